@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// The one error type of the store. Every failure of the store reaches its
+// caller as a LedgerError whose message() is a complete sentence in Chinese,
+// ready for the user; kind() lets a caller (or a test) tell faults apart
+// without reading the text.
+class LedgerError : public std::runtime_error {
+public:
+    enum class Kind {
+        FileNotFound,     // the database file does not exist
+        NotAFile,         // a folder (or other non-file) stands in its place
+        AccessFile,       // a Microsoft Access (Jet) database, not ours
+        NotALedger,       // not an SQLite database, or damaged
+        MissingTable,     // gain or expen is missing
+        MissingColumn,    // a table lacks one of its four columns
+        ReadOnly,         // the file or its folder cannot be written
+        Busy,             // another program holds the lock past the timeout
+        Conflict,         // the row was changed or deleted elsewhere
+        DiskFull,         // no room to write the change
+        BadParameter,     // a parameter text is not a whole number
+        BadValue,         // a value that a column or field cannot take
+        State,            // an operation that the dataset's state does not allow
+        Database,         // any other error that SQLite reports
+    };
+
+    LedgerError(Kind kind, const QString &message)
+        : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message) {}
+
+    Kind kind() const noexcept { return m_kind; }
+    const QString &message() const noexcept { return m_message; }
+
+private:
+    Kind m_kind;
+    QString m_message;
+};
