@@ -1,0 +1,131 @@
+#pragma once
+
+#include "ledgerconnection.h"
+#include "rowstore.h"
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+// A query result held in memory, with a current row and the record
+// operations of a list: insert, edit, post, cancel and delete.
+//
+// The statement is a list of lines; its named parameters (":b") are bound
+// by name, each to a text (see parameterValue()). open() runs it and copies
+// every row (a static, client-side copy); later changes by others show only
+// after the next open(). A post or delete is written to the table at once in
+// its own transaction and is on disk when the call returns. Changes are
+// checked optimistically: a row that another connection changed or deleted
+// since it was read is not overwritten; the post fails with
+// LedgerError::Kind::Conflict and the pending change stays as it was.
+//
+// Every operation that fails throws LedgerError and leaves the dataset in
+// the state it had before the call (an open() that fails leaves it closed).
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Insert, Edit };
+    Q_ENUM(State)
+
+    explicit Dataset(LedgerConnection *connection, QObject *parent = nullptr);
+
+    LedgerConnection *connection() const { return m_connection; }
+
+    // The statement text, one entry per line. Changing it closes the dataset.
+    QStringList sql() const { return m_sql; }
+    void clearSql();
+    void addSql(const QString &line);
+
+    // Binds a parameter by name (without the colon) to a text; the text is
+    // converted when the statement runs. Bindings stay until clearSql().
+    void setParameter(const QString &name, const QString &text);
+
+    // Runs the statement and fills the rows. The current row is the first.
+    void open();
+    // Drops the rows; a pending insert or change is thrown away.
+    void close();
+    bool isActive() const { return m_state != State::Inactive; }
+
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Insert || m_state == State::Edit; }
+    // True while open on a table that rows can be written to.
+    bool canModify() const { return isActive() && !m_table.isEmpty(); }
+
+    int fieldCount() const { return int(m_fields.size()); }
+    QString fieldName(int field) const { return m_fields[std::size_t(field)].name; }
+    // The field of that name (case-insensitive), or -1.
+    int fieldIndex(const QString &name) const;
+    // The field that holds the table's integer key, or -1.
+    int keyField() const { return m_keyField; }
+
+    int recordCount() const { return m_rows.rowCount(); }
+    // The current row, or -1 when there is none.
+    int currentRow() const { return m_current; }
+    // Makes another row current; a pending insert or change is posted first,
+    // and when that post fails the current row stays where it is.
+    void setCurrentRow(int row);
+
+    // The stored value of a cell, as read or last posted.
+    CellView cell(int row, int field) const { return m_rows.cell(row, field); }
+    // A cell as the user sees it: the pending value for the current row
+    // while it is being inserted or changed, otherwise the stored one.
+    QVariant value(int row, int field) const;
+    QVariant fieldValue(int field) const { return value(m_current, field); }
+    // Sets a field of the row being inserted or changed.
+    void setFieldValue(int field, const QVariant &value);
+
+    // Adds a blank row before the current one (insert) or at the end (append)
+    // and makes it current, in state Insert. No field gets a value.
+    void insert();
+    void append();
+    // Starts changing the current row (state Edit).
+    void edit();
+    // Writes the pending row to the table and returns to Browse.
+    void post();
+    // Throws the pending insert or change away; after an insert, the row that
+    // was current before is current again.
+    void cancel();
+    // Deletes the current row from the table (a pending insert is just dropped).
+    void remove();
+
+    std::size_t memoryUsed() const { return m_rows.memoryUsed(); }
+
+signals:
+    // The rows were replaced: opened or closed.
+    void reset();
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    // A row's values, stored or pending, changed.
+    void rowChanged(int row);
+    void currentChanged(int row);
+    void stateChanged(Dataset::State state);
+
+private:
+    struct Field {
+        QString name;
+        QByteArray originColumn; // empty when not a column of the table
+    };
+
+    void requireActive() const;
+    void insertAt(int row);
+    void writeRow(const QByteArray &sql, const std::vector<QVariant> &values, const std::vector<int> &originals,
+                  bool expectRow);
+    void setState(State state);
+    QByteArray matchClause() const;
+    QByteArray returningList() const;
+
+    LedgerConnection *m_connection;
+    QStringList m_sql;
+    QHash<QString, QString> m_parameters;
+
+    State m_state = State::Inactive;
+    std::vector<Field> m_fields;
+    QByteArray m_table;
+    int m_keyField = -1;
+    RowStore m_rows;
+    int m_current = -1;
+    std::vector<QVariant> m_buffer; // the pending row while inserting or editing
+};

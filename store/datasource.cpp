@@ -1,0 +1,54 @@
+#include "datasource.h"
+
+DataSource::DataSource(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void DataSource::setDataset(Dataset *dataset)
+{
+    if (m_dataset == dataset)
+        return;
+    m_dataset = dataset;
+    emit datasetChanged(dataset);
+}
+
+bool DataSource::canWrite() const
+{
+    if (!m_dataset || !m_dataset->canModify())
+        return false;
+    if (m_dataset->isEditing())
+        return true;
+    return m_autoEdit && m_dataset->currentRow() >= 0;
+}
+
+bool DataSource::startEdit()
+{
+    if (!m_dataset || !m_dataset->isActive())
+        return false;
+    if (m_dataset->isEditing())
+        return true;
+    if (!m_autoEdit || m_dataset->currentRow() < 0)
+        return false;
+    m_dataset->edit();
+    return true;
+}
+
+void DataSource::setFieldValue(const QString &field, const QVariant &value)
+{
+    if (!m_dataset)
+        throw LedgerError(LedgerError::Kind::State, QStringLiteral("没有连接到列表。"));
+    const int index = m_dataset->fieldIndex(field);
+    if (index < 0)
+        throw LedgerError(LedgerError::Kind::State, QStringLiteral("列表中没有“%1”这一列。").arg(field));
+    if (!startEdit())
+        throw LedgerError(LedgerError::Kind::State, QStringLiteral("请先点击“添加”再输入新记录。"));
+    m_dataset->setFieldValue(index, value);
+}
+
+QVariant DataSource::fieldValue(const QString &field) const
+{
+    if (!m_dataset)
+        return QVariant();
+    return m_dataset->fieldValue(m_dataset->fieldIndex(field));
+}

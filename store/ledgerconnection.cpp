@@ -1,0 +1,202 @@
+#include "ledgerconnection.h"
+
+#include "sqlfunctions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace {
+
+using Kind = LedgerError::Kind;
+
+QString quoted(const QString &s) { return QStringLiteral("“%1”").arg(s); }
+
+// The four columns each table must have, besides any others.
+const char *const GainColumns[] = {"本次进帐", "进帐时间", "进帐人", "备注"};
+const char *const ExpenColumns[] = {"消费金额", "消费日期", "消费者", "备注"};
+
+quint32 bigEndian(const QByteArray &b, int at, int size)
+{
+    quint32 v = 0;
+    for (int i = 0; i < size; ++i)
+        v = (v << 8) | quint8(b[at + i]);
+    return v;
+}
+
+} // namespace
+
+LedgerConnection::LedgerConnection(QObject *parent)
+    : QObject(parent)
+{
+}
+
+LedgerConnection::~LedgerConnection() { close(); }
+
+void LedgerConnection::setDatabaseName(const QString &name)
+{
+    close();
+    m_databaseName = name;
+}
+
+// Tells the kind of file before SQLite sees it, so that each fault gets its
+// own message and nothing is ever written to a file that is not ours.
+void LedgerConnection::checkFileKind() const
+{
+    const QFileInfo info(m_databaseName);
+    const QString path = quoted(m_filePath);
+    if (!info.exists() && !info.isSymLink())
+        throw LedgerError(Kind::FileNotFound, QStringLiteral("找不到数据库文件%1。").arg(path));
+    if (!info.exists())
+        throw LedgerError(Kind::FileNotFound, QStringLiteral("找不到数据库文件%1（链接指向的文件不存在）。").arg(path));
+    if (info.isDir())
+        throw LedgerError(Kind::NotAFile, QStringLiteral("%1是一个文件夹，不是数据库文件。").arg(path));
+    if (!info.isFile())
+        throw LedgerError(Kind::NotAFile, QStringLiteral("%1不是普通文件，不能作为数据库打开。").arg(path));
+
+    QFile file(m_databaseName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw LedgerError(Kind::ReadOnly, QStringLiteral("无法读取数据库文件%1：%2。").arg(path, file.errorString()));
+    const QByteArray head = file.read(100);
+    const qint64 size = file.size();
+    file.close();
+
+    if (head.size() >= 19 && head.startsWith(QByteArray("\x00\x01\x00\x00", 4))
+        && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB"))
+        throw LedgerError(Kind::AccessFile,
+                          QStringLiteral("%1是 Microsoft Access 数据库文件。本程序的账本是 SQLite 数据库，"
+                                         "不能打开 Access 文件。")
+                              .arg(path));
+    if (size == 0)
+        throw LedgerError(Kind::NotALedger, QStringLiteral("%1是一个空文件，不是账本数据库。").arg(path));
+    if (head.size() < 100 || !head.startsWith(QByteArray("SQLite format 3\0", 16)))
+        throw LedgerError(Kind::NotALedger, QStringLiteral("%1不是账本数据库（不是 SQLite 数据库文件）。").arg(path));
+
+    // The header's page count is valid when its change counter matches the
+    // "version valid for" field. A file shorter than that count was cut off;
+    // a hot journal beside it means an interrupted write that SQLite will
+    // roll back, so the count cannot be trusted then.
+    quint32 pageSize = bigEndian(head, 16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = bigEndian(head, 28, 4);
+    const bool countValid = bigEndian(head, 24, 4) == bigEndian(head, 92, 4) && pages > 0;
+    if (countValid && size < qint64(pageSize) * pages && !QFileInfo::exists(m_databaseName + QStringLiteral("-journal")))
+        throw LedgerError(Kind::NotALedger, QStringLiteral("%1已损坏：文件不完整（被截断）。").arg(path));
+}
+
+void LedgerConnection::open()
+{
+    if (m_db)
+        return;
+    m_filePath = QFileInfo(m_databaseName).absoluteFilePath();
+    checkFileKind();
+
+    sqlite3 *db = nullptr;
+    const QByteArray name = QFile::encodeName(m_databaseName);
+    // READWRITE without CREATE: a missing file is never made. SQLite falls
+    // back to read-only by itself when the file cannot be written.
+    const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    m_db = db;
+    if (rc != SQLITE_OK) {
+        const LedgerError error = errorFor(rc);
+        close();
+        throw error;
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+    try {
+        // The rollback journal (journal_mode DELETE) with synchronous FULL:
+        // every commit is on disk when it returns and survives a crash or a
+        // power cut; reading needs no extra files, so a ledger in a read-only
+        // folder still opens; and a second program on the same file is served
+        // by plain file locks. The journal mode is the file's own and stays
+        // as it is; synchronous is this connection's.
+        execute("PRAGMA synchronous = FULL");
+        if (registerLedgerFunctions(m_db) != SQLITE_OK)
+            throw errorFor(sqlite3_errcode(m_db));
+        checkSchema();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void LedgerConnection::checkSchema()
+{
+    const QString path = quoted(m_filePath);
+    auto checkTable = [&](const char *table, const char *const (&columns)[4]) {
+        sqlite3_stmt *st = nullptr;
+        const QByteArray sql = QByteArray("PRAGMA table_info(") + table + ")";
+        int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr);
+        if (rc != SQLITE_OK)
+            throw errorFor(rc);
+        QStringList present;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+            present << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE)
+            throw errorFor(rc);
+        if (present.isEmpty())
+            throw LedgerError(Kind::MissingTable,
+                              QStringLiteral("%1不是完整的账本：缺少数据表 %2。").arg(path, QString::fromLatin1(table)));
+        for (const char *column : columns) {
+            const QString c = QString::fromUtf8(column);
+            if (!present.contains(c, Qt::CaseInsensitive))
+                throw LedgerError(Kind::MissingColumn, QStringLiteral("%1不是完整的账本：数据表 %2 缺少列“%3”。")
+                                                           .arg(path, QString::fromLatin1(table), c));
+        }
+    };
+    checkTable("gain", GainColumns);
+    checkTable("expen", ExpenColumns);
+}
+
+void LedgerConnection::close()
+{
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool LedgerConnection::isReadOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
+
+void LedgerConnection::execute(const char *sql)
+{
+    if (!m_db)
+        throw LedgerError(Kind::State, QStringLiteral("数据库连接没有打开。"));
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw errorFor(rc);
+}
+
+LedgerError LedgerConnection::errorFor(int resultCode) const
+{
+    const QString path = quoted(m_filePath.isEmpty() ? m_databaseName : m_filePath);
+    const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(resultCode));
+    switch (resultCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return LedgerError(Kind::Busy, QStringLiteral("账本%1正被其他程序使用（已锁定），更改没有保存。请稍后重试。").arg(path));
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return LedgerError(Kind::ReadOnly,
+                           QStringLiteral("账本%1是只读的（文件或所在文件夹不能写入），更改没有保存。").arg(path));
+    case SQLITE_CANTOPEN:
+        return LedgerError(Kind::ReadOnly, QStringLiteral("无法写入账本%1（文件或所在文件夹不能写入），更改没有保存。"
+                                                          "（%2）")
+                                               .arg(path, detail));
+    case SQLITE_FULL:
+        return LedgerError(Kind::DiskFull, QStringLiteral("磁盘已满，更改没有保存到账本%1。").arg(path));
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return LedgerError(Kind::NotALedger, QStringLiteral("账本%1已损坏或不是账本数据库（%2）。").arg(path, detail));
+    case SQLITE_IOERR:
+        return LedgerError(Kind::Database, QStringLiteral("读写账本%1时出错：%2。").arg(path, detail));
+    default:
+        return LedgerError(Kind::Database, QStringLiteral("数据库错误：%1").arg(detail));
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ledgererror.h"
+
+#include <QObject>
+#include <QString>
+
+struct sqlite3;
+
+// The one connection of the program to its ledger file. The file is opened
+// read-write where the system allows it and read-only otherwise; it is never
+// created: a missing file is an error. Other processes may have the same file
+// open at the same time; a lock they hold is waited for up to busyTimeout()
+// milliseconds.
+class LedgerConnection : public QObject {
+    Q_OBJECT
+public:
+    explicit LedgerConnection(QObject *parent = nullptr);
+    ~LedgerConnection() override;
+
+    // The file name, as given: a bare name is looked up in the current directory.
+    QString databaseName() const { return m_databaseName; }
+    void setDatabaseName(const QString &name);
+
+    // How long a statement waits for another program's lock before it fails
+    // with LedgerError::Kind::Busy. Takes effect at open().
+    int busyTimeout() const { return m_busyTimeoutMs; }
+    void setBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
+
+    // Opens the file and checks that it is a ledger: an SQLite database with
+    // the tables gain and expen and their columns. Throws LedgerError with a
+    // message that names the file and the fault (FileNotFound, NotAFile,
+    // AccessFile, NotALedger, MissingTable, MissingColumn); the file is left
+    // exactly as it was. Does nothing when already open.
+    void open();
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    // True when the file could only be opened for reading.
+    bool isReadOnly() const;
+
+    // The absolute path of the open file, for messages.
+    QString filePath() const { return m_filePath; }
+
+    sqlite3 *handle() const { return m_db; }
+
+    // Runs one statement without results (BEGIN, COMMIT, a PRAGMA). Throws LedgerError.
+    void execute(const char *sql);
+
+    // The LedgerError for an SQLite result code on this connection, with a
+    // message for the user.
+    LedgerError errorFor(int resultCode) const;
+
+private:
+    void checkFileKind() const;
+    void checkSchema();
+
+    QString m_databaseName = QStringLiteral("Ledgora.mdb");
+    QString m_filePath;
+    int m_busyTimeoutMs = 5000;
+    sqlite3 *m_db = nullptr;
+};

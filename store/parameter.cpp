@@ -1,0 +1,29 @@
+#include "parameter.h"
+
+#include "ledgererror.h"
+
+std::int64_t parameterValue(const QString &name, const QString &text)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) {
+        negative = t[i] == u'-';
+        ++i;
+    }
+    const int firstDigit = i;
+    std::uint64_t v = 0;
+    bool tooLarge = false;
+    for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i) {
+        if (v > (std::uint64_t(INT64_MAX) - 9) / 10)
+            tooLarge = true;
+        else
+            v = v * 10 + std::uint64_t(t[i].unicode() - u'0');
+    }
+    if (i == firstDigit || i != t.size() || tooLarge) {
+        QString shown = text.size() > 60 ? text.left(60) + QStringLiteral("…") : text;
+        throw LedgerError(LedgerError::Kind::BadParameter,
+                          QStringLiteral("“%1”不是有效的整数，不能作为查询条件（参数 %2）。").arg(shown, name));
+    }
+    return negative ? -std::int64_t(v) : std::int64_t(v);
+}
