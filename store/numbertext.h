@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// The texts in which the program shows numbers (the statistics page's sums
+// and surplus) and reads them back. Both directions ignore the process's
+// C locale: the decimal separator is always '.'.
+namespace NumberText {
+
+// The general number format of the statistics page.
+// The value is rounded to 15 significant digits, deciding on its exact
+// decimal expansion; an exact half rounds away from zero. The result has no
+// thousands separator and no trailing zeros after the '.', and no '.' at all
+// when there is no fraction ("1350.5", "-80", "0.00009").
+// When the rounded magnitude is 1E15 or more, or below 0.00001, the text is
+// mantissa + "E" + exponent, without plus sign or leading zeros in the
+// exponent ("1E15", "1E-6", "-1.23456789012346E17").
+// Zero and negative zero give "0"; NaN gives "NAN", infinities "INF"/"-INF".
+QString general(long double value);
+
+// Reads a number text as strtold does in the C locale, straight into long
+// double (never through double). Blanks before and after the number are
+// allowed; reads back every text that general() makes, as well as plain
+// input like "1700.5", "-80" or "1.5e-7".
+// Throws LedgerError of kind BadValue, with a message that quotes the text,
+// when the text is empty or not entirely one number ("", "abc", "1,5").
+long double read(const QString &text);
+
+// The surplus of two shown texts: general(read(income) - read(expense)),
+// computed in long double. Throws as read() does.
+QString surplus(const QString &income, const QString &expense);
+
+} // namespace NumberText
