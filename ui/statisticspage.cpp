@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QPushButton>
 
 namespace {
 const char *const YearList[] = {"2005", "2006", "2007", "2008", "2009", "2010", "2011", "2015", "2016"};
@@ -22,7 +23,7 @@ StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent)
     : QWidget(parent), m_statistics(statistics)
 {
     setObjectName(QStringLiteral("TabSheet3"));
-    addBox(QStringLiteral("RzGroupBox6"), QStringLiteral("总账统计"), 0);
+    QGroupBox *overall = addBox(QStringLiteral("RzGroupBox6"), QStringLiteral("总账统计"), 0);
     QGroupBox *month = addBox(QStringLiteral("RzGroupBox7"), QStringLiteral("月统计"), 150);
     QGroupBox *year = addBox(QStringLiteral("RzGroupBox5"), QStringLiteral("年统计"), 300);
 
@@ -35,7 +36,21 @@ StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent)
     m_month->setGeometry(176, 28, 49, 21);
 
     m_year = yearBox(year, QStringLiteral("ComboBox3"));
+
+    m_overallButton = new QPushButton(QStringLiteral("开始计算"), overall);
+    m_overallButton->setObjectName(QStringLiteral("Button3"));
+    m_overallButton->setGeometry(296, 26, 75, 25);
+    m_monthButton = new QPushButton(QStringLiteral("确定"), month);
+    m_monthButton->setObjectName(QStringLiteral("Button1"));
+    m_monthButton->setGeometry(296, 26, 75, 25);
+    m_yearButton = new QPushButton(QStringLiteral("确定"), year);
+    m_yearButton->setObjectName(QStringLiteral("Button2"));
+    m_yearButton->setGeometry(296, 26, 75, 25);
 }
+
+void StatisticsPage::overallTotals() {}
+void StatisticsPage::monthTotals() {}
+void StatisticsPage::yearTotals() {}
 
 QGroupBox *StatisticsPage::addBox(const QString &name, const QString &caption, int top)
 {

@@ -95,6 +95,9 @@ TForm1::TForm1(const Options &options, QWidget *parent)
     buildMenu();
     connect(TabSheet2->filterButton(), &QPushButton::clicked, this, &TForm1::Button5Click);
     connect(TabSheet1->filterButton(), &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(TabSheet3->overallButton(), &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(TabSheet3->monthButton(), &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(TabSheet3->yearButton(), &QPushButton::clicked, this, &TForm1::Button2Click);
 
     // Both lists are filled before anything is shown; a failure here ends
     // the program with the error's message.
@@ -189,4 +192,19 @@ void TForm1::Button5Click()
 void TForm1::Button4Click()
 {
     ErrorReport::guard([this] { TabSheet1->showMonth(); });
+}
+
+void TForm1::Button3Click()
+{
+    ErrorReport::guard([this] { TabSheet3->overallTotals(); });
+}
+
+void TForm1::Button1Click()
+{
+    ErrorReport::guard([this] { TabSheet3->monthTotals(); });
+}
+
+void TForm1::Button2Click()
+{
+    ErrorReport::guard([this] { TabSheet3->yearTotals(); });
 }

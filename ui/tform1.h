@@ -69,6 +69,9 @@ public slots:
     void N9Click();
     void Button5Click();
     void Button4Click();
+    void Button3Click();
+    void Button1Click();
+    void Button2Click();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+
+#include <functional>
+
+// A fresh copy of the delivered empty ledger in a temporary folder, with
+// helpers that read and write it through a connection of their own (plain
+// SQLite, none of the program's functions), as another program would.
+class LedgerFixture {
+public:
+    LedgerFixture();
+
+    QString dir() const { return m_dir.path(); }
+    QString path() const { return m_dir.filePath(QStringLiteral("Ledgora.mdb")); }
+
+    // Adds an entry; an invalid QVariant is NULL. Returns the new id.
+    qint64 addIncome(const QVariant &amount, const QVariant &date, const QVariant &item, const QVariant &remark);
+    qint64 addExpense(const QVariant &amount, const QVariant &date, const QVariant &item, const QVariant &remark);
+
+    // Runs statements on the file; fails the test on an error.
+    void exec(const QString &sql, const QVariantList &bindings = {});
+    // The rows of a query, each a list of values (NULL as an invalid QVariant).
+    QList<QVariantList> rows(const QString &sql, const QVariantList &bindings = {}) const;
+    // The single value of a one-row, one-column query.
+    QVariant value(const QString &sql, const QVariantList &bindings = {}) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Collects what the standard error report would show, instead of a modal
+// message box, for as long as it lives.
+class ErrorCatcher {
+public:
+    ErrorCatcher();
+    ~ErrorCatcher();
+    QStringList messages;
+    // Takes and clears the messages.
+    QStringList take();
+};
