@@ -1,0 +1,170 @@
+// Start-up and the main window frame: what the user sees when the program
+// opens, the menu, and a ledger that cannot be opened.
+#include "dataset.h"
+#include "imagelist.h"
+#include "ledgerfixture.h"
+#include "ledgerpage.h"
+#include "program.h"
+#include "statisticspage.h"
+#include "tform1.h"
+#include "tform2.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTest>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private:
+    static TForm1Options options(const LedgerFixture &fixture)
+    {
+        TForm1Options o;
+        o.databaseName = fixture.path();
+        o.today = [] { return QDate(2024, 3, 5); };
+        return o;
+    }
+
+private slots:
+    void frame()
+    {
+        LedgerFixture fixture;
+        fixture.addIncome("1500", "2024-02-03", "工资", "");
+        fixture.addIncome("200.5", "2024-02-10", "奖金", "");
+        fixture.addExpense("350", "2024-02-05", "房租", "");
+        TForm1 form(options(fixture));
+
+        QCOMPARE(form.windowTitle(), QStringLiteral("Varnelo ----Quenmar荣誉出品"));
+        QVERIFY(!form.windowIcon().isNull());
+        // Both lists are filled before the window is shown; statistics wait.
+        QVERIFY(form.ADOQuery1->isActive());
+        QCOMPARE(form.ADOQuery1->recordCount(), 2);
+        QCOMPARE(form.ADOQuery2->recordCount(), 1);
+        QVERIFY(!form.ADOQuery3->isActive());
+        QCOMPARE(form.ADOQuery1->sql(), QStringList{"select * from gain"});
+        QCOMPARE(form.ADOQuery2->sql(), QStringList{"select * from expen"});
+
+        auto *pages = form.findChild<QTabWidget *>("RzPageControl1");
+        QVERIFY(pages);
+        QCOMPARE(pages->count(), 3);
+        const QStringList tabs{"收入进帐", "消费记账", "综合统计"};
+        const QStringList names{"TabSheet2", "TabSheet1", "TabSheet3"};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(pages->tabText(i), tabs[i]);
+            QCOMPARE(pages->widget(i)->objectName(), names[i]);
+            QVERIFY(!pages->tabIcon(i).isNull());
+        }
+        QCOMPARE(pages->currentIndex(), 0);
+        QCOMPARE(form.ImageList1->count(), 5);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(form.ImageList1->icon(i).pixmap(16, 16).size(), QSize(16, 16));
+
+        const QList<QAction *> menus = form.menuBar()->actions();
+        QCOMPARE(menus.size(), 3);
+        QCOMPARE(menus[0]->text(), QStringLiteral("录入"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("统计"));
+        QCOMPARE(menus[2]->text(), QStringLiteral("关于"));
+        const QStringList entryItems{"进帐纪录", "消费纪录", "", "退出"};
+        const QList<QAction *> items = form.N1->actions();
+        QCOMPARE(items.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(items[i]->text(), entryItems[i]);
+        QVERIFY(items[2]->isSeparator());
+        QVERIFY(!form.N3->icon().isNull() && !form.N2->icon().isNull() && !form.N5->icon().isNull());
+        QCOMPARE(form.N5->text(), QStringLiteral("综合统计"));
+        QCOMPARE(form.N7->text(), QStringLiteral("关于Tindrel"));
+    }
+
+    // FormShow writes today's year and month into the seven fields.
+    void fieldsHoldToday()
+    {
+        LedgerFixture fixture;
+        TForm1 form(options(fixture));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QStringList years{"Edit1", "Edit3"};
+        for (const QString &name : years)
+            QCOMPARE(form.findChild<QLineEdit *>(name)->text(), QStringLiteral("2024"));
+        const QMap<QString, QString> combos{{"ComboBox1", "2024"}, {"ComboBox3", "2024"}, {"ComboBox2", "3"},
+                                            {"ComboBox5", "3"}, {"ComboBox4", "3"}};
+        for (auto it = combos.begin(); it != combos.end(); ++it) {
+            auto *box = form.findChild<QComboBox *>(it.key());
+            QVERIFY2(box, qPrintable(it.key()));
+            QCOMPARE(box->currentText(), it.value());
+        }
+        // The fields sit on their pages.
+        QCOMPARE(form.findChild<QLineEdit *>("Edit1")->window(), &form);
+        QVERIFY(form.TabSheet2->isAncestorOf(form.findChild<QLineEdit *>("Edit1")));
+        QVERIFY(form.TabSheet1->isAncestorOf(form.findChild<QComboBox *>("ComboBox4")));
+        QVERIFY(form.TabSheet3->isAncestorOf(form.findChild<QComboBox *>("ComboBox1")));
+    }
+
+    void menuSwitchesPagesAndShowsAbout()
+    {
+        LedgerFixture fixture;
+        TForm1 form(options(fixture));
+        TForm2 about;
+        form.setAboutWindow(&about);
+        form.show();
+        form.N5->trigger();
+        QCOMPARE(form.RzPageControl1->currentWidget(), form.TabSheet3);
+        form.N2->trigger();
+        QCOMPARE(form.RzPageControl1->currentWidget(), form.TabSheet1);
+        form.N3->trigger();
+        QCOMPARE(form.RzPageControl1->currentWidget(), form.TabSheet2);
+
+        QVERIFY(about.isHidden());
+        form.N7->trigger();
+        form.N7->trigger();
+        QVERIFY(about.isVisible());
+        int aboutWindows = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            aboutWindows += qobject_cast<TForm2 *>(w) && w->isVisible();
+        QCOMPARE(aboutWindows, 1);
+
+        form.N9->trigger();
+        QVERIFY(!form.isVisible());
+    }
+
+    // Every Chinese character of the frame has a glyph in the window font.
+    void chineseTextRenders()
+    {
+        LedgerFixture fixture;
+        TForm1 form(options(fixture));
+        const QFontMetrics metrics(form.font());
+        QString text = form.windowTitle();
+        for (int i = 0; i < form.RzPageControl1->count(); ++i)
+            text += form.RzPageControl1->tabText(i);
+        for (QAction *menu : form.menuBar()->actions())
+            text += menu->text();
+        for (QChar c : text)
+            QVERIFY2(metrics.inFont(c), qPrintable(QStringLiteral("no glyph for %1").arg(c)));
+    }
+
+    // A ledger that cannot be opened is reported, naming the file, and the
+    // program ends with status 1 without a window.
+    void missingLedgerEndsTheProgram()
+    {
+        QTemporaryDir empty;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(empty.path());
+        ErrorCatcher errors;
+        const int status = runProgram(TForm1Options());
+        QDir::setCurrent(previous);
+        QCOMPARE(status, 1);
+        QCOMPARE(errors.messages.size(), 1);
+        QVERIFY2(errors.messages[0].contains(QDir(empty.path()).filePath("Ledgora.mdb")), qPrintable(errors.messages[0]));
+        QVERIFY(errors.messages[0].contains(QStringLiteral("找不到")));
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!w->isVisible());
+        QVERIFY(!QFileInfo::exists(QDir(empty.path()).filePath("Ledgora.mdb")));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
