@@ -108,13 +108,17 @@ void LedgerConnection::open()
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
     try {
-        // The rollback journal (journal_mode DELETE) with synchronous FULL:
+        // The rollback journal (journal_mode DELETE) with synchronous EXTRA:
         // every commit is on disk when it returns and survives a crash or a
         // power cut; reading needs no extra files, so a ledger in a read-only
         // folder still opens; and a second program on the same file is served
-        // by plain file locks. The journal mode is the file's own and stays
-        // as it is; synchronous is this connection's.
-        execute("PRAGMA synchronous = FULL");
+        // by plain file locks. EXTRA rather than FULL because in this journal
+        // mode the commit is the deletion of the journal, and only EXTRA syncs
+        // the folder after it: with FULL a power cut right after post()
+        // returned could bring the journal back and roll the entry back. The
+        // journal mode is the file's own and stays as it is; synchronous is
+        // this connection's.
+        execute("PRAGMA synchronous = EXTRA");
         if (registerLedgerFunctions(m_db) != SQLITE_OK)
             throw errorFor(sqlite3_errcode(m_db));
         checkSchema();
