@@ -181,26 +181,31 @@ void Dataset::open()
         throw m_connection->errorFor(rc);
 
     // The table's integer key, when it has one, identifies a row for changes.
+    // This is a second read of the file: another program's lock can refuse
+    // it as well, and then the open fails rather than going on without a key.
     int keyField = -1;
     if (!table.isEmpty()) {
         Statement info;
         const QByteArray sql = "PRAGMA table_info(" + quotedName(table) + ")";
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &info.st, nullptr) == SQLITE_OK) {
-            QByteArray keyColumn;
-            int keys = 0;
-            while (sqlite3_step(info.st) == SQLITE_ROW) {
-                if (sqlite3_column_int(info.st, 5) > 0) {
-                    ++keys;
-                    const QByteArray type = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(info.st, 2)));
-                    if (type.compare("INTEGER", Qt::CaseInsensitive) == 0)
-                        keyColumn = reinterpret_cast<const char *>(sqlite3_column_text(info.st, 1));
-                }
+        rc = sqlite3_prepare_v2(db, sql.constData(), -1, &info.st, nullptr);
+        if (rc != SQLITE_OK)
+            throw m_connection->errorFor(rc);
+        QByteArray keyColumn;
+        int keys = 0;
+        while ((rc = sqlite3_step(info.st)) == SQLITE_ROW) {
+            if (sqlite3_column_int(info.st, 5) > 0) {
+                ++keys;
+                const QByteArray type = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(info.st, 2)));
+                if (type.compare("INTEGER", Qt::CaseInsensitive) == 0)
+                    keyColumn = reinterpret_cast<const char *>(sqlite3_column_text(info.st, 1));
             }
-            if (keys == 1 && !keyColumn.isEmpty())
-                for (int c = 0; c < columns; ++c)
-                    if (fields[std::size_t(c)].originColumn.compare(keyColumn, Qt::CaseInsensitive) == 0)
-                        keyField = c;
         }
+        if (rc != SQLITE_DONE)
+            throw m_connection->errorFor(rc);
+        if (keys == 1 && !keyColumn.isEmpty())
+            for (int c = 0; c < columns; ++c)
+                if (fields[std::size_t(c)].originColumn.compare(keyColumn, Qt::CaseInsensitive) == 0)
+                    keyField = c;
     }
 
     m_fields = std::move(fields);
