@@ -1,12 +1,144 @@
 #include "tform2.h"
 
+#include "makersite.h"
+
+#include <QDesktopServices>
 #include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QUrl>
+
+namespace {
+
+// The window is designed 378 × 172 pixels from frame edge to frame edge.
+constexpr QSize outsideSize(378, 172);
+
+// SimSun, which Linux lacks, falls back to the installed CJK fonts that the
+// main window substitutes for it; naming them in the family list works even
+// when this window is built before the main window.
+QFont windowFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("Droid Sans Fallback")});
+    font.setPixelSize(12);
+    return font;
+}
+
+// The maker's address as people write it, without "https://": the whole
+// address does not fit beside the pictures in this small window.
+QString shownAddress()
+{
+    const QUrl url(QString::fromLatin1(MakerSite::address));
+    return url.toString(QUrl::RemoveScheme | QUrl::StripTrailingSlash).mid(2);
+}
+
+QLabel *picture(QWidget *parent, const char *name, const QString &file, int left)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setPixmap(QPixmap(QStringLiteral(":/pictures/") + file));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setGeometry(left, 8, 81, 129);
+    return label;
+}
+
+QLabel *text(QWidget *parent, const char *name, const QString &caption, int top)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    label->move(168, top);
+    return label;
+}
+
+} // namespace
 
 TForm2::TForm2(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("关于Tindrel"));
     setWindowIcon(QIcon(QStringLiteral(":/pictures/ledgora.png")));
-    resize(378, 172);
+    // Closing only hides the window, and the program's life follows the main
+    // window alone.
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFont(windowFont());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    setPalette(pal);
+    // Without a frame (none is known before the window is shown) the inside
+    // is the outside; fitFrame() corrects it once a frame shows up.
+    move(271, 286);
+    resize(outsideSize);
+
+    Image1 = picture(this, "Image1", QStringLiteral("about1.gif"), 8);
+    Image2 = picture(this, "Image2", QStringLiteral("about2.gif"), 88);
+
+    Label2 = text(this, "Label2", QStringLiteral("Varnelo "), 16);
+    QFont bold = Label2->font();
+    bold.setBold(true);
+    Label2->setFont(bold);
+    Label1 = text(this, "Label1", QStringLiteral("免费版"), 40);
+    RzLabel1 = text(this, "RzLabel1", QStringLiteral("欢迎您在得到帮助之余赞助我们"), 68);
+    QPalette green = RzLabel1->palette();
+    green.setColor(QPalette::WindowText, QColor(0, 128, 0));
+    RzLabel1->setPalette(green);
+    RzLabel3 = text(this, "RzLabel3", QStringLiteral("开发: Quenmar ") + shownAddress(), 94);
+    for (QLabel *label : {Label2, Label1, RzLabel1, RzLabel3})
+        label->adjustSize();
+
+    // 73 × 21 as designed, wider or taller only where the caption would not
+    // fit inside the button's frame in our font.
+    dxButton1 = new QPushButton(QStringLiteral("访问我们"), this);
+    dxButton1->setObjectName(QStringLiteral("dxButton1"));
+    const QSize designed(73, 21);
+    QStyleOptionButton option;
+    option.initFrom(dxButton1);
+    option.text = dxButton1->text();
+    option.rect = QRect(QPoint(0, 0), designed);
+    const QSize inside = dxButton1->style()->subElementRect(QStyle::SE_PushButtonContents, &option, dxButton1).size();
+    const QSize caption = dxButton1->fontMetrics().size(Qt::TextShowMnemonic, dxButton1->text());
+    dxButton1->setGeometry(QRect(QPoint(272, 112), designed + (caption - inside).expandedTo(QSize(0, 0))));
+    connect(dxButton1, &QPushButton::clicked, this, &TForm2::dxButton1Click);
+}
+
+void TForm2::dxButton1Click()
+{
+    if (QDesktopServices::openUrl(QUrl(QString::fromLatin1(MakerSite::address))))
+        return;
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ledgora"), QStringLiteral("浏览器无法定位。"), QMessageBox::Ok,
+                    this);
+    box.exec();
+}
+
+void TForm2::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitFrame();
+}
+
+void TForm2::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    fitFrame();
+}
+
+// A window manager's frame is known only once it has framed the shown
+// window, which it may do after the window is shown (the inside then moves).
+// The inside then shrinks so that frame and inside together keep the
+// designed outside size. Done once: after that the user's resizing stands.
+void TForm2::fitFrame()
+{
+    if (m_frameFitted || !isVisible())
+        return;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.width() <= 0 && frame.height() <= 0)
+        return;
+    m_frameFitted = true;
+    resize(outsideSize - frame);
 }
