@@ -71,7 +71,12 @@ void LedgerConnection::checkFileKind() const
                               .arg(path));
     if (size == 0)
         throw LedgerError(Kind::NotALedger, QStringLiteral("%1是一个空文件，不是账本数据库。").arg(path));
-    if (head.size() < 100 || !head.startsWith(QByteArray("SQLite format 3\0", 16)))
+    // A file that begins as a ledger but ends inside the 100-byte header is
+    // a ledger cut off, not some other file.
+    const QByteArray magic("SQLite format 3\0", 16);
+    if (head.size() < 100 && (head.startsWith(magic) || magic.startsWith(head)))
+        throw LedgerError(Kind::NotALedger, QStringLiteral("%1已损坏：文件不完整（被截断）。").arg(path));
+    if (head.size() < 100 || !head.startsWith(magic))
         throw LedgerError(Kind::NotALedger, QStringLiteral("%1不是账本数据库（不是 SQLite 数据库文件）。").arg(path));
 
     // The header's page count is valid when its change counter matches the
