@@ -1,5 +1,6 @@
 #include "tform1.h"
 
+#include "confirmation.h"
 #include "dataset.h"
 #include "datasource.h"
 #include "errorreport.h"
@@ -11,6 +12,7 @@
 #include "tform2.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -154,6 +156,32 @@ void TForm1::showEvent(QShowEvent *event)
         m_shown = true;
         FormShow();
     }
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    for (LedgerPage *page : {TabSheet2, TabSheet1}) {
+        if (!page->hasPendingEntry())
+            continue;
+        RzPageControl1->setCurrentWidget(page);
+        const QString question =
+            QStringLiteral("“%1”页上有一条记录正在添加或修改，还没有保存。\n要保存这条记录吗？").arg(page->design().pageTitle);
+        switch (Confirmation::askSave(this, question)) {
+        case Confirmation::SaveAnswer::Save:
+            if (!ErrorReport::guard([page] { page->savePendingEntry(); })) {
+                event->ignore();
+                return;
+            }
+            break;
+        case Confirmation::SaveAnswer::Discard:
+            page->discardPendingEntry();
+            break;
+        case Confirmation::SaveAnswer::Cancel:
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TForm1::FormShow()

@@ -75,6 +75,11 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Before the window closes, asks about an entry still being inserted or
+    // changed on either ledger page: 保存 saves it (a failed save is reported
+    // and the window stays open), 不保存 throws it away, 取消 keeps the
+    // window open.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildMenu();

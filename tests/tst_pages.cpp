@@ -1,0 +1,742 @@
+// The income and expense pages as the user drives them: the entry box, its
+// editors and navigator, the month filter, refused input and refused posts,
+// and the question on closing the window with an entry not yet saved.
+#include "calculatorpopup.h"
+#include "calendarpopup.h"
+#include "confirmation.h"
+#include "dataset.h"
+#include "datasource.h"
+#include "errorreport.h"
+#include "ledgerconnection.h"
+#include "ledgerfixture.h"
+#include "tform1.h"
+
+#include <QCalendarWidget>
+#include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace {
+
+// Types as a user does: ASCII through the keyboard, Chinese committed by
+// the input method.
+void type(QWidget *w, const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(w, c.toLatin1());
+        } else {
+            QInputMethodEvent commit;
+            commit.setCommitString(c);
+            QApplication::sendEvent(w, &commit);
+        }
+    }
+}
+
+// The names and columns of one page.
+struct PageNames {
+    bool expense;
+    QString page, box, table, amountColumn, dateColumn, itemColumn;
+    QString amount, date, item, memo, navigator, filter, year, month;
+};
+
+PageNames names(bool expense)
+{
+    if (!expense)
+        return {false, "TabSheet2", "RzGroupBox1", "gain", "本次进帐", "进帐时间", "进帐人",
+                "cxDBCalcEdit1", "cxDBDateEdit1", "cxDBTextEdit1", "cxDBMemo1", "cxDBNavigator1",
+                "Button5", "Edit1", "ComboBox5"};
+    return {true, "TabSheet1", "RzGroupBox3", "expen", "消费金额", "消费日期", "消费者",
+            "cxDBCalcEdit2", "cxDBDateEdit2", "cxDBTextEdit2", "cxDBMemo2", "cxDBNavigator2",
+            "Button4", "Edit3", "ComboBox4"};
+}
+
+// One page of a running main window, found by the names the user's
+// controls carry, with the few gestures the tests repeat.
+class PageDriver {
+public:
+    PageDriver(TForm1 &form, bool expense)
+        : form(form), n(names(expense))
+    {
+        form.findChild<QTabWidget *>("RzPageControl1")->setCurrentWidget(widget<QWidget>(n.page));
+    }
+
+    template <typename T> T *widget(const QString &name) const
+    {
+        T *w = form.findChild<T *>(name);
+        if (!w)
+            qFatal("no control %s", qPrintable(name));
+        return w;
+    }
+    QLineEdit *amount() const { return widget<QLineEdit>(n.amount); }
+    QLineEdit *date() const { return widget<QLineEdit>(n.date); }
+    QLineEdit *item() const { return widget<QLineEdit>(n.item); }
+    QPlainTextEdit *memo() const { return widget<QPlainTextEdit>(n.memo); }
+    QToolButton *button(const char *name) const { return widget<QWidget>(n.navigator)->findChild<QToolButton *>(name); }
+    Dataset *dataset() const { return n.expense ? form.ADOQuery2 : form.ADOQuery1; }
+
+    void click(const char *navigatorButton) const { QTest::mouseClick(button(navigatorButton), Qt::LeftButton); }
+    void insert() const { click("insertButton"); }
+    void post() const { click("postButton"); }
+    void cancel() const { click("cancelButton"); }
+
+    // Replaces what an editor holds, as a user does: select all, type.
+    static void retype(QLineEdit *edit, const QString &text)
+    {
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Delete);
+        else
+            type(edit, text);
+    }
+
+    // Which of Insert, Delete, Post, Cancel are enabled, as "1010".
+    QString enabled() const
+    {
+        QString s;
+        for (const char *b : {"insertButton", "deleteButton", "postButton", "cancelButton"})
+            s += button(b)->isEnabled() ? '1' : '0';
+        return s;
+    }
+
+    void filter(const QString &year, const QString &month) const
+    {
+        auto *yearField = widget<QLineEdit>(n.year);
+        yearField->clear();
+        type(yearField, year);
+        widget<QComboBox>(n.month)->setCurrentText(month);
+        QTest::mouseClick(widget<QPushButton>(n.filter), Qt::LeftButton);
+    }
+
+    // What the four editors show: amount, date, item, remark.
+    QStringList shown() const { return {amount()->text(), date()->text(), item()->text(), memo()->toPlainText()}; }
+
+    TForm1 &form;
+    PageNames n;
+};
+
+QString text(const QVariant &v) { return v.isValid() ? v.toString() : QStringLiteral("NULL"); }
+
+} // namespace
+
+class TestPages : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<LedgerFixture> fixture;
+    std::unique_ptr<ErrorCatcher> errors;
+    std::unique_ptr<TForm1> form;
+    QStringList questions;
+
+    // The entries of a table as the file holds them: amount, date, item,
+    // remark, each "NULL" when empty; in the order they were added.
+    QList<QStringList> stored(const PageNames &n) const
+    {
+        QList<QStringList> out;
+        const QString sql = QStringLiteral("select %1, %2, %3, 备注 from %4 order by id")
+                                .arg(n.amountColumn, n.dateColumn, n.itemColumn, n.table);
+        for (const QVariantList &row : fixture->rows(sql))
+            out << QStringList{text(row[0]), text(row[1]), text(row[2]), text(row[3])};
+        return out;
+    }
+
+    void answerDelete(bool ok)
+    {
+        Confirmation::setAsker([this, ok](QWidget *, const QString &q) {
+            questions << q;
+            return ok;
+        });
+    }
+
+private slots:
+    void init()
+    {
+        fixture = std::make_unique<LedgerFixture>();
+        fixture->addIncome("1500", "2024-02-10", "工资", "二月工资");
+        fixture->addIncome("200.5", "2024-02-20", "奖金", QVariant());
+        fixture->addIncome("8500", "2024-03-01", "工资", "三月");
+        fixture->addExpense("350", "2024-02-15", "房租", "二月");
+        fixture->addExpense("80", "2024-03-02", "买菜", QVariant());
+        errors = std::make_unique<ErrorCatcher>();
+        questions.clear();
+        form = std::make_unique<TForm1>(TForm1Options{fixture->path(), [] { return QDate(2024, 3, 5); }});
+        form->show();
+    }
+
+    void cleanup()
+    {
+        Confirmation::setAsker({});
+        Confirmation::setSaveAsker({});
+        form.reset();
+        errors.reset();
+        fixture.reset();
+    }
+
+    void entryBox_data()
+    {
+        QTest::addColumn<bool>("expense");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QPoint>("notePos");
+        QTest::addColumn<QSize>("navigatorSize");
+        QTest::addColumn<QStringList>("tabOrder");
+        const QString note = QStringLiteral("注意：添加新记录前要点击右方\"+\"号 >>");
+        QTest::newRow("income") << false
+                                << QStringList{"本次金额:", "进帐时间:", "进帐项:", "备注:", "年", "月", note}
+                                << QPoint(368, 160) << QSize(178, 25)
+                                << QStringList{"cxDBDateEdit1", "cxDBCalcEdit1", "cxDBTextEdit1", "cxDBMemo1",
+                                               "cxDBNavigator1", "Button5", "Edit1", "ComboBox5"};
+        QTest::newRow("expense") << true
+                                 << QStringList{"本次金额:", "消费时间:", "消费项\uFF1A", "备注:", "年", "月", note}
+                                 << QPoint(360, 160) << QSize(182, 25)
+                                 << QStringList{"cxDBCalcEdit2", "cxDBDateEdit2", "cxDBTextEdit2", "cxDBMemo2",
+                                                "cxDBNavigator2", "Button4", "Edit3", "ComboBox4"};
+    }
+
+    void entryBox()
+    {
+        QFETCH(bool, expense);
+        QFETCH(QStringList, labels);
+        QFETCH(QPoint, notePos);
+        QFETCH(QSize, navigatorSize);
+        QFETCH(QStringList, tabOrder);
+        PageDriver p(*form, expense);
+        auto *box = p.widget<QGroupBox>(p.n.box);
+
+        const char *labelNames[] = {"amountLabel", "dateLabel", "itemLabel", "remarkLabel",
+                                    "yearLabel", "monthLabel", "noteLabel"};
+        const QPoint labelPos[] = {{16, 24}, {16, 48}, {16, 72}, {16, 96},
+                                   expense ? QPoint(152, 160) : QPoint(151, 160), {224, 160}, notePos};
+        for (int i = 0; i < 7; ++i) {
+            auto *label = box->findChild<QLabel *>(labelNames[i]);
+            QVERIFY2(label, labelNames[i]);
+            QCOMPARE(label->text(), labels[i]);
+            QCOMPARE(label->pos(), labelPos[i]);
+            QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(labels[i]), labelNames[i]);
+        }
+        // The note ends before the navigator it points at.
+        QVERIFY(box->findChild<QLabel *>("noteLabel")->geometry().right() < 608);
+
+        // The amount stands above the date on both pages.
+        QCOMPARE(p.amount()->geometry(), QRect(88, 20, 121, 21));
+        QCOMPARE(p.date()->geometry(), QRect(88, 45, 121, 21));
+        QCOMPARE(p.item()->geometry(), QRect(88, 70, 121, 21));
+        QCOMPARE(p.memo()->geometry(), QRect(88, 96, 705, 49));
+        QCOMPARE(p.widget<QWidget>(p.n.navigator)->geometry(), QRect(QPoint(608, 152), navigatorSize));
+        // The month field shows "12" whole beside its arrow, "月" after it.
+        auto *month = p.widget<QComboBox>(p.n.month);
+        QCOMPARE(month->pos(), QPoint(172, 156));
+        QVERIFY(month->lineEdit()->width() >= month->fontMetrics().horizontalAdvance("12") + 4);
+        QVERIFY(month->geometry().right() < box->findChild<QLabel *>("monthLabel")->x());
+
+        // The navigator: four buttons with pictures and hints, in this order.
+        const QStringList hints{"添加", "删除", "保存", "取消"};
+        int left = -1;
+        const char *buttons[] = {"insertButton", "deleteButton", "postButton", "cancelButton"};
+        for (int i = 0; i < 4; ++i) {
+            QToolButton *b = p.button(buttons[i]);
+            QCOMPARE(b->toolTip(), hints[i]);
+            QVERIFY(!b->icon().isNull());
+            QVERIFY(b->x() > left);
+            left = b->x();
+        }
+        QCOMPARE(p.widget<QWidget>(p.n.navigator)->findChildren<QToolButton *>().size(), 4);
+
+        // Tab order: walk the focus chain, naming each stop by its control.
+        QStringList order;
+        QWidget *start = p.widget<QWidget>(tabOrder.first());
+        QWidget *w = start;
+        do {
+            if (w->focusPolicy() & Qt::TabFocus && box->isAncestorOf(w)) {
+                for (QWidget *a = w; a != box; a = a->parentWidget())
+                    if (tabOrder.contains(a->objectName())) {
+                        if (order.isEmpty() || order.last() != a->objectName())
+                            order << a->objectName();
+                        break;
+                    }
+            }
+            w = w->nextInFocusChain();
+        } while (w != start);
+        QCOMPARE(order, tabOrder);
+    }
+
+    void insertAndPost_data()
+    {
+        QTest::addColumn<bool>("expense");
+        QTest::newRow("income") << false;
+        QTest::newRow("expense") << true;
+    }
+
+    void insertAndPost()
+    {
+        QFETCH(bool, expense);
+        PageDriver p(*form, expense);
+        const QList<QStringList> before = stored(p.n);
+        p.insert();
+        QCOMPARE(p.dataset()->state(), Dataset::State::Insert);
+        QCOMPARE(p.shown(), QStringList({"", "", "", ""}));
+        QCOMPARE(p.enabled(), QStringLiteral("1111"));
+
+        type(p.amount(), "1250.50");
+        type(p.date(), "2024-03-07");
+        type(p.item(), "稿费");
+        type(p.memo(), "第一行");
+        QTest::keyClick(p.memo(), Qt::Key_Return);
+        type(p.memo(), "第二行");
+        p.post();
+
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(p.dataset()->state(), Dataset::State::Browse);
+        QCOMPARE(p.enabled(), QStringLiteral("1100"));
+        const QStringList entry{"1250.5", "2024-03-07", "稿费", "第一行\n第二行"};
+        QCOMPARE(stored(p.n), before + QList<QStringList>{entry});
+        QCOMPARE(p.shown(), entry);
+    }
+
+    void cancelAfterInsert()
+    {
+        PageDriver p(*form, false);
+        p.dataset()->setCurrentRow(1);
+        p.insert();
+        type(p.amount(), "99");
+        type(p.item(), "不要了");
+        p.cancel();
+        QCOMPARE(stored(p.n).size(), 3);
+        QCOMPARE(p.dataset()->state(), Dataset::State::Browse);
+        QCOMPARE(p.dataset()->recordCount(), 3);
+        QCOMPARE(p.shown(), QStringList({"200.5", "2024-02-20", "奖金", ""}));
+        QCOMPARE(p.enabled(), QStringLiteral("1100"));
+    }
+
+    void changeByTyping()
+    {
+        PageDriver p(*form, true);
+        QCOMPARE(p.shown(), QStringList({"350", "2024-02-15", "房租", "二月"}));
+        QCOMPARE(p.enabled(), QStringLiteral("1100"));
+        // The first keystroke starts changing the entry (auto-edit).
+        type(p.item(), "押金");
+        QCOMPARE(p.dataset()->state(), Dataset::State::Edit);
+        QCOMPARE(p.enabled(), QStringLiteral("1111"));
+        PageDriver::retype(p.amount(), "360.25");
+        p.post();
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(stored(p.n).first(), QStringList({"360.25", "2024-02-15", "房租押金", "二月"}));
+        QCOMPARE(p.dataset()->state(), Dataset::State::Browse);
+        QCOMPARE(stored(p.n).size(), 2);
+    }
+
+    void moveToAnotherEntryPostsFirst()
+    {
+        PageDriver p(*form, false);
+        type(p.item(), "加班");
+        QVERIFY(ErrorReport::guard([&] { p.dataset()->setCurrentRow(2); }));
+        QCOMPARE(stored(p.n).first()[2], QStringLiteral("工资加班"));
+        QCOMPARE(p.shown(), QStringList({"8500", "2024-03-01", "工资", "三月"}));
+    }
+
+    void deleteAsks_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK deletes") << true;
+        QTest::newRow("Cancel keeps") << false;
+    }
+
+    void deleteAsks()
+    {
+        QFETCH(bool, ok);
+        PageDriver p(*form, false);
+        answerDelete(ok);
+        p.dataset()->setCurrentRow(1);
+        p.click("deleteButton");
+        QCOMPARE(questions, QStringList{"Delete record?"});
+        QCOMPARE(errors->take(), QStringList());
+        const QList<QStringList> rows = stored(p.n);
+        if (ok) {
+            QCOMPARE(rows.size(), 2);
+            QCOMPARE(rows[1][0], QStringLiteral("8500"));
+            QCOMPARE(p.shown()[0], QStringLiteral("8500"));
+        } else {
+            QCOMPARE(rows.size(), 3);
+            QCOMPARE(p.shown()[0], QStringLiteral("200.5"));
+        }
+    }
+
+    void navigatorEnabling_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("enabled");
+        QTest::addColumn<bool>("editable");
+        QTest::newRow("closed") << "closed" << "0000" << false;
+        QTest::newRow("empty") << "empty" << "1000" << false;
+        QTest::newRow("browse") << "browse" << "1100" << true;
+        QTest::newRow("inserting") << "inserting" << "1111" << true;
+        QTest::newRow("inserting into empty") << "inserting into empty" << "1111" << true;
+        QTest::newRow("editing") << "editing" << "1111" << true;
+    }
+
+    void navigatorEnabling()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, enabled);
+        QFETCH(bool, editable);
+        PageDriver p(*form, true);
+        if (state == "closed")
+            p.filter("abc", "3");
+        if (state.contains("empty"))
+            p.filter("2023", "7");
+        if (state.startsWith("inserting"))
+            p.insert();
+        if (state == "editing")
+            type(p.memo(), "!");
+        errors->take();
+        QCOMPARE(p.enabled(), enabled);
+        for (QWidget *editor : {static_cast<QWidget *>(p.amount()), static_cast<QWidget *>(p.date()),
+                                static_cast<QWidget *>(p.item())})
+            QCOMPARE(static_cast<QLineEdit *>(editor)->isReadOnly(), !editable);
+        QCOMPARE(p.memo()->isReadOnly(), !editable);
+        // Typing into a read-only editor changes nothing.
+        if (!editable) {
+            type(p.item(), "x");
+            QCOMPARE(p.item()->text(), QString());
+            QCOMPARE(p.enabled(), enabled);
+        }
+    }
+
+    void showMonth()
+    {
+        PageDriver p(*form, false);
+        QCOMPARE(p.widget<QLineEdit>("Edit1")->text(), QStringLiteral("2024"));
+        p.filter("2024", "2");
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(p.dataset()->recordCount(), 2);
+        QStringList amounts;
+        for (int r = 0; r < 2; ++r) {
+            p.dataset()->setCurrentRow(r);
+            amounts << p.amount()->text();
+        }
+        QCOMPARE(amounts, QStringList({"1500", "200.5"}));
+
+        // A month without entries: empty editors, only Insert.
+        p.filter("2024", "4");
+        QCOMPARE(p.dataset()->recordCount(), 0);
+        QCOMPARE(p.shown(), QStringList({"", "", "", ""}));
+        QCOMPARE(p.enabled(), QStringLiteral("1000"));
+    }
+
+    void rejectedYearAndRecovery()
+    {
+        PageDriver p(*form, false);
+        p.filter("abc", "2");
+        const QStringList reported = errors->take();
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported.first().contains("abc"), qPrintable(reported.first()));
+        QVERIFY(!p.dataset()->isActive());
+        QCOMPARE(p.shown(), QStringList({"", "", "", ""}));
+        QCOMPARE(p.enabled(), QStringLiteral("0000"));
+        QVERIFY(p.amount()->isReadOnly());
+
+        p.filter("2024", "3");
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(p.dataset()->recordCount(), 1);
+        QCOMPARE(p.shown(), QStringList({"8500", "2024-03-01", "工资", "三月"}));
+        QCOMPARE(p.enabled(), QStringLiteral("1100"));
+    }
+
+    void filterKeepsPendingEntry()
+    {
+        PageDriver p(*form, true);
+        p.insert();
+        type(p.amount(), "12");
+        type(p.date(), "2024-01-09");
+        p.filter("2024", "2");
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(stored(p.n).last(), QStringList({"12", "2024-01-09", "NULL", "NULL"}));
+        QCOMPARE(p.dataset()->recordCount(), 1);
+    }
+
+    void insertOutsideFilteredMonth()
+    {
+        PageDriver p(*form, false);
+        p.filter("2024", "2");
+        p.insert();
+        type(p.amount(), "10");
+        type(p.date(), "2024-05-01");
+        p.post();
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(stored(p.n).last(), QStringList({"10", "2024-05-01", "NULL", "NULL"}));
+        // Still listed, and current, until the next filter.
+        QCOMPARE(p.dataset()->recordCount(), 3);
+        QCOMPARE(p.shown(), QStringList({"10", "2024-05-01", "", ""}));
+        p.filter("2024", "2");
+        QCOMPARE(p.dataset()->recordCount(), 2);
+    }
+
+    void refusedAmount_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("letters") << "12a" << "不是有效的金额";
+        QTest::newRow("five decimals") << "1.23456" << "四位小数";
+        QTest::newRow("too large") << "922337203685477.5808" << "范围";
+        QTest::newRow("two points") << "1.2.3" << "不是有效的金额";
+    }
+
+    void refusedAmount()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        PageDriver p(*form, false);
+        p.insert();
+        type(p.amount(), typed);
+        type(p.item(), "试");
+        p.post();
+        const QStringList reported = errors->take();
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported.first().contains(typed) && reported.first().contains(reason), qPrintable(reported.first()));
+        QCOMPARE(stored(p.n).size(), 3);
+        // The entry waits, with the text for correcting.
+        QCOMPARE(p.dataset()->state(), Dataset::State::Insert);
+        QCOMPARE(p.amount()->text(), typed);
+        QCOMPARE(p.item()->text(), QStringLiteral("试"));
+
+        PageDriver::retype(p.amount(), "7");
+        p.post();
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(stored(p.n).last(), QStringList({"7", "NULL", "试", "NULL"}));
+    }
+
+    void calculator_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("result");
+        const auto keys = [](const char *s) { return QString::fromLatin1(s).split(' '); };
+        QTest::newRow("left to right") << keys("digit1 digit2 point digit5 add digit7 point digit2 digit5 multiply digit2 equals")
+                                       << "39.5";
+        QTest::newRow("exact tenths") << keys("point digit1 add point digit2 equals") << "0.3";
+        QTest::newRow("division rounds to 4 places") << keys("digit1 digit0 divide digit3 equals") << "3.3333";
+        QTest::newRow("below zero") << keys("digit5 subtract digit8 equals") << "-3";
+        QTest::newRow("backspace and clear") << keys("digit9 clear digit1 digit2 digit3 backspace equals") << "12";
+        QTest::newRow("at most four decimals") << keys("digit1 point digit2 digit3 digit4 digit5 digit6 equals")
+                                               << "1.2345";
+    }
+
+    void calculator()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, result);
+        PageDriver p(*form, false);
+        p.insert();
+        QTest::mouseClick(p.amount()->findChild<QToolButton *>("dropDownButton"), Qt::LeftButton);
+        auto *calc = p.amount()->findChild<CalculatorPopup *>();
+        QVERIFY(calc && calc->isVisible());
+        QCOMPARE(calc->displayText(), QStringLiteral("0"));
+        for (const QString &key : keys)
+            QTest::mouseClick(calc->findChild<QPushButton *>(key), Qt::LeftButton);
+        QVERIFY(!calc->isVisible());
+        QCOMPARE(p.amount()->text(), result);
+        p.post();
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(stored(p.n).last()[0], result);
+    }
+
+    void calculatorErrorsAndStart()
+    {
+        PageDriver p(*form, false);
+        // Opening on an entry starts from its amount; the result changes it.
+        QTest::mouseClick(p.amount()->findChild<QToolButton *>("dropDownButton"), Qt::LeftButton);
+        auto *calc = p.amount()->findChild<CalculatorPopup *>();
+        QCOMPARE(calc->displayText(), QStringLiteral("1500"));
+        for (const char *key : {"divide", "digit0", "equals"})
+            QTest::mouseClick(calc->findChild<QPushButton *>(key), Qt::LeftButton);
+        // Division by zero shows an error and hands nothing over.
+        QCOMPARE(calc->displayText(), QStringLiteral("不能除以零"));
+        QVERIFY(calc->isVisible());
+        QCOMPARE(p.dataset()->state(), Dataset::State::Browse);
+        for (const char *key : {"digit4", "add", "digit1", "equals"})
+            QTest::mouseClick(calc->findChild<QPushButton *>(key), Qt::LeftButton);
+        QCOMPARE(p.amount()->text(), QStringLiteral("5"));
+        QCOMPARE(p.dataset()->state(), Dataset::State::Edit);
+        p.post();
+        QCOMPARE(stored(p.n).first()[0], QStringLiteral("5"));
+    }
+
+    void dateEdit_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // empty: refused
+        QTest::newRow("emptied is NULL") << "" << "NULL";
+        QTest::newRow("ISO") << "2024-03-09" << "2024-03-09";
+        QTest::newRow("short parts") << "2024-3-9" << "2024-03-09";
+        QTest::newRow("slashes") << "2024/03/09" << "2024-03-09";
+        QTest::newRow("no such day") << "2024-02-30" << "";
+        QTest::newRow("not a date") << "三月九日" << "";
+    }
+
+    void dateEdit()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        PageDriver p(*form, true);
+        PageDriver::retype(p.date(), typed);
+        QTest::keyClick(p.date(), Qt::Key_Return);
+        const QStringList reported = errors->take();
+        if (stored.isEmpty()) {
+            QCOMPARE(reported.size(), 1);
+            QVERIFY2(reported.first().contains(typed) && reported.first().contains("日期"), qPrintable(reported.first()));
+            p.post();
+            QCOMPARE(errors->take().size(), 1);
+            QCOMPARE(this->stored(p.n).first()[1], QStringLiteral("2024-02-15"));
+            QCOMPARE(p.dataset()->state(), Dataset::State::Edit);
+            QCOMPARE(p.date()->text(), typed);
+        } else {
+            QCOMPARE(reported, QStringList());
+            p.post();
+            QCOMPARE(errors->take(), QStringList());
+            QCOMPARE(this->stored(p.n).first()[1], stored);
+            QCOMPARE(p.date()->text(), stored == "NULL" ? QString() : stored);
+        }
+    }
+
+    void calendar_data()
+    {
+        QTest::addColumn<bool>("clear");
+        QTest::newRow("a day") << false;
+        QTest::newRow("清除") << true;
+    }
+
+    void calendar()
+    {
+        QFETCH(bool, clear);
+        PageDriver p(*form, false);
+        QTest::mouseClick(p.date()->findChild<QToolButton *>("dropDownButton"), Qt::LeftButton);
+        auto *popup = p.date()->findChild<CalendarPopup *>();
+        QVERIFY(popup && popup->isVisible());
+        QCOMPARE(popup->calendar()->selectedDate(), QDate(2024, 2, 10));
+        if (clear) {
+            QTest::mouseClick(popup->findChild<QPushButton *>("clearButton"), Qt::LeftButton);
+        } else {
+            QWidget *days = popup->calendar()->findChild<QWidget *>("qt_calendar_calendarview");
+            QTest::keyClick(days, Qt::Key_Right);
+            QTest::keyClick(days, Qt::Key_Return);
+        }
+        QVERIFY(!popup->isVisible());
+        const QString expected = clear ? QString() : QStringLiteral("2024-02-11");
+        QCOMPARE(p.date()->text(), expected);
+        p.post();
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(stored(p.n).first()[1], clear ? QStringLiteral("NULL") : expected);
+    }
+
+    void postRefusedByLock()
+    {
+        PageDriver p(*form, false);
+        sqlite3_busy_timeout(form->ADOConnection1->handle(), 50);
+        sqlite3 *other = nullptr;
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(fixture->path()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        p.insert();
+        type(p.amount(), "66");
+        type(p.item(), "锁住了");
+        p.post();
+        QCOMPARE(errors->take().size(), 1);
+        QCOMPARE(p.dataset()->state(), Dataset::State::Insert);
+        QCOMPARE(p.shown(), QStringList({"66", "", "锁住了", ""}));
+        QCOMPARE(p.enabled(), QStringLiteral("1111"));
+        // Moving away tries the post, fails, and keeps the entry current.
+        const int current = p.dataset()->currentRow();
+        QVERIFY(!ErrorReport::guard([&] { p.dataset()->setCurrentRow(current == 0 ? 1 : 0); }));
+        errors->take();
+        QCOMPARE(p.dataset()->currentRow(), current);
+        QCOMPARE(p.shown(), QStringList({"66", "", "锁住了", ""}));
+
+        QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        p.post();
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(stored(p.n).last(), QStringList({"66", "NULL", "锁住了", "NULL"}));
+    }
+
+    void postRefusedByChangeElsewhere()
+    {
+        PageDriver p(*form, true);
+        fixture->exec("update expen set 消费者 = '别处' where 消费者 = '房租'");
+        type(p.item(), "押金");
+        p.post();
+        const QStringList reported = errors->take();
+        QCOMPARE(reported.size(), 1);
+        QCOMPARE(p.dataset()->state(), Dataset::State::Edit);
+        QCOMPARE(p.item()->text(), QStringLiteral("房租押金"));
+        QCOMPARE(stored(p.n).first()[2], QStringLiteral("别处"));
+        p.cancel();
+        QCOMPARE(p.item()->text(), QStringLiteral("房租"));
+    }
+
+    void closeQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("保存") << int(Confirmation::SaveAnswer::Save) << true << 3;
+        QTest::newRow("不保存") << int(Confirmation::SaveAnswer::Discard) << true << 2;
+        QTest::newRow("取消") << int(Confirmation::SaveAnswer::Cancel) << false << 2;
+    }
+
+    void closeQuestion()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(int, rows);
+        // Nothing pending: the window closes without a question.
+        Confirmation::setSaveAsker([this, answer](QWidget *, const QString &q) {
+            questions << q;
+            return Confirmation::SaveAnswer(answer);
+        });
+        QVERIFY(form->close());
+        QCOMPARE(questions, QStringList());
+        form->show();
+
+        PageDriver p(*form, true);
+        p.insert();
+        type(p.amount(), "45");
+        form->findChild<QTabWidget *>("RzPageControl1")->setCurrentIndex(2);
+        QCOMPARE(form->close(), closed);
+        QCOMPARE(questions.size(), 1);
+        QVERIFY2(questions.first().contains("消费记账") && questions.first().contains("保存"),
+                 qPrintable(questions.first()));
+        // The question shows the page it is about.
+        QCOMPARE(form->findChild<QTabWidget *>("RzPageControl1")->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
+        QCOMPARE(stored(p.n).size(), rows);
+        QCOMPARE(p.dataset()->isEditing(), !closed);
+        if (!closed)
+            QCOMPARE(p.amount()->text(), QStringLiteral("45"));
+    }
+
+    void closeWhenSaveFails()
+    {
+        PageDriver p(*form, false);
+        Confirmation::setSaveAsker([](QWidget *, const QString &) { return Confirmation::SaveAnswer::Save; });
+        p.insert();
+        type(p.amount(), "1.000001");
+        QVERIFY(!form->close());
+        QCOMPARE(errors->take().size(), 1);
+        QCOMPARE(p.dataset()->state(), Dataset::State::Insert);
+        QCOMPARE(stored(p.n).size(), 3);
+    }
+};
+
+QTEST_MAIN(TestPages)
+#include "tst_pages.moc"

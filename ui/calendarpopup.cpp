@@ -1,0 +1,68 @@
+#include "calendarpopup.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+CalendarPopup::CalendarPopup(QWidget *parent)
+    : QFrame(parent, Qt::Popup), m_calendar(new QCalendarWidget(this))
+{
+    setObjectName(QStringLiteral("calendar"));
+    setAttribute(Qt::WA_WindowPropagation);
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+
+    m_calendar->setObjectName(QStringLiteral("calendarWidget"));
+    m_calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    m_calendar->setFirstDayOfWeek(Qt::Monday);
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_calendar->setGridVisible(true);
+    connect(m_calendar, &QCalendarWidget::clicked, this, &CalendarPopup::choose);
+    connect(m_calendar, &QCalendarWidget::activated, this, &CalendarPopup::choose);
+
+    auto *today = new QPushButton(QStringLiteral("今天"), this);
+    today->setObjectName(QStringLiteral("todayButton"));
+    connect(today, &QPushButton::clicked, this, [this] { choose(QDate::currentDate()); });
+    auto *clear = new QPushButton(QStringLiteral("清除"), this);
+    clear->setObjectName(QStringLiteral("clearButton"));
+    connect(clear, &QPushButton::clicked, this, [this] { choose(QDate()); });
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(today);
+    buttons->addWidget(clear);
+    buttons->addStretch();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(3, 3, 3, 3);
+    layout->setSpacing(3);
+    layout->addWidget(m_calendar);
+    layout->addLayout(buttons);
+}
+
+void CalendarPopup::popUp(QWidget *anchor, const QDate &date)
+{
+    const QDate shown = date.isValid() ? date : QDate::currentDate();
+    m_calendar->setSelectedDate(shown);
+    m_calendar->setCurrentPage(shown.year(), shown.month());
+    adjustSize();
+    QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    if (const QScreen *screen = anchor->screen()) {
+        const QRect room = screen->availableGeometry();
+        if (at.y() + height() > room.bottom())
+            at.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - height());
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
+    }
+    move(at);
+    show();
+    m_calendar->setFocus(Qt::PopupFocusReason);
+}
+
+void CalendarPopup::choose(const QDate &date)
+{
+    hide();
+    emit dateChosen(date);
+}

@@ -1,0 +1,151 @@
+#include "dbnavigator.h"
+
+#include "confirmation.h"
+#include "dataset.h"
+#include "datasource.h"
+#include "errorreport.h"
+#include "imagelist.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+namespace {
+
+// The navigator's own 16 x 16 pictures.
+QIcon drawn(const std::function<void(QPainter &)> &draw)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    draw(p);
+    p.end();
+    return QIcon(pixmap);
+}
+
+QIcon plusPicture()
+{
+    return drawn([](QPainter &p) {
+        p.setPen(QPen(QColor(0x10, 0x30, 0x90), 1));
+        p.setBrush(QColor(0x30, 0x70, 0xe0));
+        p.drawRect(QRectF(6.5, 2.5, 3, 11));
+        p.drawRect(QRectF(2.5, 6.5, 11, 3));
+        p.setPen(Qt::NoPen);
+        p.drawRect(QRectF(7, 7, 2, 2));
+    });
+}
+
+QIcon minusPicture()
+{
+    return drawn([](QPainter &p) {
+        p.setPen(QPen(QColor(0x90, 0x10, 0x10), 1));
+        p.setBrush(QColor(0xe0, 0x30, 0x30));
+        p.drawRect(QRectF(2.5, 6.5, 11, 3));
+    });
+}
+
+QIcon tickPicture()
+{
+    return drawn([](QPainter &p) {
+        QPainterPath tick;
+        tick.moveTo(2.5, 8.5);
+        tick.lineTo(6.5, 12.5);
+        tick.lineTo(13.5, 3.5);
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(QColor(0x10, 0x60, 0x10), 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(tick);
+        p.setPen(QPen(QColor(0x30, 0xc0, 0x30), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(tick);
+    });
+}
+
+} // namespace
+
+DbNavigator::DbNavigator(DataSource *source, ImageList *images, QWidget *parent)
+    : QWidget(parent), m_source(source)
+{
+    struct Face {
+        const char *name;
+        QIcon icon;
+        QString hint;
+    };
+    const Face faces[4] = {
+        {"insertButton", plusPicture(), QStringLiteral("添加")},
+        {"deleteButton", minusPicture(), QStringLiteral("删除")},
+        {"postButton", tickPicture(), QStringLiteral("保存")},
+        {"cancelButton", images ? images->icon(ImageList::Cancel) : QIcon(), QStringLiteral("取消")},
+    };
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int i = 0; i < 4; ++i) {
+        auto *b = new QToolButton(this);
+        b->setObjectName(QLatin1String(faces[i].name));
+        b->setIcon(faces[i].icon);
+        b->setIconSize(QSize(16, 16));
+        b->setToolTip(faces[i].hint);
+        b->setAccessibleName(faces[i].hint);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setFocusPolicy(Qt::TabFocus);
+        connect(b, &QToolButton::clicked, this, [this, i] { run(Button(i)); });
+        layout->addWidget(b);
+        m_buttons[i] = b;
+    }
+    connect(source, &DataSource::datasetChanged, this, &DbNavigator::attach);
+    attach(source->dataset());
+}
+
+void DbNavigator::attach(Dataset *dataset)
+{
+    if (m_dataset)
+        disconnect(m_dataset, nullptr, this, nullptr);
+    m_dataset = dataset;
+    if (dataset) {
+        connect(dataset, &Dataset::reset, this, &DbNavigator::updateButtons);
+        connect(dataset, &Dataset::stateChanged, this, &DbNavigator::updateButtons);
+        connect(dataset, &Dataset::rowInserted, this, &DbNavigator::updateButtons);
+        connect(dataset, &Dataset::rowRemoved, this, &DbNavigator::updateButtons);
+        connect(dataset, &Dataset::currentChanged, this, &DbNavigator::updateButtons);
+    }
+    updateButtons();
+}
+
+void DbNavigator::updateButtons()
+{
+    const bool open = m_dataset && m_dataset->canModify();
+    const bool editing = open && m_dataset->isEditing();
+    m_buttons[Insert]->setEnabled(open);
+    m_buttons[Delete]->setEnabled(open && m_dataset->recordCount() > 0);
+    m_buttons[Post]->setEnabled(editing);
+    m_buttons[Cancel]->setEnabled(editing);
+}
+
+void DbNavigator::run(Button which)
+{
+    if (!m_buttons[which]->isEnabled() || !m_dataset)
+        return;
+    Dataset *dataset = m_dataset;
+    ErrorReport::guard([&] {
+        switch (which) {
+        case Insert:
+            if (m_beforeWrite)
+                m_beforeWrite();
+            dataset->insert();
+            break;
+        case Delete:
+            if (Confirmation::confirmDelete(window()))
+                dataset->remove();
+            break;
+        case Post:
+            if (m_beforeWrite)
+                m_beforeWrite();
+            dataset->post();
+            break;
+        case Cancel:
+            dataset->cancel();
+            break;
+        }
+    });
+}

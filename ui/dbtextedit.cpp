@@ -1,0 +1,6 @@
+#include "dbtextedit.h"
+
+DbTextEdit::DbTextEdit(DataSource *source, const QString &field, QWidget *parent)
+    : DbLineEdit(source, field, parent)
+{
+}
