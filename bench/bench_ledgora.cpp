@@ -10,10 +10,14 @@
 // another's and each start-up is a real first start of a process:
 //
 //   bench_ledgora --startup LEDGER             one start-up, prints its time and peak memory
-//   bench_ledgora --paths LEDGER RUNS          every other path, RUNS times each
+//   bench_ledgora --paths LEDGER RUNS [PATH]   every other path (or only PATH), RUNS times each
 #include "dataset.h"
 #include "datasource.h"
+#include "dbgrid.h"
 #include "errorreport.h"
+#if __has_include("gridmodel.h")
+#include "gridmodel.h"
+#endif
 #include "ledgererror.h"
 #include "ledgerpage.h"
 #include "statisticspage.h"
@@ -33,6 +37,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTableView>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -322,16 +328,118 @@ int runStartup(const QString &ledger)
 
 void report(const char *key, double ms) { std::printf("time %s %.3f\n", key, ms); }
 
-int runPaths(const QString &ledger, int runs)
+// Counts the paint events of a widget, to tell that the rows were drawn.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// The model column of a grid that shows `field`, or -1.
+template <typename Grid>
+int gridColumn(Grid *grid, const QString &field)
 {
+    const auto &columns = grid->columns();
+    for (int c = 0; c < int(columns.size()); ++c)
+        if (columns[c].field == field)
+            return c;
+    return -1;
+}
+
+// The grid's footer sum, once the grid has one.
+template <typename Grid>
+QString footerOf(Grid *grid)
+{
+    if constexpr (requires(Grid *g) { g->footerText(); })
+        return grid->footerText();
+    Q_UNUSED(grid);
+    return QStringLiteral("(none yet)");
+}
+
+// Grouping by the item column with its group sums, ungrouping, and sorting
+// by amount, each as the group-by box and a header click do them. A grid
+// that cannot yet be driven so is reported and left out.
+template <typename Grid>
+void gridPaths(Grid *grid, int runs)
+{
+    if constexpr (requires(Grid *g) {
+                      g->groupBy(0);
+                      g->ungroup(0);
+                      g->headerClicked(0);
+                      g->columns();
+                      g->footerText();
+                  }) {
+        const int item = gridColumn(grid, QStringLiteral("进帐人"));
+        const int amount = gridColumn(grid, QStringLiteral("本次进帐"));
+        if (item < 0 || amount < 0)
+            fail(QStringLiteral("the income grid has no item or amount column"));
+        auto *model = grid->view()->model();
+        for (int r = 0; r < runs; ++r) {
+            QElapsedTimer t;
+            t.start();
+            grid->groupBy(item);
+            drain();
+            report("group", msSince(t));
+            const int groups = model->rowCount();
+            if (r == 0)
+                std::printf("note group %d groups, first: %s\n", groups,
+                            qPrintable(model->index(0, 0).data().toString()));
+            if (groups == 0 || !model->hasChildren(model->index(0, 0)))
+                fail(QStringLiteral("grouping by item made no groups"));
+            t.start();
+            grid->ungroup(item);
+            drain();
+            report("ungroup", msSince(t));
+            if (model->hasChildren(model->index(0, 0)))
+                fail(QStringLiteral("ungrouping left groups"));
+        }
+        for (int r = 0; r < runs; ++r) {
+            // Each run sorts from the list's own order: ascending by amount.
+            if constexpr (requires(Grid *g) { g->model()->clearSort(); })
+                grid->model()->clearSort();
+            drain();
+            QElapsedTimer t;
+            t.start();
+            grid->headerClicked(amount);
+            drain();
+            report("sort", msSince(t));
+        }
+        if constexpr (requires(Grid *g) { g->model()->clearSort(); })
+            grid->model()->clearSort();
+        drain();
+    } else {
+        Q_UNUSED(grid);
+        Q_UNUSED(runs);
+        std::printf("note grid cannot be grouped or sorted from code yet\n");
+    }
+}
+
+// `only`: the one path to run ("entry", "grid", "overall", "month", "year",
+// "filter"), for a profiler; empty for all of them.
+int runPaths(const QString &ledger, int runs, const QString &only)
+{
+    auto wanted = [&](const char *key) { return only.isEmpty() || only == QLatin1String(key); };
     installErrorHandler();
     std::unique_ptr<TForm1> form = openWindow(ledger);
     TForm1 *w = form.get();
+    DbGrid *grid = w->findChild<DbGrid *>(QStringLiteral("cxGrid1"));
+    PaintCounter *painted = grid && grid->view() ? new PaintCounter(grid->view()->viewport()) : nullptr;
+    if (!grid)
+        std::printf("note grid the income page has no grid yet\n");
 
     // One new entry: insert, the four fields as the editors write them,
-    // post; back when the row is committed and the window has caught up.
+    // post; on disk when post() returns (after COMMIT), shown once the
+    // window has caught up.
     DataSource *income = w->DataSource1;
-    for (int r = 0; r < runs; ++r) {
+    for (int r = 0; r < runs && wanted("entry"); ++r) {
         const int before = w->ADOQuery1->recordCount();
         QElapsedTimer t;
         t.start();
@@ -341,11 +449,15 @@ int runPaths(const QString &ledger, int runs)
         income->setFieldValue(QStringLiteral("进帐人"), QStringLiteral("奖金"));
         income->setFieldValue(QStringLiteral("备注"), QStringLiteral("季度奖\n已到账"));
         w->ADOQuery1->post();
-        drain();
         report("entry", msSince(t));
+        drain();
+        report("entryShown", msSince(t));
         if (w->ADOQuery1->recordCount() != before + 1 || w->ADOQuery1->state() != Dataset::State::Browse)
             fail(QStringLiteral("the new entry was not posted"));
     }
+
+    if (grid && wanted("grid"))
+        gridPaths(grid, runs);
 
     // The three statistics presses.
     child<QComboBox>(w, "ComboBox1")->setCurrentText(QString::number(BenchYear));
@@ -360,6 +472,8 @@ int runPaths(const QString &ledger, int runs)
                              {"month", &TForm1::Button1Click, {"m1", "m2", "m3"}},
                              {"year", &TForm1::Button2Click, {"y1", "y2", "y3"}}};
     for (const Press &p : presses) {
+        if (!wanted(p.key))
+            continue;
         std::vector<double> times;
         QStringList texts;
         for (int r = 0; r < runs; ++r) {
@@ -386,7 +500,7 @@ int runPaths(const QString &ledger, int runs)
     // "显示" on the income page for one month.
     child<QLineEdit>(w, "Edit1")->setText(QString::number(BenchYear));
     child<QComboBox>(w, "ComboBox5")->setCurrentText(QString::number(BenchMonth));
-    for (int r = 0; r < runs; ++r) {
+    for (int r = 0; r < runs && wanted("filter"); ++r) {
         QElapsedTimer t;
         t.start();
         w->Button5Click();
@@ -395,7 +509,12 @@ int runPaths(const QString &ledger, int runs)
         if (w->ADOQuery1->recordCount() == 0)
             fail(QStringLiteral("the month filter found no entries"));
     }
-    std::printf("note filter %d rows\n", w->ADOQuery1->recordCount());
+    std::printf("note filter %d rows", w->ADOQuery1->recordCount());
+    if (grid)
+        std::printf(", footer %s", qPrintable(footerOf(grid)));
+    if (painted)
+        std::printf(", %d paints of the grid in all", painted->count);
+    std::printf("\n");
 
     std::printf("kib paths %ld\n", peakResidentKiB());
     return 0;
@@ -613,6 +732,7 @@ int runParent(const QStringList &args)
             {"month", "statistics: month (Button1Click)", 0, 100},
             {"year", "statistics: year (Button2Click)", 0, 100},
             {"entry", "one new entry on disk", 20, 100},
+            {"entryShown", "one new entry, and the window caught up", 20, 100},
             {"group", "group by item with sums", 500, 100},
             {"ungroup", "ungroup", 500, 100},
             {"sort", "sort by amount", 500, 100},
@@ -701,13 +821,13 @@ int runParent(const QStringList &args)
 int main(int argc, char *argv[])
 {
     const bool startup = argc == 3 && std::string(argv[1]) == "--startup";
-    const bool paths = argc == 4 && std::string(argv[1]) == "--paths";
+    const bool paths = (argc == 4 || argc == 5) && std::string(argv[1]) == "--paths";
     if (startup || paths) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(quietMessages);
         QApplication application(argc, argv);
         const QString ledger = QString::fromLocal8Bit(argv[2]);
-        return startup ? runStartup(ledger) : runPaths(ledger, std::atoi(argv[3]));
+        return startup ? runStartup(ledger) : runPaths(ledger, std::atoi(argv[3]), argc == 5 ? QString::fromLatin1(argv[4]) : QString());
     }
     QCoreApplication application(argc, argv);
     QStringList args = QCoreApplication::arguments();
