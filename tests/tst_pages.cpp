@@ -153,6 +153,25 @@ private:
         return out;
     }
 
+    // Another program takes the ledger's lock and keeps it; the window's
+    // connection gives up after a short wait.
+    sqlite3 *holdLock()
+    {
+        sqlite3_busy_timeout(form->ADOConnection1->handle(), 50);
+        sqlite3 *other = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(fixture->path()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr)
+                != SQLITE_OK
+            || sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            qFatal("cannot lock the ledger");
+        return other;
+    }
+
+    static void releaseLock(sqlite3 *other)
+    {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+
     void answerDelete(bool ok)
     {
         Confirmation::setAsker([this, ok](QWidget *, const QString &q) {
@@ -525,7 +544,7 @@ private slots:
         QTest::newRow("left to right") << keys("digit1 digit2 point digit5 add digit7 point digit2 digit5 multiply digit2 equals")
                                        << "39.5";
         QTest::newRow("exact tenths") << keys("point digit1 add point digit2 equals") << "0.3";
-        QTest::newRow("division rounds to 4 places") << keys("digit1 digit0 divide digit3 equals") << "3.3333";
+        QTest::newRow("division rounds to 4 places") << keys("digit2 divide digit3 equals") << "0.6667";
         QTest::newRow("below zero") << keys("digit5 subtract digit8 equals") << "-3";
         QTest::newRow("backspace and clear") << keys("digit9 clear digit1 digit2 digit3 backspace equals") << "12";
         QTest::newRow("at most four decimals") << keys("digit1 point digit2 digit3 digit4 digit5 digit6 equals")
@@ -642,11 +661,7 @@ private slots:
     void postRefusedByLock()
     {
         PageDriver p(*form, false);
-        sqlite3_busy_timeout(form->ADOConnection1->handle(), 50);
-        sqlite3 *other = nullptr;
-        QCOMPARE(sqlite3_open_v2(QFile::encodeName(fixture->path()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr),
-                 SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3 *other = holdLock();
 
         p.insert();
         type(p.amount(), "66");
@@ -663,8 +678,7 @@ private slots:
         QCOMPARE(p.dataset()->currentRow(), current);
         QCOMPARE(p.shown(), QStringList({"66", "", "锁住了", ""}));
 
-        QCOMPARE(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(other);
+        releaseLock(other);
         p.post();
         QCOMPARE(errors->take(), QStringList());
         QCOMPARE(stored(p.n).last(), QStringList({"66", "NULL", "锁住了", "NULL"}));
@@ -731,10 +745,22 @@ private slots:
         Confirmation::setSaveAsker([](QWidget *, const QString &) { return Confirmation::SaveAnswer::Save; });
         p.insert();
         type(p.amount(), "1.000001");
+        // A text the amount field refuses: reported, the window stays.
         QVERIFY(!form->close());
         QCOMPARE(errors->take().size(), 1);
         QCOMPARE(p.dataset()->state(), Dataset::State::Insert);
+
+        // A post the database refuses: the same.
+        PageDriver::retype(p.amount(), "1.5");
+        sqlite3 *other = holdLock();
+        QVERIFY(!form->close());
+        QCOMPARE(errors->take().size(), 1);
+        QCOMPARE(p.dataset()->state(), Dataset::State::Insert);
+        QCOMPARE(p.amount()->text(), QStringLiteral("1.5"));
+        releaseLock(other);
         QCOMPARE(stored(p.n).size(), 3);
+        QVERIFY(form->close());
+        QCOMPARE(stored(p.n).last()[0], QStringLiteral("1.5"));
     }
 };
 

@@ -14,6 +14,8 @@ FieldLink::FieldLink(DataSource *source, const QString &field, QObject *parent)
     attach(source->dataset());
 }
 
+DataSource *FieldLink::source() const { return m_source; }
+
 void FieldLink::attach(Dataset *dataset)
 {
     if (m_dataset)
@@ -45,7 +47,8 @@ QVariant FieldLink::value() const
 
 bool FieldLink::canWrite() const
 {
-    return m_dataset && m_dataset->fieldIndex(m_field) >= 0 && m_dataset->currentRow() >= 0 && m_source->canWrite();
+    return m_source && m_dataset && m_dataset->fieldIndex(m_field) >= 0 && m_dataset->currentRow() >= 0
+           && m_source->canWrite();
 }
 
 void FieldLink::startEdit()

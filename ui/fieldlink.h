@@ -18,7 +18,7 @@ class FieldLink : public QObject {
 public:
     FieldLink(DataSource *source, const QString &field, QObject *parent = nullptr);
 
-    DataSource *source() const { return m_source; }
+    DataSource *source() const;
     QString field() const { return m_field; }
 
     // The field in the current row as the user sees it: the pending value
@@ -48,7 +48,7 @@ signals:
 private:
     void attach(Dataset *dataset);
 
-    DataSource *m_source;
+    QPointer<DataSource> m_source;
     QString m_field;
     QPointer<Dataset> m_dataset;
 };
