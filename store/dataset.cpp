@@ -75,6 +75,19 @@ bool sameValue(const CellView &c, const QVariant &v)
     return stored.typeId() == v.typeId() && stored == v;
 }
 
+// Half of a UTF-16 surrogate pair has no UTF-8 form: stored, it would come
+// back as another character.
+bool hasUnpairedSurrogate(const QString &s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            ++i;
+        else if (s[i].isSurrogate())
+            return true;
+    }
+    return false;
+}
+
 struct Statement {
     sqlite3_stmt *st = nullptr;
     ~Statement() { sqlite3_finalize(st); }
@@ -394,6 +407,13 @@ void Dataset::post()
 {
     if (!isEditing())
         return;
+    // What is saved is exactly what was typed, or nothing.
+    for (std::size_t f = 0; f < m_fields.size(); ++f) {
+        const QVariant &v = m_buffer[f];
+        if (v.typeId() == QMetaType::QString && hasUnpairedSurrogate(v.toString()))
+            throw LedgerError(Kind::BadValue, QStringLiteral("“%1”中含有无法保存的字符（不成对的代理项），更改没有保存。")
+                                                  .arg(m_fields[f].name));
+    }
     if (m_state == State::Insert) {
         QByteArray columns;
         QByteArray marks;

@@ -2,10 +2,19 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <locale.h>
 
 namespace Money {
 
 namespace {
+
+// The "C" locale, made once: the process runs in the user's locale, and a
+// German one would read "1.5e3" only up to the '.' and take "1,5" as 1.5.
+locale_t cLocale()
+{
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return c;
+}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -87,7 +96,7 @@ std::optional<std::int64_t> parseLenient(std::string_view text)
     if (s.empty())
         return std::nullopt;
     char *end = nullptr;
-    const long double v = std::strtold(s.c_str(), &end);
+    const long double v = strtold_l(s.c_str(), &end, cLocale());
     if (end != s.c_str() + s.size())
         return std::nullopt;
     const long double scaled = std::round(v * Scale);

@@ -12,18 +12,23 @@ std::int64_t parameterValue(const QString &name, const QString &text)
         ++i;
     }
     const int firstDigit = i;
+    // Every whole number of the int64 range is taken, down to INT64_MIN.
+    const std::uint64_t limit = std::uint64_t(INT64_MAX) + (negative ? 1 : 0);
     std::uint64_t v = 0;
     bool tooLarge = false;
     for (; i < t.size() && t[i] >= u'0' && t[i] <= u'9'; ++i) {
-        if (v > (std::uint64_t(INT64_MAX) - 9) / 10)
+        const std::uint64_t digit = std::uint64_t(t[i].unicode() - u'0');
+        if (v > (limit - digit) / 10)
             tooLarge = true;
         else
-            v = v * 10 + std::uint64_t(t[i].unicode() - u'0');
+            v = v * 10 + digit;
     }
     if (i == firstDigit || i != t.size() || tooLarge) {
         QString shown = text.size() > 60 ? text.left(60) + QStringLiteral("…") : text;
         throw LedgerError(LedgerError::Kind::BadParameter,
                           QStringLiteral("“%1”不是有效的整数，不能作为查询条件（参数 %2）。").arg(shown, name));
     }
-    return negative ? -std::int64_t(v) : std::int64_t(v);
+    if (negative)
+        return v == std::uint64_t(INT64_MAX) + 1 ? INT64_MIN : -std::int64_t(v);
+    return std::int64_t(v);
 }

@@ -1,5 +1,7 @@
 #include "rowstore.h"
 
+#include <QStringDecoder>
+
 #include <sqlite3.h>
 
 #include <cstring>
@@ -60,7 +62,14 @@ QVariant CellView::toVariant() const
     case Null: return QVariant();
     case Integer: return QVariant(qlonglong(integer()));
     case Real: return QVariant(real());
-    case Text: return QVariant(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+    case Text:
+        // fromUtf8() drops a leading U+FEFF as a byte order mark; a stored
+        // text keeps every character it was saved with.
+        if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+            QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+            return QVariant(QString(utf8.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())))));
+        }
+        return QVariant(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
     case Blob: return QVariant(QByteArray(bytes.data(), qsizetype(bytes.size())));
     }
     return QVariant();
