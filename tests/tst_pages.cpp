@@ -591,6 +591,20 @@ private slots:
         QCOMPARE(stored(p.n).first()[0], QStringLiteral("5"));
     }
 
+    void calculatorByKeyboard()
+    {
+        PageDriver p(*form, true);
+        p.insert();
+        QTest::keyClick(p.amount(), Qt::Key_Down, Qt::AltModifier);
+        auto *calc = p.amount()->findChild<CalculatorPopup *>();
+        QVERIFY(calc && calc->isVisible());
+        QTest::keyClicks(calc, "2*3.5-1");
+        QTest::keyClick(calc, Qt::Key_Backspace);
+        QTest::keyClicks(calc, "4=");
+        QVERIFY(!calc->isVisible());
+        QCOMPARE(p.amount()->text(), QStringLiteral("3"));
+    }
+
     void dateEdit_data()
     {
         QTest::addColumn<QString>("typed");

@@ -49,6 +49,10 @@ void DbCalcEdit::showDropDown()
 {
     if (isReadOnly())
         return;
-    const std::int64_t start = Money::parse(text()).value_or(0);
+    // Starts from the amount shown, also when another program stored it in
+    // another form ("1.5e3"); from 0 when the text is no amount.
+    const QByteArray shown = text().toUtf8();
+    const std::int64_t start =
+        Money::parseLenient(std::string_view(shown.constData(), std::size_t(shown.size()))).value_or(0);
     calculator()->popUp(this, start);
 }
