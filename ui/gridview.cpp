@@ -1,0 +1,106 @@
+#include "gridview.h"
+
+#include "gridmodel.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+GridView::GridView(QWidget *parent)
+    : QTreeView(parent)
+{
+    setUniformRowHeights(true);
+    setRootIsDecorated(false);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setIndentation(16);
+    setExpandsOnDoubleClick(true);
+}
+
+void GridView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *grid = qobject_cast<const GridModel *>(model());
+    if (!grid || !grid->isGroup(index)) {
+        QTreeView::drawRow(painter, option, index);
+        return;
+    }
+    // A group row: one band across every column.
+    const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
+    const QRect band(0, option.rect.top(), viewport()->width(), option.rect.height());
+    painter->save();
+    painter->fillRect(band, selected ? option.palette.brush(QPalette::Highlight) : option.palette.brush(QPalette::Button));
+    painter->setPen(option.palette.color(QPalette::Mid));
+    painter->drawLine(band.bottomLeft(), band.bottomRight());
+    painter->restore();
+
+    const int level = index.data(GridModel::GroupLevelRole).toInt();
+    const int x = columnViewportPosition(treePosition() < 0 ? 0 : treePosition());
+    const int indent = (level + 1) * indentation();
+    const QRect branches(x, option.rect.top(), indent, option.rect.height());
+    drawBranches(painter, branches, index);
+
+    painter->save();
+    painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::ButtonText));
+    QFont f = option.font;
+    f.setBold(true);
+    painter->setFont(f);
+    const QRect textRect(branches.right() + 4, option.rect.top(), band.right() - branches.right() - 8,
+                         option.rect.height());
+    const QString text = painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, textRect.width());
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter->restore();
+}
+
+void GridView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex target = indexAt(event->position().toPoint());
+    if (target.isValid() && moveGuard && !moveGuard(target)) {
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
+QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = QTreeView::moveCursor(action, modifiers);
+    if (next.isValid() && next != currentIndex() && moveGuard && !moveGuard(next))
+        return currentIndex();
+    return next;
+}
+
+void GridView::keyPressEvent(QKeyEvent *event)
+{
+    if (state() != QAbstractItemView::EditingState) {
+        const bool ctrl = event->modifiers() & Qt::ControlModifier;
+        switch (event->key()) {
+        case Qt::Key_Insert:
+            emit insertRequested();
+            event->accept();
+            return;
+        case Qt::Key_Delete:
+            emit deleteRequested();
+            event->accept();
+            return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (ctrl) {
+                emit postRequested();
+                event->accept();
+                return;
+            }
+            break;
+        case Qt::Key_Escape:
+            emit cancelRequested();
+            event->accept();
+            return;
+        default:
+            break;
+        }
+    }
+    QTreeView::keyPressEvent(event);
+}
