@@ -1,61 +1,246 @@
 #include "statisticspage.h"
 
+#include "dataset.h"
+#include "ledgererror.h"
+#include "numbertext.h"
+
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 
 namespace {
+
+constexpr int BoxHeight = 150;
+constexpr QSize ButtonSize(75, 25);
+
 const char *const YearList[] = {"2005", "2006", "2007", "2008", "2009", "2010", "2011", "2015", "2016"};
 
-QComboBox *yearBox(QWidget *parent, const QString &name)
+// The width of a text in the font the page was laid out in: "宋体" at 13
+// pixels, where every Chinese character is 13 wide and every ASCII one 7.
+int designWidth(const QString &text)
 {
-    auto *box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setEditable(true);
-    for (const char *y : YearList)
-        box->addItem(QString::fromLatin1(y));
-    box->setGeometry(72, 28, 73, 21);
-    return box;
+    int width = 0;
+    for (QChar c : text)
+        width += c.unicode() < 0x80 ? 7 : 13;
+    return width;
 }
+
+// A label as large as its text, which fits itself again whenever its font
+// changes (the window font arrives once the page is in its window). It keeps its left end where it was put, or,
+// for a caption in front of a result, its right end, so that the captions of
+// a box end in one column whatever the font's widths and never cover the
+// result that follows.
+class FittedLabel : public QLabel {
+public:
+    FittedLabel(const QString &text, QWidget *box, QPoint at, bool rightAnchored, bool bold)
+        : QLabel(text, box), m_right(rightAnchored ? at.x() + designWidth(text) : -1)
+    {
+        move(at);
+        if (bold) {
+            // Only the weight is set, so the label keeps the window's family
+            // and size whenever the window font is set or changed.
+            QFont font;
+            font.setBold(true);
+            setFont(font);
+        }
+        fit();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            fit();
+    }
+
+private:
+    void fit()
+    {
+        resize(sizeHint());
+        if (m_right >= 0)
+            move(m_right - width(), y());
+    }
+
+    int m_right;
+};
+
+QLabel *addLabel(QWidget *box, const char *name, const QString &text, int left, int top)
+{
+    auto *label = new FittedLabel(text, box, QPoint(left, top), false, false);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QLabel *addCaption(QWidget *box, const char *name, const QString &text, int left, int top, bool bold = false)
+{
+    auto *label = new FittedLabel(text, box, QPoint(left, top), true, bold);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+// A result label: empty until its button is pressed, then as wide as its text.
+QLabel *addResult(QWidget *box, const char *name, int left, int top, bool bold = false)
+{
+    auto *label = new FittedLabel(QString(), box, QPoint(left, top), false, bold);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+// Results are anchored at their left end.
+void showText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->resize(label->sizeHint());
+}
+
+QPushButton *addButton(QWidget *box, const char *name, const QString &text)
+{
+    auto *button = new QPushButton(text, box);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(QRect(QPoint(296, 26), ButtonSize));
+    return button;
+}
+
+// A year or month field: the list offers the usual values, but any text may
+// be typed; it is passed on unchanged.
+QComboBox *addField(QWidget *box, const char *name, const QStringList &items, const QRect &geometry)
+{
+    auto *field = new QComboBox(box);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setEditable(true);
+    field->setInsertPolicy(QComboBox::NoInsert);
+    field->addItems(items);
+    field->setGeometry(geometry);
+    return field;
+}
+
+QStringList yearList()
+{
+    QStringList years;
+    for (const char *y : YearList)
+        years << QString::fromLatin1(y);
+    return years;
+}
+
+QStringList monthList()
+{
+    QStringList months;
+    for (int m = 1; m <= 12; ++m)
+        months << QString::number(m);
+    return months;
+}
+
 } // namespace
 
 StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent)
     : QWidget(parent), m_statistics(statistics)
 {
     setObjectName(QStringLiteral("TabSheet3"));
+
+    // Controls are made box by box in their tab order.
     QGroupBox *overall = addBox(QStringLiteral("RzGroupBox6"), QStringLiteral("总账统计"), 0);
-    QGroupBox *month = addBox(QStringLiteral("RzGroupBox7"), QStringLiteral("月统计"), 150);
-    QGroupBox *year = addBox(QStringLiteral("RzGroupBox5"), QStringLiteral("年统计"), 300);
+    m_overallButton = addButton(overall, "Button3", QStringLiteral("开始计算"));
+    addCaption(overall, "Label9", QStringLiteral("您自使用本软件以来,总共入账(收入):"), 51, 64);
+    addCaption(overall, "Label10", QStringLiteral("总共出账(消费):"), 176, 92);
+    addCaption(overall, "Label11", QStringLiteral("盈余:"), 239, 120, true);
+    l1 = addResult(overall, "l1", 294, 64);
+    l2 = addResult(overall, "l2", 294, 92);
+    l3 = addResult(overall, "l3", 294, 120, true);
 
-    m_monthYear = yearBox(month, QStringLiteral("ComboBox1"));
-    m_month = new QComboBox(month);
-    m_month->setObjectName(QStringLiteral("ComboBox2"));
-    m_month->setEditable(true);
-    for (int m = 1; m <= 12; ++m)
-        m_month->addItem(QString::number(m));
-    m_month->setGeometry(176, 28, 49, 21);
+    QGroupBox *month = addBox(QStringLiteral("RzGroupBox7"), QStringLiteral("月统计"), BoxHeight);
+    addLabel(month, "Label12", QStringLiteral("察看"), 32, 32);
+    m_monthYear = addField(month, "ComboBox1", yearList(), QRect(72, 28, 73, 21));
+    addLabel(month, "Label13", QStringLiteral("年"), 152, 32);
+    m_month = addField(month, "ComboBox2", monthList(), QRect(176, 28, 49, 21));
+    addLabel(month, "Label14", QStringLiteral("月的记账"), 232, 32);
+    m_monthButton = addButton(month, "Button1", QStringLiteral("确定"));
+    addCaption(month, "Label15", QStringLiteral("本月总共入账(收入):"), 155, 72);
+    addCaption(month, "Label16", QStringLiteral("总共出账(消费):"), 181, 100);
+    addCaption(month, "Label17", QStringLiteral("盈余:"), 244, 128, true);
+    m1 = addResult(month, "m1", 296, 72);
+    m2 = addResult(month, "m2", 296, 100);
+    m3 = addResult(month, "m3", 296, 129, true);
 
-    m_year = yearBox(year, QStringLiteral("ComboBox3"));
+    QGroupBox *year = addBox(QStringLiteral("RzGroupBox5"), QStringLiteral("年统计"), 2 * BoxHeight);
+    addLabel(year, "Label18", QStringLiteral("察看"), 32, 32);
+    m_year = addField(year, "ComboBox3", yearList(), QRect(72, 28, 73, 21));
+    addLabel(year, "Label19", QStringLiteral("年"), 152, 32);
+    addLabel(year, "Label20", QStringLiteral("的记账"), 168, 32);
+    m_yearButton = addButton(year, "Button2", QStringLiteral("确定"));
+    addCaption(year, "Label21", QStringLiteral("本年总共入账(收入):"), 155, 72);
+    addCaption(year, "Label22", QStringLiteral("总共出账(消费):"), 181, 100);
+    addCaption(year, "Label23", QStringLiteral("盈余:"), 244, 128, true);
+    y1 = addResult(year, "y1", 296, 72);
+    y2 = addResult(year, "y2", 296, 100);
+    y3 = addResult(year, "y3", 296, 128, true);
 
-    m_overallButton = new QPushButton(QStringLiteral("开始计算"), overall);
-    m_overallButton->setObjectName(QStringLiteral("Button3"));
-    m_overallButton->setGeometry(296, 26, 75, 25);
-    m_monthButton = new QPushButton(QStringLiteral("确定"), month);
-    m_monthButton->setObjectName(QStringLiteral("Button1"));
-    m_monthButton->setGeometry(296, 26, 75, 25);
-    m_yearButton = new QPushButton(QStringLiteral("确定"), year);
-    m_yearButton->setObjectName(QStringLiteral("Button2"));
-    m_yearButton->setGeometry(296, 26, 75, 25);
+    setTabOrder(m_overallButton, m_monthYear);
+    setTabOrder(m_monthYear, m_month);
+    setTabOrder(m_month, m_monthButton);
+    setTabOrder(m_monthButton, m_year);
+    setTabOrder(m_year, m_yearButton);
 }
 
-void StatisticsPage::overallTotals() {}
-void StatisticsPage::monthTotals() {}
-void StatisticsPage::yearTotals() {}
+void StatisticsPage::overallTotals()
+{
+    showSum(l1, Statement::IncomeTotal, "l1");
+    showSum(l2, Statement::ExpenseTotal, "l2");
+    showSurplus(l3, l1, l2);
+}
+
+void StatisticsPage::monthTotals()
+{
+    showSum(m1, Statement::IncomeTotalOfMonth, "l1", {{"a", m_monthYear}, {"b", m_month}});
+    showSum(m2, Statement::ExpenseTotalOfMonth, "l2", {{"c", m_monthYear}, {"d", m_month}});
+    showSurplus(m3, m1, m2);
+}
+
+void StatisticsPage::yearTotals()
+{
+    showSum(y1, Statement::IncomeTotalOfYear, "l1", {{"a", m_year}});
+    showSum(y2, Statement::ExpenseTotalOfYear, "l2", {{"c", m_year}});
+    showSurplus(y3, y1, y2);
+}
+
+void StatisticsPage::showSum(QLabel *label, Statement statement, const char *column, Bindings bindings)
+{
+    m_statistics->close();
+    m_statistics->clearSql();
+    m_statistics->addSql(Statements::text(statement));
+    for (const auto &[name, field] : bindings)
+        m_statistics->setParameter(QString::fromLatin1(name), field->currentText());
+    m_statistics->open();
+
+    const int field = m_statistics->fieldIndex(QString::fromLatin1(column));
+    if (field < 0 || m_statistics->recordCount() != 1)
+        throw LedgerError(LedgerError::Kind::Database,
+                          QStringLiteral("统计语句没有得到带“%1”一列的一行结果。").arg(QString::fromLatin1(column)));
+    const QVariant sum = m_statistics->value(0, field);
+    // An empty sum means that no entry matched (rule NullAsZero); any other
+    // sum is shown in the general number format.
+    showText(label, sum.isNull() ? QStringLiteral("0") : NumberText::general(NumberText::read(sum.toString())));
+}
+
+void StatisticsPage::showSurplus(QLabel *label, const QLabel *income, const QLabel *expense)
+{
+    showText(label, NumberText::surplus(income->text(), expense->text()));
+}
+
+void StatisticsPage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (QGroupBox *box : m_boxes)
+        box->resize(event->size().width(), BoxHeight);
+}
 
 QGroupBox *StatisticsPage::addBox(const QString &name, const QString &caption, int top)
 {
     auto *box = new QGroupBox(caption, this);
     box->setObjectName(name);
-    box->setGeometry(0, top, width(), 150);
+    box->setGeometry(0, top, width(), BoxHeight);
+    m_boxes[top / BoxHeight] = box;
     return box;
 }

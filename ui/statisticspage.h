@@ -1,16 +1,26 @@
 #pragma once
 
+#include "statements.h"
+
 #include <QWidget>
+
+#include <initializer_list>
+#include <utility>
 
 class Dataset;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QPushButton;
 
 // The statistics page: totals and surplus over all entries, one month and one year.
+// Three boxes, each the full width of the page and 150 high, stacked from the
+// top; every control sits at its fixed place inside its box.
 class StatisticsPage : public QWidget {
     Q_OBJECT
 public:
+    // `statistics` is the dataset the sums run on (ADOQuery3); the page
+    // does not own it.
     StatisticsPage(Dataset *statistics, QWidget *parent = nullptr);
 
     QComboBox *monthYearField() const { return m_monthYear; }
@@ -21,20 +31,46 @@ public:
     QPushButton *yearButton() const { return m_yearButton; }
 
     // "开始计算", the month "确定" and the year "确定": each runs its two sum
-    // statements and writes its three result labels. Throws LedgerError at
-    // the failing step; labels written before it keep their new texts.
+    // statements one after the other on the statistics dataset and writes
+    // income, expense and surplus into its three result labels. The year and
+    // month texts are bound exactly as they stand in the fields.
+    // Throws LedgerError at the failing step (a text that is not a whole
+    // number, a statement the ledger rejects); labels written before it keep
+    // their new texts, the others their old ones, and the dataset stays closed.
     void overallTotals();
     void monthTotals();
     void yearTotals();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    using Bindings = std::initializer_list<std::pair<const char *, const QComboBox *>>;
+
     QGroupBox *addBox(const QString &name, const QString &caption, int top);
+    // Runs a sum statement with its parameters bound to the fields' texts
+    // and writes the value of `column` into `label`; an empty sum shows "0".
+    void showSum(QLabel *label, Statement statement, const char *column, Bindings bindings = {});
+    // Writes the surplus of the texts now standing in `income` and `expense`.
+    static void showSurplus(QLabel *label, const QLabel *income, const QLabel *expense);
 
     Dataset *m_statistics;
+    QGroupBox *m_boxes[3] = {};
     QComboBox *m_monthYear = nullptr;
     QComboBox *m_month = nullptr;
     QComboBox *m_year = nullptr;
     QPushButton *m_overallButton = nullptr;
     QPushButton *m_monthButton = nullptr;
     QPushButton *m_yearButton = nullptr;
+
+    // Result labels, by box and row: income, expense, surplus.
+    QLabel *l1 = nullptr;
+    QLabel *l2 = nullptr;
+    QLabel *l3 = nullptr;
+    QLabel *m1 = nullptr;
+    QLabel *m2 = nullptr;
+    QLabel *m3 = nullptr;
+    QLabel *y1 = nullptr;
+    QLabel *y2 = nullptr;
+    QLabel *y3 = nullptr;
 };
