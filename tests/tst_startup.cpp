@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -60,6 +61,13 @@ private slots:
             QVERIFY(!pages->tabIcon(i).isNull());
         }
         QCOMPARE(pages->currentIndex(), 0);
+        QCOMPARE(pages->tabBar()->tabRect(0).height(), 22);
+        // The window font reaches every page and its fields.
+        QCOMPARE(form.font().pixelSize(), 13);
+        for (QWidget *w : {pages->widget(0), pages->widget(1), pages->widget(2),
+                           static_cast<QWidget *>(form.findChild<QLineEdit *>("Edit1")),
+                           static_cast<QWidget *>(form.findChild<QComboBox *>("ComboBox2"))})
+            QCOMPARE(w->font(), form.font());
         QCOMPARE(form.ImageList1->count(), 5);
         for (int i = 0; i < 5; ++i)
             QCOMPARE(form.ImageList1->icon(i).pixmap(16, 16).size(), QSize(16, 16));

@@ -10,6 +10,7 @@
 #include "statements.h"
 #include "statisticspage.h"
 #include "tform2.h"
+#include "windowfont.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,26 +19,29 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace {
 
-// The window font is SimSun, which Linux lacks: fall back to an installed
-// CJK font so that every Chinese character renders.
-QFont windowFont(int pixelSize)
-{
-    static const bool substituted = [] {
-        const QStringList fallbacks = {QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
-                                       QStringLiteral("Droid Sans Fallback")};
-        QFont::insertSubstitutions(QStringLiteral("宋体"), fallbacks);
-        QFont::insertSubstitutions(QStringLiteral("SimSun"), fallbacks);
-        return true;
-    }();
-    Q_UNUSED(substituted);
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
+// The page control's tabs are 22 pixels high. Set through the tab bar, not a
+// style sheet, which would stop the window font from reaching the pages.
+class TabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override { return {QTabBar::tabSizeHint(index).width(), 22}; }
+};
+
+class PageControl : public QTabWidget {
+public:
+    explicit PageControl(QWidget *parent)
+        : QTabWidget(parent)
+    {
+        setTabBar(new TabBar(this));
+    }
+};
 
 void runStatement(Dataset *dataset, Statement statement)
 {
@@ -81,13 +85,12 @@ TForm1::TForm1(const Options &options, QWidget *parent)
     ImageList1 = new ImageList(this);
     ImageList1->setObjectName(QStringLiteral("ImageList1"));
 
-    RzPageControl1 = new QTabWidget(this);
+    RzPageControl1 = new PageControl(this);
     RzPageControl1->setObjectName(QStringLiteral("RzPageControl1"));
     RzPageControl1->setIconSize(QSize(16, 16));
-    RzPageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { height: 22px; }"));
-    TabSheet2 = new LedgerPage(LedgerPageDesign::income(), DataSource1, ImageList1);
-    TabSheet1 = new LedgerPage(LedgerPageDesign::expense(), DataSource2, ImageList1);
-    TabSheet3 = new StatisticsPage(ADOQuery3);
+    TabSheet2 = new LedgerPage(LedgerPageDesign::income(), DataSource1, ImageList1, RzPageControl1);
+    TabSheet1 = new LedgerPage(LedgerPageDesign::expense(), DataSource2, ImageList1, RzPageControl1);
+    TabSheet3 = new StatisticsPage(ADOQuery3, RzPageControl1);
     RzPageControl1->addTab(TabSheet2, ImageList1->icon(ImageList::Income), QStringLiteral("收入进帐"));
     RzPageControl1->addTab(TabSheet1, ImageList1->icon(ImageList::Expense), QStringLiteral("消费记账"));
     RzPageControl1->addTab(TabSheet3, ImageList1->icon(ImageList::Statistics), QStringLiteral("综合统计"));

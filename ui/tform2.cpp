@@ -1,6 +1,7 @@
 #include "tform2.h"
 
 #include "makersite.h"
+#include "windowfont.h"
 
 #include <QDesktopServices>
 #include <QIcon>
@@ -15,18 +16,6 @@ namespace {
 
 // The window is designed 378 × 172 pixels from frame edge to frame edge.
 constexpr QSize outsideSize(378, 172);
-
-// SimSun, which Linux lacks, falls back to the installed CJK fonts that the
-// main window substitutes for it; naming them in the family list works even
-// when this window is built before the main window.
-QFont windowFont()
-{
-    QFont font;
-    font.setFamilies({QStringLiteral("宋体"), QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("Droid Sans Fallback")});
-    font.setPixelSize(12);
-    return font;
-}
 
 // The maker's address as people write it, without "https://": the whole
 // address does not fit beside the pictures in this small window.
@@ -67,7 +56,7 @@ TForm2::TForm2(QWidget *parent)
     // window alone.
     setAttribute(Qt::WA_DeleteOnClose, false);
     setAttribute(Qt::WA_QuitOnClose, false);
-    setFont(windowFont());
+    setFont(windowFont(12));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));
     setPalette(pal);
