@@ -403,8 +403,18 @@ void Dataset::writeRow(const QByteArray &sql, const std::vector<QVariant> &value
     }
 }
 
+void Dataset::addBeforePost(QObject *owner, std::function<void()> hook)
+{
+    m_beforePost.emplace_back(owner, std::move(hook));
+}
+
 void Dataset::post()
 {
+    if (!isEditing())
+        return;
+    for (const auto &[owner, hook] : m_beforePost)
+        if (owner)
+            hook();
     if (!isEditing())
         return;
     // What is saved is exactly what was typed, or nothing.

@@ -5,9 +5,12 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 // A query result held in memory, with a current row and the record
@@ -91,6 +94,12 @@ public:
     // Deletes the current row from the table (a pending insert is just dropped).
     void remove();
 
+    // Runs `hook` at the start of every post() while `owner` lives, so that
+    // a bound control can first write what its user typed but it has not
+    // yet written. A hook that throws stops the post: nothing is written and
+    // the row stays current in its state (a move to another row stops too).
+    void addBeforePost(QObject *owner, std::function<void()> hook);
+
     std::size_t memoryUsed() const { return m_rows.memoryUsed(); }
 
 signals:
@@ -128,4 +137,5 @@ private:
     RowStore m_rows;
     int m_current = -1;
     std::vector<QVariant> m_buffer; // the pending row while inserting or editing
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_beforePost;
 };

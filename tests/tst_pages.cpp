@@ -365,6 +365,22 @@ private slots:
         QCOMPARE(p.shown(), QStringList({"8500", "2024-03-01", "工资", "三月"}));
     }
 
+    // A move off an entry takes what the editors still hold first; a text
+    // they refuse stops the move, and nothing of it is lost or written.
+    void refusedAmountStopsAMove()
+    {
+        PageDriver p(*form, false);
+        const auto before = stored(p.n);
+        p.amount()->setFocus();
+        PageDriver::retype(p.amount(), "12a");
+        QVERIFY(!ErrorReport::guard([&] { p.dataset()->setCurrentRow(2); }));
+        QCOMPARE(errors->take().size(), 1);
+        QCOMPARE(p.dataset()->currentRow(), 0);
+        QCOMPARE(p.dataset()->state(), Dataset::State::Edit);
+        QCOMPARE(p.amount()->text(), QStringLiteral("12a"));
+        QCOMPARE(stored(p.n), before);
+    }
+
     void deleteAsks_data()
     {
         QTest::addColumn<bool>("ok");

@@ -162,6 +162,11 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
     m_navigator->setObjectName(design.navigatorName);
     m_navigator->setGeometry(QRect(QPoint(608, 152), design.navigatorSize));
     m_navigator->setBeforeWrite([this] { commitEditors(); });
+    // Whatever moves off or saves the entry (the grid, the navigator, the
+    // close question) first takes what the editors still hold; a text they
+    // refuse stops it.
+    if (Dataset *dataset = dataSource->dataset())
+        dataset->addBeforePost(this, [this] { commitEditors(); });
 
     m_filterButton = new QPushButton(QStringLiteral("显示"), m_entryBox);
     m_filterButton->setObjectName(design.filterButtonName);
