@@ -31,6 +31,7 @@ DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *pa
     m_header = new GridHeader(id, m_view);
     m_header->setObjectName(QStringLiteral("gridHeader"));
     m_view->setHeader(m_header);
+    m_header->setSortIndicatorShown(true); // the tree view hides it when it does not sort itself
     m_view->setModel(m_model);
     m_delegate = new GridDelegate(m_model, m_view);
     m_view->setItemDelegate(m_delegate);

@@ -74,8 +74,15 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
     if (!rect.isValid())
         return;
     QStyleOptionHeader opt;
+    initStyleOption(&opt);
     initStyleOptionForIndex(&opt, logicalIndex);
     opt.rect = rect;
+    opt.state |= QStyle::State_Horizontal;
+    // Qt's own header shows ascending as "SortDown"; so do we.
+    opt.sortIndicator = QStyleOptionHeader::None;
+    if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex)
+        opt.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                       : QStyleOptionHeader::SortUp;
     if (logicalIndex == m_pressed)
         opt.state |= QStyle::State_Sunken;
     const bool button = rect.width() >= 3 * ButtonWidth;
@@ -87,7 +94,11 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
     }
     QStyleOptionHeader label = opt;
     label.rect = rect.adjusted(0, 0, -ButtonWidth, 0);
+    // The style clips to what it draws; each part gets a painter state of its own.
+    painter->save();
     style()->drawControl(QStyle::CE_Header, &label, painter, this);
+    painter->restore();
+    painter->setClipRect(rect);
 
     QStyleOptionHeader arrow = opt;
     arrow.rect = QRect(rect.right() - ButtonWidth + 1, rect.top(), ButtonWidth, rect.height());
@@ -95,11 +106,19 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
     arrow.icon = QIcon();
     arrow.sortIndicator = QStyleOptionHeader::None;
     arrow.state &= ~QStyle::State_Sunken;
+    painter->save();
     style()->drawControl(QStyle::CE_HeaderSection, &arrow, painter, this);
+    painter->restore();
+    painter->setClipRect(rect);
 
     const bool filtered = m_filtered.contains(logicalIndex);
-    const QPointF c = QRectF(arrow.rect).center();
-    const qreal w = 3.5;
+    // A small drop-down button, framed so that it does not read as the sort arrow.
+    const QRect box = arrow.rect.adjusted(2, 3, -3, -4);
+    painter->setPen(palette().color(filtered ? QPalette::Highlight : QPalette::Mid));
+    painter->setBrush(filtered ? palette().color(QPalette::Highlight).lighter(190) : palette().color(QPalette::Base));
+    painter->drawRect(box);
+    const QPointF c = QRectF(box).center() + QPointF(0.5, 0.5);
+    const qreal w = 3;
     QPolygonF triangle;
     triangle << QPointF(c.x() - w, c.y() - w / 2) << QPointF(c.x() + w, c.y() - w / 2) << QPointF(c.x(), c.y() + w / 2 + 1);
     painter->setRenderHint(QPainter::Antialiasing);

@@ -102,13 +102,15 @@ void GroupByBox::paintEvent(QPaintEvent *)
         opt.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
         opt.position = QStyleOptionHeader::OnlyOneSection;
         opt.orientation = Qt::Horizontal;
-        opt.state |= QStyle::State_Raised | QStyle::State_Enabled;
+        opt.state |= QStyle::State_Raised | QStyle::State_Enabled | QStyle::State_Horizontal;
         if (i == m_pressed)
             opt.state |= QStyle::State_Sunken;
-        // Qt's header arrow: "ascending" draws the arrow the style uses for it.
-        opt.sortIndicator = m_model->groupOrder(m_columns[i]) == Qt::AscendingOrder ? QStyleOptionHeader::SortUp
-                                                                                     : QStyleOptionHeader::SortDown;
+        // The arrow of the groups' order, as the header shows a sort.
+        opt.sortIndicator = m_model->groupOrder(m_columns[i]) == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
+                                                                                     : QStyleOptionHeader::SortUp;
+        p.save(); // the style leaves its clip behind
         style()->drawControl(QStyle::CE_Header, &opt, &p, this);
+        p.restore();
     }
     if (m_dropMarker >= 0) {
         int x = Margin;
