@@ -8,7 +8,9 @@
 #include "ledgerconnection.h"
 #include "money.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,7 +18,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <memory>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -79,7 +83,12 @@ template <typename F> double ms(F &&work)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // "bench_grid [rows] [view]": with "view", also times the grid widget
+    // (its tree view lays out every row) on the offscreen platform.
+    const bool withView = argc > 2 && std::string(argv[2]) == "view";
+    if (withView)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app(withView ? new QApplication(argc, argv) : new QCoreApplication(argc, argv));
     const int rows = argc > 1 ? std::atoi(argv[1]) : 500000;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Ledgora.mdb"));
@@ -154,5 +163,34 @@ int main(int argc, char **argv)
     std::printf("%-48s %8.1f us\n", "one keystroke into an amount (grouped)", double(t.nsecsElapsed()) / 1e3 / keystrokes);
     std::printf("  footer while typing: %s\n", qPrintable(model.footerText(0)));
     dataset.cancel();
+    model.arrangeNow();
+
+    if (withView) {
+        model.setGrouping({});
+        model.clearSort();
+        DbGrid grid(&source, columns);
+        grid.resize(1000, 600);
+        std::printf("%-48s %8.1f ms\n", "grid widget shown and painted", ms([&] {
+                        grid.show();
+                        grid.grab();
+                    }));
+        std::printf("%-48s %8.1f ms\n", "header click (sort by amount), painted", ms([&] {
+                        grid.headerClicked(0);
+                        grid.grab();
+                    }));
+        std::printf("%-48s %8.1f ms\n", "group by item, painted", ms([&] {
+                        grid.groupBy(1);
+                        grid.grab();
+                    }));
+        std::printf("%-48s %8.1f ms\n", "ungroup, painted", ms([&] {
+                        grid.ungroup(1);
+                        grid.grab();
+                    }));
+        std::printf("%-48s %8.1f ms\n", "reopen the dataset, painted", ms([&] {
+                        dataset.close();
+                        dataset.open();
+                        grid.grab();
+                    }));
+    }
     return 0;
 }
