@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -52,10 +53,26 @@ void monthFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_null(ctx);
 }
 
+// sqlite3_aggregate_context() gives memory aligned for 8 bytes only, and
+// an __int128 needs 16: the total is kept as bytes and copied in and out.
+// SQLite zeroes the state when it makes it, which is a total of 0.
 struct SumState {
-    __int128 total;
+    unsigned char total[sizeof(__int128)];
     long long count; // amounts present (non-NULL)
 };
+
+__int128 totalOf(const SumState *s)
+{
+    __int128 t;
+    std::memcpy(&t, s->total, sizeof t);
+    return t;
+}
+
+void addToTotal(SumState *s, __int128 units)
+{
+    const __int128 t = totalOf(s) + units;
+    std::memcpy(s->total, &t, sizeof t);
+}
 
 // The amount of one value in units; false when the value is NULL. Text that
 // is not a number adds nothing, as with the built-in sum().
@@ -100,7 +117,7 @@ void sumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
         return sqlite3_result_error_nomem(ctx);
     std::int64_t u;
     if (unitsOf(ctx, argv[0], u)) {
-        s->total += u;
+        addToTotal(s, u);
         ++s->count;
     }
 }
@@ -112,7 +129,7 @@ void sumInverse(sqlite3_context *ctx, int, sqlite3_value **argv)
         return sqlite3_result_error_nomem(ctx);
     std::int64_t u;
     if (unitsOf(ctx, argv[0], u)) {
-        s->total -= u;
+        addToTotal(s, -__int128(u));
         --s->count;
     }
 }
@@ -122,7 +139,7 @@ void sumResult(sqlite3_context *ctx)
     auto *s = static_cast<SumState *>(sqlite3_aggregate_context(ctx, 0));
     if (!s || s->count == 0)
         return sqlite3_result_null(ctx);
-    const std::string text = Money::format(s->total);
+    const std::string text = Money::format(totalOf(s));
     sqlite3_result_text(ctx, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
 }
 

@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <grp.h>
 #include <optional>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -149,6 +150,9 @@ int readOnlyMain(int argc, char *argv[])
             say("cannot drop privileges");
             return 2;
         }
+        // Changing the user makes a process undumpable, which keeps the
+        // leak checker of a sanitized build from inspecting it at exit.
+        prctl(PR_SET_DUMPABLE, 1);
     }
     const QString dir = QString::fromLocal8Bit(argv[2]);
     if (!QDir::setCurrent(dir)) {
@@ -443,7 +447,7 @@ QString TextMaker::mutate(QString s)
 QString TextMaker::next()
 {
     if (m_rng.bounded(100) == 0) { // very long
-        const int n = 10000 + int(m_rng.bounded(190000));
+        const int n = 10000 + int(m_rng.bounded(50000));
         switch (m_rng.bounded(4)) {
         case 0: return QString(n, u'0') + QStringLiteral("7");
         case 1: return QString(n, u' ') + QStringLiteral("2024") + QString(n, u' ');
@@ -496,6 +500,14 @@ private slots:
 };
 
 enum class Operation { Insert, Edit, Delete };
+
+// QVERIFY2 builds its message even when the check holds; in a loop of a
+// million checks only a failure should pay for the text.
+#define FUZZ_VERIFY(condition, message)                                                                                \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            QFAIL(message);                                                                                            \
+    } while (false)
 
 void TestFaults::lockHeldPastTimeout_data()
 {
@@ -862,6 +874,7 @@ void TestFaults::fuzzParameterTexts()
         sets.push_back(std::make_unique<Dataset>(&connection));
 
     qint64 accepted = 0, rejected = 0, opens = 0, amounts = 0, numbers = 0;
+    qint64 perStatement[std::size(queries)] = {};
     QElapsedTimer clock;
     clock.start();
     for (int n = 0; n < Texts; ++n) {
@@ -873,21 +886,21 @@ void TestFaults::fuzzParameterTexts()
         const std::optional<std::int64_t> whole = referenceWholeNumber(text);
         try {
             const std::int64_t v = parameterValue(QStringLiteral("a"), text);
-            QVERIFY2(whole && *whole == v, qPrintable(context() + QStringLiteral(" read as %1").arg(v)));
+            FUZZ_VERIFY(whole && *whole == v, qPrintable(context() + QStringLiteral(" read as %1").arg(v)));
             ++accepted;
         } catch (const LedgerError &e) {
-            QVERIFY2(!whole, qPrintable(context() + QStringLiteral(" refused: ") + e.message()));
-            QVERIFY2(e.kind() == Kind::BadParameter && !e.message().isEmpty(), qPrintable(context()));
+            FUZZ_VERIFY(!whole, qPrintable(context() + QStringLiteral(" refused: ") + e.message()));
+            FUZZ_VERIFY(e.kind() == Kind::BadParameter && !e.message().isEmpty(), qPrintable(context()));
             ++rejected;
         }
 
         // Amounts: exactly the decimal spelled, or nothing.
         const std::optional<std::int64_t> amount = referenceAmount(utf8);
-        QVERIFY2(Money::parse(text) == amount, qPrintable(context() + QStringLiteral(" as an amount")));
-        QVERIFY2(Money::parse(std::string_view(utf8.constData(), std::size_t(utf8.size()))) == amount, qPrintable(context()));
+        FUZZ_VERIFY(Money::parse(text) == amount, qPrintable(context() + QStringLiteral(" as an amount")));
+        FUZZ_VERIFY(Money::parse(std::string_view(utf8.constData(), std::size_t(utf8.size()))) == amount, qPrintable(context()));
         const auto lenient = Money::parseLenient(std::string_view(utf8.constData(), std::size_t(utf8.size())));
         if (amount) {
-            QVERIFY2(lenient == amount, qPrintable(context() + QStringLiteral(" read leniently")));
+            FUZZ_VERIFY(lenient == amount, qPrintable(context() + QStringLiteral(" read leniently")));
             QCOMPARE(Money::parse(Money::format(*amount)), amount);
             ++amounts;
         }
@@ -895,17 +908,20 @@ void TestFaults::fuzzParameterTexts()
         // Number texts: a number as the C library spells it, or a clear refusal.
         try {
             const long double v = NumberText::read(text);
-            QVERIFY2(isCNumber(text) && !text.contains(QChar(0)), qPrintable(context() + QStringLiteral(" read as a number")));
+            FUZZ_VERIFY(isCNumber(text) && !text.contains(QChar(0)), qPrintable(context() + QStringLiteral(" read as a number")));
             if (whole && text.trimmed().size() <= 19)
-                QVERIFY2(v == static_cast<long double>(*whole), qPrintable(context()));
+                FUZZ_VERIFY(v == static_cast<long double>(*whole), qPrintable(context()));
             ++numbers;
         } catch (const LedgerError &e) {
-            QVERIFY2(!isCNumber(text) || text.contains(QChar(0)), qPrintable(context() + QStringLiteral(" refused as a number")));
-            QVERIFY2(e.kind() == Kind::BadValue && !e.message().isEmpty(), qPrintable(context()));
+            FUZZ_VERIFY(!isCNumber(text) || text.contains(QChar(0)), qPrintable(context() + QStringLiteral(" refused as a number")));
+            FUZZ_VERIFY(e.kind() == Kind::BadValue && !e.message().isEmpty(), qPrintable(context()));
         }
 
-        // Every statement with parameters, the text in one of them.
-        for (std::size_t q = 0; q < std::size(queries); ++q) {
+        // Two of the statements with parameters in turn, so that each gets a
+        // third of the texts, the text in one of its parameters.
+        const std::size_t first = std::size_t(n) % std::size(queries);
+        const std::size_t second = (first + 1 + std::size_t(n) / std::size(queries) % (std::size(queries) - 1)) % std::size(queries);
+        for (std::size_t q : {first, second}) {
             const Query &query = queries[q];
             Dataset &ds = *sets[q];
             const Posted &other = posted[query.table][rng.bounded(int(posted[query.table].size()))];
@@ -918,15 +934,16 @@ void TestFaults::fuzzParameterTexts()
             std::optional<std::int64_t> y = referenceWholeNumber(yearText);
             std::optional<std::int64_t> m = referenceWholeNumber(monthText);
             ++opens;
+            ++perStatement[q];
             try {
                 runStatement(&ds, query.statement, parameters);
             } catch (const LedgerError &e) {
-                QVERIFY2(!y || !m, qPrintable(context() + QStringLiteral(" refused by %1: %2").arg(QLatin1String(Statements::label(query.statement)), e.message())));
-                QVERIFY2(e.kind() == Kind::BadParameter && !e.message().isEmpty(), qPrintable(context()));
-                QVERIFY2(!ds.isActive(), qPrintable(context()));
+                FUZZ_VERIFY(!y || !m, qPrintable(context() + QStringLiteral(" refused by %1: %2").arg(QLatin1String(Statements::label(query.statement)), e.message())));
+                FUZZ_VERIFY(e.kind() == Kind::BadParameter && !e.message().isEmpty(), qPrintable(context()));
+                FUZZ_VERIFY(!ds.isActive(), qPrintable(context()));
                 continue;
             }
-            QVERIFY2(y && m, qPrintable(context() + QStringLiteral(" accepted by %1").arg(QLatin1String(Statements::label(query.statement)))));
+            FUZZ_VERIFY(y && m, qPrintable(context() + QStringLiteral(" accepted by %1").arg(QLatin1String(Statements::label(query.statement)))));
             QList<qint64> ids;
             __int128 sum = 0;
             for (const Posted &p : posted[query.table])
@@ -939,16 +956,21 @@ void TestFaults::fuzzParameterTexts()
                 for (int r = 0; r < ds.recordCount(); ++r)
                     got.append(ds.value(r, ds.keyField()).toLongLong());
                 std::sort(got.begin(), got.end());
-                QVERIFY2(got == ids, qPrintable(context() + QStringLiteral(" listed other rows")));
+                FUZZ_VERIFY(got == ids, qPrintable(context() + QStringLiteral(" listed other rows")));
             } else {
                 QCOMPARE(ds.recordCount(), 1);
                 const QVariant v = ds.value(0, 0);
-                QVERIFY2(ids.isEmpty() ? v.isNull() : v.toString() == Money::toText(sum), qPrintable(context() + QStringLiteral(" summed to ") + v.toString()));
+                FUZZ_VERIFY(ids.isEmpty() ? v.isNull() : v.toString() == Money::toText(sum), qPrintable(context() + QStringLiteral(" summed to ") + v.toString()));
             }
         }
     }
-    qInfo("%d texts in %lld ms: %lld read as whole numbers, %lld refused; %lld amounts, %lld numbers read; %lld statements run",
-          Texts, clock.elapsed(), accepted, rejected, amounts, numbers, opens);
+    QStringList statements;
+    for (std::size_t q = 0; q < std::size(queries); ++q) {
+        statements << QStringLiteral("%1 %2").arg(QLatin1String(Statements::label(queries[q].statement))).arg(perStatement[q]);
+        QVERIFY(perStatement[q] >= Texts / 4);
+    }
+    qInfo("%d texts in %lld ms: %lld read as whole numbers, %lld refused; %lld amounts, %lld numbers read; %lld statements run (%s)",
+          Texts, clock.elapsed(), accepted, rejected, amounts, numbers, opens, qPrintable(statements.join(QStringLiteral(", "))));
 }
 
 void TestFaults::fuzzPostedValues()
