@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(w.dataset->state(), Dataset::State::Insert);
         QCOMPARE(w.model()->rowCount(), 4);
         QCOMPARE(w.dataset->currentRow(), 1);
-        QCOMPARE(w.selectedRow(), 1);
+        QTRY_COMPARE(w.selectedRow(), 1);
         QCOMPARE(w.cell(1, Amount), QString());
         w.source.setFieldValue(QStringLiteral("本次进帐"), QStringLiteral("99.5"));
         QCOMPARE(w.grid->footerText(), QStringLiteral("3800"));
@@ -344,7 +344,7 @@ private slots:
         QCOMPARE(w.model()->index(0, 0).data(GridModel::GroupSumRole).toString(), QStringLiteral("4000"));
         w.grid->insertRow(); // next to the row it was inserted before, in its group
         QCOMPARE(w.model()->index(0, 0).data(GridModel::GroupCountRole).toInt(), 3);
-        QCOMPARE(w.selectedRow(), w.dataset->currentRow());
+        QTRY_COMPARE(w.selectedRow(), w.dataset->currentRow());
         w.source.setFieldValue(QStringLiteral("本次进帐"), QStringLiteral("10"));
         w.source.setFieldValue(QStringLiteral("进帐人"), QStringLiteral("利息"));
         w.grid->postRow();
@@ -635,7 +635,7 @@ private slots:
         // Insert and the context menu.
         QTest::keyClick(w.view(), Qt::Key_Insert);
         QCOMPARE(w.dataset->state(), Dataset::State::Insert);
-        QCOMPARE(w.selectedRow(), 0);
+        QTRY_COMPARE(w.selectedRow(), 0);
         QCOMPARE(w.model()->rowCount(), 4);
         std::unique_ptr<QMenu> menu(w.grid->createContextMenu(&w.window));
         QAction *cancel = menu->findChild<QAction *>(QStringLiteral("gridCancel"));

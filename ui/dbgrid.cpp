@@ -115,7 +115,29 @@ void DbGrid::attachDataset()
         disconnect(m_attached, nullptr, this, nullptr);
     m_attached = dataset();
     if (m_attached) {
-        connect(m_attached, &Dataset::currentChanged, this, [this] { selectCurrent(); });
+        // Right after rows came or went, selecting would lay the whole view
+        // out at once, which on a long list costs more than the insert that
+        // changed the current row: the selection then follows on the next
+        // pass of the event loop, where the view lays itself out anyway.
+        connect(m_attached, &Dataset::currentChanged, this, [this] {
+            if (!m_rowsChanged) {
+                selectCurrent();
+                return;
+            }
+            if (m_selectPending)
+                return;
+            m_selectPending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_selectPending = false;
+                    m_rowsChanged = false;
+                    selectCurrent();
+                },
+                Qt::QueuedConnection);
+        });
+        connect(m_attached, &Dataset::rowInserted, this, [this] { m_rowsChanged = true; });
+        connect(m_attached, &Dataset::rowRemoved, this, [this] { m_rowsChanged = true; });
         connect(m_attached, &QObject::destroyed, this, [this] { m_attached = nullptr; });
     }
     selectCurrent();

@@ -91,6 +91,8 @@ public:
     QMenu *createContextMenu(QWidget *parent);
 
 private:
+    bool m_selectPending = false;
+    bool m_rowsChanged = false; // rows came or went since the last selection
     void attachDataset();
     void selectCurrent();
     void afterArrange();
