@@ -18,6 +18,8 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTimer>
+#include "ledgertables.h"
+
 #include <QtTest>
 
 #include <array>
@@ -26,16 +28,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct TableInfo {
-    Statement all;
-    const char *name;
-    QString columns[4];
-};
-const TableInfo Tables[2] = {
-    {Statement::AllIncome, "gain", {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐人"), QStringLiteral("备注")}},
-    {Statement::AllExpense, "expen", {QStringLiteral("消费金额"), QStringLiteral("消费日期"), QStringLiteral("消费者"), QStringLiteral("备注")}},
-};
 
 // Amount, date, item, remark. The item starts with the tag of the post that
 // wrote it ("A:17 …"), so every version of an entry is told apart.

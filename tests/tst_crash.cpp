@@ -17,6 +17,8 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include "ledgertables.h"
+
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -27,17 +29,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Both tables, by the columns the program uses (key first).
-struct TableInfo {
-    Statement all;
-    const char *name;
-    QString columns[4];
-};
-const TableInfo Tables[2] = {
-    {Statement::AllIncome, "gain", {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐人"), QStringLiteral("备注")}},
-    {Statement::AllExpense, "expen", {QStringLiteral("消费金额"), QStringLiteral("消费日期"), QStringLiteral("消费者"), QStringLiteral("备注")}},
-};
 
 // An entry as posted: amount, date, item, remark, all texts.
 using Entry = std::array<QString, 4>;
