@@ -7,9 +7,15 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <limits>
+
 DbLineEdit::DbLineEdit(DataSource *source, const QString &field, QWidget *parent)
     : QLineEdit(parent), m_link(new FieldLink(source, field, this))
 {
+    // The editor holds the whole field, and the whole of a paste: a line
+    // edit's usual limit of 32767 characters would cut a long text off
+    // silently (and write it back cut off on the next keystroke).
+    setMaxLength(std::numeric_limits<int>::max());
     connect(m_link, &FieldLink::changed, this, &DbLineEdit::load);
     connect(this, &QLineEdit::textEdited, this, &DbLineEdit::typed);
     connect(this, &QLineEdit::returnPressed, this, &DbLineEdit::commitReporting);

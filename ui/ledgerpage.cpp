@@ -181,6 +181,9 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
     m_monthField = new QComboBox(m_entryBox);
     m_monthField->setObjectName(design.monthFieldName);
     m_monthField->setEditable(true);
+    // Any text may be typed, but the list stays "1" to "12": Return must not
+    // add what was typed to it.
+    m_monthField->setInsertPolicy(QComboBox::NoInsert);
     for (int m = 1; m <= 12; ++m)
         m_monthField->addItem(QString::number(m));
     // Designed 37 wide; our font and arrow need 45 to show "12" whole, and
