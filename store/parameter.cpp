@@ -1,6 +1,7 @@
 #include "parameter.h"
 
 #include "ledgererror.h"
+#include "messagetext.h"
 
 std::int64_t parameterValue(const QString &name, const QString &text)
 {
@@ -24,11 +25,8 @@ std::int64_t parameterValue(const QString &name, const QString &text)
             v = v * 10 + digit;
     }
     if (i == firstDigit || i != t.size() || tooLarge) {
-        // Only the start of a long text, never half of a character.
-        const qsizetype cut = text.size() > 60 && text[59].isHighSurrogate() ? 59 : 60;
-        QString shown = text.size() > 60 ? text.left(cut) + QStringLiteral("…") : text;
         throw LedgerError(LedgerError::Kind::BadParameter,
-                          QStringLiteral("“%1”不是有效的整数，不能作为查询条件（参数 %2）。").arg(shown, name));
+                          QStringLiteral("“%1”不是有效的整数，不能作为查询条件（参数 %2）。").arg(quotedText(text), name));
     }
     if (negative)
         return v == std::uint64_t(INT64_MAX) + 1 ? INT64_MIN : -std::int64_t(v);

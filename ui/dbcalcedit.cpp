@@ -3,23 +3,9 @@
 #include "calculatorpopup.h"
 #include "ledgererror.h"
 #include "money.h"
+#include "messagetext.h"
 
 #include <QRegularExpression>
-
-namespace {
-
-// What a message quotes of a typed text: a message box cannot show a long
-// paste, so only its start, never half of a character.
-QString quoted(const QString &text)
-{
-    constexpr qsizetype Shown = 60;
-    if (text.size() <= Shown)
-        return text;
-    const qsizetype n = text[Shown - 1].isHighSurrogate() ? Shown - 1 : Shown;
-    return text.left(n) + QStringLiteral("…");
-}
-
-} // namespace
 
 DbCalcEdit::DbCalcEdit(DataSource *source, const QString &field, QWidget *parent)
     : DbLineEdit(source, field, parent)
@@ -41,12 +27,12 @@ QVariant DbCalcEdit::amountFromText(const QString &text)
     if (!m.hasMatch() || m.capturedLength(1) + m.capturedLength(2) == 0)
         throw LedgerError(LedgerError::Kind::BadValue,
                           QStringLiteral("“%1”不是有效的金额。金额只能由数字和小数点组成，前面可以有负号，例如 1250.5。")
-                              .arg(quoted(trimmed)));
+                              .arg(quotedText(trimmed)));
     if (m.capturedLength(2) > 4)
         throw LedgerError(LedgerError::Kind::BadValue,
-                          QStringLiteral("金额“%1”的小数超过了四位。金额最多只能有四位小数。").arg(quoted(trimmed)));
+                          QStringLiteral("金额“%1”的小数超过了四位。金额最多只能有四位小数。").arg(quotedText(trimmed)));
     throw LedgerError(LedgerError::Kind::BadValue,
-                      QStringLiteral("金额“%1”超出了可以记录的范围（最多 922337203685477.5807）。").arg(quoted(trimmed)));
+                      QStringLiteral("金额“%1”超出了可以记录的范围（最多 922337203685477.5807）。").arg(quotedText(trimmed)));
 }
 
 QVariant DbCalcEdit::valueFromText(const QString &text) const { return amountFromText(text); }

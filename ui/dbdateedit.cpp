@@ -2,23 +2,9 @@
 
 #include "calendarpopup.h"
 #include "ledgererror.h"
+#include "messagetext.h"
 
 #include <QRegularExpression>
-
-namespace {
-
-// What a message quotes of a typed text: a message box cannot show a long
-// paste, so only its start, never half of a character.
-QString quoted(const QString &text)
-{
-    constexpr qsizetype Shown = 60;
-    if (text.size() <= Shown)
-        return text;
-    const qsizetype n = text[Shown - 1].isHighSurrogate() ? Shown - 1 : Shown;
-    return text.left(n) + QStringLiteral("…");
-}
-
-} // namespace
 
 DbDateEdit::DbDateEdit(DataSource *source, const QString &field, QWidget *parent)
     : DbLineEdit(source, field, parent)
@@ -42,7 +28,7 @@ QDate DbDateEdit::dateFromText(const QString &text)
         throw LedgerError(LedgerError::Kind::BadValue,
                           QStringLiteral("“%1”不是有效的日期。请按“年-月-日”输入，例如 2024-03-05；"
                                          "没有日期时请清空。")
-                              .arg(quoted(trimmed)));
+                              .arg(quotedText(trimmed)));
     return date;
 }
 
