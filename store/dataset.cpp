@@ -88,9 +88,9 @@ bool hasUnpairedSurrogate(const QString &s)
     return false;
 }
 
-struct Statement {
+struct Prepared {
     sqlite3_stmt *st = nullptr;
-    ~Statement() { sqlite3_finalize(st); }
+    ~Prepared() { sqlite3_finalize(st); }
 };
 
 } // namespace
@@ -146,7 +146,7 @@ void Dataset::open()
     sqlite3 *db = m_connection->handle();
     const QByteArray text = m_sql.join(QLatin1Char('\n')).toUtf8();
 
-    Statement s;
+    Prepared s;
     const char *tail = nullptr;
     int rc = sqlite3_prepare_v3(db, text.constData(), int(text.size()), 0, &s.st, &tail);
     if (rc != SQLITE_OK)
@@ -198,7 +198,7 @@ void Dataset::open()
     // it as well, and then the open fails rather than going on without a key.
     int keyField = -1;
     if (!table.isEmpty()) {
-        Statement info;
+        Prepared info;
         const QByteArray sql = "PRAGMA table_info(" + quotedName(table) + ")";
         rc = sqlite3_prepare_v2(db, sql.constData(), -1, &info.st, nullptr);
         if (rc != SQLITE_OK)
@@ -231,6 +231,16 @@ void Dataset::open()
     emit reset();
     emit stateChanged(m_state);
     emit currentChanged(m_current);
+}
+
+void Dataset::run(Statement statement, const QList<QPair<QString, QString>> &parameters)
+{
+    close();
+    clearSql();
+    addSql(Statements::text(statement));
+    for (const auto &[name, text] : parameters)
+        setParameter(name, text);
+    open();
 }
 
 void Dataset::close()
@@ -353,7 +363,7 @@ void Dataset::writeRow(const QByteArray &sql, const std::vector<QVariant> &value
     sqlite3 *db = m_connection->handle();
     m_connection->execute("BEGIN IMMEDIATE");
     try {
-        Statement s;
+        Prepared s;
         int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s.st, nullptr);
         if (rc != SQLITE_OK)
             throw m_connection->errorFor(rc);

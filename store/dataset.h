@@ -2,6 +2,7 @@
 
 #include "ledgerconnection.h"
 #include "rowstore.h"
+#include "statements.h"
 
 #include <QHash>
 #include <QObject>
@@ -48,6 +49,10 @@ public:
 
     // Runs the statement and fills the rows. The current row is the first.
     void open();
+    // Runs a statement of the catalogue as the pages do: close, clear the
+    // statement, put it in as the one line, bind each parameter by name to
+    // its text, open. Throws as open() does; the dataset then stays closed.
+    void run(Statement statement, const QList<QPair<QString, QString>> &parameters = {});
     // Drops the rows; a pending insert or change is thrown away.
     void close();
     bool isActive() const { return m_state != State::Inactive; }

@@ -15,17 +15,6 @@ namespace {
 
 using Kind = LedgerError::Kind;
 
-// Runs a statement as the pages do: close, clear, one line, bind, open.
-void run(Dataset &ds, Statement statement, const QList<QPair<QString, QString>> &parameters = {})
-{
-    ds.close();
-    ds.clearSql();
-    ds.addSql(Statements::text(statement));
-    for (const auto &p : parameters)
-        ds.setParameter(p.first, p.second);
-    ds.open();
-}
-
 QStringList column(const Dataset &ds, const QString &field)
 {
     QStringList out;
@@ -146,7 +135,7 @@ private slots:
         QList<QPair<QString, QString>> p;
         for (int i = 0; i + 1 < parameters.size(); i += 2)
             p << qMakePair(parameters[i], parameters[i + 1]);
-        run(ds, Statement(statement), p);
+        ds.run(Statement(statement), p);
         QVERIFY(ds.isActive());
         QVERIFY2(ds.fieldIndex(field) >= 0, qPrintable(field));
         QCOMPARE(column(ds, field), values);
@@ -176,7 +165,7 @@ private slots:
             Dataset ds(connection);
             const bool total = s == Statement::IncomeTotalOfMonth;
             try {
-                run(ds, s, {{total ? "a" : "b", "2024"}, {total ? "b" : "c", month}});
+                ds.run(s, {{total ? "a" : "b", "2024"}, {total ? "b" : "c", month}});
                 QVERIFY2(accepted, "a text that is not a whole number ran");
                 const QStringList expected = total ? QStringList{"1700.5"} : QStringList{"工资", "奖金", "空金额"};
                 QCOMPARE(column(ds, total ? "l1" : "进帐人"), expected);
@@ -199,9 +188,9 @@ private slots:
         fixture->exec("insert into expen(消费金额, 消费日期) values ('0.1', '2024-03-02'), ('0.2', '2024-03-02'), "
                       "(0.1, '2024-03-03'), (0.2, '2024-03-03'), (1, '2024-03-03')");
         Dataset ds(connection);
-        run(ds, Statement::IncomeTotal);
+        ds.run(Statement::IncomeTotal);
         QCOMPARE(ds.value(0, 0).toString(), QStringLiteral("10000"));
-        run(ds, Statement::ExpenseTotalOfMonth, {{"c", "2024"}, {"d", "3"}});
+        ds.run(Statement::ExpenseTotalOfMonth, {{"c", "2024"}, {"d", "3"}});
         // Text amounts, REAL amounts another program stored, and an integer.
         QCOMPARE(ds.value(0, 0).toString(), QStringLiteral("1.6"));
         // The built-in sum the sqlite3 shell uses adds doubles; ours does not.
@@ -231,7 +220,7 @@ private slots:
         QFETCH(QString, item);
         QFETCH(QString, remark);
         Dataset ds(connection);
-        run(ds, Statement::AllIncome);
+        ds.run(Statement::AllIncome);
         ds.insert();
         const QStringList fields{"本次进帐", "进帐时间", "进帐人", "备注"};
         const QStringList values{amount, date, item, remark};
@@ -245,7 +234,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             QCOMPARE(stored[0][i].toString(), values[i]);
 
-        run(ds, Statement::AllIncome);
+        ds.run(Statement::AllIncome);
         int row = column(ds, "进帐人").indexOf(item);
         QVERIFY(row >= 0);
         for (int i = 0; i < 4; ++i)
@@ -255,7 +244,7 @@ private slots:
     void insertCancelAndDelete()
     {
         Dataset ds(connection);
-        run(ds, Statement::AllIncome);
+        ds.run(Statement::AllIncome);
         ds.setCurrentRow(1);
         ds.insert();
         QCOMPARE(ds.state(), Dataset::State::Insert);
@@ -278,7 +267,7 @@ private slots:
     void movingPostsPendingChange()
     {
         Dataset ds(connection);
-        run(ds, Statement::AllExpense);
+        ds.run(Statement::AllExpense);
         ds.edit();
         ds.setFieldValue(ds.fieldIndex("备注"), "押金");
         ds.setCurrentRow(1);
@@ -300,7 +289,7 @@ private slots:
         QFETCH(QString, elsewhere);
         QFETCH(bool, deleteHere);
         Dataset ds(connection);
-        run(ds, Statement::AllIncome);
+        ds.run(Statement::AllIncome);
         const auto before = fixture->rows("select * from gain where id <> 1");
         fixture->exec(elsewhere);
         const auto afterOther = fixture->rows("select * from gain");
@@ -330,7 +319,7 @@ private slots:
         delete connection;
         openConnection(200);
         Dataset ds(connection);
-        run(ds, Statement::AllIncome);
+        ds.run(Statement::AllIncome);
         ds.insert();
         ds.setFieldValue(ds.fieldIndex("本次进帐"), "12");
         ds.setFieldValue(ds.fieldIndex("进帐人"), "锁");
@@ -358,7 +347,7 @@ private slots:
     void shellCanStillWrite()
     {
         Dataset ds(connection);
-        run(ds, Statement::AllIncome);
+        ds.run(Statement::AllIncome);
         ds.insert();
         ds.setFieldValue(ds.fieldIndex("本次进帐"), "3");
         ds.post();

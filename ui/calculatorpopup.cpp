@@ -1,6 +1,7 @@
 #include "calculatorpopup.h"
 
 #include "money.h"
+#include "popupplacement.h"
 
 #include <QGridLayout>
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 CalculatorPopup::CalculatorPopup(QWidget *parent)
     : QFrame(parent, Qt::Popup)
@@ -80,16 +80,7 @@ void CalculatorPopup::popUp(QWidget *anchor, std::int64_t units)
 {
     m_calculator.start(units);
     refresh();
-    adjustSize();
-    QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
-    if (const QScreen *screen = anchor->screen()) {
-        const QRect room = screen->availableGeometry();
-        if (at.y() + height() > room.bottom())
-            at.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - height());
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
-    }
-    move(at);
-    show();
+    showBelow(this, anchor);
     setFocus(Qt::PopupFocusReason);
 }
 

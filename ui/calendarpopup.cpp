@@ -1,12 +1,10 @@
 #include "calendarpopup.h"
+#include "popupplacement.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 CalendarPopup::CalendarPopup(QWidget *parent)
     : QFrame(parent, Qt::Popup), m_calendar(new QCalendarWidget(this))
@@ -48,16 +46,7 @@ void CalendarPopup::popUp(QWidget *anchor, const QDate &date)
     const QDate shown = date.isValid() ? date : QDate::currentDate();
     m_calendar->setSelectedDate(shown);
     m_calendar->setCurrentPage(shown.year(), shown.month());
-    adjustSize();
-    QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
-    if (const QScreen *screen = anchor->screen()) {
-        const QRect room = screen->availableGeometry();
-        if (at.y() + height() > room.bottom())
-            at.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - height());
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - width())));
-    }
-    move(at);
-    show();
+    showBelow(this, anchor);
     m_calendar->setFocus(Qt::PopupFocusReason);
 }
 

@@ -12,7 +12,7 @@ class QToolButton;
 // or has no current row. Typing starts changing the entry (auto-edit); the
 // text is written to the field as the user types when any text will do, and
 // otherwise on commit(): Return, leaving the editor, or before the
-// navigator's Insert and Post. Escape takes back the typing not yet written.
+// entry is posted. Escape takes back the typing not yet written.
 class DbLineEdit : public QLineEdit {
     Q_OBJECT
 public:

@@ -130,8 +130,6 @@ void DbNavigator::run(Button which)
     ErrorReport::guard([&] {
         switch (which) {
         case Insert:
-            if (m_beforeWrite)
-                m_beforeWrite();
             dataset->insert();
             break;
         case Delete:
@@ -139,8 +137,6 @@ void DbNavigator::run(Button which)
                 dataset->remove();
             break;
         case Post:
-            if (m_beforeWrite)
-                m_beforeWrite();
             dataset->post();
             break;
         case Cancel:

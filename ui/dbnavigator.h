@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 
 class DataSource;
 class Dataset;
@@ -26,10 +25,6 @@ public:
 
     QToolButton *button(Button which) const { return m_buttons[which]; }
 
-    // Work done before Insert and Post, such as writing what the page's
-    // editors still hold; when it throws, the action does not run.
-    void setBeforeWrite(std::function<void()> work) { m_beforeWrite = std::move(work); }
-
     // Runs one action as its button does, with the same checks and report.
     void run(Button which);
 
@@ -40,5 +35,4 @@ private:
     DataSource *m_source;
     QPointer<Dataset> m_dataset;
     QToolButton *m_buttons[4];
-    std::function<void()> m_beforeWrite;
 };

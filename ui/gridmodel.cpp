@@ -265,6 +265,12 @@ int GridModel::datasetRow(const QModelIndex &index) const
 
 bool GridModel::isGroup(const QModelIndex &index) const { return groupOf(index) >= 0; }
 
+void GridModel::groupsChanged(int group)
+{
+    for (int g = group; g >= 0; g = m_groups[std::size_t(g)].parent)
+        emit dataChanged(groupIndex(g, 0), groupIndex(g, int(m_columns.size()) - 1));
+}
+
 QModelIndex GridModel::groupIndex(int group, int column) const
 {
     if (group < 0 || group >= int(m_groups.size()))
@@ -566,9 +572,7 @@ void GridModel::onRowInserted(int row)
         if (!m_amounts[a].null[std::size_t(row)])
             addToAggregates(position, int(a), m_amounts[a].units[std::size_t(row)], 1);
     endInsertRows();
-    if (group >= 0)
-        for (int g = group; g >= 0; g = m_groups[std::size_t(g)].parent)
-            emit dataChanged(groupIndex(g, 0), groupIndex(g, int(m_columns.size()) - 1));
+    groupsChanged(group);
     emit totalsChanged();
 }
 
@@ -639,9 +643,7 @@ void GridModel::onRowRemoved(int row)
         arrange(true); // drops the empty group
         return;
     }
-    if (group >= 0)
-        for (int g = group; g >= 0; g = m_groups[std::size_t(g)].parent)
-            emit dataChanged(groupIndex(g, 0), groupIndex(g, int(m_columns.size()) - 1));
+    groupsChanged(group);
     emit totalsChanged();
 }
 
@@ -675,8 +677,7 @@ void GridModel::onRowChanged(int row)
     emit dataChanged(first, first.siblingAtColumn(int(m_columns.size()) - 1));
     if (sums) {
         if (!m_grouping.isEmpty())
-            for (int g = leafGroupAt(position); g >= 0; g = m_groups[std::size_t(g)].parent)
-                emit dataChanged(groupIndex(g, 0), groupIndex(g, int(m_columns.size()) - 1));
+            groupsChanged(leafGroupAt(position));
         emit totalsChanged();
     }
 }

@@ -208,6 +208,9 @@ private:
     int leafGroupAt(int position) const;
     int groupOf(const QModelIndex &index) const; // the group an index stands for, or -1
     QModelIndex groupIndex(int group, int column = 0) const;
+    // Tells the views that a group row and every group above it changed
+    // (their counts or sums); nothing for -1.
+    void groupsChanged(int group);
     void addToAggregates(int position, int amountIndex, __int128 delta, int amountsDelta);
     QString cellText(int row, int column, bool forDisplay) const;
 

@@ -174,30 +174,33 @@ void GroupByBox::contextMenuEvent(QContextMenuEvent *event)
     menu.exec(event->globalPos());
 }
 
-void GroupByBox::dragEnterEvent(QDragEnterEvent *event)
+// Takes a drag or drop of one of this grid's columns as a move, and refuses anything else.
+bool GroupByBox::acceptColumn(QDropEvent *event, int *column) const
 {
     QString kind;
-    int column;
-    if (!GridHeader::readColumnMime(event->mimeData(), m_grid, &kind, &column)) {
+    if (!GridHeader::readColumnMime(event->mimeData(), m_grid, &kind, column)) {
         event->ignore();
-        return;
+        return false;
     }
     event->setDropAction(Qt::MoveAction);
     event->accept();
+    return true;
+}
+
+void GroupByBox::dragEnterEvent(QDragEnterEvent *event)
+{
+    int column;
+    if (!acceptColumn(event, &column))
+        return;
     m_dropMarker = dropLevel(event->position().toPoint().x());
     update();
 }
 
 void GroupByBox::dragMoveEvent(QDragMoveEvent *event)
 {
-    QString kind;
     int column;
-    if (!GridHeader::readColumnMime(event->mimeData(), m_grid, &kind, &column)) {
-        event->ignore();
+    if (!acceptColumn(event, &column))
         return;
-    }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
     const int marker = dropLevel(event->position().toPoint().x());
     if (marker != m_dropMarker) {
         m_dropMarker = marker;
@@ -216,14 +219,9 @@ void GroupByBox::dropEvent(QDropEvent *event)
 {
     m_dropMarker = -1;
     update();
-    QString kind;
     int column;
-    if (!GridHeader::readColumnMime(event->mimeData(), m_grid, &kind, &column)) {
-        event->ignore();
+    if (!acceptColumn(event, &column))
         return;
-    }
-    event->setDropAction(Qt::MoveAction);
-    event->accept();
     int level = dropLevel(event->position().toPoint().x());
     const int now = m_columns.indexOf(column);
     if (now >= 0 && level > now)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class GridModel;
+class QDropEvent;
 
 // The strip above a grid's headers that shows its grouping: one chip per
 // grouping column, outermost first, set down in steps. A header dropped
@@ -23,6 +24,7 @@ public:
     QRect chipRect(int level) const;
     // The grouping level a drop at x would take.
     int dropLevel(int x) const;
+    bool acceptColumn(QDropEvent *event, int *column) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -161,7 +161,6 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
     m_navigator = new DbNavigator(dataSource, images, m_entryBox);
     m_navigator->setObjectName(design.navigatorName);
     m_navigator->setGeometry(QRect(QPoint(608, 152), design.navigatorSize));
-    m_navigator->setBeforeWrite([this] { commitEditors(); });
     // Whatever moves off or saves the entry (the grid, the navigator, the
     // close question) first takes what the editors still hold; a text they
     // refuse stops it.
@@ -261,7 +260,6 @@ void LedgerPage::savePendingEntry()
     Dataset *dataset = m_dataSource->dataset();
     if (!dataset || !dataset->isEditing())
         return;
-    commitEditors();
     dataset->post();
 }
 
@@ -277,10 +275,6 @@ void LedgerPage::showMonth()
     // Closing would throw away an entry being typed; keep it as moving to
     // another entry does.
     savePendingEntry();
-    dataset->close();
-    dataset->clearSql();
-    dataset->addSql(Statements::text(m_design.filterStatement));
-    dataset->setParameter(QStringLiteral("b"), m_yearField->text());
-    dataset->setParameter(QStringLiteral("c"), m_monthField->currentText());
-    dataset->open();
+    dataset->run(m_design.filterStatement,
+                 {{QStringLiteral("b"), m_yearField->text()}, {QStringLiteral("c"), m_monthField->currentText()}});
 }

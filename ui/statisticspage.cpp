@@ -207,12 +207,10 @@ void StatisticsPage::yearTotals()
 
 void StatisticsPage::showSum(QLabel *label, Statement statement, const char *column, Bindings bindings)
 {
-    m_statistics->close();
-    m_statistics->clearSql();
-    m_statistics->addSql(Statements::text(statement));
+    QList<QPair<QString, QString>> parameters;
     for (const auto &[name, field] : bindings)
-        m_statistics->setParameter(QString::fromLatin1(name), field->currentText());
-    m_statistics->open();
+        parameters.append({QString::fromLatin1(name), field->currentText()});
+    m_statistics->run(statement, parameters);
 
     const int field = m_statistics->fieldIndex(QString::fromLatin1(column));
     if (field < 0 || m_statistics->recordCount() != 1)

@@ -43,13 +43,6 @@ public:
     }
 };
 
-void runStatement(Dataset *dataset, Statement statement)
-{
-    dataset->close();
-    dataset->clearSql();
-    dataset->addSql(Statements::text(statement));
-    dataset->open();
-}
 
 } // namespace
 
@@ -107,8 +100,8 @@ TForm1::TForm1(const Options &options, QWidget *parent)
     // Both lists are filled before anything is shown; a failure here ends
     // the program with the error's message.
     ADOConnection1->open();
-    runStatement(ADOQuery1, Statement::AllIncome);
-    runStatement(ADOQuery2, Statement::AllExpense);
+    ADOQuery1->run(Statement::AllIncome);
+    ADOQuery2->run(Statement::AllExpense);
 }
 
 TForm1::~TForm1()
