@@ -399,6 +399,7 @@ void Dataset::writeRow(const QByteArray &sql, const std::vector<QVariant> &value
         sqlite3_finalize(s.st);
         s.st = nullptr;
         m_connection->execute("COMMIT");
+        m_connection->announceChange({QString::fromUtf8(m_table)});
         if (expectRow) {
             // Keep what the table now holds, with its types as stored.
             std::vector<bool> fromTable(m_fields.size());

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
+
+#include <utility>
 
 #include <sqlite3.h>
 
@@ -208,4 +211,21 @@ LedgerError LedgerConnection::errorFor(int resultCode) const
     default:
         return LedgerError(Kind::Database, QStringLiteral("数据库错误：%1").arg(detail));
     }
+}
+
+void LedgerConnection::announceChange(const QStringList &tables)
+{
+    const bool scheduled = !m_changedTables.isEmpty();
+    for (const QString &t : tables)
+        if (!m_changedTables.contains(t))
+            m_changedTables.append(t);
+    if (scheduled || m_changedTables.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QStringList tables = std::exchange(m_changedTables, {});
+            emit changed(tables);
+        },
+        Qt::QueuedConnection);
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 struct sqlite3;
 
@@ -51,6 +52,18 @@ public:
     // message for the user.
     LedgerError errorFor(int resultCode) const;
 
+    // Tells every listener that this program committed a change to these
+    // tables (by their names in the file: "gain", "expen", ...). Whoever
+    // writes and commits calls it after the commit. The signal comes on the
+    // next pass of the event loop, once for all the changes announced until
+    // then, so that a listener may reopen a list without meeting a dataset
+    // in the middle of its post.
+    void announceChange(const QStringList &tables);
+
+signals:
+    // Tables this program changed since the last emission (no duplicates).
+    void changed(const QStringList &tables);
+
 private:
     void checkFileKind() const;
     void checkSchema();
@@ -59,4 +72,5 @@ private:
     QString m_filePath;
     int m_busyTimeoutMs = 5000;
     sqlite3 *m_db = nullptr;
+    QStringList m_changedTables; // announced but not yet emitted
 };

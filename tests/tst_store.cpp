@@ -7,6 +7,7 @@
 #include "statements.h"
 
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -261,6 +262,27 @@ private slots:
         QCOMPARE(ds.recordCount(), 4);
         QCOMPARE(fixture->value("select count(*) from gain where 进帐人 = '奖金'").toInt(), 0);
         QCOMPARE(ds.fieldValue(ds.fieldIndex("进帐人")).toString(), QStringLiteral("空金额"));
+    }
+
+    // Every write this program commits is announced once, on the next pass
+    // of the event loop, so that other views of the ledger can catch up.
+    void writesAreAnnounced()
+    {
+        QSignalSpy spy(connection, &LedgerConnection::changed);
+        Dataset ds(connection);
+        ds.run(Statement::AllIncome);
+        ds.insert();
+        ds.setFieldValue(ds.fieldIndex("本次进帐"), "5");
+        ds.post();
+        ds.remove();
+        QCOMPARE(spy.count(), 0);
+        QTRY_COMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).toStringList(), QStringList{QStringLiteral("gain")});
+
+        ds.insert();
+        ds.cancel();
+        QTest::qWait(20);
+        QCOMPARE(spy.count(), 1);
     }
 
     // Moving on posts the pending change, as a list does.
