@@ -1,11 +1,21 @@
 // Ledgora: household income and expense bookkeeping.
+#include "chinesetranslation.h"
 #include "program.h"
+#include "startoptions.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ledgora"));
-    return runProgram();
+    QGuiApplication::setDesktopFileName(QStringLiteral("ledgora"));
+    installChineseTranslation();
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    addStartOptions(parser);
+    parser.process(application);
+    return runProgram(TForm1::Options(), readStartOptions(parser));
 }

@@ -13,6 +13,10 @@ Pictures:
       16 x 16 menu and tab pictures of the main window
   ledgora.png, ledgora-32.png, ledgora-16.png
       the program icon: a ledger book with a coin
+  ledgora-24.png, ledgora-48.png, ledgora-128.png, ledgora-256.png
+      the icon at the other usual desktop sizes, scaled from the drawn ones:
+      whole multiples of the 64 pixel picture by repeating pixels, so the
+      pixel art stays sharp, the sizes between by averaging
   about1.gif, about2.gif
       72 x 122 figures for the About window
 """
@@ -708,6 +712,44 @@ def draw_about2():
     return c
 
 
+# ---------------------------------------------------------------- scaling
+
+def enlarge(canvas, factor):
+    """Each pixel becomes a factor x factor block."""
+    c = Canvas(canvas.w * factor, canvas.h * factor)
+    for y in range(c.h):
+        for x in range(c.w):
+            c.px[y][x] = canvas.px[y // factor][x // factor]
+    return c
+
+
+def shrink(canvas, size):
+    """Area-averaged down-scaling with premultiplied alpha, in whole numbers
+    only, so that every run gives the same bytes."""
+    c = Canvas(size, size)
+    n = canvas.w  # source pixels per target pixel are n / size, in units of 1 / size
+    for ty in range(size):
+        for tx in range(size):
+            acc = [0, 0, 0, 0]
+            for sy in range(ty * n // size, ((ty + 1) * n + size - 1) // size):
+                wy = min((sy + 1) * size, (ty + 1) * n) - max(sy * size, ty * n)
+                for sx in range(tx * n // size, ((tx + 1) * n + size - 1) // size):
+                    wx = min((sx + 1) * size, (tx + 1) * n) - max(sx * size, tx * n)
+                    p = canvas.px[sy][sx] or (0, 0, 0, 0)
+                    w = wx * wy
+                    acc[0] += p[0] * p[3] * w
+                    acc[1] += p[1] * p[3] * w
+                    acc[2] += p[2] * p[3] * w
+                    acc[3] += p[3] * w
+            total = n * n  # the sum of all weights
+            if acc[3] == 0:
+                continue
+            alpha = (acc[3] + total // 2) // total
+            colour = tuple((v + acc[3] // 2) // acc[3] for v in acc[:3])
+            c.px[ty][tx] = colour + (alpha,) if alpha else None
+    return c
+
+
 # ---------------------------------------------------------------- main
 
 def main():
@@ -716,8 +758,13 @@ def main():
     write_png(draw_statistics(), 'statistics.png')
     write_png(draw_tools(), 'tools.png')
     write_png(draw_cancel(), 'cancel.png')
-    write_png(draw_logo64(), 'ledgora.png')
-    write_png(draw_logo32(), 'ledgora-32.png')
+    logo64, logo32 = draw_logo64(), draw_logo32()
+    write_png(logo64, 'ledgora.png')
+    write_png(logo32, 'ledgora-32.png')
+    write_png(shrink(logo32, 24), 'ledgora-24.png')
+    write_png(shrink(logo64, 48), 'ledgora-48.png')
+    write_png(enlarge(logo64, 2), 'ledgora-128.png')
+    write_png(enlarge(logo64, 4), 'ledgora-256.png')
     write_png(draw_logo16(), 'ledgora-16.png')
     write_gif(draw_about1(), 'about1.gif')
     write_gif(draw_about2(), 'about2.gif')

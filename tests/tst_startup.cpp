@@ -73,10 +73,13 @@ private slots:
             QCOMPARE(form.ImageList1->icon(i).pixmap(16, 16).size(), QSize(16, 16));
 
         const QList<QAction *> menus = form.menuBar()->actions();
-        QCOMPARE(menus.size(), 3);
-        QCOMPARE(menus[0]->text(), QStringLiteral("录入"));
-        QCOMPARE(menus[1]->text(), QStringLiteral("统计"));
-        QCOMPARE(menus[2]->text(), QStringLiteral("关于"));
+        // 文件 first, then the three menus of the design, each with its access key.
+        QCOMPARE(menus.size(), 4);
+        QCOMPARE(menus[0]->menu()->objectName(), QStringLiteral("FileMenu"));
+        QCOMPARE(menus[0]->text(), QStringLiteral("文件(&F)"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("录入(&L)"));
+        QCOMPARE(menus[2]->text(), QStringLiteral("统计(&S)"));
+        QCOMPARE(menus[3]->text(), QStringLiteral("关于(&A)"));
         const QStringList entryItems{"进帐纪录", "消费纪录", "", "退出"};
         const QList<QAction *> items = form.N1->actions();
         QCOMPARE(items.size(), 4);

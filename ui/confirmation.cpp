@@ -1,5 +1,7 @@
 #include "confirmation.h"
 
+#include "programname.h"
+
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -25,9 +27,11 @@ bool confirmDelete(QWidget *parent)
     const QString question = QStringLiteral("Delete record?");
     if (asker())
         return asker()(parent, question);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Ledgora"), question, QMessageBox::Ok | QMessageBox::Cancel,
-                    parent);
+    QMessageBox box(QMessageBox::Question, programName(), question, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    // Enter and Esc keep the entry; O (or Tab to 确定 and Space) deletes it.
     box.setDefaultButton(QMessageBox::Cancel);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定(&O)"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消(&C)"));
     return box.exec() == QMessageBox::Ok;
 }
 
@@ -37,7 +41,8 @@ SaveAnswer askSave(QWidget *parent, const QString &question)
 {
     if (saveAsker())
         return saveAsker()(parent, question);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Ledgora"), question, QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Question, programName(), question, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
     QPushButton *save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
     QPushButton *discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
     QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);

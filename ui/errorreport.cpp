@@ -1,6 +1,7 @@
 #include "errorreport.h"
 
 #include "ledgererror.h"
+#include "programname.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -23,8 +24,9 @@ void show(const QString &message)
         handler()(message);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Ledgora"), message, QMessageBox::Ok,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, programName(), message, QMessageBox::Ok, QApplication::activeWindow());
+    // Messages carry file paths and typed texts, never markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -6,7 +6,9 @@
 #include "errorreport.h"
 #include "imagelist.h"
 #include "ledgerconnection.h"
+#include "ledgerfileactions.h"
 #include "ledgerpage.h"
+#include "scrollingpages.h"
 #include "statements.h"
 #include "statisticspage.h"
 #include "tform2.h"
@@ -19,6 +21,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -88,7 +92,7 @@ TForm1::TForm1(const Options &options, QWidget *parent)
     RzPageControl1->addTab(TabSheet1, ImageList1->icon(ImageList::Expense), QStringLiteral("消费记账"));
     RzPageControl1->addTab(TabSheet3, ImageList1->icon(ImageList::Statistics), QStringLiteral("综合统计"));
     RzPageControl1->setCurrentWidget(TabSheet2);
-    setCentralWidget(RzPageControl1);
+    setCentralWidget(scrollingPages(RzPageControl1));
 
     buildMenu();
     connect(TabSheet2->filterButton(), &QPushButton::clicked, this, &TForm1::Button5Click);
@@ -102,6 +106,7 @@ TForm1::TForm1(const Options &options, QWidget *parent)
     ADOConnection1->open();
     ADOQuery1->run(Statement::AllIncome);
     ADOQuery2->run(Statement::AllExpense);
+    ledgerFileActions = new LedgerFileActions(this, FileMenu, ADOConnection1);
 }
 
 TForm1::~TForm1()
@@ -117,7 +122,10 @@ void TForm1::buildMenu()
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
-    N1 = bar->addMenu(QStringLiteral("录入"));
+    FileMenu = bar->addMenu(QStringLiteral("文件(&F)"));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
+
+    N1 = bar->addMenu(QStringLiteral("录入(&L)"));
     N1->setObjectName(QStringLiteral("N1"));
     N3 = N1->addAction(ImageList1->icon(ImageList::Income), QStringLiteral("进帐纪录"));
     N3->setObjectName(QStringLiteral("N3"));
@@ -128,12 +136,12 @@ void TForm1::buildMenu()
     N9 = N1->addAction(QStringLiteral("退出"));
     N9->setObjectName(QStringLiteral("N9"));
 
-    N4 = bar->addMenu(QStringLiteral("统计"));
+    N4 = bar->addMenu(QStringLiteral("统计(&S)"));
     N4->setObjectName(QStringLiteral("N4"));
     N5 = N4->addAction(ImageList1->icon(ImageList::Statistics), QStringLiteral("综合统计"));
     N5->setObjectName(QStringLiteral("N5"));
 
-    N6 = bar->addMenu(QStringLiteral("关于"));
+    N6 = bar->addMenu(QStringLiteral("关于(&A)"));
     N6->setObjectName(QStringLiteral("N6"));
     N7 = N6->addAction(QStringLiteral("关于Tindrel"));
     N7->setObjectName(QStringLiteral("N7"));
@@ -143,6 +151,10 @@ void TForm1::buildMenu()
     connect(N9, &QAction::triggered, this, &TForm1::N9Click);
     connect(N5, &QAction::triggered, this, &TForm1::N5Click);
     connect(N7, &QAction::triggered, this, &TForm1::N7Click);
+
+    // F10 opens the first menu, as on other desktops.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, bar, [bar] { bar->setActiveAction(bar->actions().value(0)); });
 }
 
 void TForm1::showEvent(QShowEvent *event)

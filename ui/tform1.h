@@ -9,6 +9,7 @@ class DataSource;
 class Dataset;
 class ImageList;
 class LedgerConnection;
+class LedgerFileActions;
 class LedgerPage;
 class QAction;
 class QMenu;
@@ -50,6 +51,9 @@ public:
     LedgerPage *TabSheet2;
     LedgerPage *TabSheet1;
     StatisticsPage *TabSheet3;
+    // 文件: the ledger file's items; first in the menu bar.
+    QMenu *FileMenu;
+    LedgerFileActions *ledgerFileActions = nullptr;
     QMenu *N1;
     QAction *N3;
     QAction *N2;

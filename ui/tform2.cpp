@@ -1,6 +1,7 @@
 #include "tform2.h"
 
 #include "makersite.h"
+#include "programname.h"
 #include "windowfont.h"
 
 #include <QDesktopServices>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QUrl>
@@ -94,13 +96,17 @@ TForm2::TForm2(QWidget *parent)
     const QSize caption = dxButton1->fontMetrics().size(Qt::TextShowMnemonic, dxButton1->text());
     dxButton1->setGeometry(QRect(QPoint(272, 112), designed + (caption - inside).expandedTo(QSize(0, 0))));
     connect(dxButton1, &QPushButton::clicked, this, &TForm2::dxButton1Click);
+
+    // Esc closes (hides) the window, as it does a dialog.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 void TForm2::dxButton1Click()
 {
     if (QDesktopServices::openUrl(QUrl(QString::fromLatin1(MakerSite::address))))
         return;
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Ledgora"), QStringLiteral("浏览器无法定位。"), QMessageBox::Ok,
+    QMessageBox box(QMessageBox::NoIcon, programName(), QStringLiteral("浏览器无法定位。"), QMessageBox::Ok,
                     this);
     box.exec();
 }
