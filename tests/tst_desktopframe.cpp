@@ -134,6 +134,17 @@ private slots:
         QVERIFY(about.isHidden());
     }
 
+    // Both windows carry the icon at each drawn size, for any screen scale.
+    void iconAtEverySize()
+    {
+        LedgerFixture fixture;
+        TForm1 form(optionsFor(fixture));
+        TForm2 about;
+        for (QWidget *w : {static_cast<QWidget *>(&form), static_cast<QWidget *>(&about)})
+            for (int size : {16, 24, 32, 48, 64, 128, 256})
+                QVERIFY2(w->windowIcon().availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+    }
+
     // F10 opens the first menu, 文件.
     void f10ReachesTheMenuBar()
     {

@@ -8,6 +8,7 @@
 #include "ledgerconnection.h"
 #include "ledgerfileactions.h"
 #include "ledgerpage.h"
+#include "programicon.h"
 #include "scrollingpages.h"
 #include "statements.h"
 #include "statisticspage.h"
@@ -55,7 +56,7 @@ TForm1::TForm1(const Options &options, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Varnelo ----Quenmar荣誉出品"));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/ledgora.png")));
+    setWindowIcon(programIcon());
     setFont(windowFont(13));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, pal.color(QPalette::Button));

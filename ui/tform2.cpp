@@ -1,6 +1,7 @@
 #include "tform2.h"
 
 #include "makersite.h"
+#include "programicon.h"
 #include "programname.h"
 #include "windowfont.h"
 
@@ -53,7 +54,7 @@ TForm2::TForm2(QWidget *parent)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("关于Tindrel"));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/ledgora.png")));
+    setWindowIcon(programIcon());
     // Closing only hides the window, and the program's life follows the main
     // window alone.
     setAttribute(Qt::WA_DeleteOnClose, false);
