@@ -1,6 +1,7 @@
 // Ledgora: household income and expense bookkeeping.
 #include "chinesetranslation.h"
 #include "program.h"
+#include "programicon.h"
 #include "startoptions.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ledgora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("ledgora"));
+    QApplication::setWindowIcon(programIcon());
     installChineseTranslation();
 
     QCommandLineParser parser;

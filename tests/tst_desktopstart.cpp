@@ -272,7 +272,8 @@ private slots:
         blocker.close();
         Child start(user, user.home(), {QStringLiteral("--user-data")});
         QCOMPARE(start.finish(), 1);
-        QVERIFY2(start.has("error: ") && !start.has("shown: "), qPrintable(start.output()));
+        QVERIFY2(start.line("error: ").contains(user.data() + QStringLiteral("/Ledgora")) && !start.has("shown: "),
+                 qPrintable(start.output()));
     }
 
     // --ledger names a folder (its Ledgora.mdb) or a file of any name; a
