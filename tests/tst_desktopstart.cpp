@@ -233,6 +233,10 @@ private slots:
         QCOMPARE(present.line("shown: "), folder.filePath("Ledgora.mdb"));
         // The status bar names the open file.
         QCOMPARE(present.line("status: "), QStringLiteral("账本：") + folder.filePath("Ledgora.mdb"));
+        // The window was kept for the next run in the user's settings, and
+        // nothing was written into the current directory but the ledger.
+        QVERIFY(QFileInfo::exists(user.config() + QStringLiteral("/Ledgora/Ledgora.conf")));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"Ledgora.mdb"});
     }
 
     // --user-data: the first start says where, then makes the delivered
