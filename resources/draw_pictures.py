@@ -10,7 +10,8 @@ same byte for byte on every run, so the pictures can be redrawn at will.
 
 Pictures:
   income.png, expense.png, statistics.png, tools.png, cancel.png
-      16 x 16 menu and tab pictures of the main window
+      16 x 16 menu and tab pictures of the main window, each with a 32 x 32
+      @2x twin for scaled screens
   ledgora.png, ledgora-32.png, ledgora-16.png
       the program icon: a ledger book with a coin
   ledgora-24.png, ledgora-48.png, ledgora-128.png, ledgora-256.png
@@ -753,11 +754,14 @@ def shrink(canvas, size):
 # ---------------------------------------------------------------- main
 
 def main():
-    write_png(draw_income(), 'income.png')
-    write_png(draw_expense(), 'expense.png')
-    write_png(draw_statistics(), 'statistics.png')
-    write_png(draw_tools(), 'tools.png')
-    write_png(draw_cancel(), 'cancel.png')
+    for name, draw in (('income', draw_income), ('expense', draw_expense),
+                       ('statistics', draw_statistics), ('tools', draw_tools),
+                       ('cancel', draw_cancel)):
+        picture = draw()
+        write_png(picture, name + '.png')
+        # Qt takes the @2x picture on screens scaled by 2 (and scales it
+        # down for 1.5), so the pixel art stays sharp there.
+        write_png(enlarge(picture, 2), name + '@2x.png')
     logo64, logo32 = draw_logo64(), draw_logo32()
     write_png(logo64, 'ledgora.png')
     write_png(logo32, 'ledgora-32.png')
