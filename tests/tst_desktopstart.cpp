@@ -267,6 +267,40 @@ private slots:
         QVERIFY(contents(user.userLedger()) != deliveredLedger());
     }
 
+    // [ledger] place= in the settings sends the desktop entry's start to
+    // another folder or file; a missing one is refused, never made. Other
+    // starts do not read it.
+    void placeFromSettings()
+    {
+        UserFolders user;
+        QTemporaryDir folder;
+        QVERIFY(QFile::copy(QStringLiteral(LEDGORA_EMPTY_LEDGER), folder.filePath("家.mdb")));
+        QFile::setPermissions(folder.filePath("家.mdb"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        auto choose = [&](const QString &place) {
+            QDir().mkpath(user.config() + QStringLiteral("/Ledgora"));
+            QFile conf(user.config() + QStringLiteral("/Ledgora/Ledgora.conf"));
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            conf.write("[ledger]\nplace=" + place.toUtf8() + "\n");
+        };
+        choose(folder.filePath("家.mdb"));
+        Child chosen(user, user.home(), {QStringLiteral("--user-data")});
+        QCOMPARE(chosen.finish(), 0);
+        QCOMPARE(chosen.line("shown: "), folder.filePath("家.mdb"));
+        QVERIFY(!chosen.has("notice: "));
+
+        Child plain(user, folder.path(), {});
+        QCOMPARE(plain.finish(), 1); // still Ledgora.mdb in the current directory
+
+        choose(folder.filePath("elsewhere"));
+        Child missing(user, user.home(), {QStringLiteral("--user-data")});
+        QCOMPARE(missing.finish(), 1);
+        QVERIFY2(missing.line("error: ").contains(QStringLiteral("找不到数据库文件“%1”").arg(folder.filePath("elsewhere"))),
+                 qPrintable(missing.output()));
+        QVERIFY(!missing.has("notice: "));
+        QVERIFY(!QFileInfo::exists(folder.filePath("elsewhere")));
+        QVERIFY(!QFileInfo::exists(user.userLedger()));
+    }
+
     // A data folder that cannot be made is reported; no window.
     void userDataFolderCannotBeMade()
     {

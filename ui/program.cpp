@@ -7,6 +7,7 @@
 #include "windowmemory.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSettings>
 
 #include <memory>
@@ -25,9 +26,18 @@ void bringToFront(QWidget *window)
 
 int runProgram(const TForm1::Options &given, const StartOptions &start)
 {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ledgora"),
+                       QStringLiteral("Ledgora"));
+    // The user may keep the ledger of the desktop entry elsewhere: [ledger]
+    // place= in the settings names that folder or file instead.
+    LedgerPlace place = start.place;
+    const QString chosenPlace = settings.value(QStringLiteral("ledger/place")).toString();
+    if (place.kind == LedgerPlace::Kind::UserData && !chosenPlace.isEmpty())
+        place = LedgerPlace::at(QDir::fromNativeSeparators(chosenPlace));
+
     TForm1::Options options = given;
-    if (start.place.kind != LedgerPlace::Kind::CurrentFolder)
-        options.databaseName = start.place.filePath();
+    if (place.kind != LedgerPlace::Kind::CurrentFolder)
+        options.databaseName = place.filePath();
 
     std::unique_ptr<SingleInstance> instance;
     if (start.singleInstance) {
@@ -35,7 +45,7 @@ int runProgram(const TForm1::Options &given, const StartOptions &start)
         if (!instance->claim())
             return 0;
     }
-    if (start.place.makesMissingLedger() && !ErrorReport::guard([&] { FirstStart::ensureLedger(options.databaseName); }))
+    if (place.makesMissingLedger() && !ErrorReport::guard([&] { FirstStart::ensureLedger(options.databaseName); }))
         return 1;
 
     std::unique_ptr<TForm1> form1;
@@ -47,8 +57,6 @@ int runProgram(const TForm1::Options &given, const StartOptions &start)
         QObject::connect(instance.get(), &SingleInstance::activationRequested, form1.get(),
                          [window = form1.get()] { bringToFront(window); });
 
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ledgora"),
-                       QStringLiteral("Ledgora"));
     if (WindowMemory::restore(form1.get(), settings))
         form1->show();
     else

@@ -3,14 +3,15 @@
 #include "startoptions.h"
 #include "tform1.h"
 
-// The program from start to end: finds the ledger that `start` names (on a
-// first start in the per-user data folder, says so and makes it empty), makes
-// sure no other program runs on that file (unless `start` allows it; a second
-// start brings the running program to the front and returns 0), creates the
-// main window (which opens the ledger) and the hidden About window, shows the
-// main window as it was left last time (maximized the first time) and runs
-// the event loop. When the ledger cannot be found, made or opened, the error
-// is reported and 1 is returned without showing a window; otherwise the
-// event loop's exit code. `options.databaseName` is used when `start` names
-// no place of its own.
+// The program from start to end: finds the ledger that `start` names (for
+// the per-user data folder, [ledger] place= in the settings may name another
+// folder or file; a first start in the data folder itself says so and makes
+// the ledger empty), makes sure no other program runs on that file (unless
+// `start` allows it; a second start brings the running program to the front
+// and returns 0), creates the main window (which opens the ledger) and the
+// hidden About window, shows the main window as it was left last time
+// (maximized the first time) and runs the event loop. When the ledger cannot
+// be found, made or opened, the error is reported and 1 is returned without
+// showing a window; otherwise the event loop's exit code.
+// `options.databaseName` is used when `start` names no place of its own.
 int runProgram(const TForm1::Options &options = TForm1::Options(), const StartOptions &start = StartOptions());
