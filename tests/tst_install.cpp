@@ -110,7 +110,7 @@ private slots:
         QVERIFY2(validate.exitCode() == 0 && said.trimmed().isEmpty(), said.constData());
     }
 
-    // The installed program runs and knows its start options.
+    // The installed program runs, speaks Chinese and knows its start options.
     void installedProgramRuns()
     {
         QProcess program;
@@ -128,6 +128,8 @@ private slots:
         const QString help = QString::fromUtf8(program.readAllStandardOutput());
         for (const char *option : {"--ledger", "--user-data", "--new-instance"})
             QVERIFY2(help.contains(QLatin1String(option)), qPrintable(help));
+        // Qt's own part of the text ("Usage:") comes from its Chinese translation.
+        QVERIFY2(help.startsWith(QStringLiteral("用法：")), qPrintable(help));
         QVERIFY(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     }
 
