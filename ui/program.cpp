@@ -1,6 +1,8 @@
 #include "program.h"
 
+#include "backupservice.h"
 #include "errorreport.h"
+#include "ledgerrecovery.h"
 #include "tform2.h"
 
 #include <QApplication>
@@ -10,10 +12,15 @@
 int runProgram(const TForm1::Options &options)
 {
     std::unique_ptr<TForm1> form1;
-    if (!ErrorReport::guard([&] { form1 = std::make_unique<TForm1>(options); }))
+    bool opened = false;
+    if (!ErrorReport::guard([&] {
+            opened = LedgerRecovery::openOrRestore(options.databaseName, [&] { form1 = std::make_unique<TForm1>(options); });
+        }) || !opened)
         return 1;
     TForm2 form2;
     form1->setAboutWindow(&form2);
+    auto *backups = new BackupService(form1.get(), options.databaseName);
     form1->showMaximized();
+    backups->start();
     return QApplication::exec();
 }
