@@ -458,7 +458,7 @@ QList<int> Backups::toThin(const QList<QDateTime> &taken, const QDateTime &now)
         const int i = order[k];
         const QDateTime &t = taken[i];
         const qint64 ageDays = t.daysTo(now);
-        if (k == 0 || t > now || ageDays <= 7)
+        if (t > now || ageDays <= 7)
             continue;
         QString period;
         if (ageDays <= 8 * 7) {
@@ -470,7 +470,7 @@ QList<int> Backups::toThin(const QList<QDateTime> &taken, const QDateTime &now)
         } else {
             period = QStringLiteral("y%1").arg(t.date().year());
         }
-        if (filled.contains(period))
+        if (filled.contains(period) && k > 0)
             removed.append(i);
         else
             filled.insert(period, true);
