@@ -162,16 +162,23 @@ void BackupService::offerRestoreOfDamaged(const QString &why, const QString &det
         restore(*good, true);
 }
 
-bool BackupService::makeBefore(const QString &reason) { return makeBefore(m_window, m_backups.ledgerPath(), reason); }
+namespace {
+bool backUpBefore(QWidget *parent, Backups &backups, const QString &reason, QThreadPool *pool)
+{
+    const StepOutcome out = runWithProgress(parent, QStringLiteral("正在备份账本…"),
+                                            [&](const Backups::Progress &p) { backups.make(reason, p); }, pool);
+    if (!out.ok)
+        BackupPrompt::tell(parent, QStringLiteral("没有能在“%1”之前备份账本：%2").arg(reason, out.message), out.detail);
+    return out.ok;
+}
+} // namespace
+
+bool BackupService::makeBefore(const QString &reason) { return backUpBefore(m_window, m_backups, reason, &m_pool); }
 
 bool BackupService::makeBefore(QWidget *parent, const QString &ledgerPath, const QString &reason)
 {
     Backups backups(ledgerPath);
-    const StepOutcome out = runWithProgress(parent, QStringLiteral("正在备份账本…"),
-                                            [&](const Backups::Progress &p) { backups.make(reason, p); });
-    if (!out.ok)
-        BackupPrompt::tell(parent, QStringLiteral("没有能在%1之前备份账本：%2").arg(reason, out.message), out.detail);
-    return out.ok;
+    return backUpBefore(parent, backups, reason, nullptr);
 }
 
 void BackupService::backUpNow()

@@ -80,7 +80,7 @@ void RestoreWindow::fill(const QList<BackupInfo> &backups)
         auto *item = new QTreeWidgetItem(m_list);
         item->setText(Date, b.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
         item->setText(Reason, b.reason);
-        item->setText(Size, locale.formattedDataSize(b.size, 1));
+        item->setText(Size, locale.formattedDataSize(b.size, 1, QLocale::DataSizeTraditionalFormat));
         const QString unknown = QStringLiteral("无法读取");
         item->setText(IncomeCount, b.summaryKnown ? QString::number(b.summary.incomeCount) : unknown);
         item->setText(IncomeSum, b.summaryKnown ? b.summary.incomeSum : QString());
