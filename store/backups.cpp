@@ -181,9 +181,8 @@ void renameFile(const QString &from, const QString &to, const QString &where)
 }
 
 // Writes a small file under a temporary name, syncs it and renames it.
-void writeWhole(const QString &path, const QByteArray &bytes, const QString &where)
+void writeWhole(const QString &path, const QString &temporary, const QByteArray &bytes, const QString &where)
 {
-    const QString temporary = path + QStringLiteral(".tmp");
     QFile f(temporary);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw fileError(where, temporary, errno ? errno : EACCES);
@@ -391,7 +390,8 @@ BackupInfo Backups::make(const QString &reason, const Progress &progress)
         syncFile(temporary, where);
         info.size = QFileInfo(temporary).size();
         info.path = finalName(info.taken, reason);
-        writeWhole(summaryPathFor(info.path), QJsonDocument(summaryJson(info)).toJson(QJsonDocument::Compact), where);
+        writeWhole(summaryPathFor(info.path), dir.filePath(TemporaryPrefix + QString::number(::getpid()) + QStringLiteral(" summary") + TemporarySuffix),
+                   QJsonDocument(summaryJson(info)).toJson(QJsonDocument::Compact), where);
         renameFile(temporary, info.path, where);
         syncFolder(folder());
     } catch (...) {

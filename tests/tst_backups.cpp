@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -309,9 +310,9 @@ void TestBackups::killDuringBackupLeavesNoBackup()
         child.waitForFinished(-1);
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-        for (const QString &name : folderNames(backups.folder()))
-            if (name.endsWith(QLatin1String(".tmp")))
-                ++killedMidCopy;
+        const QStringList names = folderNames(backups.folder());
+        if (std::any_of(names.begin(), names.end(), [](const QString &n) { return n.endsWith(QLatin1String(".tmp")); }))
+            ++killedMidCopy;
         for (const BackupInfo &b : backups.list()) {
             QVERIFY2(Backups::check(b.path), qPrintable(b.path));
             QVERIFY2(b.summaryKnown, qPrintable(b.path));
@@ -323,8 +324,11 @@ void TestBackups::killDuringBackupLeavesNoBackup()
     qInfo("%d of 25 kills left a temporary copy behind", killedMidCopy);
     QVERIFY(killedMidCopy > 0); // the kills did land inside copies
     backups.make(Backups::reasonRequest());
-    for (const QString &name : folderNames(backups.folder()))
+    for (const QString &name : folderNames(backups.folder())) {
         QVERIFY2(!name.endsWith(QLatin1String(".tmp")), qPrintable(name));
+        if (name.endsWith(QLatin1String(".summary")))
+            QVERIFY2(QFileInfo::exists(QDir(backups.folder()).filePath(name.mid(1).chopped(8))), qPrintable(name));
+    }
 }
 
 void TestBackups::restoreKeepsCurrentFirst()
