@@ -246,6 +246,14 @@ void TestBackupService::backupOnEachTrigger()
 
     // 备份… by its shortcut, on the shown window.
     form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (const QString shots = qEnvironmentVariable("LEDGORA_SCREENSHOTS"); !shots.isEmpty()) {
+        file->popup(form.menuBar()->mapToGlobal(QPoint(0, form.menuBar()->height())));
+        QTest::qWait(100);
+        form.grab().save(QDir(shots).filePath(QStringLiteral("main-window.png")));
+        file->grab().save(QDir(shots).filePath(QStringLiteral("file-menu.png")));
+        file->close();
+    }
     QVERIFY(QTest::qWaitForWindowActive(&form));
     now = now.addSecs(60);
     QTest::keyClick(&form, Qt::Key_B, Qt::ControlModifier);

@@ -39,8 +39,9 @@ RestoreWindow::RestoreWindow(BackupService *service, QWidget *parent)
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setHeaderLabels({QStringLiteral("日期"), QStringLiteral("原因"), QStringLiteral("大小"), QStringLiteral("收入笔数"),
                              QStringLiteral("收入合计"), QStringLiteral("支出笔数"), QStringLiteral("支出合计")});
-    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setMinimumSectionSize(72);
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_list->header()->setStretchLastSection(true);
     layout->addWidget(m_list, 1);
 
     auto *buttons = new QDialogButtonBox(this);
