@@ -352,9 +352,12 @@ BackupInfo Backups::make(const QString &reason, const Progress &progress)
 {
     const QString where = QStringLiteral("备份");
     QDir dir(folder());
-    if (!dir.exists() && !QDir().mkpath(folder())) {
-        const int error = errno ? errno : EACCES;
-        throw fileError(where, folder(), error);
+    if (!dir.exists()) {
+        if (!QDir().mkpath(folder())) {
+            const int error = errno ? errno : EACCES;
+            throw fileError(where, folder(), error);
+        }
+        syncFolder(QFileInfo(m_ledger).absolutePath());
     }
     removeStaleTemporaries();
     const QString temporary = dir.filePath(TemporaryPrefix + QString::number(::getpid()) + TemporarySuffix);

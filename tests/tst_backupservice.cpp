@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -200,6 +201,7 @@ private slots:
     void damagedAtStartUp();
     void damageFoundAfterTheWindowIsShown();
     void unwritableFolderToldOnce();
+    void questionBoxesShowPlainText();
 };
 
 void TestBackupService::backupOnEachTrigger()
@@ -540,6 +542,31 @@ void TestBackupService::unwritableFolderToldOnce()
     const QStringList rows = contents(path);
     QCOMPARE(rows.size(), 2);
     QVERIFY(rows.last().contains(QStringLiteral("66.6")));
+}
+
+// The real boxes: a file name that looks like markup is shown as it is,
+// the SQLite words only behind the detail button, 否 the default.
+void TestBackupService::questionBoxesShowPlainText()
+{
+    const QString shots = qEnvironmentVariable("LEDGORA_SCREENSHOTS");
+    QString seen;
+    QString defaultButton;
+    QTimer::singleShot(200, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        seen = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
+        QCOMPARE(box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->textFormat(), Qt::PlainText);
+        defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        if (!shots.isEmpty())
+            box->grab().save(QDir(shots).filePath(QStringLiteral("damaged-question.png")));
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    const QString question = QStringLiteral("账本“/home/一家/<b>账</b>/Ledgora.mdb”已损坏：文件不完整（被截断）。\n\n"
+                                            "最新的完好备份是 2026-12-21 10:30:00 的备份（收入 1200 笔，合计 8500.5；支出 300 笔，合计 23.5）。\n\n"
+                                            "要用这份备份恢复账本吗？损坏的账本会改名后留在原来的文件夹中。");
+    QVERIFY(!BackupPrompt::ask(nullptr, question, QStringLiteral("database disk image is malformed")));
+    QCOMPARE(seen, question);
+    QCOMPARE(defaultButton, QStringLiteral("否(&N)"));
 }
 
 int main(int argc, char *argv[])

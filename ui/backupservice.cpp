@@ -21,6 +21,7 @@
 struct BackupService::Result {
     QString path;     // the new backup, empty when none
     StepOutcome outcome;
+    bool due = true;      // false when the daily look found nothing due
     bool damaged = false; // the ledger failed its check
     QString checkDetail;
 };
@@ -85,16 +86,11 @@ void BackupService::start()
 
 void BackupService::checkDaily()
 {
-    if (m_running > 0)
-        return;
-    const QList<BackupInfo> all = m_backups.list();
-    const QDateTime now = m_options.clock ? m_options.clock() : QDateTime::currentDateTime();
-    if (!all.isEmpty() && all.first().taken.secsTo(now) < 24 * 3600)
-        return;
-    runInBackground(Backups::reasonDaily(), false);
+    if (m_running == 0)
+        runInBackground(Backups::reasonDaily(), false);
 }
 
-void BackupService::runInBackground(const QString &reason, bool quickCheckFirst)
+void BackupService::runInBackground(const QString &reason, bool opening)
 {
     ++m_running;
     auto *watcher = new QFutureWatcher<Result>(this);
@@ -104,11 +100,22 @@ void BackupService::runInBackground(const QString &reason, bool quickCheckFirst)
         finished(watcher->result());
     });
     Backups *backups = &m_backups;
-    watcher->setFuture(QtConcurrent::run(&m_pool, [backups, reason, quickCheckFirst] {
+    const Backups::Clock clock = m_options.clock;
+    // Even the look at the folder runs here: a backup without its summary
+    // is read whole when listed.
+    watcher->setFuture(QtConcurrent::run(&m_pool, [backups, reason, opening, clock] {
         Result r;
-        if (quickCheckFirst && !Backups::check(backups->ledgerPath(), true, &r.checkDetail)) {
+        if (opening && !Backups::check(backups->ledgerPath(), true, &r.checkDetail)) {
             r.damaged = true;
             return r;
+        }
+        if (!opening) {
+            const QList<BackupInfo> all = backups->list();
+            const QDateTime now = clock ? clock() : QDateTime::currentDateTime();
+            if (!all.isEmpty() && all.first().taken.secsTo(now) < 24 * 3600) {
+                r.due = false;
+                return r;
+            }
         }
         if (backups->unchangedSinceNewest())
             return r;
@@ -126,7 +133,8 @@ void BackupService::finished(const Result &r)
         offerRestoreOfDamaged(QStringLiteral("检查发现账本%1已损坏。").arg(quoted(m_backups.ledgerPath())), r.checkDetail);
     else if (!r.outcome.ok)
         reportAutomaticFailure(r.outcome.message, r.outcome.detail);
-    emit backgroundFinished(r.path);
+    if (r.due)
+        emit backgroundFinished(r.path);
 }
 
 void BackupService::reportAutomaticFailure(const QString &message, const QString &detail)

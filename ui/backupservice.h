@@ -75,7 +75,8 @@ public:
     // with every entry, and tells how it ended. True on success.
     bool restore(const BackupInfo &backup, bool damaged = false);
 
-    // The daily look: a background backup when one is due.
+    // The daily look, in the background: a backup when the newest is 24
+    // hours old and the ledger changed since. backgroundFinished() follows.
     void checkDaily();
 
     // Whether a background step is running.
@@ -85,13 +86,14 @@ public:
     QAction *restoreAction() const { return m_restoreAction; }
 
 signals:
-    // A background step (opening or daily) ended: the new backup's path, or
-    // empty when none was made (failed, or the ledger was unchanged).
+    // A background step ended: the opening one, or a daily one that was
+    // due. Carries the new backup's path, or is empty when none was made
+    // (failed, or the ledger was unchanged).
     void backgroundFinished(const QString &path);
 
 private:
     struct Result;
-    void runInBackground(const QString &reason, bool quickCheckFirst);
+    void runInBackground(const QString &reason, bool opening);
     void finished(const Result &result);
     void reportAutomaticFailure(const QString &message, const QString &detail);
     void offerRestoreOfDamaged(const QString &why, const QString &detail);
