@@ -39,6 +39,9 @@
 
 namespace {
 
+using Window = TForm1;
+using WindowOptions = TForm1Options;
+
 [[noreturn]] void fail(const QString &why)
 {
     std::fprintf(stderr, "bench_backup: %s\n", qPrintable(why));
@@ -97,11 +100,11 @@ int childStartup(const QString &ledger)
     ErrorReport::setHandler([](const QString &m) { fail(m); });
     QElapsedTimer t;
     t.start();
-    TForm1 form(TForm1Options{ledger, [] { return QDate::currentDate(); }});
+    Window form(WindowOptions{ledger, [] { return QDate::currentDate(); }});
     form.showMaximized();
     drain();
     const double ms = msSince(t);
-    if (form.ADOQuery1->recordCount() == 0)
+    if (form.findChild<Dataset *>(QStringLiteral("ADOQuery1"))->recordCount() == 0)
         fail(QStringLiteral("empty lists"));
     std::printf("%.3f\n", ms);
     return 0;
@@ -121,7 +124,7 @@ int childQuickCheck(const QString &ledger)
 int childPause(const QString &ledger)
 {
     ErrorReport::setHandler([](const QString &m) { fail(m); });
-    TForm1 form(TForm1Options{ledger, [] { return QDate::currentDate(); }});
+    Window form(WindowOptions{ledger, [] { return QDate::currentDate(); }});
     BackupService service(&form, ledger);
     form.showMaximized();
     drain();

@@ -42,6 +42,15 @@
 
 namespace {
 
+// The program's main window and what it is built from.
+using Window = TForm1;
+using WindowOptions = TForm1Options;
+
+// The window's parts, by the names that tests find them by.
+Dataset *incomeList(QObject *w) { return w->findChild<Dataset *>(QStringLiteral("ADOQuery1")); }
+Dataset *expenseList(QObject *w) { return w->findChild<Dataset *>(QStringLiteral("ADOQuery2")); }
+LedgerConnection *connectionOf(QObject *w) { return w->findChild<LedgerConnection *>(QStringLiteral("ADOConnection1")); }
+
 QStringList contents(const QString &path)
 {
     QStringList out;
@@ -127,7 +136,7 @@ struct Prompts {
     QStringList questions, notices, details;
 };
 
-TForm1Options optionsFor(const QString &path) { return TForm1Options{path, [] { return QDate(2024, 3, 5); }}; }
+WindowOptions optionsFor(const QString &path) { return WindowOptions{path, [] { return QDate(2024, 3, 5); }}; }
 
 QStringList reasons(Backups &b)
 {
@@ -162,7 +171,7 @@ int unwritableFolderMain(int argc, char *argv[])
     const QString path = QString::fromLocal8Bit(argv[2]);
     Prompts prompts;
     QDateTime now(QDate(2026, 12, 21), QTime(9, 0));
-    TForm1 form(optionsFor(path));
+    Window form(optionsFor(path));
     BackupService service(&form, path, {[&] { return now; }, 3600000});
     QSignalSpy finished(&service, &BackupService::backgroundFinished);
     service.start();
@@ -174,7 +183,7 @@ int unwritableFolderMain(int argc, char *argv[])
         return 4;
     say("told " + QByteArray::number(prompts.notices.size()));
     try {
-        Dataset *income = form.ADOQuery1;
+        Dataset *income = incomeList(&form);
         income->append();
         income->setFieldValue(income->fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("66.6"));
         income->post();
@@ -211,9 +220,9 @@ void TestBackupService::backupOnEachTrigger()
     fixture.addIncome(QStringLiteral("0.2"), QStringLiteral("2024-03-05"), QStringLiteral("奖金"), QVariant());
     Prompts prompts;
     QDateTime now(QDate(2026, 12, 21), QTime(9, 0));
-    TForm1 form(optionsFor(fixture.path()));
+    Window form(optionsFor(fixture.path()));
     BackupService service(&form, fixture.path(), {[&] { return now; }, 20});
-    QCOMPARE(BackupService::of(form.TabSheet2), &service);
+    QCOMPARE(BackupService::of(form.findChild<QWidget *>(QStringLiteral("TabSheet2"))), &service);
 
     // 文件 comes first, with its two items.
     QMenu *file = form.menuBar()->actions().first()->menu();
@@ -273,7 +282,7 @@ void TestBackupService::backupOnEachTrigger()
         QVERIFY(Backups::check(b.path));
 
     // The next start on the same unchanged ledger makes none.
-    TForm1 again(optionsFor(fixture.path()));
+    Window again(optionsFor(fixture.path()));
     BackupService second(&again, fixture.path(), {[&] { return now.addSecs(3600); }, 3600000});
     QSignalSpy secondFinished(&second, &BackupService::backgroundFinished);
     second.start();
@@ -288,7 +297,7 @@ void TestBackupService::restoreWindowListsAndRestores()
     LedgerFixture fixture;
     Prompts prompts;
     QDateTime now(QDate(2026, 12, 1), QTime(9, 0));
-    TForm1 form(optionsFor(fixture.path()));
+    Window form(optionsFor(fixture.path()));
     BackupService service(&form, fixture.path(), {[&] { return now; }, 3600000});
     Backups &backups = service.backups();
 
@@ -312,7 +321,7 @@ void TestBackupService::restoreWindowListsAndRestores()
         now = now.addDays(1);
     }
     fixture.addIncome(QStringLiteral("5"), QStringLiteral("2024-03-07"), QStringLiteral("后来"), QVariant());
-    form.ADOQuery1->run(Statement::AllIncome);
+    incomeList(&form)->run(Statement::AllIncome);
     const QStringList latest = contents(fixture.path());
 
     RestoreWindow window(&service, &form);
@@ -344,14 +353,14 @@ void TestBackupService::restoreWindowListsAndRestores()
         window.grab().save(QDir(shot).filePath(QStringLiteral("restore-window.png")));
 
     // An entry being added stops the restore; nothing changes.
-    form.ADOQuery1->append();
+    incomeList(&form)->append();
     list->setCurrentItem(list->topLevelItem(2));
     QTest::mouseClick(window.restoreButton(), Qt::LeftButton);
     QCOMPARE(prompts.questions.size(), 1);
     QVERIFY(prompts.questions.first().contains(QStringLiteral("2026-12-01 09:00:00 的备份（收入 1 笔，合计 1000.05；支出 1 笔，合计 0.1）")));
     QVERIFY2(prompts.notices.last().contains(QStringLiteral("请先保存或取消")), qPrintable(prompts.notices.last()));
     QCOMPARE(contents(fixture.path()), latest);
-    form.ADOQuery1->cancel();
+    incomeList(&form)->cancel();
 
     // The oldest, after the confirmation: the ledger holds it, the current
     // one is kept as a backup, the lists show every entry of the restored one.
@@ -363,11 +372,11 @@ void TestBackupService::restoreWindowListsAndRestores()
     QVERIFY(prompts.notices.last().contains(QStringLiteral("已用2026-12-01 09:00:00 的备份")));
     QCOMPARE(window.result(), int(QDialog::Accepted));
     QCOMPARE(contents(fixture.path()), held[2]);
-    QCOMPARE(form.ADOQuery1->recordCount(), 1);
-    QCOMPARE(form.ADOQuery2->recordCount(), 1);
+    QCOMPARE(incomeList(&form)->recordCount(), 1);
+    QCOMPARE(expenseList(&form)->recordCount(), 1);
     QCOMPARE(reasons(backups).first(), Backups::reasonBeforeRestore());
     QCOMPARE(contents(backups.list().first().path), latest);
-    QVERIFY(form.ADOConnection1->isOpen());
+    QVERIFY(connectionOf(&form)->isOpen());
 }
 
 void TestBackupService::damagedAtStartUp_data()
@@ -426,7 +435,7 @@ void TestBackupService::damagedAtStartUp()
     QTimer stop;
     connect(&stop, &QTimer::timeout, qApp, [] {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TForm1 *>(w) && w->isVisible()) {
+            if (qobject_cast<Window *>(w) && w->isVisible()) {
                 QApplication::closeAllWindows();
                 QApplication::quit();
             }
@@ -478,8 +487,8 @@ void TestBackupService::damageFoundAfterTheWindowIsShown()
     QVERIFY(!Backups::check(fixture.path(), true));
 
     Prompts prompts(true);
-    TForm1 form(optionsFor(fixture.path()));
-    QCOMPARE(form.ADOQuery1->recordCount(), 20);
+    Window form(optionsFor(fixture.path()));
+    QCOMPARE(incomeList(&form)->recordCount(), 20);
     BackupService service(&form, fixture.path());
     QSignalSpy finished(&service, &BackupService::backgroundFinished);
     form.show();
@@ -492,8 +501,8 @@ void TestBackupService::damageFoundAfterTheWindowIsShown()
     QVERIFY(Backups::check(fixture.path()));
     QCOMPARE(bytes(fixture.path()), bytes(good.path));
     QCOMPARE(QDir(fixture.dir()).entryList({QStringLiteral("Ledgora (损坏的账本 *).mdb")}, QDir::Files).size(), 1);
-    QCOMPARE(form.ADOQuery1->recordCount(), 20);
-    QVERIFY(form.ADOConnection1->isOpen());
+    QCOMPARE(incomeList(&form)->recordCount(), 20);
+    QVERIFY(connectionOf(&form)->isOpen());
     QCOMPARE(store.list().size(), 1);
 }
 

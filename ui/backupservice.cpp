@@ -9,13 +9,14 @@
 #include "ledgerpage.h"
 #include "restorewindow.h"
 #include "statements.h"
-#include "tform1.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QMainWindow>
 #include <QMenu>
+#include <QTabWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
 struct BackupService::Result {
@@ -43,12 +44,12 @@ QString describeBackup(const BackupInfo &b)
         .arg(b.summary.expenseSum);
 }
 
-BackupService::BackupService(TForm1 *window, const QString &ledgerPath)
+BackupService::BackupService(QMainWindow *window, const QString &ledgerPath)
     : BackupService(window, ledgerPath, Options())
 {
 }
 
-BackupService::BackupService(TForm1 *window, const QString &ledgerPath, const Options &options)
+BackupService::BackupService(QMainWindow *window, const QString &ledgerPath, const Options &options)
     : QObject(window), m_window(window), m_backups(ledgerPath, options.clock), m_options(options)
 {
     setObjectName(QStringLiteral("BackupService"));
@@ -72,10 +73,10 @@ BackupService::~BackupService() { m_pool.waitForDone(); }
 
 BackupService *BackupService::of(const QWidget *widget)
 {
-    const QWidget *top = widget ? widget->window() : nullptr;
-    while (top && !qobject_cast<const TForm1 *>(top) && top->parentWidget())
-        top = top->parentWidget()->window();
-    return top ? top->findChild<BackupService *>(QStringLiteral("BackupService"), Qt::FindDirectChildrenOnly) : nullptr;
+    for (const QWidget *w = widget ? widget->window() : nullptr; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+        if (auto *service = w->findChild<BackupService *>(QStringLiteral("BackupService"), Qt::FindDirectChildrenOnly))
+            return service;
+    return nullptr;
 }
 
 void BackupService::start()
@@ -209,29 +210,43 @@ void BackupService::showRestoreWindow()
     window.exec();
 }
 
+namespace {
+template <typename T>
+T *part(QObject *window, const char *name)
+{
+    return window->findChild<T *>(QLatin1String(name));
+}
+} // namespace
+
 bool BackupService::closeLedger()
 {
-    for (LedgerPage *page : {m_window->TabSheet2, m_window->TabSheet1}) {
-        if (page->hasPendingEntry()) {
-            m_window->RzPageControl1->setCurrentWidget(page);
+    for (const char *name : {"TabSheet2", "TabSheet1"}) {
+        LedgerPage *page = part<LedgerPage>(m_window, name);
+        if (page && page->hasPendingEntry()) {
+            if (auto *pages = part<QTabWidget>(m_window, "RzPageControl1"))
+                pages->setCurrentWidget(page);
             BackupPrompt::tell(m_window, QStringLiteral("“%1”页上有一条记录正在添加或修改。请先保存或取消它，再恢复备份。")
                                              .arg(page->design().pageTitle));
             return false;
         }
     }
-    m_window->ADOQuery1->close();
-    m_window->ADOQuery2->close();
-    m_window->ADOQuery3->close();
-    m_window->ADOConnection1->close();
+    for (const char *name : {"ADOQuery1", "ADOQuery2", "ADOQuery3"})
+        if (Dataset *list = part<Dataset>(m_window, name))
+            list->close();
+    if (auto *connection = part<LedgerConnection>(m_window, "ADOConnection1"))
+        connection->close();
     return true;
 }
 
 void BackupService::reopenLedger()
 {
     ErrorReport::guard([this] {
-        m_window->ADOConnection1->open();
-        m_window->ADOQuery1->run(Statement::AllIncome);
-        m_window->ADOQuery2->run(Statement::AllExpense);
+        if (auto *connection = part<LedgerConnection>(m_window, "ADOConnection1"))
+            connection->open();
+        if (Dataset *income = part<Dataset>(m_window, "ADOQuery1"))
+            income->run(Statement::AllIncome);
+        if (Dataset *expense = part<Dataset>(m_window, "ADOQuery2"))
+            expense->run(Statement::AllExpense);
     });
 }
 

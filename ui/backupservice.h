@@ -7,7 +7,7 @@
 #include <QTimer>
 
 class QAction;
-class TForm1;
+class QMainWindow;
 
 // The backups of the running program. It lives as a child of the main
 // window (objectName "BackupService") and makes a backup:
@@ -35,9 +35,12 @@ public:
     };
 
     // Adds 备份… and 恢复备份… to the window's menu 文件. `ledgerPath` is the
-    // window's ledger file.
-    BackupService(TForm1 *window, const QString &ledgerPath, const Options &options);
-    BackupService(TForm1 *window, const QString &ledgerPath);
+    // window's ledger file. The window's connection, lists and pages are
+    // found by their names (ADOConnection1, ADOQuery1 to ADOQuery3,
+    // TabSheet2, TabSheet1, RzPageControl1) when a restore closes and
+    // reopens them.
+    BackupService(QMainWindow *window, const QString &ledgerPath, const Options &options);
+    BackupService(QMainWindow *window, const QString &ledgerPath);
     // Waits for a step still running.
     ~BackupService() override;
 
@@ -100,7 +103,7 @@ private:
     bool closeLedger();
     void reopenLedger();
 
-    TForm1 *m_window;
+    QMainWindow *m_window;
     Backups m_backups;
     Options m_options;
     QThreadPool m_pool;
