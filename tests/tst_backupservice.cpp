@@ -37,6 +37,8 @@
 
 #include <cstdio>
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -158,9 +160,19 @@ void say(const QByteArray &line)
 // Reports: "told <n>" after the automatic backups (opening, then daily),
 // "posted <rows>" after an entry is saved, "told <n>" after 备份…, and each
 // notice in base64 as "notice <text>".
+// With "full", the backup folder is a file system of 64 KiB of its own
+// (a tmpfs in a mount namespace of this process alone): a full disk.
 int unwritableFolderMain(int argc, char *argv[])
 {
-    if (geteuid() == 0) {
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    if (qstrcmp(argv[3], "full") == 0) {
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/Ledgora 备份"));
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount("tmpfs", folder.constData(), "tmpfs", 0, "size=64k") != 0) {
+            say("cannot mount");
+            return 0;
+        }
+    } else if (geteuid() == 0) {
         if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
             say("cannot drop privileges");
             return 2;
@@ -168,7 +180,6 @@ int unwritableFolderMain(int argc, char *argv[])
         prctl(PR_SET_DUMPABLE, 1);
     }
     QApplication app(argc, argv);
-    const QString path = QString::fromLocal8Bit(argv[2]);
     Prompts prompts;
     QDateTime now(QDate(2026, 12, 21), QTime(9, 0));
     Window form(optionsFor(path));
@@ -209,6 +220,7 @@ private slots:
     void damagedAtStartUp_data();
     void damagedAtStartUp();
     void damageFoundAfterTheWindowIsShown();
+    void unwritableFolderToldOnce_data();
     void unwritableFolderToldOnce();
     void questionBoxesShowPlainText();
 };
@@ -506,10 +518,22 @@ void TestBackupService::damageFoundAfterTheWindowIsShown()
     QCOMPARE(store.list().size(), 1);
 }
 
+void TestBackupService::unwritableFolderToldOnce_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("read-only, for another user") << "read-only" << "不能写入";
+    QTest::newRow("full disk") << "full" << "磁盘已满";
+}
+
 void TestBackupService::unwritableFolderToldOnce()
 {
+    QFETCH(QString, fault);
+    QFETCH(QString, said);
     LedgerFixture fixture;
-    fixture.addIncome(QStringLiteral("8500"), QStringLiteral("2024-03-05"), QStringLiteral("工资"), QVariant());
+    fill(fixture, 60); // larger than the full disk
+    fixture.exec(QStringLiteral("DELETE FROM expen; DELETE FROM gain WHERE id > 1"));
+    fixture.exec(QStringLiteral("UPDATE gain SET 本次进帐 = '8500'"));
     QTemporaryDir base;
     const QString dir = base.filePath(QStringLiteral("ledger"));
     QVERIFY(QDir().mkpath(dir + QStringLiteral("/Ledgora 备份")));
@@ -530,12 +554,14 @@ void TestBackupService::unwritableFolderToldOnce()
     env.insert(QStringLiteral("HOME"), base.path());
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     program.setProcessEnvironment(env);
-    program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--unwritable-folder"), path});
+    program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--unwritable-folder"), path, fault});
     QVERIFY(program.waitForStarted());
     QVERIFY(program.waitForFinished(120000));
     const QByteArray out = program.readAllStandardOutput();
     QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, out + program.readAllStandardError());
     const QList<QByteArray> lines = out.split('\n');
+    if (lines.value(0) == "cannot mount")
+        QSKIP("no tmpfs can be mounted here (needs root), so a full disk cannot be arranged");
     if (geteuid() != 0 && QFileInfo(dir + QStringLiteral("/Ledgora 备份")).isWritable())
         QSKIP("this user can write where the permissions forbid it");
     // Two automatic backups failed: told once. The entry was saved. 备份… told again.
@@ -543,7 +569,7 @@ void TestBackupService::unwritableFolderToldOnce()
     QCOMPARE(lines.value(1), QByteArray("posted 2"));
     QCOMPARE(lines.value(2), QByteArray("told 2"));
     const QString first = QString::fromUtf8(QByteArray::fromBase64(lines.value(3).mid(7)));
-    QVERIFY2(first.contains(QStringLiteral("不能写入")) && first.contains(dir + QStringLiteral("/Ledgora 备份")), qPrintable(first));
+    QVERIFY2(first.contains(said) && first.contains(dir + QStringLiteral("/Ledgora 备份")), qPrintable(first));
     QVERIFY(first.contains(QStringLiteral("可以照常记账")));
     const QString second = QString::fromUtf8(QByteArray::fromBase64(lines.value(4).mid(7)));
     QVERIFY2(second.contains(QStringLiteral("备份没有完成")), qPrintable(second));
@@ -580,7 +606,7 @@ void TestBackupService::questionBoxesShowPlainText()
 
 int main(int argc, char *argv[])
 {
-    if (argc == 3 && qstrcmp(argv[1], "--unwritable-folder") == 0)
+    if (argc == 4 && qstrcmp(argv[1], "--unwritable-folder") == 0)
         return unwritableFolderMain(argc, argv);
     QApplication app(argc, argv);
     TestBackupService test;
