@@ -350,6 +350,13 @@ void Backups::removeStaleTemporaries() const
 
 BackupInfo Backups::make(const QString &reason, const Progress &progress)
 {
+    BackupInfo info = makeUnthinned(reason, progress);
+    thin();
+    return info;
+}
+
+BackupInfo Backups::makeUnthinned(const QString &reason, const Progress &progress)
+{
     const QString where = QStringLiteral("备份");
     QDir dir(folder());
     if (!dir.exists()) {
@@ -371,7 +378,10 @@ BackupInfo Backups::make(const QString &reason, const Progress &progress)
     if (!QFileInfo(m_ledger).isFile())
         throw BackupError(Kind::FileNotFound, QStringLiteral("找不到账本%1，没有备份。").arg(quoted(m_ledger)));
     try {
-        Connection source(m_ledger, SQLITE_OPEN_READONLY, where);
+        // Read-write (never created) so that a journal left by another
+        // program's interrupted write is rolled back first, as any opening
+        // of the ledger does; the copy itself only reads.
+        Connection source(m_ledger, SQLITE_OPEN_READWRITE, where);
         Connection copy(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, where);
         // The copy is worthless until it is renamed, so it needs no journal;
         // it is synced once, whole, below.
@@ -403,7 +413,6 @@ BackupInfo Backups::make(const QString &reason, const Progress &progress)
             QFile::remove(summaryPathFor(info.path));
         throw;
     }
-    thin();
     return info;
 }
 
@@ -513,7 +522,7 @@ bool Backups::check(const QString &path, bool quick, QString *detail)
         return false;
     }
     try {
-        Connection c(path, SQLITE_OPEN_READONLY, QStringLiteral("检查"));
+        Connection c(path, SQLITE_OPEN_READWRITE, QStringLiteral("检查"));
         int rc = SQLITE_OK;
         const QString verdict = c.text(quick ? "PRAGMA quick_check" : "PRAGMA integrity_check", &rc);
         if (detail)
@@ -549,13 +558,18 @@ void Backups::restore(const BackupInfo &backup, const Progress &progress)
     if (!check(backup.path, false, &detail))
         throw BackupError(Kind::NotALedger,
                           QStringLiteral("备份%1没有通过完整性检查，不能用来恢复。账本没有改变。").arg(quoted(backup.path)), detail);
-    make(reasonBeforeRestore());
-    Connection from(backup.path, SQLITE_OPEN_READONLY, where);
-    Connection ledger(m_ledger, SQLITE_OPEN_READWRITE, where);
-    ledger.exec("PRAGMA synchronous = EXTRA", where);
-    // All pages in one step: one transaction of the ledger's journal, so a
-    // failure or a crash leaves the ledger as it was.
-    copyPages(ledger.db(), from.db(), -1, progress, where);
+    // Thinning waits until the chosen backup has been read: the new backup
+    // could otherwise stand for its period and let it go.
+    makeUnthinned(reasonBeforeRestore());
+    {
+        Connection from(backup.path, SQLITE_OPEN_READONLY, where);
+        Connection ledger(m_ledger, SQLITE_OPEN_READWRITE, where);
+        ledger.exec("PRAGMA synchronous = EXTRA", where);
+        // All pages in one step: one transaction of the ledger's journal, so
+        // a failure or a crash leaves the ledger as it was.
+        copyPages(ledger.db(), from.db(), -1, progress, where);
+    }
+    thin();
 }
 
 QString Backups::restoreOverDamaged(const BackupInfo &backup)

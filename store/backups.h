@@ -111,8 +111,11 @@ public:
     // of those to remove at `now`.
     static QList<int> toThin(const QList<QDateTime> &taken, const QDateTime &now);
 
-    // PRAGMA integrity_check (or quick_check) on a file opened read-only;
-    // true for "ok". Never throws.
+    // PRAGMA integrity_check (or quick_check) of a file; true for "ok".
+    // The file is opened read-write where it may be (never created), so that
+    // a journal of an interrupted write is rolled back before the check
+    // instead of counting as damage; the check itself writes nothing.
+    // Never throws.
     static bool check(const QString &path, bool quick = false, QString *detail = nullptr);
 
     // Counts and exact sums of a ledger file. Throws BackupError.
@@ -137,6 +140,7 @@ public:
     QString restoreOverDamaged(const BackupInfo &backup);
 
 private:
+    BackupInfo makeUnthinned(const QString &reason, const Progress &progress = {});
     QString finalName(const QDateTime &taken, const QString &reason) const;
     void removeStaleTemporaries() const;
     QDateTime now() const;

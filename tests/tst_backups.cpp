@@ -352,6 +352,24 @@ void TestBackups::restoreKeepsCurrentFirst()
     QCOMPARE(all.first().reason, Backups::reasonBeforeRestore());
     QCOMPARE(contents(all.first().path), later);
     QVERIFY(!QFileInfo::exists(fixture.path() + QStringLiteral("-journal")));
+
+    // A backup that the thinning lets go once a newer one of its month
+    // exists is still what is restored.
+    LedgerFixture other;
+    now = QDateTime(QDate(2026, 9, 10), QTime(8, 0));
+    Backups months(other.path(), [&] { return now; });
+    other.addIncome(QStringLiteral("1"), QStringLiteral("2026-09-10"), QStringLiteral("九月十日"), QVariant());
+    const BackupInfo tenth = months.make(Backups::reasonDaily());
+    const QStringList heldOnTheTenth = contents(other.path());
+    now = QDateTime(QDate(2026, 9, 20), QTime(8, 0));
+    other.addIncome(QStringLiteral("2"), QStringLiteral("2026-09-20"), QStringLiteral("九月二十日"), QVariant());
+    months.make(Backups::reasonDaily());
+    now = QDateTime(QDate(2026, 11, 16), QTime(8, 0));
+    QCOMPARE(months.list().size(), 2);
+    months.restore(tenth);
+    QCOMPARE(contents(other.path()), heldOnTheTenth);
+    QCOMPARE(months.list().size(), 2); // the one before the restore and the 20th
+    QVERIFY(!QFileInfo::exists(tenth.path));
 }
 
 void TestBackups::restoreOverDamagedKeepsTheDamagedFile()

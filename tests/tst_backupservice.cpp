@@ -3,6 +3,7 @@
 // restore, a damaged ledger met with the newest good backup at start-up and
 // after the window is shown, and a backup folder that cannot be written.
 
+#include "backgroundstep.h"
 #include "backupprompt.h"
 #include "backups.h"
 #include "backupservice.h"
@@ -20,7 +21,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMainWindow>
 #include <QMenuBar>
+#include <QProgressDialog>
+#include <QThread>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -223,6 +227,7 @@ private slots:
     void unwritableFolderToldOnce_data();
     void unwritableFolderToldOnce();
     void questionBoxesShowPlainText();
+    void progressAfterHalfASecond();
 };
 
 void TestBackupService::backupOnEachTrigger()
@@ -602,6 +607,52 @@ void TestBackupService::questionBoxesShowPlainText()
     QVERIFY(!BackupPrompt::ask(nullptr, question, QStringLiteral("database disk image is malformed")));
     QCOMPARE(seen, question);
     QCOMPARE(defaultButton, QStringLiteral("否(&N)"));
+}
+
+// A step of more than half a second shows its progress; a short one shows
+// nothing; the event loop runs on meanwhile.
+void TestBackupService::progressAfterHalfASecond()
+{
+    QMainWindow window;
+    window.show();
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(10);
+    bool shownEarly = false;
+    QTimer::singleShot(300, [&] { shownEarly = window.findChild<QProgressDialog *>(QStringLiteral("BackupProgress")) != nullptr; });
+    QString label;
+    int value = -1;
+    bool visible = false;
+    QTimer::singleShot(800, [&] {
+        auto *dialog = window.findChild<QProgressDialog *>(QStringLiteral("BackupProgress"));
+        if (!dialog)
+            return;
+        visible = dialog->isVisible();
+        label = dialog->labelText();
+        value = dialog->value() * 100 / std::max(1, dialog->maximum());
+        if (const QString shots = qEnvironmentVariable("LEDGORA_SCREENSHOTS"); !shots.isEmpty())
+            dialog->grab().save(QDir(shots).filePath(QStringLiteral("progress.png")));
+    });
+    const StepOutcome out = runWithProgress(&window, QStringLiteral("正在备份账本…"), [](const Backups::Progress &p) {
+        p(50, 200);
+        QThread::msleep(1100);
+    });
+    QVERIFY(out.ok);
+    QVERIFY(!shownEarly);
+    QVERIFY(visible);
+    QCOMPARE(label, QStringLiteral("正在备份账本…"));
+    QCOMPARE(value, 25);
+    QVERIFY2(ticks > 50, qPrintable(QString::number(ticks)));
+    QVERIFY(!window.findChild<QProgressDialog *>(QStringLiteral("BackupProgress")));
+
+    // A failure comes back with its words and its detail.
+    const StepOutcome failed = runWithProgress(&window, QStringLiteral("正在备份账本…"), [](const Backups::Progress &) {
+        throw BackupError(LedgerError::Kind::DiskFull, QStringLiteral("磁盘已满，备份没有完成。"), QStringLiteral("No space left on device"));
+    });
+    QVERIFY(!failed.ok);
+    QCOMPARE(failed.kind, LedgerError::Kind::DiskFull);
+    QCOMPARE(failed.detail, QStringLiteral("No space left on device"));
 }
 
 int main(int argc, char *argv[])
