@@ -384,7 +384,10 @@ void TestBackupService::restoreWindowListsAndRestores()
     QVERIFY(loaded.wait(10000));
     list->setCurrentItem(list->topLevelItem(2));
     now = now.addSecs(3600);
+    QSignalSpy changed(connectionOf(&form), &LedgerConnection::changed);
     QTest::mouseClick(window.restoreButton(), Qt::LeftButton);
+    QVERIFY(changed.wait(5000));
+    QCOMPARE(changed.first().first().toStringList(), (QStringList{"gain", "expen"}));
     QCOMPARE(prompts.questions.size(), 2);
     QVERIFY(prompts.notices.last().contains(QStringLiteral("已用2026-12-01 09:00:00 的备份")));
     QCOMPARE(window.result(), int(QDialog::Accepted));

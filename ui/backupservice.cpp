@@ -241,8 +241,11 @@ bool BackupService::closeLedger()
 void BackupService::reopenLedger()
 {
     ErrorReport::guard([this] {
-        if (auto *connection = part<LedgerConnection>(m_window, "ADOConnection1"))
+        if (auto *connection = part<LedgerConnection>(m_window, "ADOConnection1")) {
             connection->open();
+            // Every view that follows the ledger reads it anew.
+            connection->announceChange({QStringLiteral("gain"), QStringLiteral("expen")});
+        }
         if (Dataset *income = part<Dataset>(m_window, "ADOQuery1"))
             income->run(Statement::AllIncome);
         if (Dataset *expense = part<Dataset>(m_window, "ADOQuery2"))
