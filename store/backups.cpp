@@ -470,10 +470,12 @@ QList<int> Backups::toThin(const QList<QDateTime> &taken, const QDateTime &now)
         const int i = order[k];
         const QDateTime &t = taken[i];
         const qint64 ageDays = t.daysTo(now);
-        if (t > now || ageDays <= 7)
+        if (t > now || t.secsTo(now) <= 24 * 3600)
             continue;
         QString period;
-        if (ageDays <= 8 * 7) {
+        if (ageDays <= 7) {
+            period = u'd' + t.date().toString(Qt::ISODate);
+        } else if (ageDays <= 8 * 7) {
             int weekYear = 0;
             const int week = t.date().weekNumber(&weekYear);
             period = QStringLiteral("w%1-%2").arg(weekYear).arg(week);

@@ -26,9 +26,10 @@
 // entries; a backup without one is read when listed.
 //
 // Thinning, run only after a new backup has passed its check: every backup
-// of the last 7 days is kept; older than that, the newest of each calendar
-// week up to 8 weeks back, the newest of each calendar month up to 2 years
-// back, and the newest of each year beyond. The newest backup is always
+// of the last 24 hours is kept; older than that, the newest of each day up
+// to 7 days back, the newest of each calendar week up to 8 weeks back, the
+// newest of each calendar month up to 2 years back, and the newest of each
+// year beyond. The newest backup is always
 // kept. So a backup is removed only when a newer, checked backup stands for
 // its period.
 //

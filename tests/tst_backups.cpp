@@ -171,9 +171,12 @@ void TestBackups::thinningRule_data()
     QTest::addColumn<QStringList>("taken");  // "yyyy-MM-dd HH:mm"
     QTest::addColumn<QStringList>("thinned");
     // Now is Monday 2026-12-21 12:00.
-    QTest::newRow("all of the last 7 days")
-        << QStringList{"2026-12-21 09:00", "2026-12-21 08:00", "2026-12-18 10:00", "2026-12-18 09:00", "2026-12-14 12:00"}
-        << QStringList{};
+    QTest::newRow("all of the last 24 hours")
+        << QStringList{"2026-12-21 09:00", "2026-12-21 08:00", "2026-12-20 23:00", "2026-12-20 12:00"} << QStringList{};
+    QTest::newRow("the newest of a day up to 7 days")
+        << QStringList{"2026-12-21 09:00", "2026-12-20 10:00", "2026-12-20 09:00", "2026-12-18 10:00", "2026-12-18 09:00",
+                       "2026-12-14 12:00"}
+        << QStringList{"2026-12-20 09:00", "2026-12-18 09:00"};
     QTest::newRow("the newest of a week older than 7 days")
         << QStringList{"2026-12-20 10:00", "2026-12-11 10:00", "2026-12-10 10:00", "2026-12-08 10:00", "2026-12-06 10:00"}
         << QStringList{"2026-12-10 10:00", "2026-12-08 10:00"}; // 12-06 is a Sunday: the week before
@@ -219,10 +222,13 @@ void TestBackups::thinningOverYears()
     }
     const QList<BackupInfo> left = backups.list();
     QSet<QString> weeks, months, years;
+    QSet<QDate> days;
     int recent = 0;
     for (const BackupInfo &b : left) {
         const qint64 age = b.taken.daysTo(now);
         if (age <= 7) {
+            QVERIFY2(!days.contains(b.taken.date()), qPrintable(b.path));
+            days << b.taken.date();
             ++recent;
         } else if (age <= 56) {
             int y = 0;
