@@ -1,8 +1,10 @@
 #include "program.h"
 
+#include "backupservice.h"
 #include "errorreport.h"
 #include "firststart.h"
 #include "singleinstance.h"
+#include "ledgerrecovery.h"
 #include "tform2.h"
 #include "windowmemory.h"
 
@@ -49,7 +51,10 @@ int runProgram(const TForm1::Options &given, const StartOptions &start)
         return 1;
 
     std::unique_ptr<TForm1> form1;
-    if (!ErrorReport::guard([&] { form1 = std::make_unique<TForm1>(options); }))
+    bool opened = false;
+    if (!ErrorReport::guard([&] {
+            opened = LedgerRecovery::openOrRestore(options.databaseName, [&] { form1 = std::make_unique<TForm1>(options); });
+        }) || !opened)
         return 1;
     TForm2 form2;
     form1->setAboutWindow(&form2);
@@ -57,10 +62,12 @@ int runProgram(const TForm1::Options &given, const StartOptions &start)
         QObject::connect(instance.get(), &SingleInstance::activationRequested, form1.get(),
                          [window = form1.get()] { bringToFront(window); });
 
+    auto *backups = new BackupService(form1.get(), options.databaseName);
     if (WindowMemory::restore(form1.get(), settings))
         form1->show();
     else
         form1->showMaximized();
+    backups->start();
     const int status = QApplication::exec();
     WindowMemory::save(form1.get(), settings);
     return status;

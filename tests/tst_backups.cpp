@@ -1,0 +1,440 @@
+// The store's backups: a checked, whole copy under a final name with the
+// ledger's exact counts and sums; the thinning rule on a fake clock; a
+// backup killed at any moment never leaves a file taken for a backup;
+// restoring a whole ledger and a damaged one.
+
+#include "backups.h"
+#include "ledgerfixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Every row of both tables of a ledger file, in id order, as text.
+QStringList contents(const QString &path)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {QStringLiteral("(cannot open)")};
+    }
+    for (const char *sql : {"SELECT 'gain', * FROM gain ORDER BY id", "SELECT 'expen', * FROM expen ORDER BY id"}) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            out << QStringLiteral("(cannot read)");
+            break;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                const auto *t = sqlite3_column_text(st, c);
+                row << (t ? QString::fromUtf8(reinterpret_cast<const char *>(t)) : QStringLiteral("NULL"));
+            }
+            out << row.join(u'|');
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+QByteArray bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A ledger over many pages, so that a copy takes many steps: `entries`
+// income entries of 0.1 and as many expenses of 0.2, each with a long remark.
+void fill(LedgerFixture &fixture, int entries)
+{
+    QString remark;
+    for (int i = 0; i < 40; ++i)
+        remark += QStringLiteral("第%1行：买菜、水电、房租;\n").arg(i);
+    fixture.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                "INSERT INTO gain(本次进帐, 进帐时间, 进帐人, 备注) SELECT '0.1', '2024-03-05', '工资', ? FROM n"),
+                 {entries, remark});
+    fixture.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                "INSERT INTO expen(消费金额, 消费日期, 消费者, 备注) SELECT '0.2', '2024-03-06', '午饭', ? FROM n"),
+                 {entries, remark});
+}
+
+QStringList folderNames(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// ---- a program that is killed while it backs up ----------------------
+
+// Makes backups of the ledger one after another, forever, a few pages a
+// step, and says "started" once the first step is done.
+int backupChildMain(const QString &ledger)
+{
+    Backups backups(ledger);
+    backups.setPagesPerStep(4);
+    bool said = false;
+    for (;;) {
+        backups.make(Backups::reasonRequest(), [&](int, int) {
+            if (!said) {
+                std::puts("started");
+                std::fflush(stdout);
+                said = true;
+            }
+        });
+    }
+}
+
+} // namespace
+
+class TestBackups : public QObject {
+    Q_OBJECT
+
+private slots:
+    void backupIsWholeCheckedAndSummed();
+    void thinningRule_data();
+    void thinningRule();
+    void thinningOverYears();
+    void damagedLedgerThinsNothing();
+    void killDuringBackupLeavesNoBackup();
+    void restoreKeepsCurrentFirst();
+    void restoreOverDamagedKeepsTheDamagedFile();
+};
+
+void TestBackups::backupIsWholeCheckedAndSummed()
+{
+    LedgerFixture fixture;
+    fill(fixture, 3);
+    fixture.addIncome(QStringLiteral("922337203685477.5807"), QStringLiteral("2024-01-01"), QStringLiteral("大额"), QVariant());
+    fixture.addExpense(QVariant(), QStringLiteral("2024-01-02"), QStringLiteral("空"), QVariant());
+    const QDateTime at(QDate(2026, 12, 21), QTime(10, 30, 5));
+    Backups backups(fixture.path(), [&] { return at; });
+    QCOMPARE(backups.folder(), QDir(fixture.dir()).filePath(QStringLiteral("Ledgora 备份")));
+    QVERIFY(backups.list().isEmpty());
+    QVERIFY(!backups.unchangedSinceNewest());
+
+    const QByteArray ledgerBefore = bytes(fixture.path());
+    const BackupInfo made = backups.make(QStringLiteral("手动"));
+    QCOMPARE(QFileInfo(made.path).fileName(), QStringLiteral("Ledgora 2026-12-21 103005 手动.mdb"));
+    QCOMPARE(bytes(fixture.path()), ledgerBefore); // the ledger is only read
+    QCOMPARE(contents(made.path), contents(fixture.path()));
+    QVERIFY(Backups::check(made.path));
+    // Nothing else in the folder but the backup and its summary.
+    QCOMPARE(folderNames(backups.folder()),
+             QStringList({QStringLiteral(".Ledgora 2026-12-21 103005 手动.mdb.summary"), QStringLiteral("Ledgora 2026-12-21 103005 手动.mdb")}));
+
+    // Another ledger in the same folder keeps its own backups apart.
+    QVERIFY(QFile::copy(fixture.path(), QDir(fixture.dir()).filePath(QStringLiteral("家.mdb"))));
+    Backups other(QDir(fixture.dir()).filePath(QStringLiteral("家.mdb")), [&] { return at; });
+    QCOMPARE(other.folder(), QDir(fixture.dir()).filePath(QStringLiteral("家 备份")));
+    QVERIFY(other.list().isEmpty());
+    QCOMPARE(QFileInfo(other.make(QStringLiteral("手动")).path).fileName(), QStringLiteral("家 2026-12-21 103005 手动.mdb"));
+    QCOMPARE(other.list().size(), 1);
+
+    const QList<BackupInfo> listed = backups.list();
+    QCOMPARE(listed.size(), 1);
+    const BackupInfo &b = listed.first();
+    QCOMPARE(b.path, made.path);
+    QCOMPARE(b.taken, at);
+    QCOMPARE(b.reason, QStringLiteral("手动"));
+    QCOMPARE(b.size, QFileInfo(made.path).size());
+    QVERIFY(b.summaryKnown);
+    QCOMPARE(b.summary.incomeCount, 4);
+    QCOMPARE(b.summary.expenseCount, 4);
+    QCOMPARE(b.summary.incomeSum, QStringLiteral("922337203685477.8807")); // exact: 0.1 × 3 plus the largest amount
+    QCOMPARE(b.summary.expenseSum, QStringLiteral("0.6"));
+    // The summary read from the file itself agrees with the one kept beside it.
+    const LedgerSummary read = Backups::summarize(made.path);
+    QCOMPARE(read.incomeSum, b.summary.incomeSum);
+    QCOMPARE(read.expenseCount, b.summary.expenseCount);
+    QVERIFY(backups.unchangedSinceNewest());
+    // Without the summary beside it a backup is read when listed.
+    QFile::remove(QDir(backups.folder()).filePath(QStringLiteral(".Ledgora 2026-12-21 103005 手动.mdb.summary")));
+    QCOMPARE(backups.list().first().summary.incomeSum, QStringLiteral("922337203685477.8807"));
+
+    // A second backup in the same second gets a name of its own.
+    const BackupInfo again = backups.make(QStringLiteral("手动"));
+    QCOMPARE(QFileInfo(again.path).fileName(), QStringLiteral("Ledgora 2026-12-21 103005 手动 #2.mdb"));
+    QCOMPARE(backups.list().size(), 2);
+    fixture.addExpense(QStringLiteral("1"), QStringLiteral("2024-01-03"), QStringLiteral("新"), QVariant());
+    QVERIFY(!backups.unchangedSinceNewest());
+}
+
+void TestBackups::thinningRule_data()
+{
+    QTest::addColumn<QStringList>("taken");  // "yyyy-MM-dd HH:mm"
+    QTest::addColumn<QStringList>("thinned");
+    // Now is Monday 2026-12-21 12:00.
+    QTest::newRow("all of the last 24 hours")
+        << QStringList{"2026-12-21 09:00", "2026-12-21 08:00", "2026-12-20 23:00", "2026-12-20 12:00"} << QStringList{};
+    QTest::newRow("the newest of a day up to 7 days")
+        << QStringList{"2026-12-21 09:00", "2026-12-20 10:00", "2026-12-20 09:00", "2026-12-18 10:00", "2026-12-18 09:00",
+                       "2026-12-14 12:00"}
+        << QStringList{"2026-12-20 09:00", "2026-12-18 09:00"};
+    QTest::newRow("the newest of a week older than 7 days")
+        << QStringList{"2026-12-20 10:00", "2026-12-11 10:00", "2026-12-10 10:00", "2026-12-08 10:00", "2026-12-06 10:00"}
+        << QStringList{"2026-12-10 10:00", "2026-12-08 10:00"}; // 12-06 is a Sunday: the week before
+    QTest::newRow("the newest of a month past 8 weeks")
+        << QStringList{"2026-12-20 10:00", "2026-09-20 10:00", "2026-09-10 10:00", "2026-09-01 10:00", "2026-08-31 10:00"}
+        << QStringList{"2026-09-10 10:00", "2026-09-01 10:00"};
+    QTest::newRow("the newest of a year past 2 years")
+        << QStringList{"2026-12-20 10:00", "2024-06-01 10:00", "2024-01-01 10:00", "2023-12-31 10:00", "2019-05-05 10:00"}
+        << QStringList{"2024-01-01 10:00"};
+    QTest::newRow("the newest is kept however old")
+        << QStringList{"2020-01-05 10:00", "2020-01-04 10:00"} << QStringList{"2020-01-04 10:00"};
+    QTest::newRow("a clock set back: later backups are kept")
+        << QStringList{"2027-03-01 10:00", "2027-02-01 10:00", "2026-12-20 10:00"} << QStringList{};
+}
+
+void TestBackups::thinningRule()
+{
+    QFETCH(QStringList, taken);
+    QFETCH(QStringList, thinned);
+    const QDateTime now(QDate(2026, 12, 21), QTime(12, 0));
+    QList<QDateTime> times;
+    for (const QString &t : taken)
+        times << QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm"));
+    QStringList got;
+    for (int i : Backups::toThin(times, now))
+        got << taken[i];
+    got.sort();
+    thinned.sort();
+    QCOMPARE(got, thinned);
+}
+
+// A backup every other day for three years on a fake clock: what is left
+// follows the rule at every step, and every backup left is whole.
+void TestBackups::thinningOverYears()
+{
+    LedgerFixture fixture;
+    QDateTime now(QDate(2024, 1, 1), QTime(20, 0));
+    Backups backups(fixture.path(), [&] { return now; });
+    for (int day = 0; day < 3 * 365; day += 2) {
+        now = QDateTime(QDate(2024, 1, 1).addDays(day), QTime(20, 0));
+        fixture.addIncome(QString::number(day), now.date().toString(Qt::ISODate), QStringLiteral("工资"), QVariant());
+        backups.make(Backups::reasonDaily());
+    }
+    const QList<BackupInfo> left = backups.list();
+    QSet<QString> weeks, months, years;
+    QSet<QDate> days;
+    int recent = 0;
+    for (const BackupInfo &b : left) {
+        const qint64 age = b.taken.daysTo(now);
+        if (age <= 7) {
+            QVERIFY2(!days.contains(b.taken.date()), qPrintable(b.path));
+            days << b.taken.date();
+            ++recent;
+        } else if (age <= 56) {
+            int y = 0;
+            const int w = b.taken.date().weekNumber(&y);
+            QVERIFY2(!weeks.contains(QStringLiteral("%1-%2").arg(y).arg(w)), qPrintable(b.path));
+            weeks << QStringLiteral("%1-%2").arg(y).arg(w);
+        } else if (b.taken.date().addYears(2) >= now.date()) {
+            const QString m = b.taken.toString(QStringLiteral("yyyy-MM"));
+            QVERIFY2(!months.contains(m), qPrintable(b.path));
+            months << m;
+        } else {
+            const QString y = QString::number(b.taken.date().year());
+            QVERIFY2(!years.contains(y), qPrintable(b.path));
+            years << y;
+        }
+    }
+    QCOMPARE(recent, 4);       // every other day of the last 7
+    QVERIFY(weeks.size() >= 6); // the weeks of the next 7 weeks
+    QVERIFY(months.size() >= 20);
+    QCOMPARE(years.size(), 1); // 2024, more than 2 years back in part
+    QCOMPARE(left.size(), recent + weeks.size() + months.size() + years.size());
+    // The newest holds every entry; the oldest kept is whole as well.
+    QCOMPARE(left.first().summary.incomeCount, qint64(548));
+    QVERIFY(Backups::check(left.last().path));
+    // No summary is left without its backup.
+    const QStringList names = folderNames(backups.folder());
+    QCOMPARE(names.size(), 2 * left.size());
+}
+
+void TestBackups::damagedLedgerThinsNothing()
+{
+    LedgerFixture fixture;
+    fill(fixture, 40);
+    QDateTime now(QDate(2026, 1, 1), QTime(9, 0));
+    Backups backups(fixture.path(), [&] { return now; });
+    backups.make(Backups::reasonDaily());
+    now = now.addDays(1);
+    backups.make(Backups::reasonDaily());
+    const QStringList before = folderNames(backups.folder());
+
+    // Everything after the table list is noise: the copy fails its check.
+    QByteArray b = bytes(fixture.path());
+    QRandomGenerator rng(5);
+    for (qsizetype i = 4096; i < b.size(); ++i)
+        b[i] = char(rng.bounded(256));
+    QFile f(fixture.path());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(b);
+    f.close();
+
+    now = now.addDays(30);
+    try {
+        backups.make(Backups::reasonDaily());
+        QFAIL("a damaged ledger was backed up");
+    } catch (const BackupError &e) {
+        QCOMPARE(e.kind(), LedgerError::Kind::NotALedger);
+    }
+    QCOMPARE(folderNames(backups.folder()), before);
+    QVERIFY(!Backups::check(fixture.path(), true));
+}
+
+// The child makes backups without end and is killed at a random moment
+// (fixed seed); every file under a final name must be a whole backup whose
+// summary is true, and the next backup clears what the kill left.
+void TestBackups::killDuringBackupLeavesNoBackup()
+{
+    const quint32 seed = qEnvironmentVariableIsSet("LEDGORA_KILL_SEED") ? quint32(qEnvironmentVariableIntValue("LEDGORA_KILL_SEED")) : 20261221u;
+    qInfo("seed %u", seed);
+    QRandomGenerator rng(seed);
+    LedgerFixture fixture;
+    fill(fixture, 300);
+    Backups backups(fixture.path());
+    const QStringList ledger = contents(fixture.path());
+    int killedMidCopy = 0;
+    for (int round = 0; round < 25; ++round) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--backup-child"), fixture.path()});
+        QVERIFY(child.waitForStarted());
+        QByteArray out;
+        while (!out.contains("started") && child.state() == QProcess::Running && child.waitForReadyRead(30000))
+            out += child.readAllStandardOutput();
+        QVERIFY2(out.contains("started"), child.readAllStandardError().constData());
+        QThread::usleep(rng.bounded(150000));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished(-1);
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        const QStringList names = folderNames(backups.folder());
+        if (std::any_of(names.begin(), names.end(), [](const QString &n) { return n.endsWith(QLatin1String(".tmp")); }))
+            ++killedMidCopy;
+        for (const BackupInfo &b : backups.list()) {
+            QVERIFY2(Backups::check(b.path), qPrintable(b.path));
+            QVERIFY2(b.summaryKnown, qPrintable(b.path));
+            QCOMPARE(b.summary.incomeCount, qint64(300));
+            QCOMPARE(b.summary.expenseSum, QStringLiteral("60"));
+            QCOMPARE(contents(b.path), ledger);
+        }
+    }
+    qInfo("%d of 25 kills left a temporary copy behind", killedMidCopy);
+    QVERIFY(killedMidCopy > 0); // the kills did land inside copies
+    backups.make(Backups::reasonRequest());
+    for (const QString &name : folderNames(backups.folder())) {
+        QVERIFY2(!name.endsWith(QLatin1String(".tmp")), qPrintable(name));
+        if (name.endsWith(QLatin1String(".summary")))
+            QVERIFY2(QFileInfo::exists(QDir(backups.folder()).filePath(name.mid(1).chopped(8))), qPrintable(name));
+    }
+}
+
+void TestBackups::restoreKeepsCurrentFirst()
+{
+    LedgerFixture fixture;
+    fixture.addIncome(QStringLiteral("8500"), QStringLiteral("2024-03-05"), QStringLiteral("工资"), QStringLiteral("三月"));
+    QDateTime now(QDate(2026, 12, 1), QTime(8, 0));
+    Backups backups(fixture.path(), [&] { return now; });
+    const BackupInfo old = backups.make(Backups::reasonDaily());
+    const QStringList then = contents(fixture.path());
+    fixture.addExpense(QStringLiteral("23.5"), QStringLiteral("2024-03-06"), QStringLiteral("午饭"), QVariant());
+    fixture.exec(QStringLiteral("UPDATE gain SET 备注 = '改过'"));
+    const QStringList later = contents(fixture.path());
+
+    now = now.addDays(1);
+    backups.restore(old);
+    QCOMPARE(contents(fixture.path()), then);
+    QVERIFY(Backups::check(fixture.path()));
+    const QList<BackupInfo> all = backups.list();
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all.first().reason, Backups::reasonBeforeRestore());
+    QCOMPARE(contents(all.first().path), later);
+    QVERIFY(!QFileInfo::exists(fixture.path() + QStringLiteral("-journal")));
+
+    // A backup that the thinning lets go once a newer one of its month
+    // exists is still what is restored.
+    LedgerFixture other;
+    now = QDateTime(QDate(2026, 9, 10), QTime(8, 0));
+    Backups months(other.path(), [&] { return now; });
+    other.addIncome(QStringLiteral("1"), QStringLiteral("2026-09-10"), QStringLiteral("九月十日"), QVariant());
+    const BackupInfo tenth = months.make(Backups::reasonDaily());
+    const QStringList heldOnTheTenth = contents(other.path());
+    now = QDateTime(QDate(2026, 9, 20), QTime(8, 0));
+    other.addIncome(QStringLiteral("2"), QStringLiteral("2026-09-20"), QStringLiteral("九月二十日"), QVariant());
+    months.make(Backups::reasonDaily());
+    now = QDateTime(QDate(2026, 11, 16), QTime(8, 0));
+    QCOMPARE(months.list().size(), 2);
+    months.restore(tenth);
+    QCOMPARE(contents(other.path()), heldOnTheTenth);
+    QCOMPARE(months.list().size(), 2); // the one before the restore and the 20th
+    QVERIFY(!QFileInfo::exists(tenth.path));
+}
+
+void TestBackups::restoreOverDamagedKeepsTheDamagedFile()
+{
+    LedgerFixture fixture;
+    fill(fixture, 30);
+    QDateTime now(QDate(2026, 12, 21), QTime(10, 30, 59));
+    Backups backups(fixture.path(), [&] { return now; });
+    const BackupInfo good = backups.make(Backups::reasonOpening());
+    const QStringList then = contents(fixture.path());
+    // Cut off, with a journal beside it that belongs to it.
+    const QByteArray damaged = bytes(fixture.path()).left(10000);
+    QFile f(fixture.path());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(damaged);
+    f.close();
+    QFile journal(fixture.path() + QStringLiteral("-journal"));
+    QVERIFY(journal.open(QIODevice::WriteOnly));
+    journal.write("journal of the damaged file");
+    journal.close();
+
+    std::optional<BackupInfo> newest = backups.newestGood();
+    QVERIFY(newest);
+    QCOMPARE(newest->path, good.path);
+    const QString aside = backups.restoreOverDamaged(*newest);
+    QCOMPARE(aside, QDir(fixture.dir()).filePath(QStringLiteral("Ledgora (损坏的账本 2026-12-21 1030).mdb")));
+    QCOMPARE(bytes(aside), damaged);
+    QCOMPARE(bytes(aside + QStringLiteral("-journal")), QByteArray("journal of the damaged file"));
+    QVERIFY(!QFileInfo::exists(fixture.path() + QStringLiteral("-journal")));
+    QCOMPARE(contents(fixture.path()), then);
+    QCOMPARE(bytes(fixture.path()), bytes(good.path));
+    // The backup itself stays.
+    QCOMPARE(backups.list().size(), 1);
+    // A second damage in the same minute keeps the first damaged file too.
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("not a database");
+    f.close();
+    const QString second = backups.restoreOverDamaged(*newest);
+    QVERIFY(second != aside);
+    QCOMPARE(bytes(aside), damaged);
+    QCOMPARE(bytes(second), QByteArray("not a database"));
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 3 && qstrcmp(argv[1], "--backup-child") == 0)
+        return backupChildMain(QString::fromLocal8Bit(argv[2]));
+    QCoreApplication app(argc, argv);
+    TestBackups test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_backups.moc"

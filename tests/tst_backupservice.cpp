@@ -1,0 +1,671 @@
+// Backups in the running program: made on each trigger (opening, daily,
+// 备份…, before an import), the window 恢复备份… with its list and its
+// restore, a damaged ledger met with the newest good backup at start-up and
+// after the window is shown, and a backup folder that cannot be written.
+
+#include "backgroundstep.h"
+#include "backupprompt.h"
+#include "backups.h"
+#include "backupservice.h"
+#include "dataset.h"
+#include "ledgerconnection.h"
+#include "ledgerfixture.h"
+#include "ledgerpage.h"
+#include "program.h"
+#include "restorewindow.h"
+#include "tform1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QThread>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+namespace {
+
+// The program's main window and what it is built from.
+using Window = TForm1;
+using WindowOptions = TForm1Options;
+
+// The window's parts, by the names that tests find them by.
+Dataset *incomeList(QObject *w) { return w->findChild<Dataset *>(QStringLiteral("ADOQuery1")); }
+Dataset *expenseList(QObject *w) { return w->findChild<Dataset *>(QStringLiteral("ADOQuery2")); }
+LedgerConnection *connectionOf(QObject *w) { return w->findChild<LedgerConnection *>(QStringLiteral("ADOConnection1")); }
+
+QStringList contents(const QString &path)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {QStringLiteral("(cannot open)")};
+    }
+    for (const char *sql : {"SELECT 'gain', * FROM gain ORDER BY id", "SELECT 'expen', * FROM expen ORDER BY id"}) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+            out << QStringLiteral("(cannot read)");
+            break;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                const auto *t = sqlite3_column_text(st, c);
+                row << (t ? QString::fromUtf8(reinterpret_cast<const char *>(t)) : QStringLiteral("NULL"));
+            }
+            out << row.join(u'|');
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+QByteArray bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &b)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(b), b.size());
+}
+
+QByteArray noise(qsizetype size, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QByteArray b(size, Qt::Uninitialized);
+    for (char &c : b)
+        c = char(rng.bounded(256));
+    return b;
+}
+
+// Many pages of entries with long remarks.
+void fill(LedgerFixture &fixture, int entries)
+{
+    QString remark;
+    for (int i = 0; i < 30; ++i)
+        remark += QStringLiteral("第%1行：买菜、水电、房租;\n").arg(i);
+    fixture.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                "INSERT INTO gain(本次进帐, 进帐时间, 进帐人, 备注) SELECT '100.1', '2024-03-05', '工资', ? FROM n"),
+                 {entries, remark});
+    fixture.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                "INSERT INTO expen(消费金额, 消费日期, 消费者, 备注) SELECT '0.2', '2024-03-06', '午饭', ? FROM n"),
+                 {entries, remark});
+}
+
+// Collects the questions and notices; answers every question with `answer`.
+struct Prompts {
+    explicit Prompts(bool answer = true)
+    {
+        BackupPrompt::setAsker([this, answer](QWidget *, const QString &q, const QString &) {
+            questions << q;
+            return answer;
+        });
+        BackupPrompt::setTeller([this](QWidget *, const QString &m, const QString &d) {
+            notices << m;
+            details << d;
+        });
+    }
+    ~Prompts()
+    {
+        BackupPrompt::setAsker({});
+        BackupPrompt::setTeller({});
+    }
+    QStringList questions, notices, details;
+};
+
+WindowOptions optionsFor(const QString &path) { return WindowOptions{path, [] { return QDate(2024, 3, 5); }}; }
+
+QStringList reasons(Backups &b)
+{
+    QStringList r;
+    for (const BackupInfo &i : b.list())
+        r << i.reason;
+    return r;
+}
+
+void say(const QByteArray &line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// ---- the program as a user who cannot write the backup folder ----------
+
+// Reports: "told <n>" after the automatic backups (opening, then daily),
+// "posted <rows>" after an entry is saved, "told <n>" after 备份…, and each
+// notice in base64 as "notice <text>".
+// With "full", the backup folder is a file system of 64 KiB of its own
+// (a tmpfs in a mount namespace of this process alone): a full disk.
+int unwritableFolderMain(int argc, char *argv[])
+{
+    const QString path = QString::fromLocal8Bit(argv[2]);
+    if (qstrcmp(argv[3], "full") == 0) {
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/Ledgora 备份"));
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || mount("tmpfs", folder.constData(), "tmpfs", 0, "size=64k") != 0) {
+            say("cannot mount");
+            return 0;
+        }
+    } else if (geteuid() == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+            say("cannot drop privileges");
+            return 2;
+        }
+        prctl(PR_SET_DUMPABLE, 1);
+    }
+    QApplication app(argc, argv);
+    Prompts prompts;
+    QDateTime now(QDate(2026, 12, 21), QTime(9, 0));
+    Window form(optionsFor(path));
+    BackupService service(&form, path, {[&] { return now; }, 3600000});
+    QSignalSpy finished(&service, &BackupService::backgroundFinished);
+    service.start();
+    if (!finished.wait(30000))
+        return 3;
+    now = now.addDays(2);
+    service.checkDaily();
+    if (!finished.wait(30000))
+        return 4;
+    say("told " + QByteArray::number(prompts.notices.size()));
+    try {
+        Dataset *income = incomeList(&form);
+        income->append();
+        income->setFieldValue(income->fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("66.6"));
+        income->post();
+        say("posted " + QByteArray::number(income->recordCount()));
+    } catch (const LedgerError &e) {
+        say("failed " + e.message().toUtf8().toBase64());
+    }
+    service.backupAction()->trigger();
+    say("told " + QByteArray::number(prompts.notices.size()));
+    for (const QString &n : prompts.notices)
+        say("notice " + n.toUtf8().toBase64());
+    return 0;
+}
+
+} // namespace
+
+class TestBackupService : public QObject {
+    Q_OBJECT
+
+private slots:
+    void backupOnEachTrigger();
+    void restoreWindowListsAndRestores();
+    void damagedAtStartUp_data();
+    void damagedAtStartUp();
+    void damageFoundAfterTheWindowIsShown();
+    void unwritableFolderToldOnce_data();
+    void unwritableFolderToldOnce();
+    void questionBoxesShowPlainText();
+    void progressAfterHalfASecond();
+};
+
+void TestBackupService::backupOnEachTrigger()
+{
+    LedgerFixture fixture;
+    fixture.addIncome(QStringLiteral("0.1"), QStringLiteral("2024-03-05"), QStringLiteral("工资"), QVariant());
+    fixture.addIncome(QStringLiteral("0.2"), QStringLiteral("2024-03-05"), QStringLiteral("奖金"), QVariant());
+    Prompts prompts;
+    QDateTime now(QDate(2026, 12, 21), QTime(9, 0));
+    Window form(optionsFor(fixture.path()));
+    BackupService service(&form, fixture.path(), {[&] { return now; }, 20});
+    QCOMPARE(BackupService::of(form.findChild<QWidget *>(QStringLiteral("TabSheet2"))), &service);
+
+    // 文件 comes first, with its two items.
+    QMenu *file = form.menuBar()->actions().first()->menu();
+    QVERIFY(file);
+    QCOMPARE(file->objectName(), QStringLiteral("FileMenu"));
+    QCOMPARE(file->title(), QStringLiteral("文件(&F)"));
+    QCOMPARE(service.backupAction()->text(), QStringLiteral("备份…"));
+    QCOMPARE(service.backupAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+    QCOMPARE(service.restoreAction()->text(), QStringLiteral("恢复备份…"));
+    QVERIFY(file->actions().contains(service.backupAction()) && file->actions().contains(service.restoreAction()));
+
+    Backups &backups = service.backups();
+    QSignalSpy finished(&service, &BackupService::backgroundFinished);
+    service.start();
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(reasons(backups), QStringList{Backups::reasonOpening()});
+    QCOMPARE(backups.list().first().summary.incomeSum, QStringLiteral("0.3"));
+
+    // The daily timer runs every 20 ms here; nothing is due within 24 hours.
+    QTest::qWait(200);
+    QCOMPARE(finished.size(), 1);
+    now = now.addSecs(25 * 3600);
+    QVERIFY(finished.wait(30000)); // due, but the ledger is unchanged
+    QCOMPARE(finished.last().first().toString(), QString());
+    QCOMPARE(backups.list().size(), 1);
+    fixture.addExpense(QStringLiteral("23.5"), QStringLiteral("2024-03-06"), QStringLiteral("午饭"), QVariant());
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(reasons(backups), (QStringList{Backups::reasonDaily(), Backups::reasonOpening()}));
+    QCOMPARE(backups.list().first().summary.expenseCount, 1);
+    QTest::qWait(200);
+    QCOMPARE(backups.list().size(), 2); // the next one is due a day later
+
+    // 备份… by its shortcut, on the shown window.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    if (const QString shots = qEnvironmentVariable("LEDGORA_SCREENSHOTS"); !shots.isEmpty()) {
+        file->popup(form.menuBar()->mapToGlobal(QPoint(0, form.menuBar()->height())));
+        QTest::qWait(100);
+        form.grab().save(QDir(shots).filePath(QStringLiteral("main-window.png")));
+        file->grab().save(QDir(shots).filePath(QStringLiteral("file-menu.png")));
+        file->close();
+    }
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    now = now.addSecs(60);
+    QTest::keyClick(&form, Qt::Key_B, Qt::ControlModifier);
+    QCOMPARE(reasons(backups).first(), Backups::reasonRequest());
+    QCOMPARE(prompts.notices.size(), 1);
+    QVERIFY2(prompts.notices.first().contains(QStringLiteral("已备份账本")), qPrintable(prompts.notices.first()));
+    QVERIFY(prompts.notices.first().contains(QStringLiteral("收入 2 笔，合计 0.3；支出 1 笔，合计 23.5")));
+
+    // Before an import, by the call the import code makes.
+    now = now.addSecs(60);
+    QVERIFY(service.makeBefore(QStringLiteral("导入前")));
+    QCOMPARE(reasons(backups).first(), QStringLiteral("导入前"));
+    QCOMPARE(prompts.notices.size(), 1); // a backup that worked says nothing here
+    for (const BackupInfo &b : backups.list())
+        QVERIFY(Backups::check(b.path));
+
+    // The next start on the same unchanged ledger makes none.
+    Window again(optionsFor(fixture.path()));
+    BackupService second(&again, fixture.path(), {[&] { return now.addSecs(3600); }, 3600000});
+    QSignalSpy secondFinished(&second, &BackupService::backgroundFinished);
+    second.start();
+    QVERIFY(secondFinished.wait(30000));
+    QCOMPARE(secondFinished.first().first().toString(), QString());
+    QCOMPARE(backups.list().size(), 4);
+    QVERIFY(prompts.questions.isEmpty());
+}
+
+void TestBackupService::restoreWindowListsAndRestores()
+{
+    LedgerFixture fixture;
+    Prompts prompts;
+    QDateTime now(QDate(2026, 12, 1), QTime(9, 0));
+    Window form(optionsFor(fixture.path()));
+    BackupService service(&form, fixture.path(), {[&] { return now; }, 3600000});
+    Backups &backups = service.backups();
+
+    {
+        RestoreWindow empty(&service, &form);
+        QSignalSpy loaded(&empty, &RestoreWindow::listLoaded);
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(empty.list()->topLevelItemCount(), 0);
+        QVERIFY(!empty.restoreButton()->isEnabled());
+        QVERIFY(empty.findChild<QLabel *>(QStringLiteral("RestoreStatus"))->text().contains(QStringLiteral("还没有备份")));
+    }
+
+    // Three days, three ledgers.
+    QList<QStringList> held;
+    for (int day = 0; day < 3; ++day) {
+        fixture.addIncome(QStringLiteral("1000.05"), QStringLiteral("2024-03-05"), QStringLiteral("工资"), QVariant());
+        for (int e = 0; e <= day; ++e)
+            fixture.addExpense(QStringLiteral("0.1"), QStringLiteral("2024-03-06"), QStringLiteral("<b>午饭</b>"), QVariant());
+        backups.make(Backups::reasonDaily());
+        held.prepend(contents(fixture.path()));
+        now = now.addDays(1);
+    }
+    fixture.addIncome(QStringLiteral("5"), QStringLiteral("2024-03-07"), QStringLiteral("后来"), QVariant());
+    incomeList(&form)->run(Statement::AllIncome);
+    const QStringList latest = contents(fixture.path());
+
+    RestoreWindow window(&service, &form);
+    QSignalSpy loaded(&window, &RestoreWindow::listLoaded);
+    window.show();
+    QVERIFY(loaded.wait(10000));
+    QTreeWidget *list = window.list();
+    QCOMPARE(list->topLevelItemCount(), 3);
+    QStringList headers;
+    for (int c = 0; c < list->columnCount(); ++c)
+        headers << list->headerItem()->text(c);
+    QCOMPARE(headers, (QStringList{"日期", "原因", "大小", "收入笔数", "收入合计", "支出笔数", "支出合计"}));
+    const QStringList expected[3] = {
+        {"2026-12-03 09:00:00", "每日", "", "3", "3000.15", "6", "0.6"},
+        {"2026-12-02 09:00:00", "每日", "", "2", "2000.1", "3", "0.3"},
+        {"2026-12-01 09:00:00", "每日", "", "1", "1000.05", "1", "0.1"},
+    };
+    for (int r = 0; r < 3; ++r) {
+        QTreeWidgetItem *item = list->topLevelItem(r);
+        for (int c = 0; c < 7; ++c)
+            if (c != 2)
+                QCOMPARE(item->text(c), expected[r][c]);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d [kK]B$")).match(item->text(2)).hasMatch(), qPrintable(item->text(2)));
+    }
+    QCOMPARE(list->currentItem(), list->topLevelItem(0));
+
+    const QString shot = qEnvironmentVariable("LEDGORA_SCREENSHOTS");
+    if (!shot.isEmpty())
+        window.grab().save(QDir(shot).filePath(QStringLiteral("restore-window.png")));
+
+    // An entry being added stops the restore; nothing changes.
+    incomeList(&form)->append();
+    list->setCurrentItem(list->topLevelItem(2));
+    QTest::mouseClick(window.restoreButton(), Qt::LeftButton);
+    QCOMPARE(prompts.questions.size(), 1);
+    QVERIFY(prompts.questions.first().contains(QStringLiteral("2026-12-01 09:00:00 的备份（收入 1 笔，合计 1000.05；支出 1 笔，合计 0.1）")));
+    QVERIFY2(prompts.notices.last().contains(QStringLiteral("请先保存或取消")), qPrintable(prompts.notices.last()));
+    QCOMPARE(contents(fixture.path()), latest);
+    incomeList(&form)->cancel();
+
+    // The oldest, after the confirmation: the ledger holds it, the current
+    // one is kept as a backup, the lists show every entry of the restored one.
+    QVERIFY(loaded.wait(10000));
+    list->setCurrentItem(list->topLevelItem(2));
+    now = now.addSecs(3600);
+    QSignalSpy changed(connectionOf(&form), &LedgerConnection::changed);
+    QTest::mouseClick(window.restoreButton(), Qt::LeftButton);
+    QVERIFY(changed.wait(5000));
+    QCOMPARE(changed.first().first().toStringList(), (QStringList{"gain", "expen"}));
+    QCOMPARE(prompts.questions.size(), 2);
+    QVERIFY(prompts.notices.last().contains(QStringLiteral("已用2026-12-01 09:00:00 的备份")));
+    QCOMPARE(window.result(), int(QDialog::Accepted));
+    QCOMPARE(contents(fixture.path()), held[2]);
+    QCOMPARE(incomeList(&form)->recordCount(), 1);
+    QCOMPARE(expenseList(&form)->recordCount(), 1);
+    QCOMPARE(reasons(backups).first(), Backups::reasonBeforeRestore());
+    QCOMPARE(contents(backups.list().first().path), latest);
+    QVERIFY(connectionOf(&form)->isOpen());
+}
+
+void TestBackupService::damagedAtStartUp_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("newestBackupDamaged");
+    QTest::newRow("cut off") << "cut" << true << false;
+    QTest::newRow("not a database") << "noise" << true << false;
+    QTest::newRow("entry pages overwritten") << "pages" << true << false;
+    QTest::newRow("missing") << "missing" << true << false;
+    QTest::newRow("the newest backup is damaged too") << "cut" << true << true;
+    QTest::newRow("the user says no") << "cut" << false << false;
+}
+
+void TestBackupService::damagedAtStartUp()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, answer);
+    QFETCH(bool, newestBackupDamaged);
+
+    LedgerFixture fixture;
+    fill(fixture, 40);
+    QDateTime now(QDate(2026, 12, 20), QTime(18, 0));
+    Backups backups(fixture.path(), [&] { return now; });
+    const BackupInfo good = backups.make(Backups::reasonOpening());
+    const QStringList held = contents(fixture.path());
+    fixture.addIncome(QStringLiteral("7"), QStringLiteral("2024-03-07"), QStringLiteral("后来"), QVariant());
+    now = now.addSecs(3600);
+    const BackupInfo newer = backups.make(Backups::reasonDaily());
+    const BackupInfo offered = newestBackupDamaged ? good : newer;
+    if (newestBackupDamaged)
+        writeBytes(newer.path, bytes(newer.path).left(20000));
+    const QStringList expectedContents = newestBackupDamaged ? held : contents(fixture.path());
+
+    const QByteArray whole = bytes(fixture.path());
+    QByteArray damaged;
+    if (damage == "cut")
+        damaged = whole.left(whole.size() / 2 + 77);
+    else if (damage == "noise")
+        damaged = noise(30000, 3);
+    else if (damage == "pages")
+        damaged = whole.left(2 * 4096) + noise(whole.size() - 2 * 4096, 9);
+    if (damage == "missing")
+        QVERIFY(QFile::remove(fixture.path()));
+    else
+        writeBytes(fixture.path(), damaged);
+    const QStringList namesBefore = QDir(fixture.dir()).entryList(QDir::Files);
+
+    Prompts prompts(answer);
+    ErrorCatcher errors;
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(fixture.dir()));
+    auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+    // Ends the program once its window is up.
+    QTimer stop;
+    connect(&stop, &QTimer::timeout, qApp, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<Window *>(w) && w->isVisible()) {
+                QApplication::closeAllWindows();
+                QApplication::quit();
+            }
+    });
+    stop.start(20);
+    const int status = runProgram(optionsFor(QStringLiteral("Ledgora.mdb")));
+
+    QCOMPARE(prompts.questions.size(), 1);
+    const QString q = prompts.questions.first();
+    QVERIFY2(q.contains(QFileInfo(fixture.path()).absoluteFilePath()), qPrintable(q));
+    QVERIFY2(q.contains(describeBackup(offered)), qPrintable(q));
+    QVERIFY(q.contains(offered.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    if (!answer) {
+        QCOMPARE(status, 1);
+        QCOMPARE(bytes(fixture.path()), damaged);
+        QCOMPARE(QDir(fixture.dir()).entryList(QDir::Files), namesBefore);
+        QVERIFY(errors.messages.isEmpty());
+        return;
+    }
+    QCOMPARE(status, 0);
+    QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join(u'\n')));
+    QCOMPARE(contents(fixture.path()), expectedContents);
+    const QStringList kept = QDir(fixture.dir()).entryList({QStringLiteral("Ledgora (损坏的账本 *).mdb")}, QDir::Files);
+    if (damage == "missing") {
+        QVERIFY(kept.isEmpty());
+    } else {
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(bytes(QDir(fixture.dir()).filePath(kept.first())), damaged);
+        QVERIFY2(prompts.notices.first().contains(kept.first()), qPrintable(prompts.notices.first()));
+    }
+}
+
+// A ledger that opens and lists but fails the quick check (a page of a
+// table the program never reads is noise): found after the window is
+// shown, and restored with the window open.
+void TestBackupService::damageFoundAfterTheWindowIsShown()
+{
+    LedgerFixture fixture;
+    fill(fixture, 20);
+    fixture.exec(QStringLiteral("CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT)"));
+    fixture.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                                "INSERT INTO notes(body) SELECT printf('%0500d', i) FROM n"));
+    Backups store(fixture.path());
+    const BackupInfo good = store.make(Backups::reasonDaily());
+    QByteArray b = bytes(fixture.path());
+    const qsizetype page = 4096;
+    b.replace(b.size() - 3 * page, 3 * page, noise(3 * page, 21));
+    writeBytes(fixture.path(), b);
+    QVERIFY(!Backups::check(fixture.path(), true));
+
+    Prompts prompts(true);
+    Window form(optionsFor(fixture.path()));
+    QCOMPARE(incomeList(&form)->recordCount(), 20);
+    BackupService service(&form, fixture.path());
+    QSignalSpy finished(&service, &BackupService::backgroundFinished);
+    form.show();
+    service.start();
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finished.first().first().toString(), QString()); // no backup of a damaged ledger
+    QCOMPARE(prompts.questions.size(), 1);
+    QVERIFY(prompts.questions.first().contains(QStringLiteral("已损坏")));
+    QVERIFY(prompts.questions.first().contains(describeBackup(good)));
+    QVERIFY(Backups::check(fixture.path()));
+    QCOMPARE(bytes(fixture.path()), bytes(good.path));
+    QCOMPARE(QDir(fixture.dir()).entryList({QStringLiteral("Ledgora (损坏的账本 *).mdb")}, QDir::Files).size(), 1);
+    QCOMPARE(incomeList(&form)->recordCount(), 20);
+    QVERIFY(connectionOf(&form)->isOpen());
+    QCOMPARE(store.list().size(), 1);
+}
+
+void TestBackupService::unwritableFolderToldOnce_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("read-only, for another user") << "read-only" << "不能写入";
+    QTest::newRow("full disk") << "full" << "磁盘已满";
+}
+
+void TestBackupService::unwritableFolderToldOnce()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, said);
+    LedgerFixture fixture;
+    fill(fixture, 60); // larger than the full disk
+    fixture.exec(QStringLiteral("DELETE FROM expen; DELETE FROM gain WHERE id > 1"));
+    fixture.exec(QStringLiteral("UPDATE gain SET 本次进帐 = '8500'"));
+    QTemporaryDir base;
+    const QString dir = base.filePath(QStringLiteral("ledger"));
+    QVERIFY(QDir().mkpath(dir + QStringLiteral("/Ledgora 备份")));
+    const QString path = dir + QStringLiteral("/Ledgora.mdb");
+    QVERIFY(QFile::copy(fixture.path(), path));
+    using P = QFile::Permission;
+    const QFile::Permissions all = P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::WriteGroup | P::ExeGroup
+                                   | P::ReadOther | P::WriteOther | P::ExeOther;
+    const QFile::Permissions enterable = P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::ExeGroup | P::ReadOther | P::ExeOther;
+    QVERIFY(QFile::setPermissions(base.path(), enterable));
+    QVERIFY(QFile::setPermissions(dir, all)); // the ledger itself can be written
+    QVERIFY(QFile::setPermissions(path, P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup | P::ReadOther | P::WriteOther));
+    QVERIFY(QFile::setPermissions(dir + QStringLiteral("/Ledgora 备份"), enterable)); // the backups cannot
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("HOME"), base.path());
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    program.setProcessEnvironment(env);
+    program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--unwritable-folder"), path, fault});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(program.waitForFinished(120000));
+    const QByteArray out = program.readAllStandardOutput();
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, out + program.readAllStandardError());
+    const QList<QByteArray> lines = out.split('\n');
+    if (lines.value(0) == "cannot mount")
+        QSKIP("no tmpfs can be mounted here (needs root), so a full disk cannot be arranged");
+    if (geteuid() != 0 && QFileInfo(dir + QStringLiteral("/Ledgora 备份")).isWritable())
+        QSKIP("this user can write where the permissions forbid it");
+    // Two automatic backups failed: told once. The entry was saved. 备份… told again.
+    QCOMPARE(lines.value(0), QByteArray("told 1"));
+    QCOMPARE(lines.value(1), QByteArray("posted 2"));
+    QCOMPARE(lines.value(2), QByteArray("told 2"));
+    const QString first = QString::fromUtf8(QByteArray::fromBase64(lines.value(3).mid(7)));
+    QVERIFY2(first.contains(said) && first.contains(dir + QStringLiteral("/Ledgora 备份")), qPrintable(first));
+    QVERIFY(first.contains(QStringLiteral("可以照常记账")));
+    const QString second = QString::fromUtf8(QByteArray::fromBase64(lines.value(4).mid(7)));
+    QVERIFY2(second.contains(QStringLiteral("备份没有完成")), qPrintable(second));
+    QCOMPARE(QDir(dir + QStringLiteral("/Ledgora 备份")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 0);
+    const QStringList rows = contents(path);
+    QCOMPARE(rows.size(), 2);
+    QVERIFY(rows.last().contains(QStringLiteral("66.6")));
+}
+
+// The real boxes: a file name that looks like markup is shown as it is,
+// the SQLite words only behind the detail button, 否 the default.
+void TestBackupService::questionBoxesShowPlainText()
+{
+    const QString shots = qEnvironmentVariable("LEDGORA_SCREENSHOTS");
+    QString seen;
+    QString defaultButton;
+    QTimer::singleShot(200, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        seen = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
+        QCOMPARE(box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->textFormat(), Qt::PlainText);
+        defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        if (!shots.isEmpty())
+            box->grab().save(QDir(shots).filePath(QStringLiteral("damaged-question.png")));
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    const QString question = QStringLiteral("账本“/home/一家/<b>账</b>/Ledgora.mdb”已损坏：文件不完整（被截断）。\n\n"
+                                            "最新的完好备份是 2026-12-21 10:30:00 的备份（收入 1200 笔，合计 8500.5；支出 300 笔，合计 23.5）。\n\n"
+                                            "要用这份备份恢复账本吗？损坏的账本会改名后留在原来的文件夹中。");
+    QVERIFY(!BackupPrompt::ask(nullptr, question, QStringLiteral("database disk image is malformed")));
+    QCOMPARE(seen, question);
+    QCOMPARE(defaultButton, QStringLiteral("否(&N)"));
+}
+
+// A step of more than half a second shows its progress; a short one shows
+// nothing; the event loop runs on meanwhile.
+void TestBackupService::progressAfterHalfASecond()
+{
+    QMainWindow window;
+    window.show();
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(10);
+    bool shownEarly = false;
+    QTimer::singleShot(300, [&] { shownEarly = window.findChild<QProgressDialog *>(QStringLiteral("BackupProgress")) != nullptr; });
+    QString label;
+    int value = -1;
+    bool visible = false;
+    QTimer::singleShot(800, [&] {
+        auto *dialog = window.findChild<QProgressDialog *>(QStringLiteral("BackupProgress"));
+        if (!dialog)
+            return;
+        visible = dialog->isVisible();
+        label = dialog->labelText();
+        value = dialog->value() * 100 / std::max(1, dialog->maximum());
+        if (const QString shots = qEnvironmentVariable("LEDGORA_SCREENSHOTS"); !shots.isEmpty())
+            dialog->grab().save(QDir(shots).filePath(QStringLiteral("progress.png")));
+    });
+    const StepOutcome out = runWithProgress(&window, QStringLiteral("正在备份账本…"), [](const Backups::Progress &p) {
+        p(50, 200);
+        QThread::msleep(1100);
+    });
+    QVERIFY(out.ok);
+    QVERIFY(!shownEarly);
+    QVERIFY(visible);
+    QCOMPARE(label, QStringLiteral("正在备份账本…"));
+    QCOMPARE(value, 25);
+    QVERIFY2(ticks > 50, qPrintable(QString::number(ticks)));
+    QVERIFY(!window.findChild<QProgressDialog *>(QStringLiteral("BackupProgress")));
+
+    // A failure comes back with its words and its detail.
+    const StepOutcome failed = runWithProgress(&window, QStringLiteral("正在备份账本…"), [](const Backups::Progress &) {
+        throw BackupError(LedgerError::Kind::DiskFull, QStringLiteral("磁盘已满，备份没有完成。"), QStringLiteral("No space left on device"));
+    });
+    QVERIFY(!failed.ok);
+    QCOMPARE(failed.kind, LedgerError::Kind::DiskFull);
+    QCOMPARE(failed.detail, QStringLiteral("No space left on device"));
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--unwritable-folder") == 0)
+        return unwritableFolderMain(argc, argv);
+    QApplication app(argc, argv);
+    TestBackupService test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_backupservice.moc"
