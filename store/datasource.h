@@ -31,6 +31,10 @@ public:
     // Writes a field of the current row, starting an edit first (auto-edit).
     // Throws LedgerError when the dataset cannot take the value.
     void setFieldValue(const QString &field, const QVariant &value);
+    // Takes what a user typed into a field of the current row, starting an
+    // edit first (auto-edit); see Dataset::setFieldText. Throws LedgerError
+    // when the row cannot be changed now.
+    void setFieldText(const QString &field, const QString &text);
     QVariant fieldValue(const QString &field) const;
 
 signals:

@@ -37,9 +37,6 @@ public:
     void close();
     bool isOpen() const { return m_db != nullptr; }
 
-    // True when the file could only be opened for reading.
-    bool isReadOnly() const;
-
     // The absolute path of the open file, for messages.
     QString filePath() const { return m_filePath; }
 

@@ -1168,8 +1168,9 @@ void TestFuzzFields::overallTotals()
     EXPECT(now == expected, QStringLiteral("the overall box shows %1 instead of %2").arg(now.join(u' '), expected.join(u' ')));
 }
 
-// Writes what an editor holds, as leaving it, Return or a save does;
-// returns false (one report) when it refuses the text.
+// What an editor shows after leaving it or Return: the amount or date the
+// field took; returns false when the field refuses the text, which then
+// stays as typed (a save reports it).
 bool TestFuzzFields::commit(Page &p, int e)
 {
     Editor &ed = p.editors[e];
@@ -1195,8 +1196,9 @@ void TestFuzzFields::leaveEditor(Page &p)
     if (left < 0)
         return;
     Editor &ed = p.editors[left];
+    // A refused text stays as typed, unreported until a save.
     const bool ok = commit(p, left);
-    expectReports(ok ? 0 : 1, {ed.typed});
+    expectReports(0, {ed.typed});
     if (!ok)
         ++m_editorRefusals;
     EXPECT(ed.shownNow() == ed.text, QStringLiteral("the editor left shows %1 instead of %2").arg(shown(ed.shownNow()), shown(ed.text)));
@@ -1214,14 +1216,14 @@ void TestFuzzFields::focusEditor(Page &p, int e)
     m_focused = e;
 }
 
-// Whether the entry can be saved as the editors hold it; the editors'
-// model follows what a save writes first (amount, then date).
+// Whether the entry can be saved as the editors hold it: no editor holds
+// a text its field refuses.
 bool TestFuzzFields::savable(Page &p)
 {
-    for (int e : {AmountEditor, DateEditor})
-        if (!commit(p, e))
+    for (const Editor &ed : p.editors)
+        if (ed.refused())
             return false;
-    return !p.editors[ItemEditor].refused() && !p.editors[RemarkEditor].refused();
+    return true;
 }
 
 // The entry as a save must write it: what the editors show for what was
@@ -1230,7 +1232,14 @@ Entry TestFuzzFields::entryToSave(const Page &p, const Entry &before) const
 {
     Entry e = before;
     for (int c = 0; c < 4; ++c) {
-        const Editor &ed = p.editors[c];
+        Editor ed = p.editors[c];
+        if (ed.pending && ed.kind == AmountEditor) {
+            // What the field took of the typed amount or date.
+            const AmountReading r = readAmount(ed.typed);
+            ed.text = r.kind == AmountReading::Empty ? QString() : amountText(r.units);
+        } else if (ed.pending && ed.kind == DateEditor) {
+            ed.text = readDate(ed.typed).iso;
+        }
         if (ed.written)
             e[std::size_t(c)] = ed.text.isEmpty() ? std::optional<QByteArray>() : std::optional<QByteArray>(ed.text.toUtf8());
     }
@@ -1313,7 +1322,7 @@ void TestFuzzFields::entry(Page &p)
     }
 
     // The editors in tab order or in any order, and now and then one again
-    // (each time left, an amount or a date is written or refused).
+    // (each time left, an amount or a date shows what the field took).
     QList<int> order = p.tabOrder;
     if (m_maker->chance(50))
         std::shuffle(order.begin(), order.end(), std::mt19937(m_maker->below(1 << 30)));
@@ -1343,11 +1352,11 @@ void TestFuzzFields::entry(Page &p)
         expectReports(0, {text});
         EXPECT(ed.shownNow() == ed.text, QStringLiteral("the editor shows %1 after typing %2").arg(shown(ed.shownNow()), shown(text)));
         EXPECT(p.dataset->isEditing(), QStringLiteral("typing did not start changing the entry"));
-        // Return writes a typed amount or date at once.
+        // Return shows what the field took of a typed amount or date.
         if (ed.pending && m_maker->chance(30)) {
             QTest::keyClick(ed.widget, Qt::Key_Return);
             const bool ok = commit(p, e);
-            expectReports(ok ? 0 : 1, {text});
+            expectReports(0, {text});
             if (!ok)
                 ++m_editorRefusals;
             EXPECT(ed.shownNow() == ed.text, QStringLiteral("after Return the editor shows %1 instead of %2").arg(shown(ed.shownNow()), shown(ed.text)));

@@ -10,6 +10,7 @@
 #include "ledgerconnection.h"
 #include "ledgerfixture.h"
 #include "tform1.h"
+#include "typing.h"
 
 #include <QCalendarWidget>
 #include <QApplication>
@@ -31,20 +32,7 @@
 
 namespace {
 
-// Types as a user does: ASCII through the keyboard, Chinese committed by
-// the input method.
-void type(QWidget *w, const QString &text)
-{
-    for (QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClick(w, c.toLatin1());
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(c);
-            QApplication::sendEvent(w, &commit);
-        }
-    }
-}
+using Typing::type;
 
 // The names and columns of one page.
 struct PageNames {
@@ -93,15 +81,7 @@ public:
     void post() const { click("postButton"); }
     void cancel() const { click("cancelButton"); }
 
-    // Replaces what an editor holds, as a user does: select all, type.
-    static void retype(QLineEdit *edit, const QString &text)
-    {
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Delete);
-        else
-            type(edit, text);
-    }
+    static void retype(QLineEdit *edit, const QString &text) { Typing::retype(edit, text); }
 
     // Which of Insert, Delete, Post, Cancel are enabled, as "1010".
     QString enabled() const
@@ -640,17 +620,17 @@ private slots:
         PageDriver p(*form, true);
         PageDriver::retype(p.date(), typed);
         QTest::keyClick(p.date(), Qt::Key_Return);
-        const QStringList reported = errors->take();
+        QTest::keyClick(p.date(), Qt::Key_Tab); // leaving the editor reports nothing
+        QCOMPARE(errors->take(), QStringList());
         if (stored.isEmpty()) {
+            p.post();
+            const QStringList reported = errors->take();
             QCOMPARE(reported.size(), 1);
             QVERIFY2(reported.first().contains(typed) && reported.first().contains("日期"), qPrintable(reported.first()));
-            p.post();
-            QCOMPARE(errors->take().size(), 1);
             QCOMPARE(this->stored(p.n).first()[1], QStringLiteral("2024-02-15"));
             QCOMPARE(p.dataset()->state(), Dataset::State::Edit);
             QCOMPARE(p.date()->text(), typed);
         } else {
-            QCOMPARE(reported, QStringList());
             p.post();
             QCOMPARE(errors->take(), QStringList());
             QCOMPARE(this->stored(p.n).first()[1], stored);

@@ -18,70 +18,33 @@ DbLineEdit::DbLineEdit(DataSource *source, const QString &field, QWidget *parent
     setMaxLength(std::numeric_limits<int>::max());
     connect(m_link, &FieldLink::changed, this, &DbLineEdit::load);
     connect(this, &QLineEdit::textEdited, this, &DbLineEdit::typed);
-    connect(this, &QLineEdit::returnPressed, this, &DbLineEdit::commitReporting);
-    load(true);
+    load();
 }
 
 QString DbLineEdit::field() const { return m_link->field(); }
 
-QVariant DbLineEdit::valueFromText(const QString &text) const
+// Shows the field; not while a keystroke goes to the dataset, so that the
+// editor keeps the text as typed and its cursor.
+void DbLineEdit::load()
 {
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
-QString DbLineEdit::textFromValue(const QVariant &value) const
-{
-    return value.isValid() ? value.toString() : QString();
-}
-
-// Shows the field. Typing not yet written survives a change elsewhere in
-// the same entry, but not a move to another entry, a post or a cancel.
-void DbLineEdit::load(bool moved)
-{
-    if (moved)
-        m_pending = false;
     const bool writable = m_link->canWrite();
     setReadOnly(!writable);
     if (m_dropDown)
         m_dropDown->setEnabled(writable);
-    if (m_pending)
+    if (m_typing)
         return;
-    const QString shown = textFromValue(m_link->value());
+    const QString shown = m_link->text();
     if (shown != text())
         setText(shown);
 }
 
 void DbLineEdit::typed()
 {
-    m_pending = true;
-    const bool ok = ErrorReport::guard([this] {
-        m_link->startEdit();
-        if (writesWhileTyping())
-            commit();
-    });
-    if (!ok) {
-        m_pending = false;
-        load(false);
-    }
-}
-
-void DbLineEdit::commit()
-{
-    if (!m_pending || m_committing)
-        return;
-    m_committing = true;
-    try {
-        const QVariant value = valueFromText(text());
-        m_link->write(value);
-    } catch (...) {
-        m_committing = false;
-        throw;
-    }
-    m_committing = false;
-    m_pending = false;
-    // Show the field as written (an amount in its plain form).
-    if (!writesWhileTyping())
-        load(false);
+    m_typing = true;
+    const bool ok = ErrorReport::guard([this] { m_link->write(text()); });
+    m_typing = false;
+    if (!ok)
+        load();
 }
 
 void DbLineEdit::takeFromDropDown(const QString &chosen)
@@ -89,19 +52,7 @@ void DbLineEdit::takeFromDropDown(const QString &chosen)
     if (isReadOnly())
         return;
     setText(chosen);
-    m_pending = true;
-    commitReporting();
-}
-
-void DbLineEdit::commitReporting()
-{
-    // The message box of a refusal takes the focus; that must not report
-    // the same refusal a second time.
-    if (m_reporting)
-        return;
-    m_reporting = true;
-    ErrorReport::guard([this] { commit(); });
-    m_reporting = false;
+    typed();
 }
 
 void DbLineEdit::addDropDownButton()
@@ -121,25 +72,22 @@ void DbLineEdit::addDropDownButton()
 
 void DbLineEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && m_pending) {
-        m_pending = false;
-        load(false);
-        return;
-    }
     if (m_dropDown && m_dropDown->isEnabled() && event->key() == Qt::Key_Down
         && event->modifiers() & Qt::AltModifier) {
         showDropDown();
         return;
     }
     QLineEdit::keyPressEvent(event);
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        load();
 }
 
 void DbLineEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
     // A drop-down of our own takes the focus while it is open.
-    if (event->reason() != Qt::PopupFocusReason && m_pending && !m_committing)
-        commitReporting();
+    if (event->reason() != Qt::PopupFocusReason)
+        load();
 }
 
 void DbLineEdit::resizeEvent(QResizeEvent *event)

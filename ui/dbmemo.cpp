@@ -9,18 +9,19 @@ DbMemo::DbMemo(DataSource *source, const QString &field, QWidget *parent)
     setTabChangesFocus(true);
     connect(m_link, &FieldLink::changed, this, &DbMemo::load);
     connect(this, &QPlainTextEdit::textChanged, this, &DbMemo::typed);
-    load(true);
+    load();
 }
 
 QString DbMemo::field() const { return m_link->field(); }
 
-void DbMemo::load(bool)
+// Showing a text never writes it: a stored CR LF or no-break space that
+// the editor shows differently stays in the file until the user types.
+void DbMemo::load()
 {
     setReadOnly(!m_link->canWrite());
     if (m_writing)
         return;
-    const QVariant value = m_link->value();
-    const QString shown = value.isValid() ? value.toString() : QString();
+    const QString shown = m_link->text();
     if (shown == toPlainText())
         return;
     m_loading = true;
@@ -34,8 +35,8 @@ void DbMemo::typed()
         return;
     const QString text = toPlainText();
     m_writing = true;
-    const bool ok = ErrorReport::guard([&] { m_link->write(text.isEmpty() ? QVariant() : QVariant(text)); });
+    const bool ok = ErrorReport::guard([&] { m_link->write(text); });
     m_writing = false;
     if (!ok)
-        load(true);
+        load();
 }

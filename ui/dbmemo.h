@@ -16,12 +16,8 @@ public:
 
     QString field() const;
 
-    // Nothing waits to be written: the memo writes as the user types.
-    // Present so that a page can treat all its editors alike.
-    void commit() {}
-
 private:
-    void load(bool moved);
+    void load();
     void typed();
 
     FieldLink *m_link;

@@ -2,13 +2,10 @@
 
 #include "dblineedit.h"
 
-// A one-line text field bound to a column; each keystroke is written to the
-// entry at once, so the list shows it while the user types. Empty is NULL.
+// A one-line text field bound to a column (FieldKind::Text: kept as typed,
+// empty is NULL); the list shows each keystroke as the user types.
 class DbTextEdit : public DbLineEdit {
     Q_OBJECT
 public:
     DbTextEdit(DataSource *source, const QString &field, QWidget *parent = nullptr);
-
-protected:
-    bool writesWhileTyping() const override { return true; }
 };

@@ -45,6 +45,13 @@ QVariant FieldLink::value() const
     return v.isNull() ? QVariant() : v;
 }
 
+QString FieldLink::text() const
+{
+    if (!m_dataset || !m_dataset->isActive() || m_dataset->currentRow() < 0)
+        return QString();
+    return m_dataset->text(m_dataset->currentRow(), m_dataset->fieldIndex(m_field));
+}
+
 bool FieldLink::canWrite() const
 {
     return m_source && m_dataset && m_dataset->fieldIndex(m_field) >= 0 && m_dataset->currentRow() >= 0
@@ -57,8 +64,8 @@ void FieldLink::startEdit()
         throw LedgerError(LedgerError::Kind::State, QStringLiteral("请先点击“添加”再输入新记录。"));
 }
 
-void FieldLink::write(const QVariant &value)
+void FieldLink::write(const QString &text)
 {
     startEdit();
-    m_source->setFieldValue(m_field, value);
+    m_source->setFieldText(m_field, text);
 }

@@ -25,6 +25,9 @@ public:
     // while the row is being inserted or changed. Invalid (shown empty) for
     // NULL, a closed dataset, no current row or a field the list lacks.
     QVariant value() const;
+    // The field in the current row as the user reads and edits it
+    // (Dataset::text): empty for NULL and where value() is invalid.
+    QString text() const;
 
     // Whether the user may change the field now: the row is being inserted
     // or changed, or it can be by auto-edit.
@@ -34,9 +37,10 @@ public:
     // dataset cannot be changed now.
     void startEdit();
 
-    // Writes the field of the current row, starting an edit first. Throws
-    // LedgerError when the dataset cannot take it; nothing is written then.
-    void write(const QVariant &value);
+    // Hands what the user typed to the field of the current row, starting
+    // an edit first; the dataset reads it by the field's kind. Throws
+    // LedgerError when the row cannot be changed now; nothing is taken then.
+    void write(const QString &text);
 
 signals:
     // What the control shows may be out of date. `moved` is true when the

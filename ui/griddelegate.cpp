@@ -2,60 +2,15 @@
 
 #include "errorreport.h"
 #include "gridmodel.h"
-#include "ledgererror.h"
-#include "money.h"
 
-#include <QDate>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-
-namespace {
-
-const char *OriginalText = "ledgoraOriginalText";
-
-QString editorText(QWidget *editor)
-{
-    if (auto *line = qobject_cast<QLineEdit *>(editor))
-        return line->text();
-    if (auto *memo = qobject_cast<QPlainTextEdit *>(editor))
-        return memo->toPlainText();
-    return QString();
-}
-
-} // namespace
+#include <QTextDocument>
 
 GridDelegate::GridDelegate(GridModel *model, QObject *parent)
     : QStyledItemDelegate(parent), m_model(model)
 {
-}
-
-QVariant GridDelegate::parseInput(GridColumn::Kind kind, const QString &text)
-{
-    const QString t = kind == GridColumn::Kind::Memo || kind == GridColumn::Kind::Text ? text : text.trimmed();
-    if (t.trimmed().isEmpty())
-        return QVariant();
-    switch (kind) {
-    case GridColumn::Kind::Amount: {
-        const auto units = Money::parse(t);
-        if (!units)
-            throw LedgerError(LedgerError::Kind::BadValue,
-                              QStringLiteral("“%1”不是有效的金额。请输入一个数，最多四位小数，例如 1500 或 -12.34。").arg(t));
-        return Money::toText(*units);
-    }
-    case GridColumn::Kind::Date: {
-        for (const QString &format : {QStringLiteral("yyyy-MM-dd"), QStringLiteral("yyyy-M-d"), QStringLiteral("yyyy/M/d"),
-                                      QStringLiteral("yyyy.M.d"), QStringLiteral("yyyyMMdd")}) {
-            const QDate d = QDate::fromString(t, format);
-            if (d.isValid() && d.year() >= 1 && d.year() <= 9999)
-                return d.toString(QStringLiteral("yyyy-MM-dd"));
-        }
-        throw LedgerError(LedgerError::Kind::BadValue,
-                          QStringLiteral("“%1”不是有效的日期。请按 YYYY-MM-DD 输入，例如 2024-03-15。").arg(t));
-    }
-    default:
-        return t;
-    }
 }
 
 QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
@@ -79,24 +34,49 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     return editor;
 }
 
+namespace {
+
+// The text an in-place editor was given, to tell whether the user changed it.
+const char *const ShownText = "ledgoraShownText";
+
+} // namespace
+
 void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     const QString text = index.data(Qt::EditRole).toString();
-    editor->setProperty(OriginalText, text);
-    if (auto *line = qobject_cast<QLineEdit *>(editor))
-        line->setText(text);
-    else if (auto *memo = qobject_cast<QPlainTextEdit *>(editor))
-        memo->setPlainText(text);
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        if (line->text() == line->property(ShownText).toString()) {
+            line->setText(text);
+            line->setProperty(ShownText, text);
+        }
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(editor)) {
+        if (!memo->document()->isModified()) {
+            memo->setPlainText(text);
+            memo->document()->setModified(false);
+        }
+    }
 }
 
 void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const
 {
-    const QString text = editorText(editor);
-    if (text == editor->property(OriginalText).toString())
-        return; // untouched: start no edit
-    const GridColumn::Kind kind = m_model->kindOf(index.column());
-    if (ErrorReport::guard([&] { m_model->writeCell(index, parseInput(kind, text)); }))
-        editor->setProperty(OriginalText, text);
+    // Only what the user changed is written. A line edit gives back the
+    // text it was given; a text box shows CR LF and some blanks in its own
+    // form, so there it is the document's modified flag that tells.
+    QString text;
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        text = line->text();
+        if (text == line->property(ShownText).toString())
+            return;
+        line->setProperty(ShownText, text);
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(editor)) {
+        if (!memo->document()->isModified())
+            return;
+        text = memo->toPlainText();
+        memo->document()->setModified(false);
+    } else {
+        return;
+    }
+    ErrorReport::guard([&] { m_model->writeText(index, text); });
 }
 
 void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const

@@ -7,19 +7,16 @@
 class GridModel;
 
 // The in-place editors of a data grid, one kind per column kind: a
-// right-aligned line for amounts (checked with Money::parse), a line for
-// dates in the form YYYY-MM-DD, a line for text and a taller box for memos.
-// An empty editor writes NULL. A value the column cannot take is refused
-// with a message through the standard error report, and nothing is
-// written. Values go through the model to the data source (auto-edit).
+// right-aligned line for amounts, a line for dates, a line for text and a
+// taller box for memos. An editor the user typed into hands its text to
+// the model, and so to the dataset, which reads it by the field's kind as
+// it reads the page's editors; an editor opened and left without typing
+// writes nothing, so a stored text the editor would show differently
+// (CR LF, a no-break space) stays as it is.
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit GridDelegate(GridModel *model, QObject *parent = nullptr);
-
-    // What the user typed, as the value to write (an invalid QVariant for
-    // NULL). Throws LedgerError (BadValue) for a value the kind cannot take.
-    static QVariant parseInput(GridColumn::Kind kind, const QString &text);
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;

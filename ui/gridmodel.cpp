@@ -18,49 +18,6 @@ namespace {
 
 constexpr QChar PathSeparator = QChar(0x1f);
 
-std::optional<std::int64_t> unitsOfCell(const CellView &c)
-{
-    switch (c.type) {
-    case CellView::Null:
-    case CellView::Blob:
-        return std::nullopt;
-    case CellView::Integer: {
-        const std::int64_t v = c.integer();
-        if (v > Money::MaxUnits / Money::Scale || v < -(Money::MaxUnits / Money::Scale))
-            return std::nullopt;
-        return v * Money::Scale;
-    }
-    case CellView::Real:
-        return Money::fromDouble(c.real());
-    case CellView::Text:
-        return Money::parseLenient(c.bytes);
-    }
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> unitsOfVariant(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt: {
-        const qlonglong i = v.toLongLong();
-        if (i > Money::MaxUnits / Money::Scale || i < -(Money::MaxUnits / Money::Scale))
-            return std::nullopt;
-        return std::int64_t(i) * Money::Scale;
-    }
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return Money::fromDouble(v.toDouble());
-    default: {
-        const QByteArray t = v.toString().toUtf8();
-        return Money::parseLenient(std::string_view(t.constData(), std::size_t(t.size())));
-    }
-    }
-}
-
 bool containsAny(const QString &text, std::initializer_list<const char16_t *> words)
 {
     for (const char16_t *w : words)
@@ -151,6 +108,15 @@ void GridModel::attach()
         disconnect(m_dataset, nullptr, this, nullptr);
     m_dataset = m_source ? m_source->dataset() : nullptr;
     if (m_dataset) {
+        // The dataset reads what is typed into a cell by the column's kind,
+        // as it reads the page's editors.
+        for (int c = 0; c < m_columns.size(); ++c) {
+            const GridColumn::Kind kind = m_kinds[std::size_t(c)];
+            m_dataset->setFieldKind(m_columns[c].field, kind == GridColumn::Kind::Amount ? FieldKind::Amount
+                                                         : kind == GridColumn::Kind::Date ? FieldKind::Date
+                                                         : kind == GridColumn::Kind::Memo ? FieldKind::Memo
+                                                                                          : FieldKind::Text);
+        }
         connect(m_dataset, &Dataset::reset, this, &GridModel::onReset);
         connect(m_dataset, &Dataset::rowInserted, this, &GridModel::onRowInserted);
         connect(m_dataset, &Dataset::rowRemoved, this, &GridModel::onRowRemoved);
@@ -178,9 +144,9 @@ bool GridModel::readUnits(int row, int field, std::int64_t &units) const
         return false;
     std::optional<std::int64_t> u;
     if (m_dataset->isEditing() && row == m_dataset->currentRow())
-        u = unitsOfVariant(m_dataset->value(row, field));
+        u = Money::unitsOf(m_dataset->value(row, field));
     else
-        u = unitsOfCell(m_dataset->cell(row, field));
+        u = m_dataset->cell(row, field).amountUnits();
     units = u.value_or(0);
     return u.has_value();
 }
@@ -204,26 +170,18 @@ void GridModel::rebuildCaches()
     }
 }
 
+// The text of a cell as the dataset gives it to every editor (typed text
+// of the pending row, an amount in its canonical form); a memo shows on
+// one line in its cell.
 QString GridModel::cellText(int row, int column, bool forDisplay) const
 {
     const int field = fieldOf(column);
     if (field < 0 || !m_dataset)
         return QString();
-    const QVariant v = m_dataset->value(row, field);
-    if (!v.isValid() || v.isNull())
-        return QString();
-    if (!forDisplay)
-        return v.toString();
-    const int a = m_amountIndexOf[std::size_t(column)];
-    if (a >= 0) {
-        const AmountCache &cache = m_amounts[std::size_t(a)];
-        if (std::size_t(row) < cache.null.size() && !cache.null[std::size_t(row)])
-            return Money::toText(cache.units[std::size_t(row)]);
-        return v.toString();
-    }
-    if (kindOf(column) == GridColumn::Kind::Memo)
-        return oneLine(v.toString());
-    return v.toString();
+    const QString text = m_dataset->text(row, field);
+    if (forDisplay && kindOf(column) == GridColumn::Kind::Memo)
+        return oneLine(text);
+    return text;
 }
 
 // ---- the tree ------------------------------------------------------------
@@ -451,7 +409,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
     return f;
 }
 
-void GridModel::writeCell(const QModelIndex &index, const QVariant &value)
+void GridModel::writeText(const QModelIndex &index, const QString &text)
 {
     const int row = datasetRow(index);
     const int field = fieldOf(index.column());
@@ -459,21 +417,16 @@ void GridModel::writeCell(const QModelIndex &index, const QVariant &value)
         throw LedgerError(LedgerError::Kind::State, QStringLiteral("请先选择一条记录再修改。"));
     if (m_dataset->currentRow() != row)
         m_dataset->setCurrentRow(row);
-    const QVariant old = m_dataset->value(row, field);
-    const bool oldNull = !old.isValid() || old.isNull();
-    const bool newNull = !value.isValid() || value.isNull();
-    if (oldNull && newNull)
+    if (m_dataset->currentRow() != row || text == m_dataset->text(row, field))
         return;
-    if (!oldNull && !newNull && old.typeId() == value.typeId() && old == value)
-        return;
-    m_source->setFieldValue(m_dataset->fieldName(field), value);
+    m_source->setFieldText(m_dataset->fieldName(field), text);
 }
 
 bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (role != Qt::EditRole)
         return false;
-    return ErrorReport::guard([&] { writeCell(index, value); });
+    return ErrorReport::guard([&] { writeText(index, value.toString()); });
 }
 
 // ---- following the dataset -----------------------------------------------

@@ -91,12 +91,14 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    // Writes a leaf cell through the data source (auto-edit), making its row
+    // Hands what the user typed into a leaf cell to the data source
+    // (auto-edit; the dataset reads it by the field's kind), making its row
     // current first; errors go to the standard error report.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
-    // Like setData(), but throws LedgerError. An invalid QVariant writes NULL.
-    void writeCell(const QModelIndex &index, const QVariant &value);
+    // Like setData(), but throws LedgerError. A text equal to what the cell
+    // shows changes nothing.
+    void writeText(const QModelIndex &index, const QString &text);
 
     // Rows and groups.
     bool isGroup(const QModelIndex &index) const;
@@ -106,7 +108,6 @@ public:
     QModelIndex indexOfDatasetRow(int row, int column = 0) const;
     // Dataset rows in the order shown (all leaves, collapsed groups included).
     const std::vector<int> &shownRows() const { return m_order; }
-    int shownCount() const { return int(m_order.size()); }
 
     // Sorting: by one column, or none (-1, the dataset's order).
     void sortBy(int column, Qt::SortOrder order);
@@ -141,7 +142,6 @@ public:
     // Redoes the arrangement now if one is queued (tests; the event loop
     // does it otherwise).
     void arrangeNow();
-    bool arrangePending() const { return m_arrangeQueued; }
 
     // The texts of a group row: "进帐项 : 工资 (3 条, 合计 4500)".
     QString groupText(const QModelIndex &index) const;

@@ -157,8 +157,11 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::closeEvent(QCloseEvent *event)
 {
     for (LedgerPage *page : {TabSheet2, TabSheet1}) {
-        if (!page->hasPendingEntry())
+        if (!page->hasPendingEntry()) {
+            // An insert nobody typed into goes without a question.
+            page->discardPendingEntry();
             continue;
+        }
         RzPageControl1->setCurrentWidget(page);
         const QString question =
             QStringLiteral("“%1”页上有一条记录正在添加或修改，还没有保存。\n要保存这条记录吗？").arg(page->design().pageTitle);
