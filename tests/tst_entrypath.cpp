@@ -9,7 +9,7 @@
 #include "errorreport.h"
 #include "gridmodel.h"
 #include "ledgerfixture.h"
-#include "tform1.h"
+#include "mainwindow.h"
 #include "typing.h"
 
 #include <QComboBox>
@@ -37,7 +37,7 @@ class TestEntryPath : public QObject {
 private:
     std::unique_ptr<LedgerFixture> fixture;
     std::unique_ptr<ErrorCatcher> errors;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     QStringList questions;
 
     template <typename T> T *widget(const char *name) const
@@ -109,7 +109,7 @@ private slots:
             questions << q;
             return Confirmation::SaveAnswer::Discard;
         });
-        form = std::make_unique<TForm1>(TForm1Options{fixture->path(), [] { return QDate(2024, 2, 5); }});
+        form = std::make_unique<MainWindow>(MainWindowOptions{fixture->path(), [] { return QDate(2024, 2, 5); }});
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     }

@@ -11,7 +11,7 @@
 #include "numbertext.h"
 #include "parameter.h"
 #include "statements.h"
-#include "tform1.h"
+#include "mainwindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -163,10 +163,10 @@ int readOnlyMain(int argc, char *argv[])
         + (::access(".", W_OK) == 0 ? '1' : '0'));
     QApplication app(argc, argv);
     try {
-        TForm1 form(TForm1Options{QStringLiteral("Ledgora.mdb"), [] { return QDate(2024, 3, 5); }});
-        say("listed " + QByteArray::number(form.ADOQuery1->recordCount()) + ' ' + QByteArray::number(form.ADOQuery2->recordCount()));
+        MainWindow form(MainWindowOptions{QStringLiteral("Ledgora.mdb"), [] { return QDate(2024, 3, 5); }});
+        say("listed " + QByteArray::number(form.incomeList->recordCount()) + ' ' + QByteArray::number(form.expenseList->recordCount()));
 
-        Dataset *sums = form.ADOQuery3;
+        Dataset *sums = form.statisticsList;
         const QList<std::pair<Statement, QList<std::pair<QString, QString>>>> queries = {
             {Statement::IncomeTotal, {}},
             {Statement::ExpenseTotal, {}},
@@ -180,12 +180,12 @@ int readOnlyMain(int argc, char *argv[])
             const QVariant v = sums->value(0, 0);
             say(QByteArray("sum ") + Statements::label(statement) + ' ' + (v.isNull() ? QByteArray("NULL") : v.toString().toUtf8()));
         }
-        Dataset *month = form.ADOQuery2;
+        Dataset *month = form.expenseList;
         runStatement(month, Statement::ExpenseOfMonth, {{QStringLiteral("b"), QStringLiteral("2024")}, {QStringLiteral("c"), QStringLiteral("3")}});
         say("month " + QByteArray::number(month->recordCount()));
 
         // Each write, as the pages make it; each must be refused.
-        Dataset *income = form.ADOQuery1;
+        Dataset *income = form.incomeList;
         const int fields[4] = {income->fieldIndex(GainColumns[0]), income->fieldIndex(GainColumns[1]),
                                income->fieldIndex(GainColumns[2]), income->fieldIndex(GainColumns[3])};
         const QVariant typed[4] = {QStringLiteral("66.6"), QDate(2024, 3, 9), QStringLiteral("奖金"), QStringLiteral("只读时输入")};
@@ -729,10 +729,10 @@ void TestFaults::diskFull()
     LedgerFixture fixture;
     for (int i = 0; i < 5; ++i)
         fixture.addIncome(QString::number(100 + i), QStringLiteral("2024-03-0%1").arg(i + 1), QStringLiteral("工资"), QStringLiteral("备注"));
-    TForm1 form(TForm1Options{fixture.path(), [] { return QDate(2024, 3, 5); }});
-    Dataset *ds = form.ADOQuery1;
+    MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
+    Dataset *ds = form.incomeList;
     QCOMPARE(ds->recordCount(), 5);
-    sqlite3 *db = form.ADOConnection1->handle();
+    sqlite3 *db = form.connection->handle();
     const int pages = pragma(db, "PRAGMA page_count").toInt();
     QCOMPARE(pragma(db, "PRAGMA max_page_count = " + QByteArray::number(pages + 1)).toInt(), pages + 1);
 

@@ -4,7 +4,7 @@
 // - the year and month fields of both month filters and of the statistics
 //   boxes, then the box's button: an accepted text shows exactly the rows or
 //   sums of that year and month as the file holds them; a refused one gives
-//   one clear report and leaves the list or ADOQuery3 closed; no text ever
+//   one clear report and leaves the list or statisticsList closed; no text ever
 //   changes a statement (the tables keep their rows);
 // - the amount, date, item and remark editors of both ledger pages with
 //   Insert and Post: a refused text gives one clear report each time it is
@@ -24,7 +24,7 @@
 #include "ledgerfixture.h"
 #include "ledgertables.h"
 #include "numbertext.h"
-#include "tform1.h"
+#include "mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -862,7 +862,7 @@ private:
 
     std::unique_ptr<LedgerFixture> m_fixture;
     std::unique_ptr<ErrorCatcher> m_errors;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
     std::unique_ptr<LedgerFile> m_file;
     std::unique_ptr<TextMaker> m_maker;
     Page m_pages[2];
@@ -1055,7 +1055,7 @@ QString sumText(const LedgerFile::Match &m)
     return m.amounts == 0 ? QStringLiteral("0") : NumberText::general(NumberText::read(amountText(m.sum)));
 }
 
-QStringList labels(TForm1 &form, const char *prefix)
+QStringList labels(MainWindow &form, const char *prefix)
 {
     QStringList out;
     for (int i = 1; i <= 3; ++i)
@@ -1078,7 +1078,7 @@ QStringList items(QComboBox *box)
 void TestFuzzFields::monthTotals()
 {
     step(QStringLiteral("month totals"));
-    m_form->N5->trigger();
+    m_form->statisticsAction->trigger();
     auto *yearBox = control<QComboBox>(m_form.get(), "ComboBox1");
     auto *monthBox = control<QComboBox>(m_form.get(), "ComboBox2");
     const QStringList before = labels(*m_form, "m");
@@ -1111,7 +1111,7 @@ void TestFuzzFields::monthTotals()
         ++m_pressesAccepted;
     } else {
         expectReports(1, m_texts);
-        EXPECT(!m_form->ADOQuery3->isActive(), QStringLiteral("ADOQuery3 is open after a refused text"));
+        EXPECT(!m_form->statisticsList->isActive(), QStringLiteral("ADOQuery3 is open after a refused text"));
         EXPECT(now == before, QStringLiteral("a refused text changed the month box"));
         ++m_pressesRefused;
     }
@@ -1120,7 +1120,7 @@ void TestFuzzFields::monthTotals()
 void TestFuzzFields::yearTotals()
 {
     step(QStringLiteral("year totals"));
-    m_form->N5->trigger();
+    m_form->statisticsAction->trigger();
     auto *yearBox = control<QComboBox>(m_form.get(), "ComboBox3");
     const QStringList before = labels(*m_form, "y");
     yearBox->setFocus(Qt::TabFocusReason);
@@ -1141,7 +1141,7 @@ void TestFuzzFields::yearTotals()
         ++m_pressesAccepted;
     } else {
         expectReports(1, m_texts);
-        EXPECT(!m_form->ADOQuery3->isActive(), QStringLiteral("ADOQuery3 is open after a refused text"));
+        EXPECT(!m_form->statisticsList->isActive(), QStringLiteral("ADOQuery3 is open after a refused text"));
         EXPECT(now == before, QStringLiteral("a refused text changed the year box"));
         ++m_pressesRefused;
     }
@@ -1150,7 +1150,7 @@ void TestFuzzFields::yearTotals()
 void TestFuzzFields::overallTotals()
 {
     step(QStringLiteral("overall totals"));
-    m_form->N5->trigger();
+    m_form->statisticsAction->trigger();
     press(control<QPushButton>(m_form.get(), "Button3"));
     expectReports(0, {});
     QString sums[2];
@@ -1476,7 +1476,7 @@ void TestFuzzFields::fuzzEveryField()
 
     m_errors = std::make_unique<ErrorCatcher>();
     Confirmation::setSaveAsker([](QWidget *, const QString &) { return Confirmation::SaveAnswer::Discard; });
-    m_form = std::make_unique<TForm1>(TForm1Options{m_fixture->path(), [] { return QDate(2024, 3, 5); }});
+    m_form = std::make_unique<MainWindow>(MainWindowOptions{m_fixture->path(), [] { return QDate(2024, 3, 5); }});
     m_form->show();
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
@@ -1486,7 +1486,7 @@ void TestFuzzFields::fuzzEveryField()
         const char *n = t == 0 ? "1" : "2";
         QWidget *page = control<QWidget>(m_form.get(), t == 0 ? "TabSheet2" : "TabSheet1");
         p.table = t;
-        p.menuItem = t == 0 ? m_form->N3 : m_form->N2;
+        p.menuItem = t == 0 ? m_form->incomeAction : m_form->expenseAction;
         p.year = control<QLineEdit>(page, t == 0 ? "Edit1" : "Edit3");
         p.month = control<QComboBox>(page, t == 0 ? "ComboBox5" : "ComboBox4");
         p.show = control<QPushButton>(page, t == 0 ? "Button5" : "Button4");
@@ -1495,7 +1495,7 @@ void TestFuzzFields::fuzzEveryField()
         p.remove = control<QToolButton>(navigator, "deleteButton");
         p.post = control<QToolButton>(navigator, "postButton");
         p.cancel = control<QToolButton>(navigator, "cancelButton");
-        p.dataset = t == 0 ? m_form->ADOQuery1 : m_form->ADOQuery2;
+        p.dataset = t == 0 ? m_form->incomeList : m_form->expenseList;
         p.grid = control<DbGrid>(page, (QByteArray("cxGrid") + n).constData());
         p.editors[AmountEditor] = editor(AmountEditor, control<QLineEdit>(page, (QByteArray("cxDBCalcEdit") + n).constData()));
         p.editors[DateEditor] = editor(DateEditor, control<QLineEdit>(page, (QByteArray("cxDBDateEdit") + n).constData()));

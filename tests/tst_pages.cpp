@@ -9,7 +9,7 @@
 #include "errorreport.h"
 #include "ledgerconnection.h"
 #include "ledgerfixture.h"
-#include "tform1.h"
+#include "mainwindow.h"
 #include "typing.h"
 
 #include <QCalendarWidget>
@@ -56,7 +56,7 @@ PageNames names(bool expense)
 // controls carry, with the few gestures the tests repeat.
 class PageDriver {
 public:
-    PageDriver(TForm1 &form, bool expense)
+    PageDriver(MainWindow &form, bool expense)
         : form(form), n(names(expense))
     {
         form.findChild<QTabWidget *>("RzPageControl1")->setCurrentWidget(widget<QWidget>(n.page));
@@ -74,7 +74,7 @@ public:
     QLineEdit *item() const { return widget<QLineEdit>(n.item); }
     QPlainTextEdit *memo() const { return widget<QPlainTextEdit>(n.memo); }
     QToolButton *button(const char *name) const { return widget<QWidget>(n.navigator)->findChild<QToolButton *>(name); }
-    Dataset *dataset() const { return n.expense ? form.ADOQuery2 : form.ADOQuery1; }
+    Dataset *dataset() const { return n.expense ? form.expenseList : form.incomeList; }
 
     void click(const char *navigatorButton) const { QTest::mouseClick(button(navigatorButton), Qt::LeftButton); }
     void insert() const { click("insertButton"); }
@@ -104,7 +104,7 @@ public:
     // What the four editors show: amount, date, item, remark.
     QStringList shown() const { return {amount()->text(), date()->text(), item()->text(), memo()->toPlainText()}; }
 
-    TForm1 &form;
+    MainWindow &form;
     PageNames n;
 };
 
@@ -118,7 +118,7 @@ class TestPages : public QObject {
 private:
     std::unique_ptr<LedgerFixture> fixture;
     std::unique_ptr<ErrorCatcher> errors;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     QStringList questions;
 
     // The entries of a table as the file holds them: amount, date, item,
@@ -137,7 +137,7 @@ private:
     // connection gives up after a short wait.
     sqlite3 *holdLock()
     {
-        sqlite3_busy_timeout(form->ADOConnection1->handle(), 50);
+        sqlite3_busy_timeout(form->connection->handle(), 50);
         sqlite3 *other = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(fixture->path()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr)
                 != SQLITE_OK
@@ -171,7 +171,7 @@ private slots:
         fixture->addExpense("80", "2024-03-02", "买菜", QVariant());
         errors = std::make_unique<ErrorCatcher>();
         questions.clear();
-        form = std::make_unique<TForm1>(TForm1Options{fixture->path(), [] { return QDate(2024, 3, 5); }});
+        form = std::make_unique<MainWindow>(MainWindowOptions{fixture->path(), [] { return QDate(2024, 3, 5); }});
         form->show();
     }
 

@@ -25,7 +25,7 @@ class QPushButton;
 
 // What differs between the income page and the expense page.
 struct LedgerPageDesign {
-    QString pageName;              // TabSheet2 / TabSheet1
+    QString pageName;              // objectName: TabSheet2 / TabSheet1
     QString pageTitle;             // 收入进帐 / 消费记账, for questions about the page
     QString entryBoxName;          // RzGroupBox1 / RzGroupBox3
     QString entryBoxCaption;       // 录入进帐项目 / 录入消费项目

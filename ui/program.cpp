@@ -1,19 +1,19 @@
 #include "program.h"
 
 #include "errorreport.h"
-#include "tform2.h"
+#include "aboutwindow.h"
 
 #include <QApplication>
 
 #include <memory>
 
-int runProgram(const TForm1::Options &options)
+int runProgram(const MainWindow::Options &options)
 {
-    std::unique_ptr<TForm1> form1;
-    if (!ErrorReport::guard([&] { form1 = std::make_unique<TForm1>(options); }))
+    std::unique_ptr<MainWindow> window;
+    if (!ErrorReport::guard([&] { window = std::make_unique<MainWindow>(options); }))
         return 1;
-    TForm2 form2;
-    form1->setAboutWindow(&form2);
-    form1->showMaximized();
+    AboutWindow about;
+    window->setAboutWindow(&about);
+    window->showMaximized();
     return QApplication::exec();
 }

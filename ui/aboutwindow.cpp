@@ -1,4 +1,4 @@
-#include "tform2.h"
+#include "aboutwindow.h"
 
 #include "makersite.h"
 #include "windowfont.h"
@@ -46,7 +46,7 @@ QLabel *text(QWidget *parent, const char *name, const QString &caption, int top)
 
 } // namespace
 
-TForm2::TForm2(QWidget *parent)
+AboutWindow::AboutWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form2"));
@@ -65,38 +65,38 @@ TForm2::TForm2(QWidget *parent)
     move(271, 286);
     resize(outsideSize);
 
-    Image1 = picture(this, "Image1", QStringLiteral("about1.gif"), 8);
-    Image2 = picture(this, "Image2", QStringLiteral("about2.gif"), 88);
+    productPicture = picture(this, "Image1", QStringLiteral("about1.gif"), 8);
+    makerPicture = picture(this, "Image2", QStringLiteral("about2.gif"), 88);
 
-    Label2 = text(this, "Label2", QStringLiteral("Varnelo "), 16);
-    QFont bold = Label2->font();
+    productName = text(this, "Label2", QStringLiteral("Varnelo "), 16);
+    QFont bold = productName->font();
     bold.setBold(true);
-    Label2->setFont(bold);
-    Label1 = text(this, "Label1", QStringLiteral("免费版"), 40);
-    RzLabel1 = text(this, "RzLabel1", QStringLiteral("欢迎您在得到帮助之余赞助我们"), 68);
-    QPalette green = RzLabel1->palette();
+    productName->setFont(bold);
+    editionLabel = text(this, "Label1", QStringLiteral("免费版"), 40);
+    sponsorLabel = text(this, "RzLabel1", QStringLiteral("欢迎您在得到帮助之余赞助我们"), 68);
+    QPalette green = sponsorLabel->palette();
     green.setColor(QPalette::WindowText, QColor(0, 128, 0));
-    RzLabel1->setPalette(green);
-    RzLabel3 = text(this, "RzLabel3", QStringLiteral("开发: Quenmar ") + shownAddress(), 94);
-    for (QLabel *label : {Label2, Label1, RzLabel1, RzLabel3})
+    sponsorLabel->setPalette(green);
+    makerLabel = text(this, "RzLabel3", QStringLiteral("开发: Quenmar ") + shownAddress(), 94);
+    for (QLabel *label : {productName, editionLabel, sponsorLabel, makerLabel})
         label->adjustSize();
 
     // 73 × 21 as designed, wider or taller only where the caption would not
     // fit inside the button's frame in our font.
-    dxButton1 = new QPushButton(QStringLiteral("访问我们"), this);
-    dxButton1->setObjectName(QStringLiteral("dxButton1"));
+    visitButton = new QPushButton(QStringLiteral("访问我们"), this);
+    visitButton->setObjectName(QStringLiteral("dxButton1"));
     const QSize designed(73, 21);
     QStyleOptionButton option;
-    option.initFrom(dxButton1);
-    option.text = dxButton1->text();
+    option.initFrom(visitButton);
+    option.text = visitButton->text();
     option.rect = QRect(QPoint(0, 0), designed);
-    const QSize inside = dxButton1->style()->subElementRect(QStyle::SE_PushButtonContents, &option, dxButton1).size();
-    const QSize caption = dxButton1->fontMetrics().size(Qt::TextShowMnemonic, dxButton1->text());
-    dxButton1->setGeometry(QRect(QPoint(272, 112), designed + (caption - inside).expandedTo(QSize(0, 0))));
-    connect(dxButton1, &QPushButton::clicked, this, &TForm2::dxButton1Click);
+    const QSize inside = visitButton->style()->subElementRect(QStyle::SE_PushButtonContents, &option, visitButton).size();
+    const QSize caption = visitButton->fontMetrics().size(Qt::TextShowMnemonic, visitButton->text());
+    visitButton->setGeometry(QRect(QPoint(272, 112), designed + (caption - inside).expandedTo(QSize(0, 0))));
+    connect(visitButton, &QPushButton::clicked, this, &AboutWindow::openMakerSite);
 }
 
-void TForm2::dxButton1Click()
+void AboutWindow::openMakerSite()
 {
     if (QDesktopServices::openUrl(QUrl(QString::fromLatin1(MakerSite::address))))
         return;
@@ -105,13 +105,13 @@ void TForm2::dxButton1Click()
     box.exec();
 }
 
-void TForm2::showEvent(QShowEvent *event)
+void AboutWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     fitFrame();
 }
 
-void TForm2::moveEvent(QMoveEvent *event)
+void AboutWindow::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
     fitFrame();
@@ -121,7 +121,7 @@ void TForm2::moveEvent(QMoveEvent *event)
 // window, which it may do after the window is shown (the inside then moves).
 // The inside then shrinks so that frame and inside together keep the
 // designed outside size. Done once: after that the user's resizing stands.
-void TForm2::fitFrame()
+void AboutWindow::fitFrame()
 {
     if (m_frameFitted || !isVisible())
         return;

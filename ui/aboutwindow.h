@@ -9,23 +9,23 @@ class QPushButton;
 // button that opens the maker's web site. Created hidden at start-up and shown
 // from the main menu; closing it only hides it, and it never keeps the
 // program running nor ends it.
-class TForm2 : public QWidget {
+class AboutWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm2(QWidget *parent = nullptr);
+    explicit AboutWindow(QWidget *parent = nullptr);
 
-    QLabel *Image1;
-    QLabel *Image2;
-    QLabel *Label2;
-    QLabel *Label1;
-    QLabel *RzLabel1;
-    QLabel *RzLabel3;
-    QPushButton *dxButton1;
+    QLabel *productPicture;
+    QLabel *makerPicture;
+    QLabel *productName;
+    QLabel *editionLabel;
+    QLabel *sponsorLabel;
+    QLabel *makerLabel;
+    QPushButton *visitButton;
 
 public slots:
     // "访问我们": opens the maker's web site in the default browser; when no
     // browser can be started, says so in a message box.
-    void dxButton1Click();
+    void openMakerSite();
 
 protected:
     void showEvent(QShowEvent *event) override;
