@@ -2,7 +2,7 @@
 
 #include "datasource.h"
 #include "dataset.h"
-#include "dbgrid.h"
+#include "gridcolumn.h"
 
 #include <QAbstractItemModel>
 #include <QCollator>

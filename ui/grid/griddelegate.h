@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dbgrid.h"
+#include "gridcolumn.h"
 
 #include <QStyledItemDelegate>
 
