@@ -1,6 +1,7 @@
 #include "dataset.h"
 
 #include "parameter.h"
+#include "storeinternal.h"
 
 #include <QDate>
 
@@ -152,7 +153,7 @@ void Dataset::open()
         return;
     if (!m_connection->isOpen())
         throw LedgerError(Kind::State, QStringLiteral("数据库连接没有打开。"));
-    sqlite3 *db = m_connection->handle();
+    sqlite3 *db = StoreInternal::handle(*m_connection);
     const QByteArray text = m_sql.join(QLatin1Char('\n')).toUtf8();
 
     Prepared s;
@@ -440,8 +441,8 @@ QByteArray Dataset::returningList() const
 void Dataset::writeRow(const QByteArray &sql, const std::vector<QVariant> &values, const std::vector<int> &originals,
                        bool expectRow)
 {
-    sqlite3 *db = m_connection->handle();
-    m_connection->execute("BEGIN IMMEDIATE");
+    sqlite3 *db = StoreInternal::handle(*m_connection);
+    StoreInternal::execute(*m_connection, "BEGIN IMMEDIATE");
     try {
         Prepared s;
         int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s.st, nullptr);
@@ -478,7 +479,7 @@ void Dataset::writeRow(const QByteArray &sql, const std::vector<QVariant> &value
                                              "请取消这次修改，再重新显示列表。"));
         sqlite3_finalize(s.st);
         s.st = nullptr;
-        m_connection->execute("COMMIT");
+        StoreInternal::execute(*m_connection, "COMMIT");
         m_connection->announceChange({QString::fromUtf8(m_table)});
         if (expectRow) {
             // Keep what the table now holds, with its types as stored.

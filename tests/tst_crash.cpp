@@ -7,6 +7,7 @@
 #include "dataset.h"
 #include "ledgerconnection.h"
 #include "ledgerfixture.h"
+#include "storeinternal.h"
 #include "money.h"
 #include "statements.h"
 
@@ -364,7 +365,7 @@ void TestCrash::durabilitySettings()
     auto pragma = [&](const char *sql) {
         sqlite3_stmt *st = nullptr;
         QVariant v;
-        if (sqlite3_prepare_v2(connection.handle(), sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(StoreInternal::handle(connection), sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
             v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
         sqlite3_finalize(st);
         return v.toString();

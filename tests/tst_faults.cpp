@@ -7,6 +7,7 @@
 #include "dataset.h"
 #include "ledgerconnection.h"
 #include "ledgerfixture.h"
+#include "storeinternal.h"
 #include "money.h"
 #include "numbertext.h"
 #include "parameter.h"
@@ -732,7 +733,7 @@ void TestFaults::diskFull()
     MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
     Dataset *ds = form.incomeList;
     QCOMPARE(ds->recordCount(), 5);
-    sqlite3 *db = form.connection->handle();
+    sqlite3 *db = StoreInternal::handle(*form.connection);
     const int pages = pragma(db, "PRAGMA page_count").toInt();
     QCOMPARE(pragma(db, "PRAGMA max_page_count = " + QByteArray::number(pages + 1)).toInt(), pages + 1);
 

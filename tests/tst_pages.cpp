@@ -9,6 +9,7 @@
 #include "errorreport.h"
 #include "ledgerconnection.h"
 #include "ledgerfixture.h"
+#include "storeinternal.h"
 #include "mainwindow.h"
 #include "typing.h"
 
@@ -137,7 +138,7 @@ private:
     // connection gives up after a short wait.
     sqlite3 *holdLock()
     {
-        sqlite3_busy_timeout(form->connection->handle(), 50);
+        sqlite3_busy_timeout(StoreInternal::handle(*form->connection), 50);
         sqlite3 *other = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(fixture->path()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr)
                 != SQLITE_OK
