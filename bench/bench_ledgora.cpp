@@ -435,7 +435,7 @@ int runPaths(const QString &ledger, int runs, const QString &only)
     if (!grid)
         std::printf("note grid the income page has no grid yet\n");
 
-    // One new entry: insert, the four fields as the editors write them,
+    // One new entry: insert, the four fields as the editors hand them over,
     // post; on disk when post() returns (after COMMIT), shown once the
     // window has caught up.
     DataSource *income = w->incomeSource;
@@ -444,10 +444,10 @@ int runPaths(const QString &ledger, int runs, const QString &only)
         QElapsedTimer t;
         t.start();
         w->incomeList->insert();
-        income->setFieldValue(QStringLiteral("本次进帐"), QStringLiteral("1234.5"));
-        income->setFieldValue(QStringLiteral("进帐时间"), QDate(BenchYear, BenchMonth, 15));
-        income->setFieldValue(QStringLiteral("进帐人"), QStringLiteral("奖金"));
-        income->setFieldValue(QStringLiteral("备注"), QStringLiteral("季度奖\n已到账"));
+        income->setFieldText(QStringLiteral("本次进帐"), QStringLiteral("1234.5"));
+        income->setFieldText(QStringLiteral("进帐时间"), QDate(BenchYear, BenchMonth, 15).toString(Qt::ISODate));
+        income->setFieldText(QStringLiteral("进帐人"), QStringLiteral("奖金"));
+        income->setFieldText(QStringLiteral("备注"), QStringLiteral("季度奖\n已到账"));
         w->incomeList->post();
         report("entry", msSince(t));
         drain();
@@ -732,7 +732,7 @@ int runParent(const QStringList &args)
             {"month", "statistics: month (monthStatistics)", 0, 100},
             {"year", "statistics: year (yearStatistics)", 0, 100},
             {"entry", "one new entry on disk", 20, 100},
-            {"entryShown", "one new entry, and the window caught up", 20, 100},
+            {"entryShown", "one new entry, and the window caught up", 16, 100},
             {"group", "group by item with sums", 500, 100},
             {"ungroup", "ungroup", 500, 100},
             {"sort", "sort by amount", 500, 100},

@@ -7,6 +7,7 @@
 #include "dataset.h"
 #include "ledgerconnection.h"
 #include "ledgerfixture.h"
+#include "testseed.h"
 #include "storeinternal.h"
 #include "money.h"
 #include "statements.h"
@@ -380,8 +381,7 @@ void TestCrash::durabilitySettings()
 void TestCrash::killedWhilePosting()
 {
     constexpr int Kills = 240;
-    const quint32 seed = QRandomGenerator::global()->generate();
-    qInfo("seed %u", seed);
+    const quint32 seed = testSeed();
     QRandomGenerator rng(seed);
     LedgerFixture fixture;
     Model model;

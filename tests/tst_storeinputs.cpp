@@ -1,12 +1,13 @@
-// Faults around the ledger: another program's lock held past the timeout, a
-// ledger that cannot be written, a full disk, and any text at all in the
-// store's inputs. In each case a write is either saved whole or refused
-// with a clear error, the entry keeps what was typed, and the file keeps
-// what it held.
+// Any text at all in the store's inputs: the statements' parameter texts
+// and the values posted, fuzzed with a fixed, printed seed and checked
+// against reference readings; sums that ignore the user's locale.
 
 #include "dataset.h"
 #include "ledgerconnection.h"
+#include "foldersnapshot.h"
 #include "ledgerfixture.h"
+#include "peerprocess.h"
+#include "testseed.h"
 #include "storeinternal.h"
 #include "money.h"
 #include "numbertext.h"
@@ -44,34 +45,6 @@ using Kind = LedgerError::Kind;
 const QString GainColumns[4] = {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐人"), QStringLiteral("备注")};
 const QString ExpenColumns[4] = {QStringLiteral("消费金额"), QStringLiteral("消费日期"), QStringLiteral("消费者"), QStringLiteral("备注")};
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
-}
-
-// Every file in a folder with its bytes, so that a new journal shows too.
-QMap<QString, QByteArray> folderBytes(const QString &dir)
-{
-    QMap<QString, QByteArray> s;
-    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        s.insert(it.fileName(), fileBytes(path));
-    }
-    return s;
-}
-
-QString pragma(sqlite3 *db, const QByteArray &sql)
-{
-    sqlite3_stmt *st = nullptr;
-    QString v;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    sqlite3_finalize(st);
-    return v;
-}
-
 void runStatement(Dataset *ds, Statement s, const QList<std::pair<QString, QString>> &parameters = {})
 {
     ds->close();
@@ -82,157 +55,8 @@ void runStatement(Dataset *ds, Statement s, const QList<std::pair<QString, QStri
     ds->open();
 }
 
-const char *kindName(Kind kind)
-{
-    switch (kind) {
-    case Kind::FileNotFound: return "FileNotFound";
-    case Kind::NotAFile: return "NotAFile";
-    case Kind::AccessFile: return "AccessFile";
-    case Kind::NotALedger: return "NotALedger";
-    case Kind::MissingTable: return "MissingTable";
-    case Kind::MissingColumn: return "MissingColumn";
-    case Kind::ReadOnly: return "ReadOnly";
-    case Kind::Busy: return "Busy";
-    case Kind::Conflict: return "Conflict";
-    case Kind::DiskFull: return "DiskFull";
-    case Kind::BadParameter: return "BadParameter";
-    case Kind::BadValue: return "BadValue";
-    case Kind::State: return "State";
-    case Kind::Database: return "Database";
-    }
-    return "?";
-}
-
-void say(const QByteArray &line)
-{
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
-// ---- another program that holds a lock ---------------------------------
-
-// Takes the lock with `begin` ("BEGIN IMMEDIATE": another program in the
-// middle of a change; "BEGIN EXCLUSIVE": one writing its change out), says
-// "locked", and holds it until a line arrives on its standard input.
-int holdLockMain(const QStringList &args)
-{
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(args.value(2)).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return 2;
-    if (sqlite3_exec(db, args.value(3).toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        return 3;
-    say("locked");
-    char line[16];
-    if (!std::fgets(line, sizeof line, stdin))
-        return 5;
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    return 0;
-}
-
-// ---- a user who may only read the ledger ---------------------------------
-
-constexpr uid_t Nobody = 65534;
-constexpr gid_t NoGroup = 65534;
-
-// Runs the program on "Ledgora.mdb" in the given folder as a user who may
-// read it but not write the file or the folder. Reports each step as a line:
-//   user <uid> writable <file 0|1> <folder 0|1>
-//   listed <income rows> <expense rows>
-//   month <income rows of March 2024>
-//   sum <label> <value or NULL>
-//   refused <post|edit|delete> <kind> <state> <kept 0|1> <message in base64>
-//   saved <operation>            (a write that should have been refused)
-int readOnlyMain(int argc, char *argv[])
-{
-    if (geteuid() == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(NoGroup) != 0 || setuid(Nobody) != 0) {
-            say("cannot drop privileges");
-            return 2;
-        }
-        // Changing the user makes a process undumpable, which keeps the
-        // leak checker of a sanitized build from inspecting it at exit.
-        prctl(PR_SET_DUMPABLE, 1);
-    }
-    const QString dir = QString::fromLocal8Bit(argv[2]);
-    if (!QDir::setCurrent(dir)) {
-        say("cannot enter the folder");
-        return 2;
-    }
-    say("user " + QByteArray::number(geteuid()) + " writable " + (::access("Ledgora.mdb", W_OK) == 0 ? '1' : '0') + ' '
-        + (::access(".", W_OK) == 0 ? '1' : '0'));
-    QApplication app(argc, argv);
-    try {
-        MainWindow form(MainWindowOptions{QStringLiteral("Ledgora.mdb"), [] { return QDate(2024, 3, 5); }});
-        say("listed " + QByteArray::number(form.incomeList->recordCount()) + ' ' + QByteArray::number(form.expenseList->recordCount()));
-
-        Dataset *sums = form.statisticsList;
-        const QList<std::pair<Statement, QList<std::pair<QString, QString>>>> queries = {
-            {Statement::IncomeTotal, {}},
-            {Statement::ExpenseTotal, {}},
-            {Statement::IncomeTotalOfMonth, {{QStringLiteral("a"), QStringLiteral("2024")}, {QStringLiteral("b"), QStringLiteral("3")}}},
-            {Statement::ExpenseTotalOfMonth, {{QStringLiteral("c"), QStringLiteral("2024")}, {QStringLiteral("d"), QStringLiteral("3")}}},
-            {Statement::IncomeTotalOfYear, {{QStringLiteral("a"), QStringLiteral("2024")}}},
-            {Statement::ExpenseTotalOfYear, {{QStringLiteral("c"), QStringLiteral("2024")}}},
-        };
-        for (const auto &[statement, parameters] : queries) {
-            runStatement(sums, statement, parameters);
-            const QVariant v = sums->value(0, 0);
-            say(QByteArray("sum ") + Statements::label(statement) + ' ' + (v.isNull() ? QByteArray("NULL") : v.toString().toUtf8()));
-        }
-        Dataset *month = form.expenseList;
-        runStatement(month, Statement::ExpenseOfMonth, {{QStringLiteral("b"), QStringLiteral("2024")}, {QStringLiteral("c"), QStringLiteral("3")}});
-        say("month " + QByteArray::number(month->recordCount()));
-
-        // Each write, as the pages make it; each must be refused.
-        Dataset *income = form.incomeList;
-        const int fields[4] = {income->fieldIndex(GainColumns[0]), income->fieldIndex(GainColumns[1]),
-                               income->fieldIndex(GainColumns[2]), income->fieldIndex(GainColumns[3])};
-        const QVariant typed[4] = {QStringLiteral("66.6"), QDate(2024, 3, 9), QStringLiteral("奖金"), QStringLiteral("只读时输入")};
-        // "kept": a refused post or change still holds what was typed; a
-        // refused delete leaves the entry listed and current.
-        auto attempt = [&](const QByteArray &what, const std::function<void()> &write, bool keepsTyped) {
-            const int rows = income->recordCount();
-            const QVariant firstAmount = income->value(0, fields[0]);
-            try {
-                write();
-                say("saved " + what);
-            } catch (const LedgerError &e) {
-                bool kept = true;
-                for (int c = 0; c < 4 && keepsTyped; ++c)
-                    kept = kept && income->fieldValue(fields[c]) == typed[c];
-                if (!keepsTyped)
-                    kept = income->recordCount() == rows && income->currentRow() == 0
-                           && income->fieldValue(fields[0]) == firstAmount;
-                say("refused " + what + ' ' + kindName(e.kind()) + ' ' + QMetaEnum::fromType<Dataset::State>().valueToKey(int(income->state()))
-                    + ' ' + (kept ? '1' : '0') + ' ' + e.message().toUtf8().toBase64());
-            }
-            income->cancel();
-        };
-        attempt("post", [&] {
-            income->append();
-            for (int c = 0; c < 4; ++c)
-                income->setFieldValue(fields[c], typed[c]);
-            income->post();
-        }, true);
-        attempt("edit", [&] {
-            income->setCurrentRow(0);
-            income->edit();
-            for (int c = 0; c < 4; ++c)
-                income->setFieldValue(fields[c], typed[c]);
-            income->post();
-        }, true);
-        attempt("delete", [&] {
-            income->setCurrentRow(0);
-            income->remove();
-        }, false);
-    } catch (const LedgerError &e) {
-        say("failed " + e.message().toUtf8().toBase64());
-        return 3;
-    }
-    return 0;
-}
+using PeerProcess::kindName;
+using PeerProcess::say;
 
 // ---- the reference readings of the fuzz test ---------------------------
 
@@ -485,22 +309,14 @@ struct Posted {
 
 } // namespace
 
-class TestFaults : public QObject {
+class TestStoreInputs : public QObject {
     Q_OBJECT
 
 private slots:
-    void lockHeldPastTimeout_data();
-    void lockHeldPastTimeout();
-    void readOnly_data();
-    void readOnly();
-    void diskFull_data();
-    void diskFull();
     void sumsIgnoreTheUsersLocale();
     void fuzzParameterTexts();
     void fuzzPostedValues();
 };
-
-enum class Operation { Insert, Edit, Delete };
 
 // QVERIFY2 builds its message even when the check holds; in a loop of a
 // million checks only a failure should pay for the text.
@@ -510,282 +326,7 @@ enum class Operation { Insert, Edit, Delete };
             QFAIL(message);                                                                                            \
     } while (false)
 
-void TestFaults::lockHeldPastTimeout_data()
-{
-    QTest::addColumn<QString>("lock");
-    QTest::addColumn<int>("operation");
-    const std::pair<const char *, QString> locks[] = {{"another change under way", QStringLiteral("BEGIN IMMEDIATE")},
-                                                      {"another change being written", QStringLiteral("BEGIN EXCLUSIVE")}};
-    const std::pair<const char *, Operation> operations[] = {
-        {"new entry", Operation::Insert}, {"changed entry", Operation::Edit}, {"deleted entry", Operation::Delete}};
-    for (const auto &[lockName, lock] : locks)
-        for (const auto &[operationName, operation] : operations)
-            QTest::addRow("%s, %s", lockName, operationName) << lock << int(operation);
-}
-
-void TestFaults::lockHeldPastTimeout()
-{
-    QFETCH(QString, lock);
-    QFETCH(int, operation);
-    const auto op = Operation(operation);
-
-    LedgerFixture fixture;
-    const qint64 first = fixture.addIncome(QStringLiteral("8500"), QStringLiteral("2024-03-05"), QStringLiteral("工资"), QStringLiteral("三月"));
-    fixture.addIncome(QStringLiteral("20"), QStringLiteral("2024-03-06"), QStringLiteral("利息"), QString());
-    LedgerConnection connection;
-    connection.setDatabaseName(fixture.path());
-    connection.setBusyTimeout(200);
-    connection.open();
-    Dataset ds(&connection);
-    ds.addSql(Statements::text(Statement::AllIncome));
-    ds.open();
-    QCOMPARE(ds.recordCount(), 2);
-    int fields[4];
-    for (int c = 0; c < 4; ++c)
-        fields[c] = ds.fieldIndex(GainColumns[c]);
-    const QVariant typed[4] = {QStringLiteral("1234.5"), QStringLiteral("2024-04-01"), QStringLiteral("奖金 😀"),
-                               QStringLiteral("第一行\r\n第二行")};
-    const Dataset::State state = op == Operation::Insert ? Dataset::State::Insert
-                                 : op == Operation::Edit ? Dataset::State::Edit
-                                                         : Dataset::State::Browse;
-    if (op == Operation::Insert)
-        ds.append();
-    else if (op == Operation::Edit)
-        ds.edit();
-    if (op != Operation::Delete)
-        for (int c = 0; c < 4; ++c)
-            ds.setFieldValue(fields[c], typed[c]);
-    const int current = ds.currentRow();
-    const QList<QVariantList> rowsBefore = fixture.rows(QStringLiteral("select * from gain order by id"));
-    const QByteArray bytesBefore = fileBytes(fixture.path());
-
-    QProcess holder;
-    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-lock"), fixture.path(), lock});
-    QVERIFY(holder.waitForStarted());
-    QByteArray said;
-    while (!said.contains("locked\n") && holder.waitForReadyRead(60000))
-        said += holder.readAllStandardOutput();
-    QVERIFY2(said.contains("locked\n"), said + holder.readAllStandardError());
-    auto release = qScopeGuard([&] {
-        holder.write("\n");
-        holder.waitForFinished(60000);
-    });
-
-    try {
-        if (op == Operation::Delete)
-            ds.remove();
-        else
-            ds.post();
-        QFAIL("the write went through while another program held the lock");
-    } catch (const LedgerError &e) {
-        QCOMPARE(kindName(e.kind()), "Busy");
-        QVERIFY2(e.message().contains(QFileInfo(fixture.path()).absoluteFilePath()) && e.message().contains(QStringLiteral("没有保存")),
-                 qPrintable(e.message()));
-    }
-    // Everything typed is still there, to be saved once the lock is gone.
-    QCOMPARE(ds.state(), state);
-    QCOMPARE(ds.currentRow(), current);
-    QCOMPARE(ds.recordCount(), op == Operation::Insert ? 3 : 2);
-    for (int c = 0; c < 4; ++c)
-        QCOMPARE(ds.fieldValue(fields[c]), op == Operation::Delete ? ds.value(current, fields[c]) : typed[c]);
-
-    release.dismiss();
-    holder.write("\n");
-    QVERIFY(holder.waitForFinished(60000));
-    QCOMPARE(holder.exitCode(), 0);
-    QCOMPARE(fileBytes(fixture.path()), bytesBefore);
-    QCOMPARE(fixture.rows(QStringLiteral("select * from gain order by id")), rowsBefore);
-
-    if (op == Operation::Delete)
-        ds.remove();
-    else
-        ds.post();
-    QCOMPARE(ds.state(), Dataset::State::Browse);
-    const auto rows = fixture.rows(QStringLiteral("select id, 本次进帐, 进帐时间, 进帐人, 备注 from gain order by id"));
-    switch (op) {
-    case Operation::Insert:
-        QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows[2].mid(1), (QVariantList{typed[0], typed[1], typed[2], typed[3]}));
-        break;
-    case Operation::Edit:
-        QCOMPARE(rows.size(), 2);
-        QCOMPARE(rows[0], (QVariantList{first, typed[0], typed[1], typed[2], typed[3]}));
-        break;
-    case Operation::Delete:
-        QCOMPARE(rows.size(), 1);
-        QVERIFY(rows[0][0] != first);
-        break;
-    }
-}
-
-void TestFaults::readOnly_data()
-{
-    QTest::addColumn<bool>("fileWritable");
-    QTest::addColumn<bool>("folderWritable");
-    QTest::newRow("read-only file") << false << true;
-    QTest::newRow("read-only folder") << true << false;
-    QTest::newRow("read-only file in a read-only folder") << false << false;
-}
-
-void TestFaults::readOnly()
-{
-    QFETCH(bool, fileWritable);
-    QFETCH(bool, folderWritable);
-    const bool root = geteuid() == 0;
-
-    LedgerFixture fixture;
-    fixture.addIncome(QStringLiteral("8500"), QStringLiteral("2024-03-05"), QStringLiteral("工资"), QStringLiteral("三月"));
-    fixture.addIncome(QStringLiteral("0.01"), QStringLiteral("2024-03-31"), QStringLiteral("利息"), QString());
-    fixture.addIncome(QStringLiteral("100"), QStringLiteral("2023-12-31"), QStringLiteral("红包"), QString());
-    fixture.addExpense(QStringLiteral("23.5"), QStringLiteral("2024-03-06"), QStringLiteral("买菜"), QStringLiteral("猪肉"));
-    fixture.addExpense(QStringLiteral("1500"), QStringLiteral("2024-02-01"), QStringLiteral("房租"), QString());
-
-    // A folder that the other user can reach and read.
-    QTemporaryDir base;
-    QVERIFY(base.isValid());
-    const QString dir = base.filePath(QStringLiteral("ledger"));
-    QVERIFY(QDir().mkpath(dir));
-    const QString path = dir + QStringLiteral("/Ledgora.mdb");
-    QVERIFY(QFile::copy(fixture.path(), path));
-    using P = QFile::Permission;
-    const QFile::Permissions readable = P::ReadOwner | P::ReadGroup | P::ReadOther;
-    const QFile::Permissions enterable = readable | P::ExeOwner | P::ExeGroup | P::ExeOther;
-    const QFile::Permissions writable = P::WriteOwner | P::WriteGroup | P::WriteOther;
-    QVERIFY(QFile::setPermissions(base.path(), enterable | P::WriteOwner));
-    QVERIFY(QFile::setPermissions(path, fileWritable ? readable | writable : readable));
-    QVERIFY(QFile::setPermissions(dir, folderWritable ? enterable | writable : enterable));
-    auto restore = qScopeGuard([&] { QFile::setPermissions(dir, enterable | P::WriteOwner); });
-    const QMap<QString, QByteArray> before = folderBytes(dir);
-
-    QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("HOME"), base.path());
-    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    program.setProcessEnvironment(env);
-    program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--read-only"), dir});
-    QVERIFY(program.waitForStarted());
-    QVERIFY(program.waitForFinished(120000));
-    const QByteArray out = program.readAllStandardOutput();
-    const QByteArray err = program.readAllStandardError();
-    const QList<QByteArray> lines = out.split('\n');
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, out + err);
-
-    // The user's rights as the program saw them.
-    const QList<QByteArray> user = lines.value(0).split(' ');
-    QCOMPARE(user.value(0), QByteArray("user"));
-    if (root)
-        QCOMPARE(user.value(1).toUInt(), Nobody);
-    const bool canWriteFile = user.value(3) == "1";
-    const bool canWriteFolder = user.value(4) == "1";
-    if (!root && (canWriteFile != fileWritable || canWriteFolder != folderWritable))
-        QSKIP("this user can write where the permissions forbid it, so a read-only ledger cannot be arranged");
-    QCOMPARE(canWriteFile, fileWritable);
-    QCOMPARE(canWriteFolder, folderWritable);
-
-    // It opens, lists and sums as always.
-    const QByteArrayList expected = {
-        "listed 3 2",
-        "sum IncomeTotal 8600.01",
-        "sum ExpenseTotal 1523.5",
-        "sum IncomeTotalOfMonth 8500.01",
-        "sum ExpenseTotalOfMonth 23.5",
-        "sum IncomeTotalOfYear 8500.01",
-        "sum ExpenseTotalOfYear 1523.5",
-        "month 1",
-    };
-    QCOMPARE(lines.mid(1, expected.size()), expected);
-
-    // Every write is refused, with the entry kept and a message that says why.
-    const QString shownPath = QFileInfo(path).absoluteFilePath();
-    for (const char *what : {"post", "edit", "delete"}) {
-        const QByteArray *line = nullptr;
-        for (const QByteArray &l : lines)
-            if (l.startsWith(QByteArray("refused ") + what + ' ') || l == QByteArray("saved ") + what)
-                line = &l;
-        QVERIFY2(line, what);
-        const QList<QByteArray> p = line->split(' ');
-        QVERIFY2(p[0] == "refused", qPrintable(QStringLiteral("%1 went through on a read-only ledger").arg(QLatin1String(what))));
-        QCOMPARE(p.value(2), QByteArray("ReadOnly"));
-        QCOMPARE(p.value(3), QByteArray(qstrcmp(what, "post") == 0 ? "Insert" : qstrcmp(what, "edit") == 0 ? "Edit" : "Browse"));
-        QCOMPARE(p.value(4), QByteArray("1"));
-        const QString message = QString::fromUtf8(QByteArray::fromBase64(p.value(5)));
-        QVERIFY2(message.contains(shownPath) && message.contains(QStringLiteral("不能写入"))
-                     && message.contains(QStringLiteral("没有保存")),
-                 qPrintable(message));
-    }
-    QVERIFY2(folderBytes(dir) == before, "the ledger or its folder changed");
-}
-
-void TestFaults::diskFull_data()
-{
-    QTest::addColumn<bool>("inserting");
-    QTest::newRow("new entry with a long remark") << true;
-    QTest::newRow("changed entry with a long remark") << false;
-}
-
-void TestFaults::diskFull()
-{
-    QFETCH(bool, inserting);
-    LedgerFixture fixture;
-    for (int i = 0; i < 5; ++i)
-        fixture.addIncome(QString::number(100 + i), QStringLiteral("2024-03-0%1").arg(i + 1), QStringLiteral("工资"), QStringLiteral("备注"));
-    MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
-    Dataset *ds = form.incomeList;
-    QCOMPARE(ds->recordCount(), 5);
-    sqlite3 *db = StoreInternal::handle(*form.connection);
-    const int pages = pragma(db, "PRAGMA page_count").toInt();
-    QCOMPARE(pragma(db, "PRAGMA max_page_count = " + QByteArray::number(pages + 1)).toInt(), pages + 1);
-
-    int fields[4];
-    for (int c = 0; c < 4; ++c)
-        fields[c] = ds->fieldIndex(GainColumns[c]);
-    QString remark;
-    for (int i = 0; remark.size() < 300000; ++i)
-        remark += QStringLiteral("第%1行：买菜、水电、房租 rent;\r\n").arg(i);
-    const QVariant typed[4] = {QStringLiteral("99.99"), QStringLiteral("2024-03-20"), QStringLiteral("年终奖"), remark};
-    const QList<QVariantList> rowsBefore = fixture.rows(QStringLiteral("select * from gain order by id"));
-    const QByteArray bytesBefore = fileBytes(fixture.path());
-    const QVariantList storedBefore = {ds->cell(2, fields[3]).toVariant()};
-
-    if (inserting)
-        ds->append();
-    else {
-        ds->setCurrentRow(2);
-        ds->edit();
-    }
-    for (int c = 0; c < 4; ++c)
-        ds->setFieldValue(fields[c], typed[c]);
-    try {
-        ds->post();
-        QFAIL("the post went through on a full disk");
-    } catch (const LedgerError &e) {
-        QCOMPARE(kindName(e.kind()), "DiskFull");
-        QVERIFY2(e.message().contains(QStringLiteral("磁盘已满")) && e.message().contains(QFileInfo(fixture.path()).absoluteFilePath()),
-                 qPrintable(e.message()));
-    }
-    QCOMPARE(ds->state(), inserting ? Dataset::State::Insert : Dataset::State::Edit);
-    for (int c = 0; c < 4; ++c)
-        QCOMPARE(ds->fieldValue(fields[c]), typed[c]);
-    if (!inserting)
-        QCOMPARE(QVariantList{ds->cell(2, fields[3]).toVariant()}, storedBefore);
-    QCOMPARE(fixture.value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-    QCOMPARE(fixture.rows(QStringLiteral("select * from gain order by id")), rowsBefore);
-    QCOMPARE(fileBytes(fixture.path()), bytesBefore);
-
-    // Once there is room, the same post goes through as typed.
-    pragma(db, "PRAGMA max_page_count = 1073741823");
-    ds->post();
-    QCOMPARE(ds->state(), Dataset::State::Browse);
-    const QVariant id = ds->fieldValue(ds->keyField());
-    QCOMPARE(fixture.rows(QStringLiteral("select 本次进帐, 进帐时间, 进帐人, 备注 from gain where id = ?"), {id}),
-             (QList<QVariantList>{{typed[0], typed[1], typed[2], typed[3]}}));
-    QCOMPARE(fixture.value(QStringLiteral("select count(*) from gain")).toInt(), inserting ? 6 : 5);
-}
-
-// Amounts that another program stored in exponent form are summed the same
-// whatever the user's locale: a German one reads "1.5e3" only up to the '.'.
-void TestFaults::sumsIgnoreTheUsersLocale()
+void TestStoreInputs::sumsIgnoreTheUsersLocale()
 {
     const QByteArray saved = std::setlocale(LC_NUMERIC, nullptr);
     const auto restore = qScopeGuard([&] { std::setlocale(LC_NUMERIC, saved.constData()); });
@@ -821,11 +362,10 @@ void TestFaults::sumsIgnoreTheUsersLocale()
     QCOMPARE(Money::parseLenient("1,5e3"), std::optional<std::int64_t>());
 }
 
-void TestFaults::fuzzParameterTexts()
+void TestStoreInputs::fuzzParameterTexts()
 {
     constexpr int Texts = 100000;
-    const quint32 seed = QRandomGenerator::global()->generate();
-    qInfo("seed %u", seed);
+    const quint32 seed = testSeed();
     TextMaker maker(seed);
     QRandomGenerator &rng = maker.rng();
 
@@ -974,11 +514,10 @@ void TestFaults::fuzzParameterTexts()
           Texts, clock.elapsed(), accepted, rejected, amounts, numbers, opens, qPrintable(statements.join(QStringLiteral(", "))));
 }
 
-void TestFaults::fuzzPostedValues()
+void TestStoreInputs::fuzzPostedValues()
 {
     constexpr int Posts = 1500;
-    const quint32 seed = QRandomGenerator::global()->generate();
-    qInfo("seed %u", seed);
+    const quint32 seed = testSeed();
     TextMaker maker(seed);
     QRandomGenerator &rng = maker.rng();
     LedgerFixture fixture;
@@ -1081,16 +620,10 @@ void TestFaults::fuzzPostedValues()
 
 int main(int argc, char *argv[])
 {
-    if (argc >= 3 && qstrcmp(argv[1], "--hold-lock") == 0) {
-        QCoreApplication app(argc, argv);
-        return holdLockMain(app.arguments());
-    }
-    if (argc >= 3 && qstrcmp(argv[1], "--read-only") == 0)
-        return readOnlyMain(argc, argv);
     QApplication app(argc, argv);
-    TestFaults test;
+    TestStoreInputs test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_faults.moc"
+#include "tst_storeinputs.moc"
