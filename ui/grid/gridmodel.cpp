@@ -36,23 +36,10 @@ QString oneLine(QString text)
 
 } // namespace
 
-// The distinct values of one column over a set of rows: an id per dataset
-// row (0 for the blanks), and per id its rank in sort order and its texts.
-struct GridModel::ColumnKeys {
-    std::vector<int> id;        // per dataset row; -1 for rows not looked at
-    std::vector<int> rank;      // per id
-    std::vector<QString> text;  // per id, as shown ("" for the blanks)
-    std::vector<std::int64_t> units; // per id, for an amount column
-    int blankRows = 0;
-    int count() const { return int(text.size()); }
-};
-
 GridModel::GridModel(DataSource *source, const QList<GridColumn> &columns, QObject *parent)
     : QAbstractItemModel(parent), m_source(source), m_columns(columns),
-      m_collator(QLocale(QLocale::Chinese, QLocale::China))
+      m_collator(gridCollator())
 {
-    m_collator.setNumericMode(true);
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
     m_amountIndexOf.assign(std::size_t(m_columns.size()), -1);
     for (int c = 0; c < m_columns.size(); ++c) {
         const GridColumn &col = m_columns[c];
@@ -888,7 +875,7 @@ std::vector<int> GridModel::candidates(int exceptColumn) const
     return rows;
 }
 
-std::shared_ptr<const GridModel::ColumnKeys> GridModel::keysFor(int column) const
+std::shared_ptr<const ColumnKeys> GridModel::keysFor(int column) const
 {
     if (m_keys.size() != std::size_t(m_columns.size()))
         m_keys.resize(std::size_t(m_columns.size()));
@@ -898,119 +885,19 @@ std::shared_ptr<const GridModel::ColumnKeys> GridModel::keysFor(int column) cons
     return slot;
 }
 
-GridModel::ColumnKeys GridModel::makeKeys(int column) const
+ColumnKeys GridModel::makeKeys(int column) const
 {
-    ColumnKeys keys;
-    const int n = int(m_posOf.size());
-    std::vector<int> rows(static_cast<std::size_t>(n));
-    std::iota(rows.begin(), rows.end(), 0);
-    keys.id.assign(std::size_t(n), -1);
-    keys.text.emplace_back(); // id 0: the blanks
-    keys.units.push_back(0);
-    const int field = fieldOf(column);
+    ColumnSource source;
+    source.dataset = m_dataset;
+    source.rows = int(m_posOf.size());
+    source.field = fieldOf(column);
+    source.date = kindOf(column) == GridColumn::Kind::Date;
     const int a = column >= 0 ? m_amountIndexOf[std::size_t(column)] : -1;
-    if (field < 0) {
-        for (int r : rows)
-            keys.id[std::size_t(r)] = 0;
-        keys.blankRows = int(rows.size());
-        keys.rank.push_back(0);
-        return keys;
-    }
     if (a >= 0) {
-        const AmountCache &cache = m_amounts[std::size_t(a)];
-        std::unordered_map<std::int64_t, int> ids;
-        ids.reserve(1024);
-        for (int r : rows) {
-            if (cache.null[std::size_t(r)]) {
-                keys.id[std::size_t(r)] = 0;
-                ++keys.blankRows;
-                continue;
-            }
-            const std::int64_t u = cache.units[std::size_t(r)];
-            auto [it, fresh] = ids.try_emplace(u, keys.count());
-            if (fresh) {
-                keys.units.push_back(u);
-                keys.text.push_back(Money::toText(u));
-            }
-            keys.id[std::size_t(r)] = it->second;
-        }
-        std::vector<int> byValue(std::size_t(keys.count()));
-        std::iota(byValue.begin(), byValue.end(), 0);
-        std::sort(byValue.begin() + 1, byValue.end(),
-                  [&](int x, int y) { return keys.units[std::size_t(x)] < keys.units[std::size_t(y)]; });
-        keys.rank.assign(byValue.size(), 0);
-        for (std::size_t i = 0; i < byValue.size(); ++i)
-            keys.rank[std::size_t(byValue[i])] = int(i);
-        return keys;
+        source.units = &m_amounts[std::size_t(a)].units;
+        source.null = &m_amounts[std::size_t(a)].null;
     }
-
-    // Text: hash the stored bytes; the pending row and non-text cells get
-    // bytes of their own, kept alive until the ids are made.
-    const int pending = m_dataset && m_dataset->isEditing() ? m_dataset->currentRow() : -1;
-    std::deque<QByteArray> scratch;
-    std::unordered_map<std::string_view, int> ids;
-    ids.reserve(1024);
-    for (int r : rows) {
-        std::string_view bytes;
-        bool blank = false;
-        if (r == pending) {
-            const QVariant v = m_dataset->value(r, field);
-            if (!v.isValid() || v.isNull()) {
-                blank = true;
-            } else {
-                scratch.push_back(v.toString().toUtf8());
-                bytes = std::string_view(scratch.back().constData(), std::size_t(scratch.back().size()));
-            }
-        } else {
-            const CellView c = m_dataset->cell(r, field);
-            if (c.type == CellView::Null) {
-                blank = true;
-            } else if (c.type == CellView::Text || c.type == CellView::Blob) {
-                bytes = c.bytes;
-            } else {
-                scratch.push_back(c.toVariant().toString().toUtf8());
-                bytes = std::string_view(scratch.back().constData(), std::size_t(scratch.back().size()));
-            }
-        }
-        if (blank || bytes.empty()) {
-            keys.id[std::size_t(r)] = 0;
-            ++keys.blankRows;
-            continue;
-        }
-        auto [it, fresh] = ids.try_emplace(bytes, keys.count());
-        if (fresh)
-            keys.text.push_back(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
-        keys.id[std::size_t(r)] = it->second;
-    }
-    // Rank the distinct texts in the collation order of the program's
-    // language (pinyin for Chinese, digits by value); sort keys when there
-    // are many.
-    std::vector<int> byValue(std::size_t(keys.count()));
-    std::iota(byValue.begin(), byValue.end(), 0);
-    const bool date = kindOf(column) == GridColumn::Kind::Date;
-    if (date) {
-        // ISO dates sort by their text.
-        std::sort(byValue.begin() + 1, byValue.end(),
-                  [&](int x, int y) { return keys.text[std::size_t(x)] < keys.text[std::size_t(y)]; });
-    } else if (keys.count() > 256) {
-        std::vector<QCollatorSortKey> sortKeys;
-        sortKeys.reserve(std::size_t(keys.count()));
-        for (const QString &t : keys.text)
-            sortKeys.push_back(m_collator.sortKey(t));
-        std::sort(byValue.begin() + 1, byValue.end(), [&](int x, int y) {
-            const int c = sortKeys[std::size_t(x)].compare(sortKeys[std::size_t(y)]);
-            return c != 0 ? c < 0 : keys.text[std::size_t(x)] < keys.text[std::size_t(y)];
-        });
-    } else {
-        std::sort(byValue.begin() + 1, byValue.end(), [&](int x, int y) {
-            const int c = m_collator.compare(keys.text[std::size_t(x)], keys.text[std::size_t(y)]);
-            return c != 0 ? c < 0 : keys.text[std::size_t(x)] < keys.text[std::size_t(y)];
-        });
-    }
-    keys.rank.assign(byValue.size(), 0);
-    for (std::size_t i = 0; i < byValue.size(); ++i)
-        keys.rank[std::size_t(byValue[i])] = int(i);
-    return keys;
+    return makeColumnKeys(source, m_collator);
 }
 
 void GridModel::rebuild()

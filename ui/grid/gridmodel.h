@@ -3,6 +3,7 @@
 #include "datasource.h"
 #include "dataset.h"
 #include "gridcolumn.h"
+#include "gridcolumnkeys.h"
 
 #include <QAbstractItemModel>
 #include <QCollator>
@@ -175,7 +176,6 @@ private:
         int row = -1;    // dataset row of a leaf
         QString path;    // path of a group, empty for a leaf
     };
-    struct ColumnKeys;
 
     void onReset();
     void onRowInserted(int row);
