@@ -169,6 +169,27 @@ private slots:
             QCOMPARE(income()->recordCount(), 4); // one new entry, not two
     }
 
+    // A click on an entry below a new entry nobody typed into: the new
+    // entry goes, the entry clicked is current, and what is typed into its
+    // cell reaches it.
+    void cellTypedBelowUntouchedInsert()
+    {
+        clickRow(0);
+        navigator("insertButton");
+        clickRow(2); // 奖金, the third row while the new entry stands above it
+        QCOMPARE(income()->recordCount(), 3);
+        QCOMPARE(income()->currentRow(), 1);
+        QCOMPARE(itemEdit()->text(), QStringLiteral("奖金"));
+        auto *editor = qobject_cast<QLineEdit *>(openCellEditor(1, Item));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("年终奖"));
+        closeCellEditor(editor);
+        navigator("postButton");
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(file().size(), 3);
+        QCOMPARE(file()[1], QStringLiteral("200.5|2024-02-20|年终奖|第一行\r\n第二行\u00a0尾"));
+    }
+
     // Opening the grid's remark editor (or any cell's) and moving on without
     // typing leaves the stored text as it is, CR LF and no-break space too,
     // and starts no change.

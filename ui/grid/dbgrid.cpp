@@ -194,7 +194,17 @@ bool DbGrid::allowMove(const QModelIndex &target)
     Dataset *ds = dataset();
     if (row < 0 || !ds || !ds->isActive() || row == ds->currentRow())
         return true;
-    return ErrorReport::guard([&] { ds->setCurrentRow(row); });
+    const int rows = ds->recordCount();
+    if (!ErrorReport::guard([&] { ds->setCurrentRow(row); }))
+        return false;
+    if (ds->recordCount() != rows) {
+        // A new entry nobody typed into went on this move and the rows
+        // moved under the pointer: the dataset has the row aimed at as
+        // current; the view follows it instead of the place clicked.
+        selectCurrent();
+        return false;
+    }
+    return true;
 }
 
 void DbGrid::afterArrange()

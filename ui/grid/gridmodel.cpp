@@ -398,13 +398,17 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 
 void GridModel::writeText(const QModelIndex &index, const QString &text)
 {
-    const int row = datasetRow(index);
+    int row = datasetRow(index);
     const int field = fieldOf(index.column());
     if (!m_dataset || !m_source || row < 0 || field < 0)
         throw LedgerError(LedgerError::Kind::State, QStringLiteral("请先选择一条记录再修改。"));
-    if (m_dataset->currentRow() != row)
+    if (m_dataset->currentRow() != row) {
+        // A new entry nobody typed into goes on this move, and the rows
+        // below it move up by one: the row is the current one after it.
         m_dataset->setCurrentRow(row);
-    if (m_dataset->currentRow() != row || text == m_dataset->text(row, field))
+        row = m_dataset->currentRow();
+    }
+    if (text == m_dataset->text(row, field))
         return;
     m_source->setFieldText(m_dataset->fieldName(field), text);
 }
