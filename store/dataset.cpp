@@ -316,10 +316,13 @@ void Dataset::setFieldText(int field, const QString &text)
     if (field < 0 || field >= fieldCount())
         throw LedgerError(Kind::State, QStringLiteral("列表中没有这一列。"));
     const FieldInput input = FieldKinds::read(fieldKind(field), text);
-    // A refused text leaves the value it would replace; only the refusal
-    // stops a post.
+    // A refused text stands for the stored value (nothing, for a new
+    // entry), whatever was accepted keystrokes before: the sums do not
+    // count half of what the user typed, and the refusal stops a post.
     if (input.accepted())
         m_buffer[std::size_t(field)] = input.value;
+    else
+        m_buffer[std::size_t(field)] = m_state == State::Edit ? m_rows.cell(m_current, field).toVariant() : QVariant();
     m_typed[std::size_t(field)] = Typed{text, input.refusal, true};
     emit rowChanged(m_current);
 }

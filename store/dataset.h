@@ -107,7 +107,8 @@ public:
     void setFieldValue(int field, const QVariant &value);
     // Takes what a user typed into a field of the row being inserted or
     // changed, read by the field's kind. Never throws for a refused text:
-    // the text is kept, with its refusal, until it is typed over.
+    // the text is kept, with its refusal, until it is typed over; the
+    // field's value meanwhile is the stored one (NULL in a new entry).
     void setFieldText(int field, const QString &text);
     // The refusal of what was typed into a field of the pending row, or "".
     QString refusal(int field) const;

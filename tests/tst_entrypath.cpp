@@ -251,6 +251,7 @@ private slots:
         QCOMPARE(income()->state(), Dataset::State::Edit);
         QCOMPARE(income()->currentRow(), 0);
         QCOMPARE(amountEdit()->text(), QStringLiteral("12abc"));
+        QCOMPARE(grid()->footerText(), QStringLiteral("3200.5")); // the stored 1500 counts, not the "12" typed on the way
         QCOMPARE(file(), before);
         // Corrected, it saves.
         amountEdit()->setFocus();
