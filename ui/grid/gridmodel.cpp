@@ -119,10 +119,15 @@ void GridModel::attach()
 void GridModel::resolveFields()
 {
     m_fields.assign(std::size_t(m_columns.size()), -1);
+    m_leafFlags.assign(std::size_t(m_columns.size()),
+                       Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
     if (!m_dataset || !m_dataset->isActive())
         return;
-    for (int c = 0; c < m_columns.size(); ++c)
+    for (int c = 0; c < m_columns.size(); ++c) {
         m_fields[std::size_t(c)] = m_dataset->fieldIndex(m_columns[c].field);
+        if (m_dataset->canModify() && m_fields[std::size_t(c)] >= 0)
+            m_leafFlags[std::size_t(c)] |= Qt::ItemIsEditable;
+    }
 }
 
 bool GridModel::readUnits(int row, int field, std::int64_t &units) const
@@ -386,14 +391,14 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 
 Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
+    // The tree view asks this of every row each time it lays the rows out
+    // (a million times at a million entries): the leaves' flags are made
+    // once per opening of the dataset.
+    if (!index.isValid() || index.column() < 0 || index.column() >= int(m_leafFlags.size()))
         return Qt::NoItemFlags;
-    if (isGroup(index))
+    if (!m_grouping.isEmpty() && isGroup(index))
         return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
-    Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
-    if (m_dataset && m_dataset->canModify() && fieldOf(index.column()) >= 0)
-        f |= Qt::ItemIsEditable;
-    return f;
+    return m_leafFlags[std::size_t(index.column())];
 }
 
 void GridModel::writeText(const QModelIndex &index, const QString &text)

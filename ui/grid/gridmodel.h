@@ -218,6 +218,7 @@ private:
     QPointer<Dataset> m_dataset;
     QList<GridColumn> m_columns;
     std::vector<int> m_fields;            // per model column
+    std::vector<Qt::ItemFlags> m_leafFlags; // per model column, for the leaf rows
     std::vector<GridColumn::Kind> m_kinds; // per model column
     std::vector<AmountCache> m_amounts;   // one per amount column
     std::vector<int> m_amountIndexOf;     // per model column: index into m_amounts or -1
