@@ -19,5 +19,5 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     addStartOptions(parser);
     parser.process(application);
-    return runProgram(TForm1::Options(), readStartOptions(parser));
+    return runProgram(MainWindow::Options(), readStartOptions(parser));
 }

@@ -18,7 +18,7 @@
 #include "backupservice.h"
 #include "dataset.h"
 #include "errorreport.h"
-#include "tform1.h"
+#include "mainwindow.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -39,8 +39,8 @@
 
 namespace {
 
-using Window = TForm1;
-using WindowOptions = TForm1Options;
+using Window = MainWindow;
+using WindowOptions = MainWindowOptions;
 
 [[noreturn]] void fail(const QString &why)
 {

@@ -107,7 +107,7 @@ int main(int argc, char **argv)
                                     {QStringLiteral("备注"), QStringLiteral("备注"), 500}};
     GridModel model(&source, columns);
     std::printf("open the dataset (with the model's reset and sums): %.0f ms\n", ms([&] { dataset.open(); }));
-    std::printf("  footer: %s over %d rows\n", qPrintable(model.footerText(0)), model.shownCount());
+    std::printf("  footer: %s over %d rows\n", qPrintable(model.footerText(0)), int(model.shownRows().size()));
 
     // Each figure is the first run after a change of the data (which drops
     // the model's cached column keys), so it includes hashing and ranking.
@@ -146,7 +146,7 @@ int main(int argc, char **argv)
     report("filter list of the item column", flat, [&] { (void)model.filterChoices(1); });
     report("filter item = 工资3", [&] { model.clearFilters(); },
            [&] { model.setFilter(1, GridModel::FilterValue{false, QStringLiteral("工资3")}); });
-    std::printf("  %d rows shown, footer %s\n", model.shownCount(), qPrintable(model.footerText(0)));
+    std::printf("  %d rows shown, footer %s\n", int(model.shownRows().size()), qPrintable(model.footerText(0)));
     model.clearFilters();
     model.setGrouping({1});
     report("sort by amount within item groups", [&] { model.clearSort(); },

@@ -21,7 +21,7 @@
 #include "ledgererror.h"
 #include "ledgerpage.h"
 #include "statisticspage.h"
-#include "tform1.h"
+#include "mainwindow.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -299,12 +299,12 @@ T *child(QObject *parent, const char *name)
     return w;
 }
 
-std::unique_ptr<TForm1> openWindow(const QString &ledger)
+std::unique_ptr<MainWindow> openWindow(const QString &ledger)
 {
-    TForm1Options options;
+    MainWindowOptions options;
     options.databaseName = ledger;
     try {
-        auto form = std::make_unique<TForm1>(options);
+        auto form = std::make_unique<MainWindow>(options);
         form->showMaximized();
         drain();
         return form;
@@ -318,9 +318,9 @@ int runStartup(const QString &ledger)
     installErrorHandler();
     QElapsedTimer timer;
     timer.start();
-    std::unique_ptr<TForm1> form = openWindow(ledger);
+    std::unique_ptr<MainWindow> form = openWindow(ledger);
     const double ms = msSince(timer);
-    if (form->ADOQuery1->recordCount() == 0 || form->ADOQuery2->recordCount() == 0)
+    if (form->incomeList->recordCount() == 0 || form->expenseList->recordCount() == 0)
         fail(QStringLiteral("the lists are empty after start-up"));
     std::printf("time startup %.3f\nkib startup %ld\n", ms, peakResidentKiB());
     return 0;
@@ -428,31 +428,31 @@ int runPaths(const QString &ledger, int runs, const QString &only)
 {
     auto wanted = [&](const char *key) { return only.isEmpty() || only == QLatin1String(key); };
     installErrorHandler();
-    std::unique_ptr<TForm1> form = openWindow(ledger);
-    TForm1 *w = form.get();
+    std::unique_ptr<MainWindow> form = openWindow(ledger);
+    MainWindow *w = form.get();
     DbGrid *grid = w->findChild<DbGrid *>(QStringLiteral("cxGrid1"));
     PaintCounter *painted = grid && grid->view() ? new PaintCounter(grid->view()->viewport()) : nullptr;
     if (!grid)
         std::printf("note grid the income page has no grid yet\n");
 
-    // One new entry: insert, the four fields as the editors write them,
+    // One new entry: insert, the four fields as the editors hand them over,
     // post; on disk when post() returns (after COMMIT), shown once the
     // window has caught up.
-    DataSource *income = w->DataSource1;
+    DataSource *income = w->incomeSource;
     for (int r = 0; r < runs && wanted("entry"); ++r) {
-        const int before = w->ADOQuery1->recordCount();
+        const int before = w->incomeList->recordCount();
         QElapsedTimer t;
         t.start();
-        w->ADOQuery1->insert();
-        income->setFieldValue(QStringLiteral("本次进帐"), QStringLiteral("1234.5"));
-        income->setFieldValue(QStringLiteral("进帐时间"), QDate(BenchYear, BenchMonth, 15));
-        income->setFieldValue(QStringLiteral("进帐人"), QStringLiteral("奖金"));
-        income->setFieldValue(QStringLiteral("备注"), QStringLiteral("季度奖\n已到账"));
-        w->ADOQuery1->post();
+        w->incomeList->insert();
+        income->setFieldText(QStringLiteral("本次进帐"), QStringLiteral("1234.5"));
+        income->setFieldText(QStringLiteral("进帐时间"), QDate(BenchYear, BenchMonth, 15).toString(Qt::ISODate));
+        income->setFieldText(QStringLiteral("进帐人"), QStringLiteral("奖金"));
+        income->setFieldText(QStringLiteral("备注"), QStringLiteral("季度奖\n已到账"));
+        w->incomeList->post();
         report("entry", msSince(t));
         drain();
         report("entryShown", msSince(t));
-        if (w->ADOQuery1->recordCount() != before + 1 || w->ADOQuery1->state() != Dataset::State::Browse)
+        if (w->incomeList->recordCount() != before + 1 || w->incomeList->state() != Dataset::State::Browse)
             fail(QStringLiteral("the new entry was not posted"));
     }
 
@@ -465,12 +465,12 @@ int runPaths(const QString &ledger, int runs, const QString &only)
     child<QComboBox>(w, "ComboBox3")->setCurrentText(QString::number(BenchYear));
     struct Press {
         const char *key;
-        void (TForm1::*handler)();
+        void (MainWindow::*handler)();
         const char *labels[3];
     };
-    const Press presses[] = {{"overall", &TForm1::Button3Click, {"l1", "l2", "l3"}},
-                             {"month", &TForm1::Button1Click, {"m1", "m2", "m3"}},
-                             {"year", &TForm1::Button2Click, {"y1", "y2", "y3"}}};
+    const Press presses[] = {{"overall", &MainWindow::overallStatistics, {"l1", "l2", "l3"}},
+                             {"month", &MainWindow::monthStatistics, {"m1", "m2", "m3"}},
+                             {"year", &MainWindow::yearStatistics, {"y1", "y2", "y3"}}};
     for (const Press &p : presses) {
         if (!wanted(p.key))
             continue;
@@ -503,13 +503,13 @@ int runPaths(const QString &ledger, int runs, const QString &only)
     for (int r = 0; r < runs && wanted("filter"); ++r) {
         QElapsedTimer t;
         t.start();
-        w->Button5Click();
+        w->showIncomeMonth();
         drain();
         report("filter", msSince(t));
-        if (w->ADOQuery1->recordCount() == 0)
+        if (w->incomeList->recordCount() == 0)
             fail(QStringLiteral("the month filter found no entries"));
     }
-    std::printf("note filter %d rows", w->ADOQuery1->recordCount());
+    std::printf("note filter %d rows", w->incomeList->recordCount());
     if (grid)
         std::printf(", footer %s", qPrintable(footerOf(grid)));
     if (painted)
@@ -727,12 +727,12 @@ int runParent(const QStringList &args)
         };
         const Path paths[] = {
             {"startup", "start-up to a filled window", 1500, 300},
-            {"filter", "month filter (Button5Click)", 150, 100},
-            {"overall", "statistics: overall (Button3Click)", 0, 100},
-            {"month", "statistics: month (Button1Click)", 0, 100},
-            {"year", "statistics: year (Button2Click)", 0, 100},
+            {"filter", "month filter (showIncomeMonth)", 150, 100},
+            {"overall", "statistics: overall (overallStatistics)", 0, 100},
+            {"month", "statistics: month (monthStatistics)", 0, 100},
+            {"year", "statistics: year (yearStatistics)", 0, 100},
             {"entry", "one new entry on disk", 20, 100},
-            {"entryShown", "one new entry, and the window caught up", 20, 100},
+            {"entryShown", "one new entry, and the window caught up", 16, 100},
             {"group", "group by item with sums", 500, 100},
             {"ungroup", "ungroup", 500, 100},
             {"sort", "sort by amount", 500, 100},

@@ -1,6 +1,7 @@
 #include "dataset.h"
 
 #include "parameter.h"
+#include "storeinternal.h"
 
 #include <QDate>
 
@@ -113,6 +114,15 @@ void Dataset::addSql(const QString &line)
     m_sql << line;
 }
 
+void Dataset::setFieldKind(const QString &name, FieldKind kind) { m_kinds.insert(name.toLower(), kind); }
+
+FieldKind Dataset::fieldKind(int field) const
+{
+    if (field < 0 || field >= fieldCount())
+        return FieldKind::Text;
+    return m_kinds.value(m_fields[std::size_t(field)].name.toLower(), FieldKind::Text);
+}
+
 void Dataset::setParameter(const QString &name, const QString &text) { m_parameters.insert(name.toLower(), text); }
 
 int Dataset::fieldIndex(const QString &name) const
@@ -143,7 +153,7 @@ void Dataset::open()
         return;
     if (!m_connection->isOpen())
         throw LedgerError(Kind::State, QStringLiteral("数据库连接没有打开。"));
-    sqlite3 *db = m_connection->handle();
+    sqlite3 *db = StoreInternal::handle(*m_connection);
     const QByteArray text = m_sql.join(QLatin1Char('\n')).toUtf8();
 
     Prepared s;
@@ -227,6 +237,7 @@ void Dataset::open()
     m_rows = std::move(rows);
     m_current = m_rows.rowCount() > 0 ? 0 : -1;
     m_buffer.clear();
+    m_typed.clear();
     m_state = State::Browse;
     emit reset();
     emit stateChanged(m_state);
@@ -254,6 +265,7 @@ void Dataset::close()
     m_keyField = -1;
     m_current = -1;
     m_buffer.clear();
+    m_typed.clear();
     emit reset();
     emit stateChanged(m_state);
     emit currentChanged(m_current);
@@ -264,8 +276,15 @@ void Dataset::setCurrentRow(int row)
     requireActive();
     if (row < 0 || row >= recordCount() || row == m_current)
         return;
-    if (isEditing())
-        post();
+    if (isEditing()) {
+        const int pending = m_current;
+        const bool dropped = m_state == State::Insert && !hasChanges();
+        settle();
+        if (dropped && row > pending)
+            --row;
+    }
+    if (row == m_current)
+        return;
     m_current = row;
     emit currentChanged(m_current);
 }
@@ -286,7 +305,70 @@ void Dataset::setFieldValue(int field, const QVariant &value)
     if (field < 0 || field >= fieldCount())
         throw LedgerError(Kind::State, QStringLiteral("列表中没有这一列。"));
     m_buffer[std::size_t(field)] = value;
+    m_typed[std::size_t(field)] = Typed();
     emit rowChanged(m_current);
+}
+
+void Dataset::setFieldText(int field, const QString &text)
+{
+    if (!isEditing())
+        throw LedgerError(Kind::State, QStringLiteral("当前记录不在添加或修改状态，不能写入。"));
+    if (field < 0 || field >= fieldCount())
+        throw LedgerError(Kind::State, QStringLiteral("列表中没有这一列。"));
+    const FieldInput input = FieldKinds::read(fieldKind(field), text);
+    // A refused text stands for the stored value (nothing, for a new
+    // entry), whatever was accepted keystrokes before: the sums do not
+    // count half of what the user typed, and the refusal stops a post.
+    if (input.accepted())
+        m_buffer[std::size_t(field)] = input.value;
+    else
+        m_buffer[std::size_t(field)] = m_state == State::Edit ? m_rows.cell(m_current, field).toVariant() : QVariant();
+    m_typed[std::size_t(field)] = Typed{text, input.refusal, true};
+    emit rowChanged(m_current);
+}
+
+QString Dataset::refusal(int field) const
+{
+    if (!isEditing() || field < 0 || field >= fieldCount())
+        return QString();
+    return m_typed[std::size_t(field)].refusal;
+}
+
+QString Dataset::text(int row, int field) const
+{
+    if (row < 0 || row >= recordCount() || field < 0 || field >= fieldCount())
+        return QString();
+    if (row == m_current && isEditing()) {
+        const Typed &typed = m_typed[std::size_t(field)];
+        if (typed.present && !typed.refusal.isEmpty())
+            return typed.text;
+        return FieldKinds::shown(fieldKind(field), m_buffer[std::size_t(field)]);
+    }
+    return FieldKinds::shown(fieldKind(field), m_rows.cell(row, field).toVariant());
+}
+
+bool Dataset::hasChanges() const
+{
+    if (!isEditing())
+        return false;
+    for (std::size_t f = 0; f < m_fields.size(); ++f) {
+        if (!m_typed[f].refusal.isEmpty())
+            return true;
+        const QVariant &v = m_buffer[f];
+        if (m_state == State::Insert ? (v.isValid() && !v.isNull()) : !sameValue(m_rows.cell(m_current, int(f)), v))
+            return true;
+    }
+    return false;
+}
+
+void Dataset::settle()
+{
+    if (!isEditing())
+        return;
+    if (hasChanges())
+        post();
+    else
+        cancel();
 }
 
 void Dataset::insert() { insertAt(-1); }
@@ -297,11 +379,12 @@ void Dataset::insertAt(int where)
     requireActive();
     if (!canModify())
         throw LedgerError(Kind::State, QStringLiteral("这个列表不能添加记录。"));
-    if (isEditing())
-        post();
+    settle();
     const int row = where == -2 || m_current < 0 ? (where == -2 ? recordCount() : 0) : m_current;
     m_rows.insertBlank(row);
     m_buffer.assign(m_fields.size(), QVariant());
+    m_typed.assign(m_fields.size(), Typed());
+    m_formerRow = m_current;
     m_current = row;
     m_state = State::Insert;
     emit rowInserted(row);
@@ -321,6 +404,7 @@ void Dataset::edit()
     m_buffer.resize(m_fields.size());
     for (int f = 0; f < fieldCount(); ++f)
         m_buffer[std::size_t(f)] = m_rows.cell(m_current, f).toVariant();
+    m_typed.assign(m_fields.size(), Typed());
     setState(State::Edit);
 }
 
@@ -360,8 +444,8 @@ QByteArray Dataset::returningList() const
 void Dataset::writeRow(const QByteArray &sql, const std::vector<QVariant> &values, const std::vector<int> &originals,
                        bool expectRow)
 {
-    sqlite3 *db = m_connection->handle();
-    m_connection->execute("BEGIN IMMEDIATE");
+    sqlite3 *db = StoreInternal::handle(*m_connection);
+    StoreInternal::execute(*m_connection, "BEGIN IMMEDIATE");
     try {
         Prepared s;
         int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s.st, nullptr);
@@ -398,7 +482,7 @@ void Dataset::writeRow(const QByteArray &sql, const std::vector<QVariant> &value
                                              "请取消这次修改，再重新显示列表。"));
         sqlite3_finalize(s.st);
         s.st = nullptr;
-        m_connection->execute("COMMIT");
+        StoreInternal::execute(*m_connection, "COMMIT");
         m_connection->announceChange({QString::fromUtf8(m_table)});
         if (expectRow) {
             // Keep what the table now holds, with its types as stored.
@@ -414,20 +498,13 @@ void Dataset::writeRow(const QByteArray &sql, const std::vector<QVariant> &value
     }
 }
 
-void Dataset::addBeforePost(QObject *owner, std::function<void()> hook)
-{
-    m_beforePost.emplace_back(owner, std::move(hook));
-}
-
 void Dataset::post()
 {
     if (!isEditing())
         return;
-    for (const auto &[owner, hook] : m_beforePost)
-        if (owner)
-            hook();
-    if (!isEditing())
-        return;
+    for (const Typed &typed : m_typed)
+        if (!typed.refusal.isEmpty())
+            throw LedgerError(Kind::BadValue, typed.refusal);
     // What is saved is exactly what was typed, or nothing.
     for (std::size_t f = 0; f < m_fields.size(); ++f) {
         const QVariant &v = m_buffer[f];
@@ -473,6 +550,7 @@ void Dataset::post()
         }
     }
     m_buffer.clear();
+    m_typed.clear();
     m_state = State::Browse;
     emit rowChanged(m_current);
     emit stateChanged(m_state);
@@ -484,13 +562,19 @@ void Dataset::cancel()
         const int row = m_current;
         m_rows.remove(row);
         m_buffer.clear();
+        m_typed.clear();
         m_state = State::Browse;
-        m_current = std::min(row, recordCount() - 1);
+        // The row the insert was made from; an insert before it had moved
+        // it down by one, which the removal undid.
+        m_current = std::min(m_formerRow, recordCount() - 1);
+        if (m_current < 0 && recordCount() > 0)
+            m_current = 0;
         emit rowRemoved(row);
         emit currentChanged(m_current);
         emit stateChanged(m_state);
     } else if (m_state == State::Edit) {
         m_buffer.clear();
+        m_typed.clear();
         m_state = State::Browse;
         emit rowChanged(m_current);
         emit stateChanged(m_state);
@@ -515,6 +599,7 @@ void Dataset::remove()
     writeRow("DELETE FROM " + quotedName(m_table) + " WHERE " + matchClause(), {}, originals, false);
     if (m_state == State::Edit) {
         m_buffer.clear();
+        m_typed.clear();
         m_state = State::Browse;
         emit stateChanged(m_state);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fieldkind.h"
 #include "ledgerconnection.h"
 #include "rowstore.h"
 #include "statements.h"
@@ -10,7 +11,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -25,6 +25,17 @@
 // checked optimistically: a row that another connection changed or deleted
 // since it was read is not overwritten; the post fails with
 // LedgerError::Kind::Conflict and the pending change stays as it was.
+//
+// Each field has a kind (FieldKind: text unless told otherwise). What a
+// user types reaches the dataset as text (setFieldText), is read once by
+// its field's kind and kept with its canonical value; a text the kind
+// refuses is kept as typed with its refusal, and post() reports the first
+// refusal and writes nothing. Every editor and the grid write this way.
+//
+// A pending insert or change ends on its own when the user moves on: to
+// another row, to a new insert, to another list. settle() is that ending:
+// an insert that no field was given a value is dropped (the user never
+// typed into it), anything else is posted. post() always writes.
 //
 // Every operation that fails throws LedgerError and leaves the dataset in
 // the state it had before the call (an open() that fails leaves it closed).
@@ -42,6 +53,11 @@ public:
     QStringList sql() const { return m_sql; }
     void clearSql();
     void addSql(const QString &line);
+
+    // The kind of the field of that name (case-insensitive), for every
+    // statement this dataset runs from now on.
+    void setFieldKind(const QString &name, FieldKind kind);
+    FieldKind fieldKind(int field) const;
 
     // Binds a parameter by name (without the colon) to a text; the text is
     // converted when the statement runs. Bindings stay until clearSql().
@@ -72,8 +88,8 @@ public:
     int recordCount() const { return m_rows.rowCount(); }
     // The current row, or -1 when there is none.
     int currentRow() const { return m_current; }
-    // Makes another row current; a pending insert or change is posted first,
-    // and when that post fails the current row stays where it is.
+    // Makes another row current; a pending insert or change is settled
+    // first, and when its post fails the current row stays where it is.
     void setCurrentRow(int row);
 
     // The stored value of a cell, as read or last posted.
@@ -82,8 +98,23 @@ public:
     // while it is being inserted or changed, otherwise the stored one.
     QVariant value(int row, int field) const;
     QVariant fieldValue(int field) const { return value(m_current, field); }
-    // Sets a field of the row being inserted or changed.
+    // A cell as a user reads and edits it (FieldKinds::shown of its value:
+    // an amount in canonical form); for a field of the pending row that
+    // holds refused text, that text as typed.
+    QString text(int row, int field) const;
+    // Sets a field of the row being inserted or changed to a value, as it
+    // is (a program's write: no kind applies).
     void setFieldValue(int field, const QVariant &value);
+    // Takes what a user typed into a field of the row being inserted or
+    // changed, read by the field's kind. Never throws for a refused text:
+    // the text is kept, with its refusal, until it is typed over; the
+    // field's value meanwhile is the stored one (NULL in a new entry).
+    void setFieldText(int field, const QString &text);
+    // The refusal of what was typed into a field of the pending row, or "".
+    QString refusal(int field) const;
+    // Whether the pending row differs from what is stored: an insert with
+    // any field given a value or refused text, a change of any field.
+    bool hasChanges() const;
 
     // Adds a blank row before the current one (insert) or at the end (append)
     // and makes it current, in state Insert. No field gets a value.
@@ -91,21 +122,18 @@ public:
     void append();
     // Starts changing the current row (state Edit).
     void edit();
-    // Writes the pending row to the table and returns to Browse.
+    // Writes the pending row to the table and returns to Browse. A field
+    // holding refused text stops it: throws that refusal (BadValue) and
+    // leaves everything as it is.
     void post();
+    // Ends a pending insert or change as a move does: without changes it is
+    // cancelled, otherwise posted (and a failed post throws, as post()).
+    void settle();
     // Throws the pending insert or change away; after an insert, the row that
     // was current before is current again.
     void cancel();
     // Deletes the current row from the table (a pending insert is just dropped).
     void remove();
-
-    // Runs `hook` at the start of every post() while `owner` lives, so that
-    // a bound control can first write what its user typed but it has not
-    // yet written. A hook that throws stops the post: nothing is written and
-    // the row stays current in its state (a move to another row stops too).
-    void addBeforePost(QObject *owner, std::function<void()> hook);
-
-    std::size_t memoryUsed() const { return m_rows.memoryUsed(); }
 
 signals:
     // The rows were replaced: opened or closed.
@@ -142,5 +170,14 @@ private:
     RowStore m_rows;
     int m_current = -1;
     std::vector<QVariant> m_buffer; // the pending row while inserting or editing
-    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_beforePost;
+    // Per field of the pending row, what was typed and its refusal
+    // (empty: accepted); null when nothing was typed into the field.
+    struct Typed {
+        QString text;
+        QString refusal;
+        bool present = false;
+    };
+    std::vector<Typed> m_typed;
+    int m_formerRow = -1; // the current row before an insert, for cancel()
+    QHash<QString, FieldKind> m_kinds; // by lower-case field name
 };

@@ -5,10 +5,12 @@
 #include <QObject>
 #include <QPointer>
 
-// Stands between a dataset and the controls bound to it. Every bound
-// control, the grid's model and the navigator listen to the same dataset
-// through it, so a change shows everywhere at once. With auto-edit on,
-// writing a value through the data source starts changing the current row.
+// The binding point between a dataset and the controls of one page: the
+// bound editors, the grid's model and the navigator are given the data
+// source, follow whichever dataset it names (datasetChanged) by that
+// dataset's own signals, and write only through it. With auto-edit on,
+// text or a value written through the data source starts changing the
+// browsed row first.
 class DataSource : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +33,10 @@ public:
     // Writes a field of the current row, starting an edit first (auto-edit).
     // Throws LedgerError when the dataset cannot take the value.
     void setFieldValue(const QString &field, const QVariant &value);
+    // Takes what a user typed into a field of the current row, starting an
+    // edit first (auto-edit); see Dataset::setFieldText. Throws LedgerError
+    // when the row cannot be changed now.
+    void setFieldText(const QString &field, const QString &text);
     QVariant fieldValue(const QString &field) const;
 
 signals:

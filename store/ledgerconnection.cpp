@@ -173,7 +173,6 @@ void LedgerConnection::close()
     }
 }
 
-bool LedgerConnection::isReadOnly() const { return m_db && sqlite3_db_readonly(m_db, "main") == 1; }
 
 void LedgerConnection::execute(const char *sql)
 {

@@ -37,16 +37,8 @@ public:
     void close();
     bool isOpen() const { return m_db != nullptr; }
 
-    // True when the file could only be opened for reading.
-    bool isReadOnly() const;
-
     // The absolute path of the open file, for messages.
     QString filePath() const { return m_filePath; }
-
-    sqlite3 *handle() const { return m_db; }
-
-    // Runs one statement without results (BEGIN, COMMIT, a PRAGMA). Throws LedgerError.
-    void execute(const char *sql);
 
     // The LedgerError for an SQLite result code on this connection, with a
     // message for the user.
@@ -65,6 +57,13 @@ signals:
     void changed(const QStringList &tables);
 
 private:
+    // The SQLite handle and the running of a bare statement are for the
+    // store's own code alone, through StoreInternal (storeinternal.h).
+    friend struct StoreInternal;
+    sqlite3 *handle() const { return m_db; }
+    // Runs one statement without results (BEGIN, COMMIT, a PRAGMA). Throws LedgerError.
+    void execute(const char *sql);
+
     void checkFileKind() const;
     void checkSchema();
 

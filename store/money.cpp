@@ -113,6 +113,34 @@ std::optional<std::int64_t> fromDouble(double value)
     return (std::int64_t)scaled;
 }
 
+std::optional<std::int64_t> fromInteger(std::int64_t value)
+{
+    if (value > MaxUnits / Scale || value < -(MaxUnits / Scale))
+        return std::nullopt;
+    return value * Scale;
+}
+
+std::optional<std::int64_t> unitsOf(const QVariant &stored)
+{
+    if (!stored.isValid() || stored.isNull())
+        return std::nullopt;
+    switch (stored.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        return fromInteger(stored.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return fromDouble(stored.toDouble());
+    case QMetaType::QByteArray:
+        return std::nullopt;
+    default: {
+        const QByteArray t = stored.toString().toUtf8();
+        return parseLenient(std::string_view(t.constData(), std::size_t(t.size())));
+    }
+    }
+}
+
 std::string format(__int128 units)
 {
     const bool negative = units < 0;

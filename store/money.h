@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +31,17 @@ std::optional<std::int64_t> parseLenient(std::string_view text);
 // Converts a floating-point amount to units, rounded to the nearest unit;
 // nothing when it is not finite or out of range.
 std::optional<std::int64_t> fromDouble(double value);
+
+// Converts a whole amount (an integer another program stored) to units;
+// nothing when it is out of range.
+std::optional<std::int64_t> fromInteger(std::int64_t value);
+
+// The units of an amount as it is stored, in any storage class: an integer
+// is whole money, a real is rounded to the nearest unit, a text is read as
+// parseLenient() reads it. Nothing for NULL, a blob, a text that is no
+// number and an amount out of range. The one reading of a stored amount
+// for the sums, the grid and the editors.
+std::optional<std::int64_t> unitsOf(const QVariant &stored);
 
 // The canonical text of an amount: an optional minus, the digits, and '.'
 // with the decimals only when there are any, without trailing zeros

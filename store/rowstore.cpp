@@ -1,5 +1,7 @@
 #include "rowstore.h"
 
+#include "money.h"
+
 #include <QStringDecoder>
 
 #include <sqlite3.h>
@@ -178,10 +180,14 @@ void RowStore::copyRow(int row, const RowStore &from, int fromRow, const std::ve
     }
 }
 
-std::size_t RowStore::memoryUsed() const
+std::optional<std::int64_t> CellView::amountUnits() const
 {
-    std::size_t total = m_cells.capacity() * sizeof(std::uint64_t);
-    for (std::size_t s : m_chunkSize)
-        total += s;
-    return total;
+    switch (type) {
+    case Integer: return Money::fromInteger(integer());
+    case Real: return Money::fromDouble(real());
+    case Text: return Money::parseLenient(bytes);
+    case Null:
+    case Blob: break;
+    }
+    return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct CellView {
     double real() const;
     // As Qt sees it: an invalid QVariant for NULL, qlonglong, double, QString or QByteArray.
     QVariant toVariant() const;
+    // The units of money of an amount stored here, as Money::unitsOf() reads
+    // it, without making a QVariant (the grid reads a million of them).
+    std::optional<std::int64_t> amountUnits() const;
 };
 
 // A compact, static copy of the rows of a result: one 8-byte reference per
@@ -49,8 +53,6 @@ public:
     // Copies the columns marked in `columns` of another store's row into `row`.
     void copyRow(int row, const RowStore &from, int fromRow, const std::vector<bool> &columns);
 
-    // Bytes held for the rows and their values.
-    std::size_t memoryUsed() const;
 
 private:
     std::uint64_t store(CellView::Type type, const void *data, std::size_t size);

@@ -82,13 +82,10 @@ bool unitsOf(sqlite3_context *ctx, sqlite3_value *value, std::int64_t &units)
     case SQLITE_NULL:
         return false;
     case SQLITE_INTEGER: {
-        const sqlite3_int64 v = sqlite3_value_int64(value);
-        if (v > Money::MaxUnits / Money::Scale || v < -(Money::MaxUnits / Money::Scale)) {
+        const auto u = Money::fromInteger(sqlite3_value_int64(value));
+        if (!u)
             sqlite3_result_error(ctx, "amount out of range", -1);
-            units = 0;
-            return true;
-        }
-        units = v * Money::Scale;
+        units = u.value_or(0);
         return true;
     }
     case SQLITE_FLOAT: {

@@ -20,8 +20,6 @@ enum class Statement {
 
 namespace Statements {
 
-inline constexpr int Count = 10;
-
 // The exact text of a statement.
 QString text(Statement statement);
 

@@ -3,8 +3,8 @@
 // how closing and showing it again behave.
 #include "ledgerfixture.h"
 #include "makersite.h"
-#include "tform1.h"
-#include "tform2.h"
+#include "mainwindow.h"
+#include "aboutwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,8 +30,8 @@ const QUrl makerSite(QString::fromLatin1(MakerSite::address));
 // The main window on a fresh empty ledger, with its About window.
 struct Program {
     LedgerFixture ledger;
-    TForm1 form{TForm1Options{ledger.path()}};
-    TForm2 about;
+    MainWindow form{MainWindowOptions{ledger.path()}};
+    AboutWindow about;
 
     Program()
     {
@@ -107,7 +107,7 @@ private slots:
     // Must run first, before any main window has set up the font fallback.
     void fontCoversTextsWhenBuiltFirst()
     {
-        TForm2 about;
+        AboutWindow about;
         for (QWidget *w : about.findChildren<QWidget *>()) {
             QString text;
             if (auto *label = qobject_cast<QLabel *>(w))
@@ -132,7 +132,7 @@ private slots:
 
         Program program;
         program.chooseAbout();
-        TForm2 &about = program.about;
+        AboutWindow &about = program.about;
         QVERIFY(QTest::qWaitForWindowExposed(&about));
 
         QCOMPARE(about.windowTitle(), QStringLiteral("关于Tindrel"));
@@ -261,7 +261,7 @@ private slots:
         for (int press = 1; press <= 2; ++press) {
             if (!browser)
                 QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("openUrl")));
-            QTest::mouseClick(program.about.dxButton1, Qt::LeftButton);
+            QTest::mouseClick(program.about.visitButton, Qt::LeftButton);
             if (browser) {
                 QCOMPARE(stand_in.opened, QList<QUrl>(press, makerSite));
                 QCOMPARE(boxes.shown.size(), 0);
@@ -290,7 +290,7 @@ private slots:
         QCOMPARE(visibleAboutWindows(), QList<QWidget *>{&program.about});
 
         // Closed and chosen again: the same window, as it was.
-        QPointer<TForm2> about = &program.about;
+        QPointer<AboutWindow> about = &program.about;
         Program::closeBox(about);
         QVERIFY(about);
         QVERIFY(about->isHidden());
@@ -319,7 +319,7 @@ private slots:
         Program program;
         program.chooseAbout();
         QVERIFY(QTest::qWaitForWindowExposed(&program.about));
-        QPointer<TForm2> about = &program.about;
+        QPointer<AboutWindow> about = &program.about;
         QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
         QTimer::singleShot(0, qApp, [&] {
             Program::closeBox(closeMain ? static_cast<QWidget *>(&program.form) : about.data());

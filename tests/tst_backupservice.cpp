@@ -13,7 +13,7 @@
 #include "ledgerpage.h"
 #include "program.h"
 #include "restorewindow.h"
-#include "tform1.h"
+#include "mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,8 +49,8 @@
 namespace {
 
 // The program's main window and what it is built from.
-using Window = TForm1;
-using WindowOptions = TForm1Options;
+using Window = MainWindow;
+using WindowOptions = MainWindowOptions;
 
 // The window's parts, by the names that tests find them by.
 Dataset *incomeList(QObject *w) { return w->findChild<Dataset *>(QStringLiteral("ADOQuery1")); }
@@ -371,6 +371,7 @@ void TestBackupService::restoreWindowListsAndRestores()
 
     // An entry being added stops the restore; nothing changes.
     incomeList(&form)->append();
+    incomeList(&form)->setFieldText(incomeList(&form)->fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("5"));
     list->setCurrentItem(list->topLevelItem(2));
     QTest::mouseClick(window.restoreButton(), Qt::LeftButton);
     QCOMPARE(prompts.questions.size(), 1);

@@ -7,6 +7,8 @@
 #include "dataset.h"
 #include "ledgerconnection.h"
 #include "ledgerfixture.h"
+#include "peerprocess.h"
+#include "testseed.h"
 #include "money.h"
 #include "statements.h"
 
@@ -57,37 +59,9 @@ Entry makeEntry(QRandomGenerator &rng, const QString &tag)
             tag + u' ' + Words[rng.bounded(int(std::size(Words)))], remark};
 }
 
-const char *kindName(LedgerError::Kind kind)
-{
-    switch (kind) {
-    case LedgerError::Kind::Busy: return "Busy";
-    case LedgerError::Kind::Conflict: return "Conflict";
-    case LedgerError::Kind::ReadOnly: return "ReadOnly";
-    case LedgerError::Kind::DiskFull: return "DiskFull";
-    case LedgerError::Kind::State: return "State";
-    case LedgerError::Kind::Database: return "Database";
-    case LedgerError::Kind::NotALedger: return "NotALedger";
-    default: return "Other";
-    }
-}
-
-const char *stateName(Dataset::State s)
-{
-    switch (s) {
-    case Dataset::State::Inactive: return "Inactive";
-    case Dataset::State::Browse: return "Browse";
-    case Dataset::State::Insert: return "Insert";
-    case Dataset::State::Edit: return "Edit";
-    }
-    return "?";
-}
-
-void say(const QByteArray &line)
-{
-    const QByteArray out = line + '\n';
-    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-    std::fflush(stdout);
-}
+using PeerProcess::kindName;
+using PeerProcess::say;
+using PeerProcess::stateName;
 
 // One of the two programs. Logs every outcome:
 //   OK I t tag id entry | OK E t tag id base entry | OK D t tag id base
@@ -268,8 +242,7 @@ void TestConcurrency::twoProgramsOnOneFile()
         versions.insert(QStringLiteral("Q:%1").arg(i), {1, fixture.addExpense(x[0], x[1], x[2], x[3]), x});
     }
 
-    const quint32 seed = QRandomGenerator::global()->generate();
-    qInfo("seed %u", seed);
+    const quint32 seed = testSeed();
     // A waits for a lock as the program does (5 s); B gives up after 1 ms,
     // so that B's posts are also refused for a lock now and then.
     struct Peer {

@@ -7,6 +7,8 @@
 #include "dataset.h"
 #include "ledgerconnection.h"
 #include "ledgerfixture.h"
+#include "testseed.h"
+#include "storeinternal.h"
 #include "money.h"
 #include "statements.h"
 
@@ -364,7 +366,7 @@ void TestCrash::durabilitySettings()
     auto pragma = [&](const char *sql) {
         sqlite3_stmt *st = nullptr;
         QVariant v;
-        if (sqlite3_prepare_v2(connection.handle(), sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(StoreInternal::handle(connection), sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
             v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
         sqlite3_finalize(st);
         return v.toString();
@@ -379,8 +381,7 @@ void TestCrash::durabilitySettings()
 void TestCrash::killedWhilePosting()
 {
     constexpr int Kills = 240;
-    const quint32 seed = QRandomGenerator::global()->generate();
-    qInfo("seed %u", seed);
+    const quint32 seed = testSeed();
     QRandomGenerator rng(seed);
     LedgerFixture fixture;
     Model model;

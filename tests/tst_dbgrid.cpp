@@ -551,26 +551,33 @@ private slots:
         LedgerFixture f;
         fill(f);
         GridWindow w(f);
-        // Refused: a message, and nothing written, not even an edit begun.
-        QLineEdit *editor = openEditor(w, 1, Amount);
-        QVERIFY(editor);
-        QCOMPARE(editor->text(), QStringLiteral("200.5"));
-        editor->setText(QStringLiteral("12abc"));
-        commit(editor);
-        const QStringList messages = errors.take();
-        QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages.first().contains(QStringLiteral("“12abc”不是有效的金额")), qPrintable(messages.first()));
-        QCOMPARE(w.dataset->state(), Dataset::State::Browse);
-        QCOMPARE(w.cell(1, Amount), QStringLiteral("200.5"));
-        QCOMPARE(w.grid->footerText(), QStringLiteral("3700.5"));
-        editor = openEditor(w, 1, Amount);
-        editor->setText(QStringLiteral("1.23456")); // five decimals
-        commit(editor);
-        QCOMPARE(errors.take().size(), 1);
-        QCOMPARE(w.dataset->state(), Dataset::State::Browse);
+        // Refused: the cell keeps what was typed; saving gives one message
+        // and writes nothing; Esc gives the stored amount back.
+        using Refusal = std::pair<const char *, const char *>;
+        for (const auto &[typed, quoted] : {Refusal{"12abc", "“12abc”不是有效的金额"}, Refusal{"1.23456", "小数超过了四位"}}) {
+            QLineEdit *editor = openEditor(w, 1, Amount);
+            QVERIFY(editor);
+            QCOMPARE(editor->text(), QStringLiteral("200.5"));
+            editor->setText(QString::fromUtf8(typed));
+            commit(editor);
+            QVERIFY(errors.messages.isEmpty());
+            QCOMPARE(w.dataset->state(), Dataset::State::Edit);
+            QCOMPARE(w.cell(1, Amount), QString::fromUtf8(typed));
+            QCOMPARE(w.grid->footerText(), QStringLiteral("3700.5")); // the sum keeps the amount it replaces
+            QTest::keyClick(w.view(), Qt::Key_Return, Qt::ControlModifier);
+            const QStringList messages = errors.take();
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(messages.first().contains(QString::fromUtf8(quoted)), qPrintable(messages.first()));
+            QCOMPARE(w.dataset->state(), Dataset::State::Edit);
+            QCOMPARE(f.value(QStringLiteral("select 本次进帐 from gain where 进帐人 = '奖金'")).toString(), QStringLiteral("200.5"));
+            QTest::keyClick(w.view(), Qt::Key_Escape);
+            QCOMPARE(w.dataset->state(), Dataset::State::Browse);
+            QCOMPARE(w.cell(1, Amount), QStringLiteral("200.5"));
+            QCOMPARE(w.grid->footerText(), QStringLiteral("3700.5"));
+        }
 
         // Accepted: written through the data source (auto-edit).
-        editor = openEditor(w, 1, Amount);
+        QLineEdit *editor = openEditor(w, 1, Amount);
         editor->setText(QStringLiteral(" 300.25 "));
         commit(editor);
         QVERIFY(errors.messages.isEmpty());
@@ -590,8 +597,9 @@ private slots:
         editor = openEditor(w, 1, Date);
         editor->setText(QStringLiteral("2024-02-30"));
         commit(editor);
+        QCOMPARE(w.cell(1, Date), QStringLiteral("2024-02-30"));
+        QTest::keyClick(w.view(), Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(errors.take().size(), 1);
-        QCOMPARE(w.cell(1, Date), QStringLiteral("2024-02-10"));
         editor = openEditor(w, 1, Date);
         editor->setText(QStringLiteral("2024-2-9"));
         commit(editor);

@@ -6,8 +6,8 @@
 #include "confirmation.h"
 #include "errorreport.h"
 #include "ledgerfixture.h"
-#include "tform1.h"
-#include "tform2.h"
+#include "mainwindow.h"
+#include "aboutwindow.h"
 #include "windowmemory.h"
 
 #include <QApplication>
@@ -32,9 +32,9 @@
 
 namespace {
 
-TForm1Options optionsFor(const LedgerFixture &fixture)
+MainWindowOptions optionsFor(const LedgerFixture &fixture)
 {
-    TForm1Options o;
+    MainWindowOptions o;
     o.databaseName = fixture.path();
     o.today = [] { return QDate(2024, 3, 5); };
     return o;
@@ -54,7 +54,7 @@ void onMessageBox(const std::function<void()> &open, const std::function<void(QM
     QVERIFY(seen);
 }
 
-QHeaderView *gridHeader(TForm1 &form, const char *view)
+QHeaderView *gridHeader(MainWindow &form, const char *view)
 {
     auto *tree = form.findChild<QTreeView *>(QLatin1String(view));
     return tree ? tree->header() : nullptr;
@@ -127,7 +127,7 @@ private slots:
 
     void escapeClosesAbout()
     {
-        TForm2 about;
+        AboutWindow about;
         about.show();
         QVERIFY(QTest::qWaitForWindowActive(&about));
         QTest::keyClick(&about, Qt::Key_Escape);
@@ -138,8 +138,8 @@ private slots:
     void iconAtEverySize()
     {
         LedgerFixture fixture;
-        TForm1 form(optionsFor(fixture));
-        TForm2 about;
+        MainWindow form(optionsFor(fixture));
+        AboutWindow about;
         for (QWidget *w : {static_cast<QWidget *>(&form), static_cast<QWidget *>(&about)})
             for (int size : {16, 24, 32, 48, 64, 128, 256})
                 QVERIFY2(w->windowIcon().availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
@@ -149,13 +149,13 @@ private slots:
     void f10ReachesTheMenuBar()
     {
         LedgerFixture fixture;
-        TForm1 form(optionsFor(fixture));
+        MainWindow form(optionsFor(fixture));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QTest::keyClick(form.findChild<QWidget *>("cxDBCalcEdit1"), Qt::Key_F10);
-        QCOMPARE(form.menuBar()->activeAction(), form.FileMenu->menuAction());
-        QTRY_VERIFY(form.FileMenu->isVisible());
-        form.FileMenu->close();
+        QCOMPARE(form.menuBar()->activeAction(), form.fileMenu->menuAction());
+        QTRY_VERIFY(form.fileMenu->isVisible());
+        form.fileMenu->close();
     }
 
     // Size, splitters and column widths come back in the next run; nothing
@@ -166,27 +166,27 @@ private slots:
         QSettings settings(folder.filePath("Ledgora.conf"), QSettings::IniFormat);
         LedgerFixture fixture;
         {
-            TForm1 fresh(optionsFor(fixture));
+            MainWindow fresh(optionsFor(fixture));
             QVERIFY(!WindowMemory::restore(&fresh, settings));
         }
         {
-            TForm1 form(optionsFor(fixture));
+            MainWindow form(optionsFor(fixture));
             form.resize(700, 500);
             form.move(40, 30);
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            form.RzPageControl1->setCurrentIndex(1); // the expense page
+            form.pages->setCurrentIndex(1); // the expense page
             form.findChild<QSplitter *>("Splitter2")->setSizes({260, 150});
             gridHeader(form, "cxGrid1DBTableView1")->resizeSection(0, 177);
             gridHeader(form, "cxGridDBTableView1")->resizeSection(3, 333);
             WindowMemory::save(&form, settings);
         }
-        TForm1 form(optionsFor(fixture));
+        MainWindow form(optionsFor(fixture));
         QVERIFY(WindowMemory::restore(&form, settings));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.size(), QSize(700, 500));
-        form.RzPageControl1->setCurrentIndex(1); // the expense page
+        form.pages->setCurrentIndex(1); // the expense page
         QCOMPARE(form.findChild<QSplitter *>("Splitter2")->sizes().value(0), 260);
         QCOMPARE(gridHeader(form, "cxGrid1DBTableView1")->sectionSize(0), 177);
         QCOMPARE(gridHeader(form, "cxGridDBTableView1")->sectionSize(3), 333);
@@ -199,7 +199,7 @@ private slots:
     void smallWindowKeepsControlsReachable()
     {
         LedgerFixture fixture;
-        TForm1 form(optionsFor(fixture));
+        MainWindow form(optionsFor(fixture));
         form.resize(640, 480);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -207,7 +207,7 @@ private slots:
         QVERIFY(area);
         QVERIFY(area->horizontalScrollBar()->maximum() > 0);
         QVERIFY(area->verticalScrollBar()->maximum() > 0);
-        QTabWidget *pages = form.RzPageControl1;
+        QTabWidget *pages = form.pages;
         for (int p = 0; p < pages->count(); ++p) {
             pages->setCurrentIndex(p);
             QWidget *page = pages->widget(p);

@@ -10,7 +10,8 @@
 #include "program.h"
 #include "singleinstance.h"
 #include "startoptions.h"
-#include "tform1.h"
+#include "mainwindow.h"
+#include "storeinternal.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -60,13 +61,13 @@ int runChild(int argc, char **argv)
 
     const bool stay = qEnvironmentVariableIsSet("LEDGORA_CHILD_STAY");
     QTimer::singleShot(0, [stay] {
-        TForm1 *form = nullptr;
+        MainWindow *form = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<TForm1 *>(w))
+            if (auto *f = qobject_cast<MainWindow *>(w))
                 form = f;
         if (!form)
             return;
-        say(QStringLiteral("shown: ") + form->ADOConnection1->filePath());
+        say(QStringLiteral("shown: ") + form->connection->filePath());
         say(QStringLiteral("status: ") + form->ledgerFileActions->pathLabel()->text());
         if (!stay) {
             form->close();
@@ -78,7 +79,7 @@ int runChild(int argc, char **argv)
                 form->close();
             });
     });
-    const int status = runProgram(TForm1Options(), readStartOptions(parser));
+    const int status = runProgram(MainWindowOptions(), readStartOptions(parser));
     say(QStringLiteral("exit: %1").arg(status));
     return status;
 }
@@ -258,7 +259,7 @@ private slots:
         LedgerConnection check;
         check.setDatabaseName(user.userLedger());
         check.open();
-        check.execute("insert into gain (本次进帐, 进帐时间, 进帐人) values (12, '2024-03-05', '工资')");
+        StoreInternal::execute(check, "insert into gain (本次进帐, 进帐时间, 进帐人) values (12, '2024-03-05', '工资')");
         check.close();
         Child again(user, user.home(), {QStringLiteral("--user-data")});
         QCOMPARE(again.finish(), 0);
@@ -412,12 +413,12 @@ private slots:
     {
         LedgerFixture fixture;
         ErrorCatcher errors;
-        TForm1Options options;
+        MainWindowOptions options;
         options.databaseName = fixture.path();
-        TForm1 form(options);
+        MainWindow form(options);
         LedgerFileActions *actions = form.ledgerFileActions;
-        QVERIFY(form.FileMenu->actions().contains(actions->openAction()));
-        QVERIFY(form.FileMenu->actions().contains(actions->showAction()));
+        QVERIFY(form.fileMenu->actions().contains(actions->openAction()));
+        QVERIFY(form.fileMenu->actions().contains(actions->showAction()));
 
         QString askedIn;
         QString chosen = fixture.dir() + QStringLiteral("/另一个.mdb");
@@ -456,9 +457,9 @@ private slots:
     {
         LedgerFixture fixture;
         ErrorCatcher errors;
-        TForm1Options options;
+        MainWindowOptions options;
         options.databaseName = fixture.path();
-        TForm1 form(options);
+        MainWindow form(options);
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
         form.ledgerFileActions->showAction()->trigger();

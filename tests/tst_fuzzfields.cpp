@@ -4,7 +4,7 @@
 // - the year and month fields of both month filters and of the statistics
 //   boxes, then the box's button: an accepted text shows exactly the rows or
 //   sums of that year and month as the file holds them; a refused one gives
-//   one clear report and leaves the list or ADOQuery3 closed; no text ever
+//   one clear report and leaves the list or statisticsList closed; no text ever
 //   changes a statement (the tables keep their rows);
 // - the amount, date, item and remark editors of both ledger pages with
 //   Insert and Post: a refused text gives one clear report each time it is
@@ -24,7 +24,7 @@
 #include "ledgerfixture.h"
 #include "ledgertables.h"
 #include "numbertext.h"
-#include "tform1.h"
+#include "mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -862,7 +862,7 @@ private:
 
     std::unique_ptr<LedgerFixture> m_fixture;
     std::unique_ptr<ErrorCatcher> m_errors;
-    std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<MainWindow> m_form;
     std::unique_ptr<LedgerFile> m_file;
     std::unique_ptr<TextMaker> m_maker;
     Page m_pages[2];
@@ -1055,7 +1055,7 @@ QString sumText(const LedgerFile::Match &m)
     return m.amounts == 0 ? QStringLiteral("0") : NumberText::general(NumberText::read(amountText(m.sum)));
 }
 
-QStringList labels(TForm1 &form, const char *prefix)
+QStringList labels(MainWindow &form, const char *prefix)
 {
     QStringList out;
     for (int i = 1; i <= 3; ++i)
@@ -1078,7 +1078,7 @@ QStringList items(QComboBox *box)
 void TestFuzzFields::monthTotals()
 {
     step(QStringLiteral("month totals"));
-    m_form->N5->trigger();
+    m_form->statisticsAction->trigger();
     auto *yearBox = control<QComboBox>(m_form.get(), "ComboBox1");
     auto *monthBox = control<QComboBox>(m_form.get(), "ComboBox2");
     const QStringList before = labels(*m_form, "m");
@@ -1111,7 +1111,7 @@ void TestFuzzFields::monthTotals()
         ++m_pressesAccepted;
     } else {
         expectReports(1, m_texts);
-        EXPECT(!m_form->ADOQuery3->isActive(), QStringLiteral("ADOQuery3 is open after a refused text"));
+        EXPECT(!m_form->statisticsList->isActive(), QStringLiteral("ADOQuery3 is open after a refused text"));
         EXPECT(now == before, QStringLiteral("a refused text changed the month box"));
         ++m_pressesRefused;
     }
@@ -1120,7 +1120,7 @@ void TestFuzzFields::monthTotals()
 void TestFuzzFields::yearTotals()
 {
     step(QStringLiteral("year totals"));
-    m_form->N5->trigger();
+    m_form->statisticsAction->trigger();
     auto *yearBox = control<QComboBox>(m_form.get(), "ComboBox3");
     const QStringList before = labels(*m_form, "y");
     yearBox->setFocus(Qt::TabFocusReason);
@@ -1141,7 +1141,7 @@ void TestFuzzFields::yearTotals()
         ++m_pressesAccepted;
     } else {
         expectReports(1, m_texts);
-        EXPECT(!m_form->ADOQuery3->isActive(), QStringLiteral("ADOQuery3 is open after a refused text"));
+        EXPECT(!m_form->statisticsList->isActive(), QStringLiteral("ADOQuery3 is open after a refused text"));
         EXPECT(now == before, QStringLiteral("a refused text changed the year box"));
         ++m_pressesRefused;
     }
@@ -1150,7 +1150,7 @@ void TestFuzzFields::yearTotals()
 void TestFuzzFields::overallTotals()
 {
     step(QStringLiteral("overall totals"));
-    m_form->N5->trigger();
+    m_form->statisticsAction->trigger();
     press(control<QPushButton>(m_form.get(), "Button3"));
     expectReports(0, {});
     QString sums[2];
@@ -1168,8 +1168,9 @@ void TestFuzzFields::overallTotals()
     EXPECT(now == expected, QStringLiteral("the overall box shows %1 instead of %2").arg(now.join(u' '), expected.join(u' ')));
 }
 
-// Writes what an editor holds, as leaving it, Return or a save does;
-// returns false (one report) when it refuses the text.
+// What an editor shows after leaving it or Return: the amount or date the
+// field took; returns false when the field refuses the text, which then
+// stays as typed (a save reports it).
 bool TestFuzzFields::commit(Page &p, int e)
 {
     Editor &ed = p.editors[e];
@@ -1195,8 +1196,9 @@ void TestFuzzFields::leaveEditor(Page &p)
     if (left < 0)
         return;
     Editor &ed = p.editors[left];
+    // A refused text stays as typed, unreported until a save.
     const bool ok = commit(p, left);
-    expectReports(ok ? 0 : 1, {ed.typed});
+    expectReports(0, {ed.typed});
     if (!ok)
         ++m_editorRefusals;
     EXPECT(ed.shownNow() == ed.text, QStringLiteral("the editor left shows %1 instead of %2").arg(shown(ed.shownNow()), shown(ed.text)));
@@ -1214,14 +1216,14 @@ void TestFuzzFields::focusEditor(Page &p, int e)
     m_focused = e;
 }
 
-// Whether the entry can be saved as the editors hold it; the editors'
-// model follows what a save writes first (amount, then date).
+// Whether the entry can be saved as the editors hold it: no editor holds
+// a text its field refuses.
 bool TestFuzzFields::savable(Page &p)
 {
-    for (int e : {AmountEditor, DateEditor})
-        if (!commit(p, e))
+    for (const Editor &ed : p.editors)
+        if (ed.refused())
             return false;
-    return !p.editors[ItemEditor].refused() && !p.editors[RemarkEditor].refused();
+    return true;
 }
 
 // The entry as a save must write it: what the editors show for what was
@@ -1230,7 +1232,14 @@ Entry TestFuzzFields::entryToSave(const Page &p, const Entry &before) const
 {
     Entry e = before;
     for (int c = 0; c < 4; ++c) {
-        const Editor &ed = p.editors[c];
+        Editor ed = p.editors[c];
+        if (ed.pending && ed.kind == AmountEditor) {
+            // What the field took of the typed amount or date.
+            const AmountReading r = readAmount(ed.typed);
+            ed.text = r.kind == AmountReading::Empty ? QString() : amountText(r.units);
+        } else if (ed.pending && ed.kind == DateEditor) {
+            ed.text = readDate(ed.typed).iso;
+        }
         if (ed.written)
             e[std::size_t(c)] = ed.text.isEmpty() ? std::optional<QByteArray>() : std::optional<QByteArray>(ed.text.toUtf8());
     }
@@ -1313,7 +1322,7 @@ void TestFuzzFields::entry(Page &p)
     }
 
     // The editors in tab order or in any order, and now and then one again
-    // (each time left, an amount or a date is written or refused).
+    // (each time left, an amount or a date shows what the field took).
     QList<int> order = p.tabOrder;
     if (m_maker->chance(50))
         std::shuffle(order.begin(), order.end(), std::mt19937(m_maker->below(1 << 30)));
@@ -1343,11 +1352,11 @@ void TestFuzzFields::entry(Page &p)
         expectReports(0, {text});
         EXPECT(ed.shownNow() == ed.text, QStringLiteral("the editor shows %1 after typing %2").arg(shown(ed.shownNow()), shown(text)));
         EXPECT(p.dataset->isEditing(), QStringLiteral("typing did not start changing the entry"));
-        // Return writes a typed amount or date at once.
+        // Return shows what the field took of a typed amount or date.
         if (ed.pending && m_maker->chance(30)) {
             QTest::keyClick(ed.widget, Qt::Key_Return);
             const bool ok = commit(p, e);
-            expectReports(ok ? 0 : 1, {text});
+            expectReports(0, {text});
             if (!ok)
                 ++m_editorRefusals;
             EXPECT(ed.shownNow() == ed.text, QStringLiteral("after Return the editor shows %1 instead of %2").arg(shown(ed.shownNow()), shown(ed.text)));
@@ -1467,7 +1476,7 @@ void TestFuzzFields::fuzzEveryField()
 
     m_errors = std::make_unique<ErrorCatcher>();
     Confirmation::setSaveAsker([](QWidget *, const QString &) { return Confirmation::SaveAnswer::Discard; });
-    m_form = std::make_unique<TForm1>(TForm1Options{m_fixture->path(), [] { return QDate(2024, 3, 5); }});
+    m_form = std::make_unique<MainWindow>(MainWindowOptions{m_fixture->path(), [] { return QDate(2024, 3, 5); }});
     m_form->show();
     m_form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
@@ -1477,7 +1486,7 @@ void TestFuzzFields::fuzzEveryField()
         const char *n = t == 0 ? "1" : "2";
         QWidget *page = control<QWidget>(m_form.get(), t == 0 ? "TabSheet2" : "TabSheet1");
         p.table = t;
-        p.menuItem = t == 0 ? m_form->N3 : m_form->N2;
+        p.menuItem = t == 0 ? m_form->incomeAction : m_form->expenseAction;
         p.year = control<QLineEdit>(page, t == 0 ? "Edit1" : "Edit3");
         p.month = control<QComboBox>(page, t == 0 ? "ComboBox5" : "ComboBox4");
         p.show = control<QPushButton>(page, t == 0 ? "Button5" : "Button4");
@@ -1486,7 +1495,7 @@ void TestFuzzFields::fuzzEveryField()
         p.remove = control<QToolButton>(navigator, "deleteButton");
         p.post = control<QToolButton>(navigator, "postButton");
         p.cancel = control<QToolButton>(navigator, "cancelButton");
-        p.dataset = t == 0 ? m_form->ADOQuery1 : m_form->ADOQuery2;
+        p.dataset = t == 0 ? m_form->incomeList : m_form->expenseList;
         p.grid = control<DbGrid>(page, (QByteArray("cxGrid") + n).constData());
         p.editors[AmountEditor] = editor(AmountEditor, control<QLineEdit>(page, (QByteArray("cxDBCalcEdit") + n).constData()));
         p.editors[DateEditor] = editor(DateEditor, control<QLineEdit>(page, (QByteArray("cxDBDateEdit") + n).constData()));

@@ -9,7 +9,9 @@
 #include "errorreport.h"
 #include "ledgerconnection.h"
 #include "ledgerfixture.h"
-#include "tform1.h"
+#include "storeinternal.h"
+#include "mainwindow.h"
+#include "typing.h"
 
 #include <QCalendarWidget>
 #include <QApplication>
@@ -31,20 +33,7 @@
 
 namespace {
 
-// Types as a user does: ASCII through the keyboard, Chinese committed by
-// the input method.
-void type(QWidget *w, const QString &text)
-{
-    for (QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClick(w, c.toLatin1());
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(c);
-            QApplication::sendEvent(w, &commit);
-        }
-    }
-}
+using Typing::type;
 
 // The names and columns of one page.
 struct PageNames {
@@ -68,7 +57,7 @@ PageNames names(bool expense)
 // controls carry, with the few gestures the tests repeat.
 class PageDriver {
 public:
-    PageDriver(TForm1 &form, bool expense)
+    PageDriver(MainWindow &form, bool expense)
         : form(form), n(names(expense))
     {
         form.findChild<QTabWidget *>("RzPageControl1")->setCurrentWidget(widget<QWidget>(n.page));
@@ -86,22 +75,14 @@ public:
     QLineEdit *item() const { return widget<QLineEdit>(n.item); }
     QPlainTextEdit *memo() const { return widget<QPlainTextEdit>(n.memo); }
     QToolButton *button(const char *name) const { return widget<QWidget>(n.navigator)->findChild<QToolButton *>(name); }
-    Dataset *dataset() const { return n.expense ? form.ADOQuery2 : form.ADOQuery1; }
+    Dataset *dataset() const { return n.expense ? form.expenseList : form.incomeList; }
 
     void click(const char *navigatorButton) const { QTest::mouseClick(button(navigatorButton), Qt::LeftButton); }
     void insert() const { click("insertButton"); }
     void post() const { click("postButton"); }
     void cancel() const { click("cancelButton"); }
 
-    // Replaces what an editor holds, as a user does: select all, type.
-    static void retype(QLineEdit *edit, const QString &text)
-    {
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        if (text.isEmpty())
-            QTest::keyClick(edit, Qt::Key_Delete);
-        else
-            type(edit, text);
-    }
+    static void retype(QLineEdit *edit, const QString &text) { Typing::retype(edit, text); }
 
     // Which of Insert, Delete, Post, Cancel are enabled, as "1010".
     QString enabled() const
@@ -124,7 +105,7 @@ public:
     // What the four editors show: amount, date, item, remark.
     QStringList shown() const { return {amount()->text(), date()->text(), item()->text(), memo()->toPlainText()}; }
 
-    TForm1 &form;
+    MainWindow &form;
     PageNames n;
 };
 
@@ -138,7 +119,7 @@ class TestPages : public QObject {
 private:
     std::unique_ptr<LedgerFixture> fixture;
     std::unique_ptr<ErrorCatcher> errors;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<MainWindow> form;
     QStringList questions;
 
     // The entries of a table as the file holds them: amount, date, item,
@@ -157,7 +138,7 @@ private:
     // connection gives up after a short wait.
     sqlite3 *holdLock()
     {
-        sqlite3_busy_timeout(form->ADOConnection1->handle(), 50);
+        sqlite3_busy_timeout(StoreInternal::handle(*form->connection), 50);
         sqlite3 *other = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(fixture->path()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr)
                 != SQLITE_OK
@@ -191,7 +172,7 @@ private slots:
         fixture->addExpense("80", "2024-03-02", "买菜", QVariant());
         errors = std::make_unique<ErrorCatcher>();
         questions.clear();
-        form = std::make_unique<TForm1>(TForm1Options{fixture->path(), [] { return QDate(2024, 3, 5); }});
+        form = std::make_unique<MainWindow>(MainWindowOptions{fixture->path(), [] { return QDate(2024, 3, 5); }});
         form->show();
     }
 
@@ -640,17 +621,17 @@ private slots:
         PageDriver p(*form, true);
         PageDriver::retype(p.date(), typed);
         QTest::keyClick(p.date(), Qt::Key_Return);
-        const QStringList reported = errors->take();
+        QTest::keyClick(p.date(), Qt::Key_Tab); // leaving the editor reports nothing
+        QCOMPARE(errors->take(), QStringList());
         if (stored.isEmpty()) {
+            p.post();
+            const QStringList reported = errors->take();
             QCOMPARE(reported.size(), 1);
             QVERIFY2(reported.first().contains(typed) && reported.first().contains("日期"), qPrintable(reported.first()));
-            p.post();
-            QCOMPARE(errors->take().size(), 1);
             QCOMPARE(this->stored(p.n).first()[1], QStringLiteral("2024-02-15"));
             QCOMPARE(p.dataset()->state(), Dataset::State::Edit);
             QCOMPARE(p.date()->text(), typed);
         } else {
-            QCOMPARE(reported, QStringList());
             p.post();
             QCOMPARE(errors->take(), QStringList());
             QCOMPARE(this->stored(p.n).first()[1], stored);

@@ -6,8 +6,8 @@
 #include "ledgerpage.h"
 #include "program.h"
 #include "statisticspage.h"
-#include "tform1.h"
-#include "tform2.h"
+#include "mainwindow.h"
+#include "aboutwindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -23,9 +23,9 @@ class TestStartup : public QObject {
     Q_OBJECT
 
 private:
-    static TForm1Options options(const LedgerFixture &fixture)
+    static MainWindowOptions options(const LedgerFixture &fixture)
     {
-        TForm1Options o;
+        MainWindowOptions o;
         o.databaseName = fixture.path();
         o.today = [] { return QDate(2024, 3, 5); };
         return o;
@@ -38,17 +38,17 @@ private slots:
         fixture.addIncome("1500", "2024-02-03", "工资", "");
         fixture.addIncome("200.5", "2024-02-10", "奖金", "");
         fixture.addExpense("350", "2024-02-05", "房租", "");
-        TForm1 form(options(fixture));
+        MainWindow form(options(fixture));
 
         QCOMPARE(form.windowTitle(), QStringLiteral("Varnelo ----Quenmar荣誉出品"));
         QVERIFY(!form.windowIcon().isNull());
         // Both lists are filled before the window is shown; statistics wait.
-        QVERIFY(form.ADOQuery1->isActive());
-        QCOMPARE(form.ADOQuery1->recordCount(), 2);
-        QCOMPARE(form.ADOQuery2->recordCount(), 1);
-        QVERIFY(!form.ADOQuery3->isActive());
-        QCOMPARE(form.ADOQuery1->sql(), QStringList{"select * from gain"});
-        QCOMPARE(form.ADOQuery2->sql(), QStringList{"select * from expen"});
+        QVERIFY(form.incomeList->isActive());
+        QCOMPARE(form.incomeList->recordCount(), 2);
+        QCOMPARE(form.expenseList->recordCount(), 1);
+        QVERIFY(!form.statisticsList->isActive());
+        QCOMPARE(form.incomeList->sql(), QStringList{"select * from gain"});
+        QCOMPARE(form.expenseList->sql(), QStringList{"select * from expen"});
 
         auto *pages = form.findChild<QTabWidget *>("RzPageControl1");
         QVERIFY(pages);
@@ -68,9 +68,9 @@ private slots:
                            static_cast<QWidget *>(form.findChild<QLineEdit *>("Edit1")),
                            static_cast<QWidget *>(form.findChild<QComboBox *>("ComboBox2"))})
             QCOMPARE(w->font(), form.font());
-        QCOMPARE(form.ImageList1->count(), 5);
+        QCOMPARE(form.images->count(), 5);
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(form.ImageList1->icon(i).pixmap(16, 16).size(), QSize(16, 16));
+            QCOMPARE(form.images->icon(i).pixmap(16, 16).size(), QSize(16, 16));
 
         const QList<QAction *> menus = form.menuBar()->actions();
         // 文件 first, then the three menus of the design, each with its access key.
@@ -81,21 +81,21 @@ private slots:
         QCOMPARE(menus[2]->text(), QStringLiteral("统计(&S)"));
         QCOMPARE(menus[3]->text(), QStringLiteral("关于(&A)"));
         const QStringList entryItems{"进帐纪录", "消费纪录", "", "退出"};
-        const QList<QAction *> items = form.N1->actions();
+        const QList<QAction *> items = form.entryMenu->actions();
         QCOMPARE(items.size(), 4);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(items[i]->text(), entryItems[i]);
         QVERIFY(items[2]->isSeparator());
-        QVERIFY(!form.N3->icon().isNull() && !form.N2->icon().isNull() && !form.N5->icon().isNull());
-        QCOMPARE(form.N5->text(), QStringLiteral("综合统计"));
-        QCOMPARE(form.N7->text(), QStringLiteral("关于Tindrel"));
+        QVERIFY(!form.incomeAction->icon().isNull() && !form.expenseAction->icon().isNull() && !form.statisticsAction->icon().isNull());
+        QCOMPARE(form.statisticsAction->text(), QStringLiteral("综合统计"));
+        QCOMPARE(form.aboutAction->text(), QStringLiteral("关于Tindrel"));
     }
 
-    // FormShow writes today's year and month into the seven fields.
+    // fillDateFields writes today's year and month into the seven fields.
     void fieldsHoldToday()
     {
         LedgerFixture fixture;
-        TForm1 form(options(fixture));
+        MainWindow form(options(fixture));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QStringList years{"Edit1", "Edit3"};
@@ -110,35 +110,35 @@ private slots:
         }
         // The fields sit on their pages.
         QCOMPARE(form.findChild<QLineEdit *>("Edit1")->window(), &form);
-        QVERIFY(form.TabSheet2->isAncestorOf(form.findChild<QLineEdit *>("Edit1")));
-        QVERIFY(form.TabSheet1->isAncestorOf(form.findChild<QComboBox *>("ComboBox4")));
-        QVERIFY(form.TabSheet3->isAncestorOf(form.findChild<QComboBox *>("ComboBox1")));
+        QVERIFY(form.incomePage->isAncestorOf(form.findChild<QLineEdit *>("Edit1")));
+        QVERIFY(form.expensePage->isAncestorOf(form.findChild<QComboBox *>("ComboBox4")));
+        QVERIFY(form.statisticsPage->isAncestorOf(form.findChild<QComboBox *>("ComboBox1")));
     }
 
     void menuSwitchesPagesAndShowsAbout()
     {
         LedgerFixture fixture;
-        TForm1 form(options(fixture));
-        TForm2 about;
+        MainWindow form(options(fixture));
+        AboutWindow about;
         form.setAboutWindow(&about);
         form.show();
-        form.N5->trigger();
-        QCOMPARE(form.RzPageControl1->currentWidget(), form.TabSheet3);
-        form.N2->trigger();
-        QCOMPARE(form.RzPageControl1->currentWidget(), form.TabSheet1);
-        form.N3->trigger();
-        QCOMPARE(form.RzPageControl1->currentWidget(), form.TabSheet2);
+        form.statisticsAction->trigger();
+        QCOMPARE(form.pages->currentWidget(), form.statisticsPage);
+        form.expenseAction->trigger();
+        QCOMPARE(form.pages->currentWidget(), form.expensePage);
+        form.incomeAction->trigger();
+        QCOMPARE(form.pages->currentWidget(), form.incomePage);
 
         QVERIFY(about.isHidden());
-        form.N7->trigger();
-        form.N7->trigger();
+        form.aboutAction->trigger();
+        form.aboutAction->trigger();
         QVERIFY(about.isVisible());
         int aboutWindows = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
-            aboutWindows += qobject_cast<TForm2 *>(w) && w->isVisible();
+            aboutWindows += qobject_cast<AboutWindow *>(w) && w->isVisible();
         QCOMPARE(aboutWindows, 1);
 
-        form.N9->trigger();
+        form.quitAction->trigger();
         QVERIFY(!form.isVisible());
     }
 
@@ -146,11 +146,11 @@ private slots:
     void chineseTextRenders()
     {
         LedgerFixture fixture;
-        TForm1 form(options(fixture));
+        MainWindow form(options(fixture));
         const QFontMetrics metrics(form.font());
         QString text = form.windowTitle();
-        for (int i = 0; i < form.RzPageControl1->count(); ++i)
-            text += form.RzPageControl1->tabText(i);
+        for (int i = 0; i < form.pages->count(); ++i)
+            text += form.pages->tabText(i);
         for (QAction *menu : form.menuBar()->actions())
             text += menu->text();
         for (QChar c : text)
@@ -165,7 +165,7 @@ private slots:
         const QString previous = QDir::currentPath();
         QDir::setCurrent(empty.path());
         ErrorCatcher errors;
-        const int status = runProgram(TForm1Options());
+        const int status = runProgram(MainWindowOptions());
         QDir::setCurrent(previous);
         QCOMPARE(status, 1);
         QCOMPARE(errors.messages.size(), 1);

@@ -3,7 +3,7 @@
 #include "dataset.h"
 #include "ledgerfixture.h"
 #include "statisticspage.h"
-#include "tform1.h"
+#include "mainwindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,9 +16,9 @@
 
 namespace {
 
-TForm1Options optionsFor(const LedgerFixture &fixture)
+MainWindowOptions optionsFor(const LedgerFixture &fixture)
 {
-    return TForm1Options{fixture.path(), [] { return QDate(2024, 3, 5); }};
+    return MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }};
 }
 
 // Replaces a field's text by typing, as a user would: Latin characters on
@@ -50,18 +50,18 @@ constexpr Box Boxes[] = {{"Button3", "l"}, {"Button1", "m"}, {"Button2", "y"}};
 class TestStatistics : public QObject {
     Q_OBJECT
 
-    QComboBox *combo(TForm1 &form, const char *name) { return form.findChild<QComboBox *>(name); }
-    QLabel *label(TForm1 &form, const char *name) { return form.findChild<QLabel *>(name); }
+    QComboBox *combo(MainWindow &form, const char *name) { return form.findChild<QComboBox *>(name); }
+    QLabel *label(MainWindow &form, const char *name) { return form.findChild<QLabel *>(name); }
 
     // Presses a button and returns the three result labels of its box.
-    QStringList press(TForm1 &form, const char *button, const char *results)
+    QStringList press(MainWindow &form, const char *button, const char *results)
     {
         auto *b = form.findChild<QPushButton *>(button);
         Q_ASSERT(b);
         QTest::mouseClick(b, Qt::LeftButton);
         return shown(form, results);
     }
-    QStringList shown(TForm1 &form, const char *results)
+    QStringList shown(MainWindow &form, const char *results)
     {
         QStringList texts;
         for (int row = 1; row <= 3; ++row) {
@@ -139,10 +139,10 @@ private slots:
         QFETCH(int, right);
         QFETCH(bool, bold);
         LedgerFixture fixture;
-        TForm1 form(optionsFor(fixture));
+        MainWindow form(optionsFor(fixture));
         form.show();
-        form.N5->trigger();
-        auto *w = form.TabSheet3->findChild<QWidget *>(name);
+        form.statisticsAction->trigger();
+        auto *w = form.statisticsPage->findChild<QWidget *>(name);
         QVERIFY(w);
         QCOMPARE(w->parentWidget()->objectName(), box);
         if (right) {
@@ -170,7 +170,7 @@ private slots:
             QFAIL("unexpected kind of control");
         }
         // Bold ones are the page's font made bold; the rest the plain font.
-        QFont expected = form.TabSheet3->font();
+        QFont expected = form.statisticsPage->font();
         expected.setBold(bold);
         QCOMPARE(w->font(), expected);
     }
@@ -181,9 +181,9 @@ private slots:
     {
         LedgerFixture fixture;
         fixture.addIncome("123456.78", "2024-03-01", "工资", "");
-        TForm1 form(optionsFor(fixture));
+        MainWindow form(optionsFor(fixture));
         form.show();
-        form.N5->trigger();
+        form.statisticsAction->trigger();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         for (int width : {700, 1200}) {
             form.resize(width, 600);
@@ -191,7 +191,7 @@ private slots:
             for (const char *name : {"RzGroupBox6", "RzGroupBox7", "RzGroupBox5"}) {
                 const QWidget *box = form.findChild<QWidget *>(name);
                 QCOMPARE(box->geometry().left(), 0);
-                QCOMPARE(box->width(), form.TabSheet3->width());
+                QCOMPARE(box->width(), form.statisticsPage->width());
                 QCOMPARE(box->height(), 150);
             }
         }
@@ -262,7 +262,7 @@ private slots:
             fixture.addIncome(e.section(u'@', 0, 0), e.section(u'@', 1), QStringLiteral("项"), QString());
         for (const QString &e : expenses)
             fixture.addExpense(e.section(u'@', 0, 0), e.section(u'@', 1), QStringLiteral("项"), QString());
-        TForm1 form(optionsFor(fixture));
+        MainWindow form(optionsFor(fixture));
         form.show();
         const char *results = button == "Button3" ? "l" : button == "Button1" ? "m" : "y";
         QComboBox *yearField = combo(form, button == "Button2" ? "ComboBox3" : "ComboBox1");
@@ -293,7 +293,7 @@ private slots:
         LedgerFixture fixture;
         fixture.addIncome("1500", "2024-03-01", "工资", "");
         fixture.addExpense("350", "2024-03-02", "房租", "");
-        TForm1 form(optionsFor(fixture));
+        MainWindow form(optionsFor(fixture));
         form.show();
         const QStringList first = press(form, "Button1", "m");
         QCOMPARE(first, QStringList({"1500", "350", "1150"}));
@@ -323,7 +323,7 @@ private slots:
         LedgerFixture fixture;
         fixture.addIncome("1500", "2024-03-01", "工资", "");
         fixture.addExpense("350", "2024-03-02", "房租", "");
-        TForm1 form(optionsFor(fixture));
+        MainWindow form(optionsFor(fixture));
         form.show();
         const char *results = button == "Button1" ? "m" : "y";
         const QStringList before = press(form, qPrintable(button), results);
@@ -337,12 +337,12 @@ private slots:
         QCOMPARE(errors.size(), 1);
         if (!text.isEmpty())
             QVERIFY2(errors[0].contains(text), qPrintable(errors[0]));
-        QVERIFY(!form.ADOQuery3->isActive());
+        QVERIFY(!form.statisticsList->isActive());
 
         // The next press with a good text works again.
         type(combo(form, qPrintable(field)), field == "ComboBox2" ? "3" : "2024");
         QCOMPARE(press(form, qPrintable(button), results), QStringList({"1501", "350", "1151"}));
-        QVERIFY(form.ADOQuery3->isActive());
+        QVERIFY(form.statisticsList->isActive());
     }
 
     // Both statements of a box bind the same fields, so a text cannot pass
@@ -353,7 +353,7 @@ private slots:
         LedgerFixture fixture;
         fixture.addIncome("1500", "2024-03-01", "工资", "");
         fixture.addExpense("350", "2024-03-02", "房租", "");
-        TForm1 form(optionsFor(fixture));
+        MainWindow form(optionsFor(fixture));
         form.show();
         const QStringList before{"1500", "350", "1150"};
         for (const Box &box : Boxes)
@@ -364,7 +364,7 @@ private slots:
         for (const Box &box : Boxes) {
             QCOMPARE(press(form, box.button, box.results), QStringList({"2000", "350", "1150"}));
             QCOMPARE(m_errors.take().size(), 1);
-            QVERIFY(!form.ADOQuery3->isActive());
+            QVERIFY(!form.statisticsList->isActive());
         }
     }
 
@@ -374,7 +374,7 @@ private slots:
         LedgerFixture fixture;
         fixture.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<1000000) "
                                     "insert into gain(本次进帐,进帐时间) select '0.01','2024-03-01' from n"));
-        TForm1 form(optionsFor(fixture));
+        MainWindow form(optionsFor(fixture));
         form.show();
         QCOMPARE(press(form, "Button3", "l"), QStringList({"10000", "0", "10000"}));
         QCOMPARE(press(form, "Button1", "m"), QStringList({"10000", "0", "10000"}));

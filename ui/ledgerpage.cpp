@@ -129,6 +129,14 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
     : QWidget(parent), m_design(design), m_dataSource(dataSource)
 {
     setObjectName(design.pageName);
+    // The dataset reads what is typed into each column by its kind, for
+    // the editors and the grid alike.
+    if (Dataset *dataset = dataSource->dataset()) {
+        dataset->setFieldKind(design.amountField, FieldKind::Amount);
+        dataset->setFieldKind(design.dateField, FieldKind::Date);
+        dataset->setFieldKind(design.itemField, FieldKind::Text);
+        dataset->setFieldKind(design.remarkField, FieldKind::Memo);
+    }
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName(design.splitterName);
@@ -161,11 +169,6 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
     m_navigator = new DbNavigator(dataSource, images, m_entryBox);
     m_navigator->setObjectName(design.navigatorName);
     m_navigator->setGeometry(QRect(QPoint(608, 152), design.navigatorSize));
-    // Whatever moves off or saves the entry (the grid, the navigator, the
-    // close question) first takes what the editors still hold; a text they
-    // refuse stops it.
-    if (Dataset *dataset = dataSource->dataset())
-        dataset->addBeforePost(this, [this] { commitEditors(); });
 
     m_filterButton = new QPushButton(QStringLiteral("显示"), m_entryBox);
     m_filterButton->setObjectName(design.filterButtonName);
@@ -241,18 +244,10 @@ QWidget *LedgerPage::namedControl(const QString &name) const
     return nullptr;
 }
 
-void LedgerPage::commitEditors()
-{
-    m_amountEdit->commit();
-    m_dateEdit->commit();
-    m_itemEdit->commit();
-    m_remarkEdit->commit();
-}
-
 bool LedgerPage::hasPendingEntry() const
 {
     const Dataset *dataset = m_dataSource->dataset();
-    return dataset && dataset->isEditing();
+    return dataset && dataset->hasChanges();
 }
 
 void LedgerPage::savePendingEntry()
@@ -273,8 +268,8 @@ void LedgerPage::showMonth()
 {
     Dataset *dataset = m_dataSource->dataset();
     // Closing would throw away an entry being typed; keep it as moving to
-    // another entry does.
-    savePendingEntry();
+    // another entry does (an insert nobody typed into is dropped).
+    dataset->settle();
     dataset->run(m_design.filterStatement,
                  {{QStringLiteral("b"), m_yearField->text()}, {QStringLiteral("c"), m_monthField->currentText()}});
 }

@@ -25,7 +25,7 @@ class QPushButton;
 
 // What differs between the income page and the expense page.
 struct LedgerPageDesign {
-    QString pageName;              // TabSheet2 / TabSheet1
+    QString pageName;              // objectName: TabSheet2 / TabSheet1
     QString pageTitle;             // 收入进帐 / 消费记账, for questions about the page
     QString entryBoxName;          // RzGroupBox1 / RzGroupBox3
     QString entryBoxCaption;       // 录入进帐项目 / 录入消费项目
@@ -89,20 +89,16 @@ public:
     DbGrid *grid() const { return m_grid; }
 
     // "显示": runs the page's month statement with the year and month texts
-    // as they stand. An entry being inserted or changed is saved first;
+    // as they stand. An entry being inserted or changed is settled first;
     // when that fails the list stays as it was. Throws LedgerError; when the
     // statement is rejected, the list stays closed.
     void showMonth();
 
-    // Writes what the editors still hold into the entry being inserted or
-    // changed. Throws LedgerError when an editor refuses its text; the
-    // editors before it have written theirs.
-    void commitEditors();
-
-    // Whether an entry is being inserted or changed.
+    // Whether an entry is being inserted or changed with something typed
+    // (Dataset::hasChanges); an insert nobody typed into is not one.
     bool hasPendingEntry() const;
-    // Saves the entry being inserted or changed (editors first). Throws
-    // LedgerError; the entry then stays as it is, with what was typed.
+    // Saves the entry being inserted or changed. Throws LedgerError; the
+    // entry then stays as it is, with what was typed.
     void savePendingEntry();
     // Throws the entry being inserted or changed away.
     void discardPendingEntry();

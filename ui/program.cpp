@@ -5,7 +5,7 @@
 #include "firststart.h"
 #include "singleinstance.h"
 #include "ledgerrecovery.h"
-#include "tform2.h"
+#include "aboutwindow.h"
 #include "windowmemory.h"
 
 #include <QApplication>
@@ -26,7 +26,7 @@ void bringToFront(QWidget *window)
 
 } // namespace
 
-int runProgram(const TForm1::Options &given, const StartOptions &start)
+int runProgram(const MainWindow::Options &given, const StartOptions &start)
 {
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ledgora"),
                        QStringLiteral("Ledgora"));
@@ -37,7 +37,7 @@ int runProgram(const TForm1::Options &given, const StartOptions &start)
     if (place.kind == LedgerPlace::Kind::UserData && !chosenPlace.isEmpty())
         place = LedgerPlace::at(QDir::fromNativeSeparators(chosenPlace));
 
-    TForm1::Options options = given;
+    MainWindow::Options options = given;
     if (place.kind != LedgerPlace::Kind::CurrentFolder)
         options.databaseName = place.filePath();
 
@@ -50,25 +50,25 @@ int runProgram(const TForm1::Options &given, const StartOptions &start)
     if (place.makesMissingLedger() && !ErrorReport::guard([&] { FirstStart::ensureLedger(options.databaseName); }))
         return 1;
 
-    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<MainWindow> window;
     bool opened = false;
     if (!ErrorReport::guard([&] {
-            opened = LedgerRecovery::openOrRestore(options.databaseName, [&] { form1 = std::make_unique<TForm1>(options); });
+            opened = LedgerRecovery::openOrRestore(options.databaseName, [&] { window = std::make_unique<MainWindow>(options); });
         }) || !opened)
         return 1;
-    TForm2 form2;
-    form1->setAboutWindow(&form2);
+    AboutWindow about;
+    window->setAboutWindow(&about);
     if (instance)
-        QObject::connect(instance.get(), &SingleInstance::activationRequested, form1.get(),
-                         [window = form1.get()] { bringToFront(window); });
+        QObject::connect(instance.get(), &SingleInstance::activationRequested, window.get(),
+                         [window = window.get()] { bringToFront(window); });
 
-    auto *backups = new BackupService(form1.get(), options.databaseName);
-    if (WindowMemory::restore(form1.get(), settings))
-        form1->show();
+    auto *backups = new BackupService(window.get(), options.databaseName);
+    if (WindowMemory::restore(window.get(), settings))
+        window->show();
     else
-        form1->showMaximized();
+        window->showMaximized();
     backups->start();
     const int status = QApplication::exec();
-    WindowMemory::save(form1.get(), settings);
+    WindowMemory::save(window.get(), settings);
     return status;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "startoptions.h"
-#include "tform1.h"
+#include "mainwindow.h"
 
 // The program from start to end: finds the ledger that `start` names (for
 // the per-user data folder, [ledger] place= in the settings may name another
@@ -14,4 +14,4 @@
 // be found, made or opened, the error is reported and 1 is returned without
 // showing a window; otherwise the event loop's exit code.
 // `options.databaseName` is used when `start` names no place of its own.
-int runProgram(const TForm1::Options &options = TForm1::Options(), const StartOptions &start = StartOptions());
+int runProgram(const MainWindow::Options &options = MainWindow::Options(), const StartOptions &start = StartOptions());

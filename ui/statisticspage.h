@@ -19,7 +19,7 @@ class QPushButton;
 class StatisticsPage : public QWidget {
     Q_OBJECT
 public:
-    // `statistics` is the dataset the sums run on (ADOQuery3); the page
+    // `statistics` is the dataset the sums run on (statisticsList); the page
     // does not own it.
     StatisticsPage(Dataset *statistics, QWidget *parent = nullptr);
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+
+// The About window: the program's and the maker's names, two pictures and a
+// button that opens the maker's web site. Created hidden at start-up and shown
+// from the main menu; closing it only hides it, and it never keeps the
+// program running nor ends it.
+class AboutWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit AboutWindow(QWidget *parent = nullptr);
+
+    QLabel *productPicture;
+    QLabel *makerPicture;
+    QLabel *productName;
+    QLabel *editionLabel;
+    QLabel *sponsorLabel;
+    QLabel *makerLabel;
+    QPushButton *visitButton;
+
+public slots:
+    // "访问我们": opens the maker's web site in the default browser; when no
+    // browser can be started, says so in a message box.
+    void openMakerSite();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
+private:
+    void fitFrame();
+
+    bool m_frameFitted = false;
+};

@@ -1,0 +1,32 @@
+#include "dbcalcedit.h"
+
+#include "calculatorpopup.h"
+#include "money.h"
+
+DbCalcEdit::DbCalcEdit(DataSource *source, const QString &field, QWidget *parent)
+    : DbLineEdit(source, field, parent)
+{
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    addDropDownButton();
+}
+
+CalculatorPopup *DbCalcEdit::calculator()
+{
+    if (!m_calculator) {
+        m_calculator = new CalculatorPopup(this);
+        connect(m_calculator, &CalculatorPopup::resultChosen, this, &DbCalcEdit::takeFromDropDown);
+    }
+    return m_calculator;
+}
+
+void DbCalcEdit::showDropDown()
+{
+    if (isReadOnly())
+        return;
+    // Starts from the amount shown, also when another program stored it in
+    // another form ("1.5e3"); from 0 when the text is no amount.
+    const QByteArray shown = text().toUtf8();
+    const std::int64_t start =
+        Money::parseLenient(std::string_view(shown.constData(), std::size_t(shown.size()))).value_or(0);
+    calculator()->popUp(this, start);
+}

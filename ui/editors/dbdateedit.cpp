@@ -1,0 +1,32 @@
+#include "dbdateedit.h"
+
+#include "calendarpopup.h"
+#include "fieldkind.h"
+
+DbDateEdit::DbDateEdit(DataSource *source, const QString &field, QWidget *parent)
+    : DbLineEdit(source, field, parent)
+{
+    addDropDownButton();
+}
+
+CalendarPopup *DbDateEdit::calendar()
+{
+    if (!m_calendar) {
+        m_calendar = new CalendarPopup(this);
+        connect(m_calendar, &CalendarPopup::dateChosen, this, [this](const QDate &date) {
+            takeFromDropDown(date.isValid() ? date.toString(Qt::ISODate) : QString());
+        });
+    }
+    return m_calendar;
+}
+
+void DbDateEdit::showDropDown()
+{
+    if (isReadOnly())
+        return;
+    // A half-typed date opens the calendar on today's month; a stored day
+    // with a time of day opens on that day.
+    const FieldInput input = FieldKinds::read(FieldKind::Date, text());
+    const QDate shown = input.value.isValid() ? QDate::fromString(input.value.toString().left(10), Qt::ISODate) : QDate();
+    calendar()->popUp(this, shown);
+}

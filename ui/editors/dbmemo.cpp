@@ -1,0 +1,42 @@
+#include "dbmemo.h"
+
+#include "errorreport.h"
+#include "fieldlink.h"
+
+DbMemo::DbMemo(DataSource *source, const QString &field, QWidget *parent)
+    : QPlainTextEdit(parent), m_link(new FieldLink(source, field, this))
+{
+    setTabChangesFocus(true);
+    connect(m_link, &FieldLink::changed, this, &DbMemo::load);
+    connect(this, &QPlainTextEdit::textChanged, this, &DbMemo::typed);
+    load();
+}
+
+QString DbMemo::field() const { return m_link->field(); }
+
+// Showing a text never writes it: a stored CR LF or no-break space that
+// the editor shows differently stays in the file until the user types.
+void DbMemo::load()
+{
+    setReadOnly(!m_link->canWrite());
+    if (m_writing)
+        return;
+    const QString shown = m_link->text();
+    if (shown == toPlainText())
+        return;
+    m_loading = true;
+    setPlainText(shown);
+    m_loading = false;
+}
+
+void DbMemo::typed()
+{
+    if (m_loading)
+        return;
+    const QString text = toPlainText();
+    m_writing = true;
+    const bool ok = ErrorReport::guard([&] { m_link->write(text); });
+    m_writing = false;
+    if (!ok)
+        load();
+}

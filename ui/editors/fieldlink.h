@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+class DataSource;
+class Dataset;
+
+// Binds one control to one field of a data source's dataset. It follows the
+// dataset (opened, closed, another current row, a changed row, a new state)
+// and tells its control when what it shows may have changed; it writes
+// through the data source, so a write to a browsed row starts an edit
+// (auto-edit).
+class FieldLink : public QObject {
+    Q_OBJECT
+public:
+    FieldLink(DataSource *source, const QString &field, QObject *parent = nullptr);
+
+    DataSource *source() const;
+    QString field() const { return m_field; }
+
+    // The field in the current row as the user sees it: the pending value
+    // while the row is being inserted or changed. Invalid (shown empty) for
+    // NULL, a closed dataset, no current row or a field the list lacks.
+    QVariant value() const;
+    // The field in the current row as the user reads and edits it
+    // (Dataset::text): empty for NULL and where value() is invalid.
+    QString text() const;
+
+    // Whether the user may change the field now: the row is being inserted
+    // or changed, or it can be by auto-edit.
+    bool canWrite() const;
+
+    // Puts a browsed row into Edit (auto-edit). Throws LedgerError when the
+    // dataset cannot be changed now.
+    void startEdit();
+
+    // Hands what the user typed to the field of the current row, starting
+    // an edit first; the dataset reads it by the field's kind. Throws
+    // LedgerError when the row cannot be changed now; nothing is taken then.
+    void write(const QString &text);
+
+signals:
+    // What the control shows may be out of date. `moved` is true when the
+    // entry shown is another one or has gone back to its stored values
+    // (opened, closed, another current row, posted or cancelled): typing
+    // the control still holds no longer belongs to it.
+    void changed(bool moved);
+
+private:
+    void attach(Dataset *dataset);
+
+    QPointer<DataSource> m_source;
+    QString m_field;
+    QPointer<Dataset> m_dataset;
+};

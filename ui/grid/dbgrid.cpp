@@ -1,0 +1,387 @@
+#include "dbgrid.h"
+
+#include "confirmation.h"
+#include "dataset.h"
+#include "datasource.h"
+#include "errorreport.h"
+#include "griddelegate.h"
+#include "gridfilterpopup.h"
+#include "gridfooter.h"
+#include "gridheader.h"
+#include "gridmodel.h"
+#include "gridview.h"
+#include "groupbybox.h"
+
+#include <QFrame>
+#include <QListView>
+#include <QMenu>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *parent)
+    : QWidget(parent), m_source(source), m_columns(columns)
+{
+    const quintptr id = quintptr(this);
+    m_model = new GridModel(source, columns, this);
+    m_groupBox = new GroupByBox(m_model, id, this);
+    m_groupBox->setObjectName(QStringLiteral("groupByBox"));
+    m_view = new GridView(this);
+    m_view->setObjectName(QStringLiteral("gridView"));
+    m_header = new GridHeader(id, m_view);
+    m_header->setObjectName(QStringLiteral("gridHeader"));
+    m_view->setHeader(m_header);
+    m_header->setSortIndicatorShown(true); // the tree view hides it when it does not sort itself
+    m_view->setModel(m_model);
+    m_delegate = new GridDelegate(m_model, m_view);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_footer = new GridFooter(m_model, m_header, m_view, this);
+    m_footer->setObjectName(QStringLiteral("gridFooter"));
+    m_hbar = new QScrollBar(Qt::Horizontal, this);
+    m_hbar->setObjectName(QStringLiteral("gridScrollBar"));
+    m_hbar->hide();
+
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_columns[c].width >= 0)
+            m_header->resizeSection(c, m_columns[c].width);
+
+    auto *frame = new QFrame(this);
+    frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    auto *inner = new QVBoxLayout(frame);
+    inner->setContentsMargins(1, 1, 1, 1);
+    inner->setSpacing(0);
+    inner->addWidget(m_groupBox);
+    inner->addWidget(m_view, 1);
+    inner->addWidget(m_footer);
+    inner->addWidget(m_hbar);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(frame);
+
+    // The footer sits between the rows and the scroll bar, so the view's own
+    // horizontal bar stays hidden and this one follows it.
+    QScrollBar *own = m_view->horizontalScrollBar();
+    connect(own, &QScrollBar::rangeChanged, this, [this] { syncScrollBar(); });
+    connect(own, &QScrollBar::valueChanged, m_hbar, &QScrollBar::setValue);
+    connect(m_hbar, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
+    connect(m_header, &QHeaderView::geometriesChanged, this, [this] { syncScrollBar(); });
+
+    connect(m_model, &GridModel::arranged, this, &DbGrid::afterArrange);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { onViewCurrentChanged(current); });
+    m_view->moveGuard = [this](const QModelIndex &target) { return allowMove(target); };
+    connect(m_view, &GridView::insertRequested, this, &DbGrid::insertRow);
+    connect(m_view, &GridView::deleteRequested, this, &DbGrid::deleteRow);
+    connect(m_view, &GridView::postRequested, this, &DbGrid::postRow);
+    connect(m_view, &GridView::cancelRequested, this, &DbGrid::cancelRow);
+    connect(m_delegate, &GridDelegate::postRequested, this, &DbGrid::postRow);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex at = m_view->indexAt(pos);
+        if (at.isValid() && allowMove(at))
+            m_view->setCurrentIndex(at);
+        QMenu *menu = createContextMenu(this);
+        menu->exec(m_view->viewport()->mapToGlobal(pos));
+        delete menu;
+    });
+
+    connect(m_header, &GridHeader::sortRequested, this, &DbGrid::headerClicked);
+    connect(m_header, &GridHeader::filterButtonClicked, this, [this](int column) { showFilterPopup(column); });
+    connect(m_header, &GridHeader::ungroupRequested, this, &DbGrid::ungroup);
+    connect(m_header, &QHeaderView::sectionMoved, this, [this] { updateTreePosition(); });
+    connect(m_groupBox, &GroupByBox::groupRequested, this, &DbGrid::groupBy);
+    connect(m_groupBox, &GroupByBox::ungroupRequested, this, [this](int column) { ungroup(column); });
+    connect(m_groupBox, &GroupByBox::ungroupAllRequested, this, &DbGrid::clearGrouping);
+    connect(m_groupBox, &GroupByBox::groupOrderToggled, this, [this](int column) {
+        m_model->setGroupOrder(column, m_model->groupOrder(column) == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                                         : Qt::AscendingOrder);
+    });
+
+    if (m_source)
+        connect(m_source, &DataSource::datasetChanged, this, [this] { attachDataset(); });
+    attachDataset();
+    afterArrange();
+}
+
+QTreeView *DbGrid::view() const { return m_view; }
+
+Dataset *DbGrid::dataset() const { return m_source ? m_source->dataset() : nullptr; }
+
+void DbGrid::attachDataset()
+{
+    if (m_attached)
+        disconnect(m_attached, nullptr, this, nullptr);
+    m_attached = dataset();
+    if (m_attached) {
+        // Right after rows came or went, selecting would lay the whole view
+        // out at once, which on a long list costs more than the insert that
+        // changed the current row: the selection then follows on the next
+        // pass of the event loop, where the view lays itself out anyway.
+        connect(m_attached, &Dataset::currentChanged, this, [this] {
+            if (!m_rowsChanged) {
+                selectCurrent();
+                return;
+            }
+            if (m_selectPending)
+                return;
+            m_selectPending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_selectPending = false;
+                    m_rowsChanged = false;
+                    selectCurrent();
+                },
+                Qt::QueuedConnection);
+        });
+        connect(m_attached, &Dataset::rowInserted, this, [this] { m_rowsChanged = true; });
+        connect(m_attached, &Dataset::rowRemoved, this, [this] { m_rowsChanged = true; });
+        connect(m_attached, &QObject::destroyed, this, [this] { m_attached = nullptr; });
+    }
+    selectCurrent();
+}
+
+QString DbGrid::footerText() const
+{
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_model->kindOf(c) == GridColumn::Kind::Amount)
+            return m_model->footerText(c);
+    return QString();
+}
+
+void DbGrid::selectCurrent()
+{
+    Dataset *ds = dataset();
+    const int row = ds && ds->isActive() ? ds->currentRow() : -1;
+    QItemSelectionModel *selection = m_view->selectionModel();
+    QScopedValueRollback<bool> syncing(m_syncing, true);
+    const QModelIndex target = m_model->indexOfDatasetRow(row);
+    if (!target.isValid()) {
+        if (m_model->datasetRow(selection->currentIndex()) >= 0 || !selection->currentIndex().isValid())
+            selection->clear();
+        return;
+    }
+    for (QModelIndex p = target.parent(); p.isValid(); p = p.parent())
+        m_view->expand(p);
+    int column = selection->currentIndex().isValid() ? selection->currentIndex().column() : -1;
+    if (column < 0 || m_header->isSectionHidden(column))
+        column = m_header->logicalIndex(0);
+    for (int v = 0; column >= 0 && m_header->isSectionHidden(column) && v < m_header->count(); ++v)
+        column = m_header->logicalIndex(v);
+    const QModelIndex cell = target.siblingAtColumn(std::max(0, column));
+    if (selection->currentIndex() != cell || !selection->isSelected(cell))
+        selection->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_view->scrollTo(cell);
+}
+
+void DbGrid::onViewCurrentChanged(const QModelIndex &current)
+{
+    if (m_syncing)
+        return;
+    const int row = m_model->datasetRow(current);
+    Dataset *ds = dataset();
+    if (row < 0 || !ds || !ds->isActive() || row == ds->currentRow())
+        return;
+    if (!ErrorReport::guard([&] { ds->setCurrentRow(row); }))
+        selectCurrent(); // back to the row being edited, its values as they were typed
+}
+
+bool DbGrid::allowMove(const QModelIndex &target)
+{
+    const int row = m_model->datasetRow(target);
+    Dataset *ds = dataset();
+    if (row < 0 || !ds || !ds->isActive() || row == ds->currentRow())
+        return true;
+    const int rows = ds->recordCount();
+    if (!ErrorReport::guard([&] { ds->setCurrentRow(row); }))
+        return false;
+    if (ds->recordCount() != rows) {
+        // A new entry nobody typed into went on this move and the rows
+        // moved under the pointer: the dataset has the row aimed at as
+        // current; the view follows it instead of the place clicked.
+        selectCurrent();
+        return false;
+    }
+    return true;
+}
+
+void DbGrid::afterArrange()
+{
+    const QList<int> grouping = m_model->grouping();
+    for (int c = 0; c < m_columns.size(); ++c)
+        m_header->setSectionHidden(c, grouping.contains(c));
+    m_view->setRootIsDecorated(!grouping.isEmpty());
+    if (m_model->sortColumn() >= 0)
+        m_header->setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
+    else
+        m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    QSet<int> filtered;
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_model->filter(c))
+            filtered.insert(c);
+    m_header->setFilteredSections(filtered);
+    m_groupBox->refresh();
+    updateTreePosition();
+    m_footer->update();
+
+    const QModelIndex current = m_view->selectionModel()->currentIndex();
+    Dataset *ds = dataset();
+    const int row = ds && ds->isActive() ? ds->currentRow() : -1;
+    if (!m_model->isGroup(current) && m_model->datasetRow(current) != row)
+        selectCurrent();
+    else if (current.isValid())
+        m_view->scrollTo(current);
+}
+
+void DbGrid::updateTreePosition()
+{
+    for (int v = 0; v < m_header->count(); ++v) {
+        const int logical = m_header->logicalIndex(v);
+        if (!m_header->isSectionHidden(logical)) {
+            if (m_view->treePosition() != logical)
+                m_view->setTreePosition(logical);
+            return;
+        }
+    }
+}
+
+void DbGrid::syncScrollBar()
+{
+    QScrollBar *own = m_view->horizontalScrollBar();
+    m_hbar->setRange(own->minimum(), own->maximum());
+    m_hbar->setPageStep(own->pageStep());
+    m_hbar->setSingleStep(own->singleStep());
+    m_hbar->setValue(own->value());
+    m_hbar->setVisible(own->maximum() > own->minimum());
+}
+
+void DbGrid::groupBy(int column, int level)
+{
+    if (column < 0 || column >= m_columns.size())
+        return;
+    QList<int> grouping = m_model->grouping();
+    if (!grouping.contains(column)) {
+        int shown = 0;
+        for (int c = 0; c < m_columns.size(); ++c)
+            shown += m_header->isSectionHidden(c) ? 0 : 1;
+        if (shown <= 1)
+            return; // keep one column to show the rows in
+    }
+    grouping.removeAll(column);
+    if (level < 0 || level > grouping.size())
+        level = int(grouping.size());
+    grouping.insert(level, column);
+    m_model->setGrouping(grouping);
+}
+
+void DbGrid::ungroup(int column, int visualPosition)
+{
+    QList<int> grouping = m_model->grouping();
+    if (!grouping.removeAll(column))
+        return;
+    m_model->setGrouping(grouping);
+    if (visualPosition >= 0) {
+        const int from = m_header->visualIndex(column);
+        int to = visualPosition > from ? visualPosition - 1 : visualPosition;
+        to = std::clamp(to, 0, m_header->count() - 1);
+        if (from != to)
+            m_header->moveSection(from, to);
+    }
+}
+
+void DbGrid::clearGrouping() { m_model->setGrouping({}); }
+
+void DbGrid::headerClicked(int column, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & Qt::ControlModifier) {
+        m_model->clearSort();
+        return;
+    }
+    if (m_model->sortColumn() == column)
+        m_model->sortBy(column, m_model->sortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
+    else
+        m_model->sortBy(column, Qt::AscendingOrder);
+}
+
+GridFilterPopup *DbGrid::showFilterPopup(int column)
+{
+    if (column < 0 || column >= m_columns.size())
+        return nullptr;
+    auto *popup = new GridFilterPopup(m_model, column, this);
+    const int x = m_header->sectionViewportPosition(column);
+    popup->resize(std::max(popup->width(), m_header->sectionSize(column)), popup->height());
+    popup->move(m_header->viewport()->mapToGlobal(QPoint(x, m_header->height())));
+    popup->show();
+    popup->list()->setFocus();
+    return popup;
+}
+
+void DbGrid::insertRow()
+{
+    Dataset *ds = dataset();
+    if (!ds)
+        return;
+    ErrorReport::guard([&] { ds->insert(); });
+}
+
+void DbGrid::deleteRow()
+{
+    Dataset *ds = dataset();
+    if (!ds || !ds->isActive() || ds->currentRow() < 0)
+        return;
+    const QModelIndex current = m_view->currentIndex();
+    if (m_model->isGroup(current))
+        return;
+    if (!Confirmation::confirmDelete(this))
+        return;
+    ErrorReport::guard([&] { ds->remove(); });
+}
+
+void DbGrid::postRow()
+{
+    if (Dataset *ds = dataset())
+        ErrorReport::guard([&] { ds->post(); });
+}
+
+void DbGrid::cancelRow()
+{
+    if (Dataset *ds = dataset())
+        ErrorReport::guard([&] { ds->cancel(); });
+}
+
+void DbGrid::expandAll() { m_view->expandAll(); }
+
+void DbGrid::collapseAll() { m_view->collapseAll(); }
+
+QMenu *DbGrid::createContextMenu(QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    Dataset *ds = dataset();
+    const bool modifiable = ds && ds->canModify();
+    QAction *add = menu->addAction(QStringLiteral("添加"), this, &DbGrid::insertRow);
+    add->setObjectName(QStringLiteral("gridInsert"));
+    add->setShortcut(QKeySequence(Qt::Key_Insert));
+    add->setEnabled(modifiable);
+    QAction *remove = menu->addAction(QStringLiteral("删除"), this, &DbGrid::deleteRow);
+    remove->setObjectName(QStringLiteral("gridDelete"));
+    remove->setShortcut(QKeySequence(Qt::Key_Delete));
+    remove->setEnabled(modifiable && ds->currentRow() >= 0 && !m_model->isGroup(m_view->currentIndex()));
+    menu->addSeparator();
+    QAction *post = menu->addAction(QStringLiteral("保存"), this, &DbGrid::postRow);
+    post->setObjectName(QStringLiteral("gridPost"));
+    post->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    post->setEnabled(ds && ds->isEditing());
+    QAction *cancel = menu->addAction(QStringLiteral("取消"), this, &DbGrid::cancelRow);
+    cancel->setObjectName(QStringLiteral("gridCancel"));
+    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    cancel->setEnabled(ds && ds->isEditing());
+    if (!m_model->grouping().isEmpty()) {
+        menu->addSeparator();
+        menu->addAction(QStringLiteral("全部展开"), this, &DbGrid::expandAll)->setObjectName(QStringLiteral("gridExpandAll"));
+        menu->addAction(QStringLiteral("全部折叠"), this, &DbGrid::collapseAll)
+            ->setObjectName(QStringLiteral("gridCollapseAll"));
+    }
+    return menu;
+}

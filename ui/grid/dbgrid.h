@@ -1,0 +1,102 @@
+#pragma once
+
+#include "gridcolumn.h"
+
+#include <QList>
+#include <QString>
+#include <QTreeView>
+#include <QWidget>
+
+class DataSource;
+class Dataset;
+class GridDelegate;
+class GridFilterPopup;
+class GridFooter;
+class GridHeader;
+class GridModel;
+class GridView;
+class GroupByBox;
+class QMenu;
+class QModelIndex;
+class QScrollBar;
+
+// A data-bound grid over a data source's dataset, as one widget: from top
+// to bottom the group-by box, the column headers, the rows (a tree when
+// grouped), the footer with the sums of the amount columns over the rows
+// shown, and the horizontal scroll bar.
+//
+// The grid's current row is the dataset's: selecting a row makes it
+// current (a pending change is posted first; when that fails the error is
+// reported and the row being edited stays current), and a row made current
+// elsewhere is selected here. Cells are edited in place through the data
+// source (auto-edit). Insert or the menu's "添加" inserts a row, Delete or
+// "删除" deletes the current one after Confirmation::confirmDelete, Ctrl+Enter
+// posts and Esc cancels. Sorting, filtering and grouping never touch the
+// dataset's order. Every action that can fail reports through ErrorReport.
+class DbGrid : public QWidget {
+    Q_OBJECT
+public:
+    DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *parent = nullptr);
+
+    QTreeView *view() const;
+    GridView *gridView() const { return m_view; }
+    GridModel *model() const { return m_model; }
+    GridHeader *header() const { return m_header; }
+    GroupByBox *groupByBox() const { return m_groupBox; }
+    GridFooter *footer() const { return m_footer; }
+    GridDelegate *delegate() const { return m_delegate; }
+    DataSource *dataSource() const { return m_source; }
+    Dataset *dataset() const;
+    const QList<GridColumn> &columns() const { return m_columns; }
+
+    // The footer text under the first amount column ("" when there is none).
+    QString footerText() const;
+
+    // Grouping, as the group-by box does it: group by a column at a level
+    // (-1: innermost; a grouped column moves there), ungroup a column (and
+    // show its header at a visual position, -1 where it was), ungroup all.
+    void groupBy(int column, int level = -1);
+    void ungroup(int column, int visualPosition = -1);
+    void clearGrouping();
+
+    // As a click on a column's header: sorts by it, or reverses its order.
+    void headerClicked(int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+    // Opens the value list of a column under its header.
+    GridFilterPopup *showFilterPopup(int column);
+
+    // The record actions of the keys and the context menu.
+    void insertRow();
+    void deleteRow();
+    void postRow();
+    void cancelRow();
+    void expandAll();
+    void collapseAll();
+
+    // The context menu: "添加", "删除", "保存", "取消", and when grouped
+    // "全部展开" and "全部折叠".
+    QMenu *createContextMenu(QWidget *parent);
+
+private:
+    bool m_selectPending = false;
+    bool m_rowsChanged = false; // rows came or went since the last selection
+    void attachDataset();
+    void selectCurrent();
+    void afterArrange();
+    void onViewCurrentChanged(const QModelIndex &current);
+    bool allowMove(const QModelIndex &target);
+    void updateTreePosition();
+    void syncScrollBar();
+
+    DataSource *m_source;
+    QList<GridColumn> m_columns;
+    GridModel *m_model;
+    GroupByBox *m_groupBox;
+    GridView *m_view;
+    GridHeader *m_header;
+    GridDelegate *m_delegate;
+    GridFooter *m_footer;
+    QScrollBar *m_hbar;
+    Dataset *m_attached = nullptr;
+    bool m_syncing = false;
+};

@@ -1,0 +1,103 @@
+#include "griddelegate.h"
+
+#include "errorreport.h"
+#include "gridmodel.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+
+GridDelegate::GridDelegate(GridModel *model, QObject *parent)
+    : QStyledItemDelegate(parent), m_model(model)
+{
+}
+
+QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
+{
+    const GridColumn::Kind kind = m_model->kindOf(index.column());
+    QWidget *editor;
+    if (kind == GridColumn::Kind::Memo) {
+        auto *memo = new QPlainTextEdit(parent);
+        memo->setTabChangesFocus(true);
+        editor = memo;
+    } else {
+        auto *line = new QLineEdit(parent);
+        line->setFrame(false);
+        if (kind == GridColumn::Kind::Amount)
+            line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (kind == GridColumn::Kind::Date)
+            line->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+        editor = line;
+    }
+    editor->setObjectName(QStringLiteral("gridEditor"));
+    return editor;
+}
+
+namespace {
+
+// The text an in-place editor was given, to tell whether the user changed it.
+const char *const ShownText = "ledgoraShownText";
+
+} // namespace
+
+void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    const QString text = index.data(Qt::EditRole).toString();
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        if (line->text() == line->property(ShownText).toString()) {
+            line->setText(text);
+            line->setProperty(ShownText, text);
+        }
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(editor)) {
+        if (!memo->document()->isModified()) {
+            memo->setPlainText(text);
+            memo->document()->setModified(false);
+        }
+    }
+}
+
+void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const
+{
+    // Only what the user changed is written. A line edit gives back the
+    // text it was given; a text box shows CR LF and some blanks in its own
+    // form, so there it is the document's modified flag that tells.
+    QString text;
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        text = line->text();
+        if (text == line->property(ShownText).toString())
+            return;
+        line->setProperty(ShownText, text);
+    } else if (auto *memo = qobject_cast<QPlainTextEdit *>(editor)) {
+        if (!memo->document()->isModified())
+            return;
+        text = memo->toPlainText();
+        memo->document()->setModified(false);
+    } else {
+        return;
+    }
+    ErrorReport::guard([&] { m_model->writeText(index, text); });
+}
+
+void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    QRect r = option.rect;
+    if (qobject_cast<QPlainTextEdit *>(editor))
+        r.setHeight(std::max(r.height(), option.fontMetrics.lineSpacing() * 4 + 8));
+    editor->setGeometry(r);
+}
+
+bool GridDelegate::eventFilter(QObject *object, QEvent *event)
+{
+    auto *editor = qobject_cast<QWidget *>(object);
+    if (editor && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            emit postRequested();
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}

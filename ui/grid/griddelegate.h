@@ -1,0 +1,35 @@
+#pragma once
+
+#include "gridcolumn.h"
+
+#include <QStyledItemDelegate>
+
+class GridModel;
+
+// The in-place editors of a data grid, one kind per column kind: a
+// right-aligned line for amounts, a line for dates, a line for text and a
+// taller box for memos. An editor the user typed into hands its text to
+// the model, and so to the dataset, which reads it by the field's kind as
+// it reads the page's editors; an editor opened and left without typing
+// writes nothing, so a stored text the editor would show differently
+// (CR LF, a no-break space) stays as it is.
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit GridDelegate(GridModel *model, QObject *parent = nullptr);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+signals:
+    // Ctrl+Enter in an editor: the value is committed, then the row is to be posted.
+    void postRequested();
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    GridModel *m_model;
+};

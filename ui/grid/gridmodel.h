@@ -1,0 +1,247 @@
+#pragma once
+
+#include "datasource.h"
+#include "dataset.h"
+#include "gridcolumn.h"
+#include "gridcolumnkeys.h"
+
+#include <QAbstractItemModel>
+#include <QCollator>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Dataset;
+class DataSource;
+
+// The virtual model of a data grid: one column per GridColumn, one leaf row
+// per shown row of the data source's dataset, read from the dataset on
+// demand (no object or QVariant per row). On top of the dataset's own row
+// order it keeps an arrangement: a value filter per column, one sort column
+// and a grouping by one or more columns. The arrangement never changes the
+// dataset; the model maps its rows to dataset rows.
+//
+// Tree shape: without grouping, every leaf row is a top-level row. With
+// grouping, the top level holds the groups of the first grouping column, each
+// group holds the groups of the next one, and the groups of the last one
+// hold the leaf rows. A group covers a contiguous range of the leaf order.
+// An index's internalId is its parent's group number plus one (0: top level).
+//
+// Sums: the amount columns' units are cached per dataset row
+// (std::vector<int64_t> with a null flag) and the footer total and the
+// group sums are adjusted by the difference on every change of a row, so
+// typing into an amount costs O(depth), not a rescan. The footer sums the
+// rows shown (after the value filters), as grids do.
+//
+// Changes: an inserted row is put next to the row it was inserted before
+// (inside that row's group); a changed row stays where it is while it is
+// being edited; once the dataset is browsing again after a post or cancel,
+// a non-trivial arrangement (sort, filter or grouping) is redone, queued to
+// the event loop, so that a click that moved the current row finishes on
+// the rows it was aimed at. The row being inserted or edited is always
+// shown, whatever the filters.
+class GridModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Role {
+        DatasetRowRole = Qt::UserRole + 1, // int: the dataset row of a leaf, -1 for a group
+        IsGroupRole,                       // bool
+        GroupLevelRole,                    // int: 0 for the top groups
+        GroupColumnRole,                   // int: the model column a group is formed by
+        GroupValueRole,                    // QString: the group's value as shown ("" for blanks)
+        GroupCountRole,                    // int: rows in the group
+        GroupSumRole,                      // QString: the group's sum of the column's amounts
+    };
+
+    // The value a column filter keeps: the blank rows (NULL or empty) or the
+    // rows whose value is `text` (an amount compares by its value).
+    struct FilterValue {
+        bool blank = false;
+        QString text;
+        bool operator==(const FilterValue &o) const { return blank == o.blank && (blank || text == o.text); }
+    };
+    // One entry of a column's filter list: what it shows and what it keeps.
+    struct FilterChoice {
+        QString display;
+        FilterValue value;
+    };
+
+    GridModel(DataSource *source, const QList<GridColumn> &columns, QObject *parent = nullptr);
+    ~GridModel() override;
+
+    Dataset *dataset() const;
+    DataSource *dataSource() const { return m_source; }
+    const QList<GridColumn> &columns() const { return m_columns; }
+    // The kind of a column, with GridColumn::Kind::Auto resolved.
+    GridColumn::Kind kindOf(int column) const;
+    // The dataset field a column shows, or -1 (closed dataset, unknown name).
+    int fieldOf(int column) const;
+
+    // QAbstractItemModel
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Hands what the user typed into a leaf cell to the data source
+    // (auto-edit; the dataset reads it by the field's kind), making its row
+    // current first; errors go to the standard error report.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    // Like setData(), but throws LedgerError. A text equal to what the cell
+    // shows changes nothing.
+    void writeText(const QModelIndex &index, const QString &text);
+
+    // Rows and groups.
+    bool isGroup(const QModelIndex &index) const;
+    // The dataset row of a leaf index, -1 for a group or an invalid index.
+    int datasetRow(const QModelIndex &index) const;
+    // The leaf index of a dataset row, invalid when the row is not shown.
+    QModelIndex indexOfDatasetRow(int row, int column = 0) const;
+    // Dataset rows in the order shown (all leaves, collapsed groups included).
+    const std::vector<int> &shownRows() const { return m_order; }
+
+    // Sorting: by one column, or none (-1, the dataset's order).
+    void sortBy(int column, Qt::SortOrder order);
+    void clearSort() { sortBy(-1, Qt::AscendingOrder); }
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+
+    // Grouping: the model columns grouped by, outermost first.
+    void setGrouping(const QList<int> &columns);
+    QList<int> grouping() const { return m_grouping; }
+    // The order of a grouping column's groups (ascending at first).
+    void setGroupOrder(int column, Qt::SortOrder order);
+    Qt::SortOrder groupOrder(int column) const { return m_groupOrder.value(column, Qt::AscendingOrder); }
+
+    // Value filters, one per column at most; all of them must hold.
+    void setFilter(int column, const std::optional<FilterValue> &value);
+    void clearFilters();
+    std::optional<FilterValue> filter(int column) const;
+    bool hasFilters() const;
+    // The distinct values of a column among the rows that pass the other
+    // columns' filters, in sort order: the blanks first, as "(空白)", when
+    // there are any. "(全部)" is not among them; the caller adds it.
+    QList<FilterChoice> filterChoices(int column) const;
+
+    // The footer: the sum of an amount column over the rows shown, as
+    // Money::toText gives it; empty for other columns, when no shown row
+    // has an amount, and while the dataset is closed.
+    QString footerText(int column) const;
+    // The exact total in units, and whether any shown row had an amount.
+    __int128 total(int column) const;
+
+    // Redoes the arrangement now if one is queued (tests; the event loop
+    // does it otherwise).
+    void arrangeNow();
+
+    // The texts of a group row: "进帐项 : 工资 (3 条, 合计 4500)".
+    QString groupText(const QModelIndex &index) const;
+
+signals:
+    // The footer values changed.
+    void totalsChanged();
+    // The rows were arranged anew (sort, filter, grouping, reset).
+    void arranged();
+
+private:
+    struct Group {
+        int parent = -1;  // group number, -1 for the top level
+        int level = 0;
+        int row = 0;      // row within its parent
+        int begin = 0;    // range of m_order it covers
+        int end = 0;
+        int valueId = 0;  // in its level's column keys; 0 for the blanks
+        std::vector<int> children; // groups of the next level (empty at the last level)
+    };
+    struct Agg {
+        __int128 sum = 0;
+        std::int64_t amounts = 0; // rows with an amount
+    };
+    struct AmountCache {
+        int column = -1;
+        std::vector<std::int64_t> units; // per dataset row
+        std::vector<std::uint8_t> null;  // 1: NULL or not an amount
+    };
+    struct Identity {
+        int row = -1;    // dataset row of a leaf
+        QString path;    // path of a group, empty for a leaf
+    };
+
+    void onReset();
+    void onRowInserted(int row);
+    void onRowRemoved(int row);
+    void onRowChanged(int row);
+    void onStateChanged();
+    void attach();
+
+    void resolveFields();
+    void rebuildCaches();
+    bool readUnits(int row, int field, std::int64_t &units) const;
+    bool trivial() const { return m_sortColumn < 0 && m_grouping.isEmpty() && m_filters.isEmpty(); }
+    void queueArrange();
+    // Rebuilds the arrangement; with `notify`, as a layout change that keeps
+    // selection, current and expanded groups on the same rows and groups.
+    void arrange(bool notify);
+    void rebuild();
+    std::vector<int> candidates(int exceptColumn) const;
+    // The distinct values of a column over all rows, kept until the data changes.
+    std::shared_ptr<const ColumnKeys> keysFor(int column) const;
+    ColumnKeys makeKeys(int column) const;
+    void dropKeys();
+    Identity identityOf(const QModelIndex &index) const;
+    QModelIndex indexOfIdentity(const Identity &id, int column) const;
+    QString pathOf(int group) const;
+    QString groupValue(int group) const;
+    // A group's identity within its parent, kept across arrangements.
+    QString groupKey(int group) const;
+    int childByKey(int parent, const QString &key) const;
+    int leafGroupAt(int position) const;
+    int groupOf(const QModelIndex &index) const; // the group an index stands for, or -1
+    QModelIndex groupIndex(int group, int column = 0) const;
+    // Tells the views that a group row and every group above it changed
+    // (their counts or sums); nothing for -1.
+    void groupsChanged(int group);
+    void addToAggregates(int position, int amountIndex, __int128 delta, int amountsDelta);
+    QString cellText(int row, int column, bool forDisplay) const;
+
+    QPointer<DataSource> m_source;
+    QPointer<Dataset> m_dataset;
+    QList<GridColumn> m_columns;
+    std::vector<int> m_fields;            // per model column
+    std::vector<Qt::ItemFlags> m_leafFlags; // per model column, for the leaf rows
+    std::vector<GridColumn::Kind> m_kinds; // per model column
+    std::vector<AmountCache> m_amounts;   // one per amount column
+    std::vector<int> m_amountIndexOf;     // per model column: index into m_amounts or -1
+
+    // The arrangement.
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    QList<int> m_grouping;
+    QHash<int, Qt::SortOrder> m_groupOrder;
+    QHash<int, FilterValue> m_filters;
+    bool m_arrangeQueued = false;
+    bool m_dirty = false; // rows changed since the last arrangement
+
+    std::vector<int> m_order;  // dataset rows in the order shown
+    std::vector<int> m_posOf;  // dataset row -> position in m_order, or -1
+    std::vector<Group> m_groups;
+    std::vector<int> m_top;    // top-level groups
+    std::vector<int> m_leafGroups; // last-level groups by position
+    std::vector<Agg> m_groupAgg;   // per group and amount column
+    std::vector<Agg> m_totals;     // per amount column
+    std::vector<std::shared_ptr<const ColumnKeys>> m_levelKeys; // the keys the groups were made from
+    mutable QHash<int, QHash<QString, int>> m_childLookup;      // parent -> key -> group, made on demand
+
+    QCollator m_collator;
+    mutable std::vector<std::shared_ptr<const ColumnKeys>> m_keys; // per column, built on demand
+};

@@ -1,0 +1,250 @@
+#include "mainwindow.h"
+
+#include "confirmation.h"
+#include "dataset.h"
+#include "datasource.h"
+#include "errorreport.h"
+#include "imagelist.h"
+#include "ledgerconnection.h"
+#include "ledgerfileactions.h"
+#include "ledgerpage.h"
+#include "programicon.h"
+#include "scrollingpages.h"
+#include "statements.h"
+#include "statisticspage.h"
+#include "aboutwindow.h"
+#include "windowfont.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTabWidget>
+
+namespace {
+
+// The page control's tabs are 22 pixels high. Set through the tab bar, not a
+// style sheet, which would stop the window font from reaching the pages.
+class TabBar : public QTabBar {
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    QSize tabSizeHint(int index) const override { return {QTabBar::tabSizeHint(index).width(), 22}; }
+};
+
+class PageControl : public QTabWidget {
+public:
+    explicit PageControl(QWidget *parent)
+        : QTabWidget(parent)
+    {
+        setTabBar(new TabBar(this));
+    }
+};
+
+
+} // namespace
+
+MainWindow::MainWindow(const Options &options, QWidget *parent)
+    : QMainWindow(parent), m_options(options)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Varnelo ----Quenmar荣誉出品"));
+    setWindowIcon(programIcon());
+    setFont(windowFont(13));
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::Button));
+    setPalette(pal);
+    resize(857, 529);
+    if (const QScreen *screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    connection = new LedgerConnection(this);
+    connection->setObjectName(QStringLiteral("ADOConnection1"));
+    connection->setDatabaseName(options.databaseName);
+    incomeList = new Dataset(connection, this);
+    incomeList->setObjectName(QStringLiteral("ADOQuery1"));
+    expenseList = new Dataset(connection, this);
+    expenseList->setObjectName(QStringLiteral("ADOQuery2"));
+    statisticsList = new Dataset(connection, this);
+    statisticsList->setObjectName(QStringLiteral("ADOQuery3"));
+    incomeSource = new DataSource(this);
+    incomeSource->setObjectName(QStringLiteral("DataSource1"));
+    incomeSource->setDataset(incomeList);
+    expenseSource = new DataSource(this);
+    expenseSource->setObjectName(QStringLiteral("DataSource2"));
+    expenseSource->setDataset(expenseList);
+    images = new ImageList(this);
+    images->setObjectName(QStringLiteral("ImageList1"));
+
+    pages = new PageControl(this);
+    pages->setObjectName(QStringLiteral("RzPageControl1"));
+    pages->setIconSize(QSize(16, 16));
+    incomePage = new LedgerPage(LedgerPageDesign::income(), incomeSource, images, pages);
+    expensePage = new LedgerPage(LedgerPageDesign::expense(), expenseSource, images, pages);
+    statisticsPage = new StatisticsPage(statisticsList, pages);
+    pages->addTab(incomePage, images->icon(ImageList::Income), QStringLiteral("收入进帐"));
+    pages->addTab(expensePage, images->icon(ImageList::Expense), QStringLiteral("消费记账"));
+    pages->addTab(statisticsPage, images->icon(ImageList::Statistics), QStringLiteral("综合统计"));
+    pages->setCurrentWidget(incomePage);
+    setCentralWidget(scrollingPages(pages));
+
+    buildMenu();
+    connect(incomePage->filterButton(), &QPushButton::clicked, this, &MainWindow::showIncomeMonth);
+    connect(expensePage->filterButton(), &QPushButton::clicked, this, &MainWindow::showExpenseMonth);
+    connect(statisticsPage->overallButton(), &QPushButton::clicked, this, &MainWindow::overallStatistics);
+    connect(statisticsPage->monthButton(), &QPushButton::clicked, this, &MainWindow::monthStatistics);
+    connect(statisticsPage->yearButton(), &QPushButton::clicked, this, &MainWindow::yearStatistics);
+
+    // Both lists are filled before anything is shown; a failure here ends
+    // the program with the error's message.
+    connection->open();
+    incomeList->run(Statement::AllIncome);
+    expenseList->run(Statement::AllExpense);
+    ledgerFileActions = new LedgerFileActions(this, fileMenu, connection);
+}
+
+MainWindow::~MainWindow()
+{
+    incomeList->close();
+    expenseList->close();
+    statisticsList->close();
+    connection->close();
+}
+
+void MainWindow::buildMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    fileMenu = bar->addMenu(QStringLiteral("文件(&F)"));
+    fileMenu->setObjectName(QStringLiteral("FileMenu"));
+
+    entryMenu = bar->addMenu(QStringLiteral("录入(&L)"));
+    entryMenu->setObjectName(QStringLiteral("N1"));
+    incomeAction = entryMenu->addAction(images->icon(ImageList::Income), QStringLiteral("进帐纪录"));
+    incomeAction->setObjectName(QStringLiteral("N3"));
+    expenseAction = entryMenu->addAction(images->icon(ImageList::Expense), QStringLiteral("消费纪录"));
+    expenseAction->setObjectName(QStringLiteral("N2"));
+    entrySeparator = entryMenu->addSeparator();
+    entrySeparator->setObjectName(QStringLiteral("N8"));
+    quitAction = entryMenu->addAction(QStringLiteral("退出"));
+    quitAction->setObjectName(QStringLiteral("N9"));
+
+    statisticsMenu = bar->addMenu(QStringLiteral("统计(&S)"));
+    statisticsMenu->setObjectName(QStringLiteral("N4"));
+    statisticsAction = statisticsMenu->addAction(images->icon(ImageList::Statistics), QStringLiteral("综合统计"));
+    statisticsAction->setObjectName(QStringLiteral("N5"));
+
+    aboutMenu = bar->addMenu(QStringLiteral("关于(&A)"));
+    aboutMenu->setObjectName(QStringLiteral("N6"));
+    aboutAction = aboutMenu->addAction(QStringLiteral("关于Tindrel"));
+    aboutAction->setObjectName(QStringLiteral("N7"));
+
+    connect(incomeAction, &QAction::triggered, this, &MainWindow::showIncomePage);
+    connect(expenseAction, &QAction::triggered, this, &MainWindow::showExpensePage);
+    connect(quitAction, &QAction::triggered, this, &MainWindow::quit);
+    connect(statisticsAction, &QAction::triggered, this, &MainWindow::showStatisticsPage);
+    connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+
+    // F10 opens the first menu, as on other desktops.
+    auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(menuKey, &QShortcut::activated, bar, [bar] { bar->setActiveAction(bar->actions().value(0)); });
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        fillDateFields();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    for (LedgerPage *page : {incomePage, expensePage}) {
+        if (!page->hasPendingEntry()) {
+            // An insert nobody typed into goes without a question.
+            page->discardPendingEntry();
+            continue;
+        }
+        pages->setCurrentWidget(page);
+        const QString question =
+            QStringLiteral("“%1”页上有一条记录正在添加或修改，还没有保存。\n要保存这条记录吗？").arg(page->design().pageTitle);
+        switch (Confirmation::askSave(this, question)) {
+        case Confirmation::SaveAnswer::Save:
+            if (!ErrorReport::guard([page] { page->savePendingEntry(); })) {
+                event->ignore();
+                return;
+            }
+            break;
+        case Confirmation::SaveAnswer::Discard:
+            page->discardPendingEntry();
+            break;
+        case Confirmation::SaveAnswer::Cancel:
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::fillDateFields()
+{
+    auto year = [this] { return QString::number(m_options.today().year()); };
+    auto month = [this] { return QString::number(m_options.today().month()); };
+    incomePage->yearField()->setText(year());
+    expensePage->yearField()->setText(year());
+    statisticsPage->monthYearField()->setCurrentText(year());
+    statisticsPage->monthField()->setCurrentText(month());
+    incomePage->monthField()->setCurrentText(month());
+    expensePage->monthField()->setCurrentText(month());
+    statisticsPage->yearField()->setCurrentText(year());
+}
+
+void MainWindow::showIncomePage() { pages->setCurrentWidget(incomePage); }
+void MainWindow::showExpensePage() { pages->setCurrentWidget(expensePage); }
+void MainWindow::showStatisticsPage() { pages->setCurrentWidget(statisticsPage); }
+
+void MainWindow::showAbout()
+{
+    if (!m_about)
+        return;
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
+}
+
+void MainWindow::quit() { close(); }
+
+void MainWindow::showIncomeMonth()
+{
+    ErrorReport::guard([this] { incomePage->showMonth(); });
+}
+
+void MainWindow::showExpenseMonth()
+{
+    ErrorReport::guard([this] { expensePage->showMonth(); });
+}
+
+void MainWindow::overallStatistics()
+{
+    ErrorReport::guard([this] { statisticsPage->overallTotals(); });
+}
+
+void MainWindow::monthStatistics()
+{
+    ErrorReport::guard([this] { statisticsPage->monthTotals(); });
+}
+
+void MainWindow::yearStatistics()
+{
+    ErrorReport::guard([this] { statisticsPage->yearTotals(); });
+}

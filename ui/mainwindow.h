@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QDate>
+#include <QMainWindow>
+
+#include <functional>
+
+class DataSource;
+class Dataset;
+class ImageList;
+class LedgerConnection;
+class LedgerFileActions;
+class LedgerPage;
+class QAction;
+class QMenu;
+class QTabWidget;
+class StatisticsPage;
+class AboutWindow;
+
+// What a test may set: the ledger file and the clock.
+struct MainWindowOptions {
+    // The ledger file; a bare name is looked up in the current directory.
+    QString databaseName = QStringLiteral("Ledgora.mdb");
+    // Today's date, read anew for each of the year and month fields.
+    std::function<QDate()> today = [] { return QDate::currentDate(); };
+};
+
+// The main window: the menu, the three pages, and the ledger connection
+// with its datasets, which it owns.
+//
+// The window's parts carry the names the program's design gives them, as
+// objectName, so that tests and tools find them; in the code they go by
+// what they are. The one table between the two:
+//
+//   objectName       member / slot         what it is
+//   Form1            MainWindow            the main window
+//   ADOConnection1   connection            the connection to Ledgora.mdb
+//   ADOQuery1        incomeList            the income list (table gain)
+//   ADOQuery2        expenseList           the expense list (table expen)
+//   ADOQuery3        statisticsList        the sums of the statistics page
+//   DataSource1      incomeSource          the income page's data source
+//   DataSource2      expenseSource         the expense page's data source
+//   ImageList1       images                the menu's and tabs' pictures
+//   RzPageControl1   pages                 the three tabs
+//   TabSheet2        incomePage            "收入进帐"
+//   TabSheet1        expensePage           "消费记账"
+//   TabSheet3        statisticsPage        "综合统计"
+//   FileMenu         fileMenu              "文件": the ledger file, imports, backups
+//   N1               entryMenu             "录入"
+//   N3               incomeAction          "进帐纪录", showIncomePage()
+//   N2               expenseAction         "消费纪录", showExpensePage()
+//   N8               entrySeparator
+//   N9               quitAction            "退出", quit()
+//   N4               statisticsMenu        "统计"
+//   N5               statisticsAction      "综合统计", showStatisticsPage()
+//   N6               aboutMenu             "关于"
+//   N7               aboutAction           "关于Tindrel", showAbout()
+//   FormShow         fillDateFields()      the year and month fields, on first show
+//   Button5Click     showIncomeMonth()     "显示" on the income page (Button5)
+//   Button4Click     showExpenseMonth()    "显示" on the expense page (Button4)
+//   Button3Click     overallStatistics()   the overall "开始计算" (Button3)
+//   Button1Click     monthStatistics()     the month "确定" (Button1)
+//   Button2Click     yearStatistics()      the year "确定" (Button2)
+//   Form2            AboutWindow           the About window (aboutwindow.h)
+//
+// The controls inside a page keep their names in LedgerPageDesign
+// (ledgerpage.h) and StatisticsPage (statisticspage.h).
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    using Options = MainWindowOptions;
+
+    // Builds the window, opens the ledger and fills both lists. Throws
+    // LedgerError when the ledger cannot be opened or read.
+    explicit MainWindow(const Options &options = Options(), QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The About window that "关于Tindrel" shows.
+    void setAboutWindow(AboutWindow *about) { m_about = about; }
+
+    LedgerConnection *connection;
+    Dataset *incomeList;
+    Dataset *expenseList;
+    Dataset *statisticsList;
+    DataSource *incomeSource;
+    DataSource *expenseSource;
+    ImageList *images;
+    QTabWidget *pages;
+    LedgerPage *incomePage;
+    LedgerPage *expensePage;
+    StatisticsPage *statisticsPage;
+    QMenu *fileMenu;
+    LedgerFileActions *ledgerFileActions = nullptr;
+    QMenu *entryMenu;
+    QAction *incomeAction;
+    QAction *expenseAction;
+    QAction *entrySeparator;
+    QAction *quitAction;
+    QMenu *statisticsMenu;
+    QAction *statisticsAction;
+    QMenu *aboutMenu;
+    QAction *aboutAction;
+
+public slots:
+    // Puts today's year and month into the seven year and month fields.
+    void fillDateFields();
+    void showIncomePage();
+    void showExpensePage();
+    void showStatisticsPage();
+    void showAbout();
+    void quit();
+    void showIncomeMonth();
+    void showExpenseMonth();
+    void overallStatistics();
+    void monthStatistics();
+    void yearStatistics();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    // Before the window closes, asks about an entry still being inserted or
+    // changed on either ledger page: 保存 saves it (a failed save is reported
+    // and the window stays open), 不保存 throws it away, 取消 keeps the
+    // window open.
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMenu();
+
+    Options m_options;
+    AboutWindow *m_about = nullptr;
+    bool m_shown = false;
+};
