@@ -160,7 +160,7 @@ void Dataset::open()
     const char *tail = nullptr;
     int rc = sqlite3_prepare_v3(db, text.constData(), int(text.size()), 0, &s.st, &tail);
     if (rc != SQLITE_OK)
-        throw m_connection->errorFor(rc);
+        throw m_connection->errorFor(rc, LedgerConnection::Access::Read);
     if (!s.st)
         throw LedgerError(Kind::Database, QStringLiteral("查询语句是空的。"));
     if (!QByteArray(tail).trimmed().isEmpty())
@@ -198,10 +198,11 @@ void Dataset::open()
         table.clear();
 
     RowStore rows(columns);
+    m_connection->resetScan();
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW)
         rows.appendFrom(s.st);
     if (rc != SQLITE_DONE)
-        throw m_connection->errorFor(rc);
+        throw m_connection->errorFor(rc, LedgerConnection::Access::Read);
 
     // The table's integer key, when it has one, identifies a row for changes.
     // This is a second read of the file: another program's lock can refuse
@@ -212,7 +213,7 @@ void Dataset::open()
         const QByteArray sql = "PRAGMA table_info(" + quotedName(table) + ")";
         rc = sqlite3_prepare_v2(db, sql.constData(), -1, &info.st, nullptr);
         if (rc != SQLITE_OK)
-            throw m_connection->errorFor(rc);
+            throw m_connection->errorFor(rc, LedgerConnection::Access::Read);
         QByteArray keyColumn;
         int keys = 0;
         while ((rc = sqlite3_step(info.st)) == SQLITE_ROW) {
@@ -224,7 +225,7 @@ void Dataset::open()
             }
         }
         if (rc != SQLITE_DONE)
-            throw m_connection->errorFor(rc);
+            throw m_connection->errorFor(rc, LedgerConnection::Access::Read);
         if (keys == 1 && !keyColumn.isEmpty())
             for (int c = 0; c < columns; ++c)
                 if (fields[std::size_t(c)].originColumn.compare(keyColumn, Qt::CaseInsensitive) == 0)
@@ -450,7 +451,7 @@ void Dataset::writeRow(const QByteArray &sql, const std::vector<QVariant> &value
         Prepared s;
         int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s.st, nullptr);
         if (rc != SQLITE_OK)
-            throw m_connection->errorFor(rc);
+            throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
         int index = 1;
         for (const QVariant &v : values)
             bindVariant(s.st, index++, v);
@@ -473,7 +474,7 @@ void Dataset::writeRow(const QByteArray &sql, const std::vector<QVariant> &value
             found = true;
         }
         if (rc != SQLITE_DONE)
-            throw m_connection->errorFor(rc);
+            throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
         if (!expectRow)
             found = sqlite3_changes(db) == 1;
         if (!found)

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include <sqlite3.h>
@@ -109,12 +111,14 @@ void LedgerConnection::open()
     const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     m_db = db;
     if (rc != SQLITE_OK) {
-        const LedgerError error = errorFor(rc);
+        const LedgerError error = errorFor(rc, Access::Read);
         close();
         throw error;
     }
     sqlite3_extended_result_codes(m_db, 1);
-    sqlite3_busy_timeout(m_db, m_busyTimeoutMs);
+    // A handler of our own rather than sqlite3_busy_timeout(): the same
+    // wait, but the window learns that it is waiting.
+    sqlite3_busy_handler(m_db, ledgerBusyHandler, this);
     try {
         // The rollback journal (journal_mode DELETE) with synchronous EXTRA:
         // every commit is on disk when it returns and survives a crash or a
@@ -126,9 +130,9 @@ void LedgerConnection::open()
         // returned could bring the journal back and roll the entry back. The
         // journal mode is the file's own and stays as it is; synchronous is
         // this connection's.
-        execute("PRAGMA synchronous = EXTRA");
-        if (registerLedgerFunctions(m_db) != SQLITE_OK)
-            throw errorFor(sqlite3_errcode(m_db));
+        execute("PRAGMA synchronous = EXTRA", Access::Read);
+        if (registerLedgerFunctions(m_db, &m_scan) != SQLITE_OK)
+            throw errorFor(sqlite3_errcode(m_db), Access::Read);
         checkSchema();
     } catch (...) {
         close();
@@ -144,13 +148,13 @@ void LedgerConnection::checkSchema()
         const QByteArray sql = QByteArray("PRAGMA table_info(") + table + ")";
         int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr);
         if (rc != SQLITE_OK)
-            throw errorFor(rc);
+            throw errorFor(rc, Access::Read);
         QStringList present;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW)
             present << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
-            throw errorFor(rc);
+            throw errorFor(rc, Access::Read);
         if (present.isEmpty())
             throw LedgerError(Kind::MissingTable,
                               QStringLiteral("%1不是完整的账本：缺少数据表 %2。").arg(path, QString::fromLatin1(table)));
@@ -174,42 +178,134 @@ void LedgerConnection::close()
 }
 
 
-void LedgerConnection::execute(const char *sql)
+void LedgerConnection::execute(const char *sql, Access access)
 {
     if (!m_db)
         throw LedgerError(Kind::State, QStringLiteral("数据库连接没有打开。"));
     const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
-        throw errorFor(rc);
+        throw errorFor(rc, access);
 }
 
-LedgerError LedgerConnection::errorFor(int resultCode) const
+// The journal of a write that was cut off, which SQLite must roll back
+// before the ledger can be read, and which it cannot delete or apply here.
+bool LedgerConnection::hotJournalStuck(int resultCode) const
+{
+    const QString journal = m_filePath + QStringLiteral("-journal");
+    if (m_filePath.isEmpty() || !QFileInfo::exists(journal))
+        return false;
+    if (resultCode == SQLITE_READONLY_ROLLBACK)
+        return true;
+    const QFileInfo file(m_filePath);
+    const QFileInfo folder(file.absolutePath());
+    return (resultCode & 0xff) == SQLITE_IOERR && (!folder.isWritable() || !file.isWritable());
+}
+
+LedgerError LedgerConnection::errorFor(int resultCode, Access access) const
 {
     const QString path = quoted(m_filePath.isEmpty() ? m_databaseName : m_filePath);
-    const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(resultCode));
+    // SQLite's own words go to the details, never into the message.
+    const QString detail = (m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(resultCode)))
+        + QStringLiteral(" (SQLite %1)").arg(resultCode);
+    const bool write = access == Access::Write;
+    const QString notSaved = write ? QStringLiteral("更改没有保存，您输入的内容仍然保留。") : QString();
+    if (hotJournalStuck(resultCode))
+        return LedgerError(Kind::ReadOnly,
+                           QStringLiteral("账本%1上次写入时被中断，旁边留下了未完成的日志文件%2。要恢复账本，程序需要改写"
+                                          "账本并删除这个日志文件，但账本或它所在的文件夹不能写入，所以现在无法读取账本。"
+                                          "请让账本和它所在的文件夹可以写入，然后重新启动程序；不要删除或移动这个日志文件，"
+                                          "否则中断的写入无法撤销。")
+                               .arg(path, quoted(m_filePath + QStringLiteral("-journal"))),
+                           detail);
+    if (resultCode == SQLITE_READONLY_DBMOVED)
+        return LedgerError(Kind::Replaced,
+                           QStringLiteral("账本文件%1在程序运行时被替换、移动或删除了，程序不能再写入它。%2"
+                                          "请重新打开账本（正在输入的内容会被放弃），或者退出程序后把账本放回原处。")
+                               .arg(path, notSaved),
+                           detail);
     switch (resultCode & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return LedgerError(Kind::Busy, QStringLiteral("账本%1正被其他程序使用（已锁定），更改没有保存。请稍后重试。").arg(path));
+        if (write)
+            return LedgerError(Kind::Busy,
+                               QStringLiteral("账本%1正被其他程序使用（已锁定），%2请稍后再保存一次。").arg(path, notSaved),
+                               detail);
+        return LedgerError(Kind::Busy,
+                           QStringLiteral("账本%1正被其他程序使用（已锁定），暂时无法读取。请等其他程序写完后再试一次。")
+                               .arg(path),
+                           detail);
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
         return LedgerError(Kind::ReadOnly,
-                           QStringLiteral("账本%1是只读的（文件或所在文件夹不能写入），更改没有保存。").arg(path));
+                           QStringLiteral("账本%1是只读的（文件或所在文件夹不能写入），%2"
+                                          "请检查文件和文件夹的写入权限，或把账本复制到可以写入的文件夹后再打开。")
+                               .arg(path, write ? notSaved : QString()),
+                           detail);
     case SQLITE_CANTOPEN:
-        return LedgerError(Kind::ReadOnly, QStringLiteral("无法写入账本%1（文件或所在文件夹不能写入），更改没有保存。"
-                                                          "（%2）")
-                                               .arg(path, detail));
+        return LedgerError(Kind::ReadOnly,
+                           QStringLiteral("无法写入账本%1（文件或所在文件夹不能写入或已不存在），%2"
+                                          "请检查文件和文件夹的写入权限。")
+                               .arg(path, write ? notSaved : QString()),
+                           detail);
     case SQLITE_FULL:
-        return LedgerError(Kind::DiskFull, QStringLiteral("磁盘已满，更改没有保存到账本%1。").arg(path));
+        return LedgerError(Kind::DiskFull,
+                           QStringLiteral("磁盘已满，更改没有保存到账本%1，您输入的内容仍然保留。请腾出磁盘空间后再保存一次。")
+                               .arg(path),
+                           detail);
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        return LedgerError(Kind::NotALedger, QStringLiteral("账本%1已损坏或不是账本数据库（%2）。").arg(path, detail));
+        return LedgerError(Kind::NotALedger,
+                           QStringLiteral("账本%1已损坏或不是账本数据库，无法%2。请用备份的账本替换它。")
+                               .arg(path, write ? QStringLiteral("保存更改") : QStringLiteral("读取")),
+                           detail);
     case SQLITE_IOERR:
-        return LedgerError(Kind::Database, QStringLiteral("读写账本%1时出错：%2。").arg(path, detail));
+        return LedgerError(Kind::Database,
+                           QStringLiteral("读写账本%1时磁盘或文件系统出错，%2请检查磁盘和文件后再试一次。")
+                               .arg(path, write ? notSaved : QStringLiteral("操作没有完成。")),
+                           detail);
+    case SQLITE_CONSTRAINT:
+        return LedgerError(Kind::BadValue,
+                           QStringLiteral("账本%1拒绝了这条记录（账本中的规则不允许这样的值），%2请修改后再保存，或者取消。")
+                               .arg(path, notSaved),
+                           detail);
+    case SQLITE_NOMEM:
+        return LedgerError(Kind::Database, QStringLiteral("内存不足，操作没有完成。请关闭其他程序后再试一次。"), detail);
     default:
-        return LedgerError(Kind::Database, QStringLiteral("数据库错误：%1").arg(detail));
+        if (detail.startsWith(QLatin1String("no such table")) || detail.startsWith(QLatin1String("no such column")))
+            return LedgerError(Kind::MissingTable,
+                               QStringLiteral("账本%1缺少程序需要的数据表或列（可能在程序运行时被其他程序改动了）。%2"
+                                              "请退出程序，换用完整的账本后再启动。")
+                                   .arg(path, notSaved),
+                               detail);
+        return LedgerError(Kind::Database,
+                           QStringLiteral("账本%1出错，%2请再试一次；如果问题仍然出现，请检查账本文件。")
+                               .arg(path, write ? notSaved : QStringLiteral("操作没有完成。")),
+                           detail);
     }
+}
+
+int ledgerBusyHandler(void *connection, int count)
+{
+    return static_cast<LedgerConnection *>(connection)->waitForLock(count) ? 1 : 0;
+}
+
+bool LedgerConnection::waitForLock(int count)
+{
+    const auto now = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    if (count == 0) {
+        m_waitStarted = now();
+        if (m_busyTimeoutMs > 0)
+            emit waitingForLock();
+    }
+    const qint64 left = m_waitStarted + m_busyTimeoutMs - now();
+    if (left <= 0)
+        return false;
+    sqlite3_sleep(int(std::min<qint64>(left, 10)));
+    return true;
 }
 
 void LedgerConnection::announceChange(const QStringList &tables)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ledgererror.h"
+#include "sqlfunctions.h"
 
 #include <QObject>
 #include <QString>
@@ -40,9 +41,21 @@ public:
     // The absolute path of the open file, for messages.
     QString filePath() const { return m_filePath; }
 
-    // The LedgerError for an SQLite result code on this connection, with a
-    // message for the user.
-    LedgerError errorFor(int resultCode) const;
+    // What a statement was doing when it failed: the message tells a user
+    // whether a change was lost ("更改没有保存") or only a reading failed.
+    enum class Access { Read, Write };
+
+    // The LedgerError for an SQLite result code (extended) on this
+    // connection: a message in Chinese that says what happened and what the
+    // user can do, with SQLite's own text and code as its detail. A file
+    // replaced or deleted while open gives Kind::Replaced; a cut-off write's
+    // journal that cannot be rolled back (read-only file or folder) says so.
+    LedgerError errorFor(int resultCode, Access access) const;
+
+    // What the ledger's functions could not read in the statement run last
+    // (see ScanCounts); Dataset::open() sets the counts to zero first.
+    const ScanCounts &lastScan() const { return m_scan; }
+    void resetScan() { m_scan = ScanCounts(); }
 
     // Tells every listener that this program committed a change to these
     // tables (by their names in the file: "gain", "expen", ...). Whoever
@@ -56,20 +69,36 @@ signals:
     // Tables this program changed since the last emission (no duplicates).
     void changed(const QStringList &tables);
 
+    // A statement found the file locked by another program and now waits
+    // for it (up to busyTimeout()). Emitted at once, from inside the
+    // statement, at the start of each wait, so that the window can show
+    // that it is waiting; the statement goes on when the slots return. A
+    // slot must not touch the ledger.
+    void waitingForLock();
+
 private:
     // The SQLite handle and the running of a bare statement are for the
     // store's own code alone, through StoreInternal (storeinternal.h).
     friend struct StoreInternal;
     sqlite3 *handle() const { return m_db; }
     // Runs one statement without results (BEGIN, COMMIT, a PRAGMA). Throws LedgerError.
-    void execute(const char *sql);
+    void execute(const char *sql, Access access = Access::Write);
+
+    friend int ledgerBusyHandler(void *connection, int count);
+    // SQLite's busy handler: true to try again after a short sleep.
+    bool waitForLock(int count);
 
     void checkFileKind() const;
     void checkSchema();
+    bool hotJournalStuck(int resultCode) const;
 
     QString m_databaseName = QStringLiteral("Ledgora.mdb");
     QString m_filePath;
     int m_busyTimeoutMs = 5000;
     sqlite3 *m_db = nullptr;
     QStringList m_changedTables; // announced but not yet emitted
+    qint64 m_waitStarted = 0;
+    ScanCounts m_scan;    // when the current wait for a lock began (ms)
 };
+
+int ledgerBusyHandler(void *connection, int count);

@@ -6,7 +6,9 @@
 // The one error type of the store. Every failure of the store reaches its
 // caller as a LedgerError whose message() is a complete sentence in Chinese,
 // ready for the user; kind() lets a caller (or a test) tell faults apart
-// without reading the text.
+// without reading the text. detail() holds what SQLite itself said, in its
+// own (English) words, for a message box's details; it is empty for faults
+// the program found by itself.
 class LedgerError : public std::runtime_error {
 public:
     enum class Kind {
@@ -18,6 +20,7 @@ public:
         MissingColumn,    // a table lacks one of its four columns
         ReadOnly,         // the file or its folder cannot be written
         Busy,             // another program holds the lock past the timeout
+        Replaced,         // the open file was replaced, moved or deleted by someone else
         Conflict,         // the row was changed or deleted elsewhere
         DiskFull,         // no room to write the change
         BadParameter,     // a parameter text is not a whole number
@@ -26,13 +29,15 @@ public:
         Database,         // any other error that SQLite reports
     };
 
-    LedgerError(Kind kind, const QString &message)
-        : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message) {}
+    LedgerError(Kind kind, const QString &message, const QString &detail = QString())
+        : std::runtime_error(message.toStdString()), m_kind(kind), m_message(message), m_detail(detail) {}
 
     Kind kind() const noexcept { return m_kind; }
     const QString &message() const noexcept { return m_message; }
+    const QString &detail() const noexcept { return m_detail; }
 
 private:
     Kind m_kind;
     QString m_message;
+    QString m_detail;
 };

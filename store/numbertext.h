@@ -26,8 +26,13 @@ QString general(long double value);
 // when the text is empty or not entirely one number ("", "abc", "1,5").
 long double read(const QString &text);
 
-// The surplus of two shown texts: general(read(income) - read(expense)),
-// computed in long double. Throws as read() does.
+// The surplus of two shown texts: the exact decimal difference of the two
+// texts (no binary rounding: 1234567.8 - 1234567.7 is 0.1), shown as
+// general() shows a number: 15 significant digits, halves away from zero,
+// the same switch to exponent form. Each text is a decimal with an optional
+// exponent, as general() writes it ("1350.5", "1E15", "-1.5E-7"); throws
+// LedgerError of kind BadValue, quoting the text, for any other (an empty
+// label, "abc").
 QString surplus(const QString &income, const QString &expense);
 
 } // namespace NumberText

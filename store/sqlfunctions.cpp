@@ -1,6 +1,7 @@
 #include "sqlfunctions.h"
 
 #include "money.h"
+#include "storedvalue.h"
 
 #include <sqlite3.h>
 
@@ -9,46 +10,54 @@
 
 namespace {
 
-// Reads "YYYY-MM-DD" (one or two digits for month and day) into year and month.
-bool readDate(sqlite3_value *value, int &year, int &month)
+// A function argument as the store's readers take it.
+CellView viewOf(sqlite3_value *value, std::int64_t &integer, double &real)
 {
-    if (sqlite3_value_type(value) != SQLITE_TEXT)
-        return false;
-    const auto *p = sqlite3_value_text(value);
-    const int n = sqlite3_value_bytes(value);
-    int i = 0;
-    int y = 0;
-    int yd = 0;
-    for (; i < n && p[i] >= '0' && p[i] <= '9' && yd < 4; ++i, ++yd)
-        y = y * 10 + (p[i] - '0');
-    if (yd != 4 || i >= n || p[i] != '-')
-        return false;
-    ++i;
-    int m = 0;
-    int md = 0;
-    for (; i < n && p[i] >= '0' && p[i] <= '9' && md < 2; ++i, ++md)
-        m = m * 10 + (p[i] - '0');
-    if (md == 0 || m < 1 || m > 12 || (i < n && p[i] != '-'))
-        return false;
-    year = y;
-    month = m;
-    return true;
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        integer = sqlite3_value_int64(value);
+        return {CellView::Integer, std::string_view(reinterpret_cast<const char *>(&integer), sizeof integer)};
+    case SQLITE_FLOAT:
+        real = sqlite3_value_double(value);
+        return {CellView::Real, std::string_view(reinterpret_cast<const char *>(&real), sizeof real)};
+    case SQLITE_TEXT: {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        return {CellView::Text, std::string_view(p, std::size_t(sqlite3_value_bytes(value)))};
+    }
+    case SQLITE_BLOB: {
+        const auto *p = static_cast<const char *>(sqlite3_value_blob(value));
+        return {CellView::Blob, std::string_view(p ? p : "", std::size_t(sqlite3_value_bytes(value)))};
+    }
+    default:
+        return {};
+    }
 }
+
+StoredValue::Date dateOf(sqlite3_value *value)
+{
+    std::int64_t i;
+    double r;
+    return StoredValue::date(viewOf(value, i, r));
+}
+
+ScanCounts *countsOf(sqlite3_context *ctx) { return static_cast<ScanCounts *>(sqlite3_user_data(ctx)); }
 
 void yearFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    int y, m;
-    if (readDate(argv[0], y, m))
-        sqlite3_result_int(ctx, y);
+    const StoredValue::Date d = dateOf(argv[0]);
+    if (d.unreadable() && countsOf(ctx))
+        ++countsOf(ctx)->unreadableDates;
+    if (d.month)
+        sqlite3_result_int(ctx, d.year);
     else
         sqlite3_result_null(ctx);
 }
 
 void monthFunction(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    int y, m;
-    if (readDate(argv[0], y, m))
-        sqlite3_result_int(ctx, m);
+    const StoredValue::Date d = dateOf(argv[0]);
+    if (d.month)
+        sqlite3_result_int(ctx, d.month);
     else
         sqlite3_result_null(ctx);
 }
@@ -74,37 +83,17 @@ void addToTotal(SumState *s, __int128 units)
     std::memcpy(s->total, &t, sizeof t);
 }
 
-// The amount of one value in units; false when the value is NULL. Text that
-// is not a number adds nothing, as with the built-in sum().
-bool unitsOf(sqlite3_context *ctx, sqlite3_value *value, std::int64_t &units)
+// The amount of one value in units; false when the value is NULL or not
+// an amount (which is counted, and adds nothing).
+bool unitsOf(sqlite3_context *ctx, sqlite3_value *value, std::int64_t &units, bool count)
 {
-    switch (sqlite3_value_type(value)) {
-    case SQLITE_NULL:
-        return false;
-    case SQLITE_INTEGER: {
-        const auto u = Money::fromInteger(sqlite3_value_int64(value));
-        if (!u)
-            sqlite3_result_error(ctx, "amount out of range", -1);
-        units = u.value_or(0);
-        return true;
-    }
-    case SQLITE_FLOAT: {
-        const auto u = Money::fromDouble(sqlite3_value_double(value));
-        if (!u)
-            sqlite3_result_error(ctx, "amount out of range", -1);
-        units = u.value_or(0);
-        return true;
-    }
-    case SQLITE_TEXT: {
-        const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(value));
-        const auto u = Money::parseLenient(std::string_view(p, std::size_t(sqlite3_value_bytes(value))));
-        units = u.value_or(0);
-        return true;
-    }
-    default:
-        units = 0;
-        return true;
-    }
+    std::int64_t i;
+    double r;
+    const StoredValue::Amount a = StoredValue::amount(viewOf(value, i, r));
+    if (a.unreadable() && count && countsOf(ctx))
+        ++countsOf(ctx)->unreadableAmounts;
+    units = a.units.value_or(0);
+    return bool(a.units);
 }
 
 void sumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -113,7 +102,7 @@ void sumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (!s)
         return sqlite3_result_error_nomem(ctx);
     std::int64_t u;
-    if (unitsOf(ctx, argv[0], u)) {
+    if (unitsOf(ctx, argv[0], u, true)) {
         addToTotal(s, u);
         ++s->count;
     }
@@ -125,7 +114,7 @@ void sumInverse(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (!s)
         return sqlite3_result_error_nomem(ctx);
     std::int64_t u;
-    if (unitsOf(ctx, argv[0], u)) {
+    if (unitsOf(ctx, argv[0], u, false)) {
         addToTotal(s, -__int128(u));
         --s->count;
     }
@@ -142,14 +131,16 @@ void sumResult(sqlite3_context *ctx)
 
 } // namespace
 
-int registerLedgerFunctions(sqlite3 *db)
+int registerLedgerFunctions(sqlite3 *db, ScanCounts *counts)
 {
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    int rc = sqlite3_create_function_v2(db, "year", 1, flags, nullptr, yearFunction, nullptr, nullptr, nullptr);
+    // Not SQLITE_DETERMINISTIC: year() counts what it cannot read, so SQLite
+    // must call it once per row as written rather than fold calls together.
+    const int flags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
+    int rc = sqlite3_create_function_v2(db, "year", 1, flags, counts, yearFunction, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_create_function_v2(db, "month", 1, flags, nullptr, monthFunction, nullptr, nullptr, nullptr);
+        rc = sqlite3_create_function_v2(db, "month", 1, flags, counts, monthFunction, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_create_window_function(db, "sum", 1, flags, nullptr, sumStep, sumResult, sumResult, sumInverse,
+        rc = sqlite3_create_window_function(db, "sum", 1, flags, counts, sumStep, sumResult, sumResult, sumInverse,
                                             nullptr);
     return rc;
 }

@@ -199,8 +199,13 @@ void TestNumberText::surplus_data()
     QTest::newRow("negative") << "0" << "80" << "-80";
     QTest::newRow("binary tails cancel") << "0.3" << "0.1" << "0.2";
     QTest::newRow("small difference") << "1700.1" << "1700" << "0.1";
-    QTest::newRow("extended-precision noise shows") << "1234567.8" << "1234567.7"
-                                                    << "0.0999999999999091";
+    QTest::newRow("no binary noise") << "1234567.8" << "1234567.7" << "0.1";
+    QTest::newRow("near-tie rounds half away") << "12345678901234.5" << "0.05" << "12345678901234.5";
+    QTest::newRow("minus a negative") << "382792904404.95" << "-10424802136071" << "10807595040476";
+    QTest::newRow("16 digits round") << "3290565448255.01" << "93571.505" << "3290565354683.51";
+    QTest::newRow("E form minus one") << "1E16" << "1" << "1E16";
+    QTest::newRow("E forms both sides") << "1.5E-7" << "-2.5E-7" << "4E-7";
+    QTest::newRow("negative result half away") << "0" << "12345678901234.55" << "-12345678901234.6";
     QTest::newRow("half rounds up to 1E15") << "999999999999999.5" << "0" << "1E15";
     QTest::newRow("E form small") << "0.000001" << "0" << "1E-6";
     QTest::newRow("plain small") << "0.00009" << "0" << "0.00009";
@@ -221,7 +226,9 @@ void TestNumberText::surplus()
 void TestNumberText::surplusRejectsEitherText()
 {
     for (const auto &[income, expense, bad] :
-         {std::tuple{"abc", "350", "abc"}, std::tuple{"1700.5", "", ""}}) {
+         {std::tuple{"abc", "350", "abc"}, std::tuple{"1700.5", "", ""}, std::tuple{"1,5", "0", "1,5"},
+          std::tuple{"0", "1E", "1E"}, std::tuple{".", "0", "."}, std::tuple{"INF", "0", "INF"},
+          std::tuple{"0x10", "0", "0x10"}, std::tuple{"1E999999", "0", "1E999999"}}) {
         try {
             NumberText::surplus(QString::fromUtf8(income), QString::fromUtf8(expense));
             QFAIL(qPrintable(QStringLiteral("“%1” − “%2” was accepted").arg(income, expense)));

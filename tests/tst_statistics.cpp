@@ -248,6 +248,21 @@ private slots:
         QTest::newRow("year 2013, not in the list")
             << QStringList{"300@2013-06-01", "40@2012-06-01"} << QStringList{"120.75@2013-01-31"} << "Button2"
             << "2013" << "" << QStringList{"300", "120.75", "179.25"};
+        // The surplus is the exact decimal difference of the two shown texts.
+        const auto surplus = [](const char *name, const char *income, const char *expense, const char *shown) {
+            QTest::newRow(name) << QStringList{QString::fromLatin1(income) + QStringLiteral("@2024-03-01")}
+                                << QStringList{QString::fromLatin1(expense) + QStringLiteral("@2024-03-01")}
+                                << "Button3" << "" << ""
+                                << QStringList{QString::fromLatin1(income), QString::fromLatin1(expense),
+                                               QString::fromLatin1(shown)};
+        };
+        surplus("surplus without binary noise", "1234567.8", "1234567.7", "0.1");
+        surplus("surplus near a tie", "12345678901234.5", "0.05", "12345678901234.5");
+        surplus("surplus over a negative expense", "382792904404.95", "-10424802136071", "10807595040476");
+        surplus("surplus rounded to 15 digits", "3290565448255.01", "93571.505", "3290565354683.51");
+        QTest::newRow("surplus of 1E15") << QStringList{"500000000000000@2024-03-01", "499999999999999.5@2024-03-01"}
+                                         << QStringList() << "Button3" << "" << ""
+                                         << QStringList{"1E15", "0", "1E15"};
     }
     void totals()
     {

@@ -8,6 +8,7 @@
 #include "ledgerconnection.h"
 #include "ledgerfileactions.h"
 #include "ledgerpage.h"
+#include "lockwaitnotice.h"
 #include "programicon.h"
 #include "scrollingpages.h"
 #include "statements.h"
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -96,6 +98,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     setCentralWidget(scrollingPages(pages));
 
     buildMenu();
+    new LockWaitNotice(connection, statusBar(), this);
     connect(incomePage->filterButton(), &QPushButton::clicked, this, &MainWindow::showIncomeMonth);
     connect(expensePage->filterButton(), &QPushButton::clicked, this, &MainWindow::showExpenseMonth);
     connect(statisticsPage->overallButton(), &QPushButton::clicked, this, &MainWindow::overallStatistics);
@@ -108,14 +111,26 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     incomeList->run(Statement::AllIncome);
     expenseList->run(Statement::AllExpense);
     ledgerFileActions = new LedgerFileActions(this, fileMenu, connection);
+    ErrorReport::setReopener([this] { reopenLedger(); });
 }
 
 MainWindow::~MainWindow()
 {
+    ErrorReport::setReopener({});
     incomeList->close();
     expenseList->close();
     statisticsList->close();
     connection->close();
+}
+
+void MainWindow::reopenLedger()
+{
+    for (Dataset *d : {incomeList, expenseList, statisticsList})
+        d->close();
+    connection->close();
+    connection->open();
+    incomeList->run(Statement::AllIncome);
+    expenseList->run(Statement::AllExpense);
 }
 
 void MainWindow::buildMenu()

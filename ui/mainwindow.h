@@ -123,6 +123,11 @@ protected:
     // window open.
     void closeEvent(QCloseEvent *event) override;
 
+    // Opens the ledger file anew (after it was replaced or deleted under
+    // the program) and fills both lists again, as at start-up; an entry
+    // being typed is given up. Throws LedgerError as the constructor does.
+    void reopenLedger();
+
 private:
     void buildMenu();
 

@@ -37,6 +37,8 @@ public:
     FittedLabel(const QString &text, QWidget *box, QPoint at, bool rightAnchored, bool bold)
         : QLabel(text, box), m_right(rightAnchored ? at.x() + designWidth(text) : -1)
     {
+        // Results and captions are never markup.
+        setTextFormat(Qt::PlainText);
         move(at);
         if (bold) {
             // Only the weight is set, so the label keeps the window's family
@@ -94,6 +96,38 @@ void showText(QLabel *label, const QString &text)
 {
     label->setText(text);
     label->resize(label->sizeHint());
+}
+
+// Beside a result: the note on the entries its sum had to leave out.
+QLabel *noteOf(const QLabel *result)
+{
+    return result->parentWidget()->findChild<QLabel *>(result->objectName() + QStringLiteral("Note"),
+                                                       Qt::FindDirectChildrenOnly);
+}
+
+void showNote(const QLabel *result, const QString &text)
+{
+    QLabel *note = noteOf(result);
+    showText(note, text);
+    note->move(result->geometry().right() + 7, result->y());
+    note->setVisible(!text.isEmpty());
+}
+
+// "（不含 3 条无法识别的记录：金额 2 条、日期 1 条，已在“收入进帐”页的列表中标红）"
+QString unreadableNote(const ScanCounts &scan, const QString &page)
+{
+    const long long a = scan.unreadableAmounts;
+    const long long d = scan.unreadableDates;
+    if (a == 0 && d == 0)
+        return QString();
+    QString what;
+    if (a > 0 && d > 0)
+        what = QStringLiteral("%1 条无法识别的记录：金额 %2 条、日期 %3 条").arg(a + d).arg(a).arg(d);
+    else if (a > 0)
+        what = QStringLiteral("%1 条金额无法识别的记录").arg(a);
+    else
+        what = QStringLiteral("%1 条日期无法识别的记录").arg(d);
+    return QStringLiteral("（不含 %1，已在“%2”页的列表中标红）").arg(what, page);
 }
 
 QPushButton *addButton(QWidget *box, const char *name, const QString &text)
@@ -177,6 +211,13 @@ StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent)
     y2 = addResult(year, "y2", 296, 100);
     y3 = addResult(year, "y3", 296, 128, true);
 
+    // A note beside each result, shown only when its sum left entries out.
+    for (QLabel *result : {l1, l2, l3, m1, m2, m3, y1, y2, y3}) {
+        QLabel *note = addResult(result->parentWidget(), "", 0, result->y());
+        note->setObjectName(result->objectName() + QStringLiteral("Note"));
+        note->hide();
+    }
+
     setTabOrder(m_overallButton, m_monthYear);
     setTabOrder(m_monthYear, m_month);
     setTabOrder(m_month, m_monthButton);
@@ -186,26 +227,26 @@ StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent)
 
 void StatisticsPage::overallTotals()
 {
-    showSum(l1, Statement::IncomeTotal, "l1");
-    showSum(l2, Statement::ExpenseTotal, "l2");
+    showSum(l1, Statement::IncomeTotal, "l1", {}, Income);
+    showSum(l2, Statement::ExpenseTotal, "l2", {}, Expense);
     showSurplus(l3, l1, l2);
 }
 
 void StatisticsPage::monthTotals()
 {
-    showSum(m1, Statement::IncomeTotalOfMonth, "l1", {{"a", m_monthYear}, {"b", m_month}});
-    showSum(m2, Statement::ExpenseTotalOfMonth, "l2", {{"c", m_monthYear}, {"d", m_month}});
+    showSum(m1, Statement::IncomeTotalOfMonth, "l1", {{"a", m_monthYear}, {"b", m_month}}, Income);
+    showSum(m2, Statement::ExpenseTotalOfMonth, "l2", {{"c", m_monthYear}, {"d", m_month}}, Expense);
     showSurplus(m3, m1, m2);
 }
 
 void StatisticsPage::yearTotals()
 {
-    showSum(y1, Statement::IncomeTotalOfYear, "l1", {{"a", m_year}});
-    showSum(y2, Statement::ExpenseTotalOfYear, "l2", {{"c", m_year}});
+    showSum(y1, Statement::IncomeTotalOfYear, "l1", {{"a", m_year}}, Income);
+    showSum(y2, Statement::ExpenseTotalOfYear, "l2", {{"c", m_year}}, Expense);
     showSurplus(y3, y1, y2);
 }
 
-void StatisticsPage::showSum(QLabel *label, Statement statement, const char *column, Bindings bindings)
+void StatisticsPage::showSum(QLabel *label, Statement statement, const char *column, Bindings bindings, Side side)
 {
     QList<QPair<QString, QString>> parameters;
     for (const auto &[name, field] : bindings)
@@ -220,11 +261,15 @@ void StatisticsPage::showSum(QLabel *label, Statement statement, const char *col
     // An empty sum means that no entry matched (rule NullAsZero); any other
     // sum is shown in the general number format.
     showText(label, sum.isNull() ? QStringLiteral("0") : NumberText::general(NumberText::read(sum.toString())));
+    showNote(label, unreadableNote(m_statistics->connection()->lastScan(),
+                                   side == Income ? QStringLiteral("收入进帐") : QStringLiteral("消费记账")));
 }
 
 void StatisticsPage::showSurplus(QLabel *label, const QLabel *income, const QLabel *expense)
 {
     showText(label, NumberText::surplus(income->text(), expense->text()));
+    const bool partial = !noteOf(income)->text().isEmpty() || !noteOf(expense)->text().isEmpty();
+    showNote(label, partial ? QStringLiteral("（收入或支出不含无法识别的记录，见上）") : QString());
 }
 
 void StatisticsPage::resizeEvent(QResizeEvent *event)

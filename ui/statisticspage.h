@@ -48,9 +48,13 @@ private:
     using Bindings = std::initializer_list<std::pair<const char *, const QComboBox *>>;
 
     QGroupBox *addBox(const QString &name, const QString &caption, int top);
+    enum Side { Income, Expense };
     // Runs a sum statement with its parameters bound to the fields' texts
     // and writes the value of `column` into `label`; an empty sum shows "0".
-    void showSum(QLabel *label, Statement statement, const char *column, Bindings bindings = {});
+    // Entries the sum had to leave out (an amount or, for a month or year,
+    // a date that cannot be read) are named in the note beside the label
+    // (objectName: the label's + "Note"), with the page that lists them.
+    void showSum(QLabel *label, Statement statement, const char *column, Bindings bindings, Side side);
     // Writes the surplus of the texts now standing in `income` and `expense`.
     static void showSurplus(QLabel *label, const QLabel *income, const QLabel *expense);
 

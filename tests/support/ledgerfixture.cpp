@@ -111,14 +111,18 @@ QVariant LedgerFixture::value(const QString &sql, const QVariantList &bindings) 
 
 ErrorCatcher::ErrorCatcher()
 {
-    ErrorReport::setHandler([this](const QString &message) { messages << message; });
+    ErrorReport::setDetailedHandler([this](const QString &message, const QString &detail) {
+        messages << message;
+        details << detail;
+    });
 }
 
-ErrorCatcher::~ErrorCatcher() { ErrorReport::setHandler({}); }
+ErrorCatcher::~ErrorCatcher() { ErrorReport::setDetailedHandler({}); }
 
 QStringList ErrorCatcher::take()
 {
     QStringList m = messages;
     messages.clear();
+    details.clear();
     return m;
 }

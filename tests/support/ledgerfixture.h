@@ -38,6 +38,8 @@ public:
     ErrorCatcher();
     ~ErrorCatcher();
     QStringList messages;
+    // The details of each message (SQLite's own text, or empty), in step.
+    QStringList details;
     // Takes and clears the messages.
     QStringList take();
 };

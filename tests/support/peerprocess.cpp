@@ -16,6 +16,7 @@ const char *kindName(LedgerError::Kind kind)
     case Kind::MissingColumn: return "MissingColumn";
     case Kind::ReadOnly: return "ReadOnly";
     case Kind::Busy: return "Busy";
+    case Kind::Replaced: return "Replaced";
     case Kind::Conflict: return "Conflict";
     case Kind::DiskFull: return "DiskFull";
     case Kind::BadParameter: return "BadParameter";

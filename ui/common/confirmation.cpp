@@ -27,7 +27,9 @@ bool confirmDelete(QWidget *parent)
     const QString question = QStringLiteral("Delete record?");
     if (asker())
         return asker()(parent, question);
-    QMessageBox box(QMessageBox::Question, programName(), question, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    QMessageBox box(QMessageBox::Question, programName(), QString(), QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(question);
     // Enter and Esc keep the entry; O (or Tab to 确定 and Space) deletes it.
     box.setDefaultButton(QMessageBox::Cancel);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定(&O)"));
@@ -41,8 +43,10 @@ SaveAnswer askSave(QWidget *parent, const QString &question)
 {
     if (saveAsker())
         return saveAsker()(parent, question);
-    QMessageBox box(QMessageBox::Question, programName(), question, QMessageBox::NoButton, parent);
+    // Plain text, set before the text: the question may name what the user typed.
+    QMessageBox box(QMessageBox::Question, programName(), QString(), QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);
+    box.setText(question);
     QPushButton *save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
     QPushButton *discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
     QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);

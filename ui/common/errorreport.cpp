@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 ErrorReport::Handler &handler()
@@ -12,22 +13,62 @@ ErrorReport::Handler &handler()
     static ErrorReport::Handler h;
     return h;
 }
+ErrorReport::DetailedHandler &detailedHandler()
+{
+    static ErrorReport::DetailedHandler h;
+    return h;
+}
+ErrorReport::Reopener &reopener()
+{
+    static ErrorReport::Reopener r;
+    return r;
+}
 } // namespace
 
 namespace ErrorReport {
 
-void setHandler(Handler h) { handler() = std::move(h); }
+void setReopener(Reopener r) { reopener() = std::move(r); }
 
-void show(const QString &message)
+bool askReopen(const QString &message, const QString &detail, QWidget *parent)
 {
+    const std::unique_ptr<QMessageBox> box = makeBox(message, detail, parent);
+    box->setStandardButtons(QMessageBox::NoButton);
+    QPushButton *reopen = reopener() ? box->addButton(QStringLiteral("重新打开账本"), QMessageBox::AcceptRole) : nullptr;
+    QPushButton *close = box->addButton(QStringLiteral("关闭"), QMessageBox::RejectRole);
+    box->setDefaultButton(reopen ? reopen : close);
+    box->setEscapeButton(close);
+    box->exec();
+    return reopen && box->clickedButton() == reopen;
+}
+
+void setHandler(Handler h) { handler() = std::move(h); }
+void setDetailedHandler(DetailedHandler h) { detailedHandler() = std::move(h); }
+
+std::unique_ptr<QMessageBox> makeBox(const QString &message, const QString &detail, QWidget *parent)
+{
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, programName(), QString(),
+                                             QMessageBox::Ok, parent);
+    // The format is fixed before the text arrives: with the default
+    // (Qt::AutoText) the label would already have parsed it as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(message);
+    // The details are shown in a plain-text editor.
+    if (!detail.isEmpty())
+        box->setDetailedText(detail);
+    return box;
+}
+
+void show(const QString &message, const QString &detail)
+{
+    if (detailedHandler()) {
+        detailedHandler()(message, detail);
+        return;
+    }
     if (handler()) {
         handler()(message);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, programName(), message, QMessageBox::Ok, QApplication::activeWindow());
-    // Messages carry file paths and typed texts, never markup.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    makeBox(message, detail, QApplication::activeWindow())->exec();
 }
 
 bool guard(const std::function<void()> &work)
@@ -36,11 +77,22 @@ bool guard(const std::function<void()> &work)
         work();
         return true;
     } catch (const LedgerError &e) {
-        show(e.message());
+        if (e.kind() == LedgerError::Kind::Replaced && !handler() && !detailedHandler()) {
+            if (askReopen(e.message(), e.detail(), QApplication::activeWindow()) && reopener()) {
+                // A copy: reopening may replace the reopener.
+                const Reopener reopen = reopener();
+                guard(reopen);
+            }
+            return false;
+        }
+        show(e.message(), e.detail());
+    } catch (const std::bad_alloc &) {
+        show(QStringLiteral("内存不足，操作没有完成。请关闭其他程序后重试。"));
     } catch (const std::exception &e) {
-        show(QString::fromLocal8Bit(e.what()));
+        show(QStringLiteral("操作没有完成：程序内部出错。请重试；如果问题仍然出现，请重新启动程序。"),
+             QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        show(QStringLiteral("发生了未知错误。"));
+        show(QStringLiteral("操作没有完成：发生了未知错误。请重试；如果问题仍然出现，请重新启动程序。"));
     }
     return false;
 }

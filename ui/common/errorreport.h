@@ -2,22 +2,50 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
+class QMessageBox;
 class QWidget;
 
 // The application's standard error report: a message box with the error's
 // text, after which the program goes on. Every handler runs its work through
 // guard(), so no exception ever leaves a slot.
+//
+// Every text of the box is plain text: a message quotes what the user typed
+// or what the file holds, and Qt must never read that as markup (an <img>
+// in it would make Qt load that file as a picture).
 namespace ErrorReport {
 
+// Receives the main text of each report.
 using Handler = std::function<void(const QString &message)>;
 
 // Replaces what show() does (tests collect the messages instead of
 // blocking on a modal box). An empty handler restores the message box.
 void setHandler(Handler handler);
 
+// The same, receiving the details too (SQLite's own words, or empty); when
+// set, it is used instead of the handler above.
+using DetailedHandler = std::function<void(const QString &message, const QString &detail)>;
+void setDetailedHandler(DetailedHandler handler);
+
+// The box show() opens: a critical box titled "Ledgora" with `message` as
+// its plain main text and `detail`, when not empty, as its details.
+std::unique_ptr<QMessageBox> makeBox(const QString &message, const QString &detail, QWidget *parent);
+
 // Reports one error.
-void show(const QString &message);
+void show(const QString &message, const QString &detail = QString());
+
+// What the report offers when the ledger file was replaced or deleted while
+// the program had it open (LedgerError::Kind::Replaced): with a reopener
+// set, the box has a button "重新打开账本" that runs it (through guard()).
+// The main window sets it for as long as it lives; an empty one removes it.
+using Reopener = std::function<void()>;
+void setReopener(Reopener reopener);
+
+// The box for an error of kind Replaced: makeBox() with the buttons
+// "重新打开账本" (when a reopener is set) and "关闭". Returns whether the
+// user chose to reopen.
+bool askReopen(const QString &message, const QString &detail, QWidget *parent);
 
 // Runs `work`; a LedgerError or any other exception it throws is reported.
 // Returns true when `work` ran to its end.

@@ -17,6 +17,18 @@ __int128 roundedDivide(__int128 numerator, __int128 denominator)
     return -((-numerator + half) / denominator);
 }
 
+const QString &limitNotice()
+{
+    static const QString notice = QStringLiteral("已达到金额上限（922337203685477.5807）");
+    return notice;
+}
+
+const QString &resultNotice()
+{
+    static const QString notice = QStringLiteral("结果超出金额上限（922337203685477.5807），没有计算");
+    return notice;
+}
+
 } // namespace
 
 void Calculator::clear() { start(0); }
@@ -28,6 +40,7 @@ void Calculator::start(std::int64_t units)
     m_accumulator = 0;
     m_pending = Operation::None;
     m_error.clear();
+    m_notice.clear();
 }
 
 std::optional<std::int64_t> Calculator::entryUnits() const
@@ -59,6 +72,7 @@ void Calculator::digit(int d)
         return;
     if (hasError())
         clear();
+    m_notice.clear();
     if (m_fresh) {
         m_entry = QString::number(d);
         m_fresh = false;
@@ -69,21 +83,24 @@ void Calculator::digit(int d)
         if (m_entry.size() - dot - 1 >= 4)
             return;
     } else {
-        const qsizetype digits = m_entry.size() - (m_entry.startsWith(QLatin1Char('-')) ? 1 : 0);
-        if (digits >= 15)
-            return;
         if (m_entry == QLatin1String("0")) {
             m_entry = QString::number(d);
             return;
         }
     }
-    m_entry += QChar(u'0' + d);
+    const QString longer = m_entry + QChar(u'0' + d);
+    if (!Money::parse(longer)) {
+        m_notice = limitNotice();
+        return;
+    }
+    m_entry = longer;
 }
 
 void Calculator::point()
 {
     if (hasError())
         clear();
+    m_notice.clear();
     if (m_fresh) {
         m_entry = QStringLiteral("0.");
         m_fresh = false;
@@ -95,6 +112,7 @@ void Calculator::point()
 
 void Calculator::backspace()
 {
+    m_notice.clear();
     if (hasError() || m_fresh)
         return;
     m_entry.chop(1);
@@ -104,6 +122,7 @@ void Calculator::backspace()
 
 void Calculator::operation(Operation op)
 {
+    m_notice.clear();
     if (hasError())
         return;
     const std::optional<std::int64_t> operand = entryUnits();
@@ -122,6 +141,7 @@ void Calculator::operation(Operation op)
 
 void Calculator::equals()
 {
+    m_notice.clear();
     if (hasError())
         return;
     const std::optional<std::int64_t> operand = entryUnits();
@@ -134,7 +154,8 @@ void Calculator::equals()
 }
 
 // Applies the pending operation to the accumulator and the operand, and
-// shows the result.
+// shows the result. A result past the amount limit changes nothing but the
+// notice: the operand stays shown and the operation stays pending.
 bool Calculator::apply(std::int64_t operand)
 {
     const __int128 a = m_accumulator;
@@ -153,8 +174,8 @@ bool Calculator::apply(std::int64_t operand)
         result = roundedDivide(a * Money::Scale, b);
         break;
     }
-    if (result > INT64_MAX || result < INT64_MIN) {
-        fail(QStringLiteral("结果超出范围"));
+    if (result > Money::MaxUnits || result < -Money::MaxUnits) {
+        m_notice = resultNotice();
         return false;
     }
     m_accumulator = std::int64_t(result);

@@ -9,8 +9,14 @@
 // (12.5 + 7.25 × 2 = 39.5). Numbers are amounts of at most four decimals,
 // held exactly in units of 1/10000: adding and subtracting are exact,
 // multiplying and dividing round the exact result to four decimals (halves
-// away from zero). A result outside the range of an amount, or a division
-// by zero, shows an error until the next digit or C.
+// away from zero). A division by zero shows an error until the next digit
+// or C.
+//
+// No number goes past the largest amount (922337203685477.5807): a digit
+// that would take the number being typed past it is refused, and an
+// operation whose result would be past it is not carried out; either way
+// the last good number stays shown, with a notice saying why, until the
+// next key.
 class Calculator {
 public:
     enum class Operation { None, Add, Subtract, Multiply, Divide };
@@ -20,7 +26,7 @@ public:
     // Starts over with this amount shown (units of 1/10000).
     void start(std::int64_t units);
 
-    // Keys. Digits beyond fifteen before or four after the point are ignored.
+    // Keys. Digits beyond four after the point are ignored.
     void digit(int d);
     void point();
     void backspace();
@@ -32,6 +38,8 @@ public:
     // The operation waiting for its second number, as "8500 +"; empty when none.
     QString pending() const;
     bool hasError() const { return !m_error.isEmpty(); }
+    // Why the last key did nothing (the amount limit); empty otherwise.
+    QString notice() const { return m_notice; }
     // The amount shown, in units; nothing while an error is shown.
     std::optional<std::int64_t> value() const;
 
@@ -45,4 +53,5 @@ private:
     std::int64_t m_accumulator = 0;
     Operation m_pending = Operation::None;
     QString m_error;
+    QString m_notice;
 };

@@ -24,6 +24,8 @@ CalculatorPopup::CalculatorPopup(QWidget *parent)
 
     m_pending = new QLabel(this);
     m_pending->setObjectName(QStringLiteral("pending"));
+    m_pending->setTextFormat(Qt::PlainText);
+    m_pending->setWordWrap(true);
     m_pending->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_pending->setForegroundRole(QPalette::PlaceholderText);
     grid->addWidget(m_pending, 0, 0, 1, 4);
@@ -89,7 +91,15 @@ QString CalculatorPopup::displayText() const { return m_display->text(); }
 void CalculatorPopup::refresh()
 {
     m_display->setText(m_calculator.display());
-    m_pending->setText(m_calculator.pending());
+    // A notice (the amount limit) shows below the pending operation.
+    const QString notice = m_calculator.notice();
+    const QString pending = m_calculator.pending();
+    m_pending->setText(notice.isEmpty() ? pending : pending.isEmpty() ? notice : pending + u'\n' + notice);
+    m_pending->setForegroundRole(notice.isEmpty() ? QPalette::PlaceholderText : QPalette::Text);
+    // The notice takes more lines than the pending operation: the pop-up
+    // grows downwards (and shrinks back) so that no line is cut.
+    if (isVisible())
+        resize(width(), heightForWidth(width()) > 0 ? heightForWidth(width()) : sizeHint().height());
 }
 
 void CalculatorPopup::finish()
@@ -97,8 +107,8 @@ void CalculatorPopup::finish()
     m_calculator.equals();
     refresh();
     const std::optional<std::int64_t> result = m_calculator.value();
-    if (!result)
-        return; // the error stays shown until the next key
+    if (!result || !m_calculator.notice().isEmpty())
+        return; // the error or the notice stays shown until the next key
     hide();
     emit resultChosen(Money::toText(*result));
 }

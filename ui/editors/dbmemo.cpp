@@ -2,6 +2,7 @@
 
 #include "errorreport.h"
 #include "fieldlink.h"
+#include "shorttext.h"
 
 DbMemo::DbMemo(DataSource *source, const QString &field, QWidget *parent)
     : QPlainTextEdit(parent), m_link(new FieldLink(source, field, this))
@@ -25,6 +26,7 @@ void DbMemo::load()
     if (shown == toPlainText())
         return;
     m_loading = true;
+    setWordWrapMode(ShortText::wrapFor(shown));
     setPlainText(shown);
     m_loading = false;
 }

@@ -2,6 +2,7 @@
 
 #include "errorreport.h"
 #include "gridmodel.h"
+#include "shorttext.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -51,6 +52,7 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
         }
     } else if (auto *memo = qobject_cast<QPlainTextEdit *>(editor)) {
         if (!memo->document()->isModified()) {
+            memo->setWordWrapMode(ShortText::wrapFor(text));
             memo->setPlainText(text);
             memo->document()->setModified(false);
         }

@@ -1,11 +1,17 @@
 #include "gridfooter.h"
 
 #include "gridmodel.h"
+#include "shorttext.h"
+#include "unreadablecell.h"
 
 #include <QAbstractScrollArea>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QToolTip>
+
+#include <algorithm>
 #include <qdrawutil.h>
 
 GridFooter::GridFooter(GridModel *model, QHeaderView *header, QAbstractScrollArea *view, QWidget *parent)
@@ -13,8 +19,11 @@ GridFooter::GridFooter(GridModel *model, QHeaderView *header, QAbstractScrollAre
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto repaint = [this] { update(); };
-    connect(m_model, &GridModel::totalsChanged, this, repaint);
-    connect(m_model, &QAbstractItemModel::modelReset, this, repaint);
+    // New sums, once the model has settled in this pass of the event loop.
+    auto refit = [this] { QMetaObject::invokeMethod(this, &GridFooter::fitSums, Qt::QueuedConnection); };
+    connect(m_model, &GridModel::totalsChanged, this, refit);
+    connect(m_model, &QAbstractItemModel::modelReset, this, refit);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, refit);
     connect(m_header, &QHeaderView::sectionResized, this, repaint);
     connect(m_header, &QHeaderView::sectionMoved, this, repaint);
     connect(m_header, &QHeaderView::geometriesChanged, this, repaint);
@@ -22,6 +31,81 @@ GridFooter::GridFooter(GridModel *model, QHeaderView *header, QAbstractScrollAre
 }
 
 QString GridFooter::text(int column) const { return m_model->footerText(column); }
+
+bool GridFooter::isAmountColumn(int column) const
+{
+    return m_model->kindOf(column) == GridColumn::Kind::Amount || m_model->columns()[column].amount;
+}
+
+int GridFooter::unreadableCount(int column) const
+{
+    const Dataset *dataset = m_model->dataset();
+    const int field = m_model->fieldOf(column);
+    if (!dataset || !dataset->isActive() || field < 0)
+        return 0;
+    const int typed = dataset->isEditing() ? dataset->currentRow() : -1;
+    int n = 0;
+    for (int row : m_model->shownRows())
+        if (row != typed && UnreadableCell::of(dataset->cell(row, field), true, false) != UnreadableCell::What::None)
+            ++n;
+    return n;
+}
+
+QString GridFooter::shownText(int column) const
+{
+    const QString sum = text(column);
+    const int unreadable = isAmountColumn(column) ? unreadableCount(column) : 0;
+    if (unreadable == 0)
+        return sum;
+    return (sum.isEmpty() ? QStringLiteral("0") : sum) + QStringLiteral("（不含 %1 条无法识别的金额）").arg(unreadable);
+}
+
+int GridFooter::neededWidth(int column) const { return fontMetrics().horizontalAdvance(shownText(column)) + 12; }
+
+QString GridFooter::paintedText(int column) const
+{
+    const QRect r = cellRect(column);
+    return fontMetrics().elidedText(shownText(column), Qt::ElideRight, std::max(0, r.width() - 10));
+}
+
+void GridFooter::fitSums()
+{
+    QStringList whole;
+    for (int column = 0; column < m_header->count(); ++column) {
+        if (!isAmountColumn(column))
+            continue;
+        const QString t = shownText(column);
+        if (!t.isEmpty())
+            whole << QStringLiteral("%1合计 %2").arg(m_model->columns()[column].header, t);
+        if (!m_header->isSectionHidden(column) && m_header->sectionSize(column) < neededWidth(column))
+            m_header->resizeSection(column, neededWidth(column));
+    }
+    setAccessibleName(QStringLiteral("合计"));
+    setAccessibleDescription(whole.join(QStringLiteral("；")));
+    update();
+}
+
+bool GridFooter::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        for (int column = 0; column < m_header->count(); ++column) {
+            if (!isAmountColumn(column) || !cellRect(column).contains(help->pos()))
+                continue;
+            QString tip = shownText(column);
+            if (tip != text(column))
+                tip += QStringLiteral("\n在金额列表头的筛选中选“(无法识别的金额)”可以找到它们。");
+            if (!tip.isEmpty()) {
+                QToolTip::showText(help->globalPos(), ShortText::plainToolTip(tip), this, cellRect(column));
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
 
 QSize GridFooter::sizeHint() const { return QSize(100, fontMetrics().height() + 10); }
 
@@ -50,9 +134,9 @@ void GridFooter::paintEvent(QPaintEvent *)
         const QRect r = cellRect(column);
         if (r.isNull())
             continue;
-        if (m_model->kindOf(column) != GridColumn::Kind::Amount && !m_model->columns()[column].amount)
+        if (!isAmountColumn(column))
             continue;
-        const QString t = text(column);
+        const QString t = paintedText(column);
         const QRect cell = r.adjusted(1, 0, -1, 0);
         qDrawShadePanel(&p, cell, palette(), true, 1);
         p.setPen(palette().color(QPalette::WindowText));

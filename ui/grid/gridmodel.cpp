@@ -5,7 +5,10 @@
 #include "errorreport.h"
 #include "ledgererror.h"
 #include "money.h"
+#include "shorttext.h"
+#include "unreadablecell.h"
 
+#include <QColor>
 #include <QLocale>
 
 #include <algorithm>
@@ -171,9 +174,13 @@ QString GridModel::cellText(int row, int column, bool forDisplay) const
     if (field < 0 || !m_dataset)
         return QString();
     const QString text = m_dataset->text(row, field);
-    if (forDisplay && kindOf(column) == GridColumn::Kind::Memo)
-        return oneLine(text);
-    return text;
+    if (!forDisplay)
+        return text;
+    // A cell shows no more than a column can: laying out a pasted million
+    // characters at every paint would stall the window.
+    if (kindOf(column) == GridColumn::Kind::Memo)
+        return oneLine(ShortText::cut(text, ShortText::CellLimit));
+    return ShortText::cut(text, ShortText::CellLimit);
 }
 
 // ---- the tree ------------------------------------------------------------
@@ -316,7 +323,8 @@ QString GridModel::groupText(const QModelIndex &index) const
     const Group &grp = m_groups[std::size_t(g)];
     const int column = m_grouping[grp.level];
     QString text = m_columns[column].header + QStringLiteral(" : ")
-                   + (grp.valueId == 0 ? QStringLiteral("(空白)") : groupValue(g));
+                   + (grp.valueId == 0 ? QStringLiteral("(空白)")
+                                       : oneLine(ShortText::cut(groupValue(g), ShortText::CellLimit)));
     QStringList parts;
     parts << QStringLiteral("%1 条").arg(grp.end - grp.begin);
     for (std::size_t a = 0; a < m_amounts.size(); ++a) {
@@ -338,6 +346,9 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         const Group &grp = m_groups[std::size_t(g)];
         switch (role) {
         case Qt::DisplayRole: return index.column() == 0 ? QVariant(groupText(index)) : QVariant();
+        // The band may be too narrow for the whole text with its sums.
+        case Qt::ToolTipRole: return ShortText::plainToolTip(groupText(index));
+        case Qt::AccessibleTextRole: return groupText(index);
         case IsGroupRole: return true;
         case GroupLevelRole: return grp.level;
         case GroupColumnRole: return m_grouping[grp.level];
@@ -361,13 +372,28 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole: return cellText(row, index.column(), true);
     case Qt::EditRole: return cellText(row, index.column(), false);
+    case Qt::ForegroundRole:
+        if (unreadable(row, index.column()) != UnreadableCell::What::None)
+            return QColor(Qt::red);
+        return QVariant();
     case Qt::ToolTipRole:
+        if (const UnreadableCell::What what = unreadable(row, index.column()); what != UnreadableCell::What::None)
+            return ShortText::plainToolTip(UnreadableCell::note(what));
         if (kindOf(index.column()) == GridColumn::Kind::Memo) {
             const QString t = cellText(row, index.column(), false);
             if (t.contains(QLatin1Char('\n')))
-                return t;
+                return ShortText::plainToolTip(t);
+        }
+        // An amount the column is too narrow for shows with "…": the whole
+        // amount is in its tooltip.
+        if (m_amountIndexOf[std::size_t(index.column())] >= 0) {
+            const QString t = cellText(row, index.column(), true);
+            if (!t.isEmpty())
+                return ShortText::plainToolTip(t);
         }
         return QVariant();
+    case Qt::AccessibleTextRole:
+        return cellText(row, index.column(), true);
     case Qt::TextAlignmentRole:
         if (m_amountIndexOf[std::size_t(index.column())] >= 0)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
@@ -376,6 +402,16 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     case IsGroupRole: return false;
     default: return QVariant();
     }
+}
+
+UnreadableCell::What GridModel::unreadable(int row, int column) const
+{
+    const int field = fieldOf(column);
+    // The row being typed shows what the user typed; it is checked when posted.
+    if (field < 0 || !m_dataset || (m_dataset->isEditing() && row == m_dataset->currentRow()))
+        return UnreadableCell::What::None;
+    return UnreadableCell::of(m_dataset->cell(row, field), m_amountIndexOf[std::size_t(column)] >= 0,
+                              kindOf(column) == GridColumn::Kind::Date);
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -824,6 +860,8 @@ std::vector<int> GridModel::candidates(int exceptColumn) const
         int field;
         int amount;
         bool blank;
+        bool unreadable;
+        bool date;
         std::int64_t units;
         bool unitsValid;
         QByteArray text;
@@ -837,6 +875,8 @@ std::vector<int> GridModel::candidates(int exceptColumn) const
         p.field = fieldOf(it.key());
         p.amount = m_amountIndexOf[std::size_t(it.key())];
         p.blank = it->blank;
+        p.unreadable = it->unreadable;
+        p.date = kindOf(it.key()) == GridColumn::Kind::Date;
         const auto u = Money::parseLenient(it->text.toUtf8().toStdString());
         p.units = u.value_or(0);
         p.unitsValid = u.has_value();
@@ -853,7 +893,14 @@ std::vector<int> GridModel::candidates(int exceptColumn) const
         bool keep = true;
         if (r != pending) {
             for (const Prepared &f : filters) {
-                if (f.amount >= 0) {
+                if (f.unreadable) {
+                    keep = UnreadableCell::of(m_dataset->cell(r, f.field), f.amount >= 0, f.date)
+                        != UnreadableCell::What::None;
+                } else if (f.amount >= 0 && f.blank) {
+                    // The blanks, not the amounts that cannot be read.
+                    keep = m_amounts[std::size_t(f.amount)].null[std::size_t(r)] != 0
+                        && UnreadableCell::of(m_dataset->cell(r, f.field), true, false) == UnreadableCell::What::None;
+                } else if (f.amount >= 0) {
                     const AmountCache &cache = m_amounts[std::size_t(f.amount)];
                     const bool null = cache.null[std::size_t(r)];
                     keep = f.blank ? null : (!null && f.unitsValid && cache.units[std::size_t(r)] == f.units);
@@ -1076,6 +1123,8 @@ QList<GridModel::FilterChoice> GridModel::filterChoices(int column) const
     for (int id = 0; id < keys.count(); ++id)
         byRank[std::size_t(keys.rank[std::size_t(id)])] = id;
     const bool memo = kindOf(column) == GridColumn::Kind::Memo;
+    const bool amount = m_amountIndexOf[std::size_t(column)] >= 0;
+    const bool date = kindOf(column) == GridColumn::Kind::Date;
     for (int id : byRank) {
         if (!seen[std::size_t(id)])
             continue;
@@ -1084,7 +1133,21 @@ QList<GridModel::FilterChoice> GridModel::filterChoices(int column) const
             continue;
         }
         const QString &t = keys.text[std::size_t(id)];
+        // An amount that cannot be read is found through the choice below.
+        if (amount && !Money::parseLenient(t.toUtf8().toStdString()))
+            continue;
         choices.push_back({memo ? oneLine(t) : t, FilterValue{false, t}});
+    }
+    if (amount || date) {
+        const int field = fieldOf(column);
+        for (int r : rows) {
+            const UnreadableCell::What what = UnreadableCell::of(m_dataset->cell(r, field), amount, date);
+            if (what != UnreadableCell::What::None) {
+                const int at = !choices.isEmpty() && choices.first().value.blank ? 1 : 0;
+                choices.insert(at, {UnreadableCell::filterCaption(what), FilterValue{false, QString(), true}});
+                break;
+            }
+        }
     }
     return choices;
 }

@@ -4,6 +4,7 @@
 #include "dataset.h"
 #include "gridcolumn.h"
 #include "gridcolumnkeys.h"
+#include "unreadablecell.h"
 
 #include <QAbstractItemModel>
 #include <QCollator>
@@ -59,12 +60,17 @@ public:
         GroupSumRole,                      // QString: the group's sum of the column's amounts
     };
 
-    // The value a column filter keeps: the blank rows (NULL or empty) or the
-    // rows whose value is `text` (an amount compares by its value).
+    // The value a column filter keeps: the blank rows (NULL or empty), the
+    // rows whose amount or date cannot be read (`unreadable`), or the rows
+    // whose value is `text` (an amount compares by its value).
     struct FilterValue {
         bool blank = false;
         QString text;
-        bool operator==(const FilterValue &o) const { return blank == o.blank && (blank || text == o.text); }
+        bool unreadable = false;
+        bool operator==(const FilterValue &o) const
+        {
+            return blank == o.blank && unreadable == o.unreadable && (blank || unreadable || text == o.text);
+        }
     };
     // One entry of a column's filter list: what it shows and what it keeps.
     struct FilterChoice {
@@ -185,6 +191,9 @@ private:
     void attach();
 
     void resolveFields();
+    // Whether the stored cell of a dataset row cannot be read as its
+    // column's amount or date (never for the row being typed).
+    UnreadableCell::What unreadable(int row, int column) const;
     void rebuildCaches();
     bool readUnits(int row, int field, std::int64_t &units) const;
     bool trivial() const { return m_sortColumn < 0 && m_grouping.isEmpty() && m_filters.isEmpty(); }

@@ -1,0 +1,67 @@
+#include "storedvalue.h"
+
+#include "money.h"
+
+#include <cstring>
+
+namespace StoredValue {
+
+Amount amount(const CellView &value)
+{
+    Amount a;
+    switch (value.type) {
+    case CellView::Null:
+        a.null = true;
+        break;
+    case CellView::Integer: {
+        const std::int64_t v = value.integer();
+        if (v <= Money::MaxUnits / Money::Scale && v >= -(Money::MaxUnits / Money::Scale))
+            a.units = v * Money::Scale;
+        break;
+    }
+    case CellView::Real:
+        a.units = Money::fromDouble(value.real());
+        break;
+    case CellView::Text:
+        a.units = Money::parseLenient(value.bytes);
+        break;
+    case CellView::Blob:
+        break;
+    }
+    return a;
+}
+
+Date date(const CellView &value)
+{
+    Date d;
+    if (value.type == CellView::Null) {
+        d.null = true;
+        return d;
+    }
+    if (value.type != CellView::Text)
+        return d;
+    const std::string_view p = value.bytes;
+    if (p.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        d.null = true;
+        return d;
+    }
+    const auto digit = [&](std::size_t i) { return i < p.size() && p[i] >= '0' && p[i] <= '9'; };
+    std::size_t i = 0;
+    int y = 0;
+    for (; i < 4 && digit(i); ++i)
+        y = y * 10 + (p[i] - '0');
+    if (i != 4 || i >= p.size() || p[i] != '-')
+        return d;
+    ++i;
+    int m = 0;
+    const std::size_t first = i;
+    for (; i < first + 2 && digit(i); ++i)
+        m = m * 10 + (p[i] - '0');
+    if (i == first || m < 1 || m > 12 || (i < p.size() && p[i] != '-'))
+        return d;
+    d.year = y;
+    d.month = m;
+    return d;
+}
+
+} // namespace StoredValue
