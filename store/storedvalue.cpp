@@ -13,12 +13,9 @@ Amount amount(const CellView &value)
     case CellView::Null:
         a.null = true;
         break;
-    case CellView::Integer: {
-        const std::int64_t v = value.integer();
-        if (v <= Money::MaxUnits / Money::Scale && v >= -(Money::MaxUnits / Money::Scale))
-            a.units = v * Money::Scale;
+    case CellView::Integer:
+        a.units = Money::fromInteger(value.integer());
         break;
-    }
     case CellView::Real:
         a.units = Money::fromDouble(value.real());
         break;
