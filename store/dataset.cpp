@@ -1,5 +1,6 @@
 #include "dataset.h"
 
+#include "ledgerhistory.h"
 #include "parameter.h"
 #include "storeinternal.h"
 
@@ -448,6 +449,7 @@ void Dataset::writeRow(const QByteArray &sql, const std::vector<QVariant> &value
     sqlite3 *db = StoreInternal::handle(*m_connection);
     StoreInternal::execute(*m_connection, "BEGIN IMMEDIATE");
     try {
+        m_connection->history()->prepareWrite();
         Prepared s;
         int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s.st, nullptr);
         if (rc != SQLITE_OK)

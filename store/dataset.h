@@ -135,6 +135,18 @@ public:
     // Deletes the current row from the table (a pending insert is just dropped).
     void remove();
 
+    // Brings the rows with these keys (values of keyField()) up to the file
+    // after another writer changed them (an undo, a restore): each is read
+    // again through the dataset's own statement and parameters; a row that
+    // no longer matches leaves the list, one that now matches comes in
+    // before the first row with a greater key, the others take the new
+    // values. The current row stays on its entry while it is there.
+    // Without a key field the whole statement runs again. While an entry is
+    // being inserted or changed nothing is done and false is returned, so
+    // that nothing typed is lost; call again once it is posted or cancelled.
+    // Throws LedgerError as open() does; the rows are then as they were.
+    bool refreshRows(const QList<qint64> &keys);
+
 signals:
     // The rows were replaced: opened or closed.
     void reset();

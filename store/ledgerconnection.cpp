@@ -1,5 +1,6 @@
 #include "ledgerconnection.h"
 
+#include "ledgerhistory.h"
 #include "sqlfunctions.h"
 
 #include <QDir>
@@ -34,7 +35,7 @@ quint32 bigEndian(const QByteArray &b, int at, int size)
 } // namespace
 
 LedgerConnection::LedgerConnection(QObject *parent)
-    : QObject(parent)
+    : QObject(parent), m_history(new LedgerHistory(this))
 {
 }
 
@@ -134,6 +135,7 @@ void LedgerConnection::open()
         if (registerLedgerFunctions(m_db, &m_scan) != SQLITE_OK)
             throw errorFor(sqlite3_errcode(m_db), Access::Read);
         checkSchema();
+        m_history->attach();
     } catch (...) {
         close();
         throw;
@@ -172,6 +174,7 @@ void LedgerConnection::checkSchema()
 void LedgerConnection::close()
 {
     if (m_db) {
+        m_history->detach();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }

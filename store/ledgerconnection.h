@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class LedgerHistory;
 struct sqlite3;
 
 // The one connection of the program to its ledger file. The file is opened
@@ -52,6 +53,9 @@ public:
     // journal that cannot be rolled back (read-only file or folder) says so.
     LedgerError errorFor(int resultCode, Access access) const;
 
+    // The file's undo history and recycle bin, recorded while the file is open.
+    LedgerHistory *history() const { return m_history; }
+
     // What the ledger's functions could not read in the statement run last
     // (see ScanCounts); Dataset::open() sets the counts to zero first.
     const ScanCounts &lastScan() const { return m_scan; }
@@ -96,6 +100,7 @@ private:
     QString m_filePath;
     int m_busyTimeoutMs = 5000;
     sqlite3 *m_db = nullptr;
+    LedgerHistory *m_history;
     QStringList m_changedTables; // announced but not yet emitted
     qint64 m_waitStarted = 0;
     ScanCounts m_scan;    // when the current wait for a lock began (ms)

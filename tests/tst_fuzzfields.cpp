@@ -625,7 +625,10 @@ public:
     QString schema()
     {
         QStringList parts;
-        run(QStringLiteral("select type || ' ' || name || ' ' || ifnull(sql, '') from sqlite_master order by name"), {},
+        // The undo history keeps tables of its own (ledgora_...), made at the first post.
+        run(QStringLiteral("select type || ' ' || name || ' ' || ifnull(sql, '') from sqlite_master "
+                           "where tbl_name not like 'ledgora\\_%' escape '\\' order by name"),
+            {},
             [&](sqlite3_stmt *st) { parts << QString::fromUtf8(*bytes(st, 0)); });
         return parts.join(u'\n');
     }

@@ -73,13 +73,16 @@ private slots:
             QCOMPARE(form.images->icon(i).pixmap(16, 16).size(), QSize(16, 16));
 
         const QList<QAction *> menus = form.menuBar()->actions();
-        // 文件 first, then the three menus of the design, each with its access key.
-        QCOMPARE(menus.size(), 4);
+        // 文件 first, 编辑 (undo, redo and the recycle bin), then the three
+        // menus of the design, each with its access key.
+        QCOMPARE(menus.size(), 5);
         QCOMPARE(menus[0]->menu()->objectName(), QStringLiteral("FileMenu"));
         QCOMPARE(menus[0]->text(), QStringLiteral("文件(&F)"));
-        QCOMPARE(menus[1]->text(), QStringLiteral("录入(&L)"));
-        QCOMPARE(menus[2]->text(), QStringLiteral("统计(&S)"));
-        QCOMPARE(menus[3]->text(), QStringLiteral("关于(&A)"));
+        QCOMPARE(menus[1]->menu()->objectName(), QStringLiteral("EditMenu"));
+        QCOMPARE(menus[1]->text(), QStringLiteral("编辑(&E)"));
+        QCOMPARE(menus[2]->text(), QStringLiteral("录入(&L)"));
+        QCOMPARE(menus[3]->text(), QStringLiteral("统计(&S)"));
+        QCOMPARE(menus[4]->text(), QStringLiteral("关于(&A)"));
         const QStringList entryItems{"进帐纪录", "消费纪录", "", "退出"};
         const QList<QAction *> items = form.entryMenu->actions();
         QCOMPARE(items.size(), 4);

@@ -1,5 +1,9 @@
 #include "mainwindow.h"
 
+#include "editmenu.h"
+#include "ledgerhistory.h"
+#include "liverefresh.h"
+
 #include "confirmation.h"
 #include "dataset.h"
 #include "datasource.h"
@@ -111,6 +115,10 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     incomeList->run(Statement::AllIncome);
     expenseList->run(Statement::AllExpense);
     ledgerFileActions = new LedgerFileActions(this, fileMenu, connection);
+    // Undo, redo and the recycle bin; the pages follow what they write.
+    new LiveRefresh(connection, {{QStringLiteral("gain"), incomeList}, {QStringLiteral("expen"), expenseList}},
+                    statisticsPage, this);
+    new EditMenu(this, connection->history());
     ErrorReport::setReopener([this] { reopenLedger(); });
 }
 

@@ -22,15 +22,16 @@ namespace Confirmation {
 
 void setAsker(Asker a) { asker() = std::move(a); }
 
-bool confirmDelete(QWidget *parent)
+bool confirmDelete(QWidget *parent) { return confirm(parent, QStringLiteral("Delete record?")); }
+
+bool confirm(QWidget *parent, const QString &question)
 {
-    const QString question = QStringLiteral("Delete record?");
     if (asker())
         return asker()(parent, question);
     QMessageBox box(QMessageBox::Question, programName(), QString(), QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.setTextFormat(Qt::PlainText);
     box.setText(question);
-    // Enter and Esc keep the entry; O (or Tab to 确定 and Space) deletes it.
+    // Enter and Esc answer Cancel; O (or Tab to 确定 and Space) answers OK.
     box.setDefaultButton(QMessageBox::Cancel);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定(&O)"));
     box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消(&C)"));

@@ -16,6 +16,9 @@ void setAsker(Asker asker);
 // "Delete record?" with OK and Cancel; true for OK.
 bool confirmDelete(QWidget *parent);
 
+// Any other question with OK and Cancel (the default); true for OK.
+bool confirm(QWidget *parent, const QString &question);
+
 // The answers to a question about an entry that is not yet saved.
 enum class SaveAnswer { Save, Discard, Cancel };
 

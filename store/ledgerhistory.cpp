@@ -1,0 +1,669 @@
+#include "ledgerhistory.h"
+
+#include "historyrows.h"
+#include "ledgerconnection.h"
+#include "storeinternal.h"
+
+#include <QRandomGenerator>
+
+
+#include <algorithm>
+
+#include <sqlite3.h>
+
+namespace {
+
+using namespace HistoryRows;
+using Kind = LedgerError::Kind;
+
+// The history's own tables. Columns without a type keep every value with
+// its storage class, so that undo writes back exactly what was there.
+const char CreateTables[] = R"(
+-- One row per step (seq 0: its label, kind, time, state and transaction
+-- token) followed by one row per row change (seq 1, 2, ...: table, old
+-- and new rowid, old and new values). Clustered by (step, seq), so a post
+-- adds its step and its change to one page of the file.
+CREATE TABLE IF NOT EXISTS ledgora_history (
+  step    INTEGER NOT NULL,
+  seq     INTEGER NOT NULL,
+  label   TEXT,
+  kind    TEXT,
+  made    TEXT,
+  undone  INTEGER,
+  txn     INTEGER,
+  tbl     TEXT,
+  old_row INTEGER,
+  new_row INTEGER,
+  old_amount, old_date, old_item, old_remark,
+  new_amount, new_date, new_item, new_remark,
+  PRIMARY KEY (step, seq)
+) WITHOUT ROWID;
+-- Only the undone steps, which posts never touch.
+CREATE INDEX IF NOT EXISTS ledgora_history_undone ON ledgora_history (step) WHERE seq = 0 AND undone = 1;
+CREATE TABLE IF NOT EXISTS ledgora_bin (
+  id      INTEGER PRIMARY KEY,
+  tbl     TEXT NOT NULL,
+  row     INTEGER,
+  amount, date, item, remark,
+  deleted TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS ledgora_bin_row ON ledgora_bin (tbl, row);
+CREATE TABLE IF NOT EXISTS ledgora_setting (
+  name  TEXT PRIMARY KEY,
+  value
+);
+INSERT OR IGNORE INTO ledgora_setting (name, value) VALUES
+  ('history_steps', 10000), ('history_days', 90), ('bin_days', 30);
+)";
+
+// The newest done step, or 0. The steps that can be redone are the undone
+// ones above it; undone ones below it were left behind by a newer step.
+#define LastDone "ifnull((SELECT step FROM ledgora_history WHERE seq = 0 AND undone = 0 ORDER BY step DESC LIMIT 1), 0)"
+
+} // namespace
+
+struct LedgerHistory::Change {
+    qint64 id = 0;
+    QByteArray table;
+    std::optional<qint64> oldRow, newRow;
+    Values oldValues, newValues;
+};
+
+LedgerHistory::Transaction::Transaction(LedgerHistory *history, bool record)
+    : m_history(history), m_wasRecording(history->m_recording)
+{
+    StoreInternal::execute(*m_history->m_connection, "BEGIN IMMEDIATE");
+    m_history->m_recording = record;
+}
+
+LedgerHistory::Transaction::~Transaction()
+{
+    m_history->m_recording = m_wasRecording;
+    if (!m_done && !sqlite3_get_autocommit(m_history->db()))
+        sqlite3_exec(m_history->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void LedgerHistory::Transaction::commit()
+{
+    StoreInternal::execute(*m_history->m_connection, "COMMIT");
+    m_done = true;
+}
+
+LedgerHistory::LedgerHistory(LedgerConnection *connection)
+    : QObject(connection), m_connection(connection),
+      // Tokens of different sessions and programs never meet.
+      m_transaction(qint64(QRandomGenerator::global()->generate64() >> 2))
+{
+}
+
+LedgerHistory::~LedgerHistory() = default;
+
+sqlite3 *LedgerHistory::db() const { return StoreInternal::handle(*m_connection); }
+
+void LedgerHistory::exec(const QByteArray &sql) const
+{
+    const int rc = sqlite3_exec(db(), sql.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
+}
+
+int LedgerHistory::onCommit(void *self)
+{
+    auto *h = static_cast<LedgerHistory *>(self);
+    ++h->m_transaction;
+    h->m_installedInTransaction = false;
+    h->m_trimmedInTransaction = false;
+    h->m_pendingLabel.clear();
+    h->m_pendingKind.clear();
+    return 0;
+}
+
+void LedgerHistory::onRollback(void *self)
+{
+    auto *h = static_cast<LedgerHistory *>(self);
+    ++h->m_transaction;
+    // Triggers created inside the transaction went with it.
+    if (h->m_installedInTransaction)
+        h->m_installed = false;
+    if (h->m_trimmedInTransaction)
+        h->m_trimmed = false;
+    h->m_installedInTransaction = false;
+    h->m_trimmedInTransaction = false;
+    h->m_pendingLabel.clear();
+    h->m_pendingKind.clear();
+}
+
+void LedgerHistory::registerFunctions()
+{
+    // The triggers ask the program: is this change to be recorded, which
+    // transaction is it part of, and what is the step to be called.
+    auto integer = [](sqlite3_context *c, int, sqlite3_value **) {
+        auto *h = static_cast<LedgerHistory *>(sqlite3_user_data(c));
+        sqlite3_result_int64(c, h->m_transaction);
+    };
+    auto recording = [](sqlite3_context *c, int, sqlite3_value **) {
+        auto *h = static_cast<LedgerHistory *>(sqlite3_user_data(c));
+        sqlite3_result_int(c, h->m_recording ? 1 : 0);
+    };
+    auto label = [](sqlite3_context *c, int, sqlite3_value **) {
+        textResult(c, static_cast<LedgerHistory *>(sqlite3_user_data(c))->m_pendingLabel);
+    };
+    auto kind = [](sqlite3_context *c, int, sqlite3_value **) {
+        textResult(c, static_cast<LedgerHistory *>(sqlite3_user_data(c))->m_pendingKind);
+    };
+    sqlite3_create_function_v2(db(), "ledgora_history_txn", 0, SQLITE_UTF8, this, integer, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db(), "ledgora_history_recording", 0, SQLITE_UTF8, this, recording, nullptr, nullptr,
+                               nullptr);
+    sqlite3_create_function_v2(db(), "ledgora_history_label", 0, SQLITE_UTF8, this, label, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db(), "ledgora_history_kind", 0, SQLITE_UTF8, this, kind, nullptr, nullptr, nullptr);
+}
+
+bool LedgerHistory::tablesExist() const
+{
+    Prepared s;
+    if (sqlite3_prepare_v2(db(),
+                           "SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND name IN "
+                           "('ledgora_history', 'ledgora_bin', 'ledgora_setting')",
+                           -1, &s.st, nullptr)
+        != SQLITE_OK)
+        throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
+    const int rc = sqlite3_step(s.st);
+    if (rc != SQLITE_ROW)
+        throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
+    return sqlite3_column_int(s.st, 0) == 3;
+}
+
+void LedgerHistory::createTables() { exec(CreateTables); }
+
+// Tables of these names that another program made in its own shape would
+// make every trigger fail, and with it every post: such a ledger is
+// written without history instead.
+bool LedgerHistory::tablesUsable() const
+{
+    for (const char *sql : {"SELECT step, seq, label, kind, made, undone, txn, tbl, old_row, new_row, old_amount, "
+                            "old_date, old_item, old_remark, new_amount, new_date, new_item, new_remark "
+                            "FROM main.ledgora_history",
+                            "SELECT id, tbl, row, amount, date, item, remark, deleted FROM main.ledgora_bin",
+                            "SELECT name, value FROM main.ledgora_setting"}) {
+        sqlite3_stmt *st = nullptr;
+        const int rc = sqlite3_prepare_v2(db(), sql, -1, &st, nullptr);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK)
+            return false;
+    }
+    return true;
+}
+
+void LedgerHistory::readLimits()
+{
+    m_limits = HistoryLimits();
+    Prepared s;
+    if (sqlite3_prepare_v2(db(), "SELECT name, value FROM main.ledgora_setting", -1, &s.st, nullptr) != SQLITE_OK)
+        return;
+    while (sqlite3_step(s.st) == SQLITE_ROW) {
+        const QByteArray name = reinterpret_cast<const char *>(sqlite3_column_text(s.st, 0));
+        bool ok = false;
+        const qlonglong v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 1))).toLongLong(&ok);
+        if (!ok || v < 0 || v > 100000000)
+            continue;
+        if (name == "history_steps")
+            m_limits.maxSteps = int(v);
+        else if (name == "history_days")
+            m_limits.maxDays = int(v);
+        else if (name == "bin_days")
+            m_limits.binDays = int(v);
+    }
+}
+
+void LedgerHistory::installTriggers()
+{
+    readLimits();
+    // Statements inside a trigger name their tables unqualified; they are
+    // the file's history tables.
+    //
+    // The first change of a transaction opens its step: a step row that
+    // carries the transaction's token (ledgora_history_txn(), new at every
+    // commit and rollback), so the next change of the same transaction
+    // finds it on top. A savepoint rolled back takes its step with it.
+    // Everything else (dropping what a new step left unreachable, trimming)
+    // is done by trim(), not here: every statement in a trigger is compiled
+    // into every post.
+    QByteArray sql;
+    const QByteArray openStep =
+        "  INSERT INTO ledgora_history (step, seq, label, kind, made, undone, txn) SELECT "
+        "ifnull((SELECT max(step) FROM ledgora_history), 0) + 1, 0, ledgora_history_label(), ledgora_history_kind(), "
+        + QByteArray(Now) + ", 0, ledgora_history_txn() WHERE NOT EXISTS (SELECT 1 FROM ledgora_history WHERE step = "
+        "(SELECT max(step) FROM ledgora_history) AND seq = 0 AND txn = ledgora_history_txn());\n";
+    // The change goes after the last one of the step on top.
+    const QByteArray stepId = "m, (SELECT max(seq) FROM ledgora_history WHERE step = m) + 1";
+    const QByteArray onTop = " FROM (SELECT max(step) AS m FROM ledgora_history)";
+    for (const TableColumns &t : Tables) {
+        const QByteArray table = t.table;
+        auto values = [&](const char *which) {
+            QByteArray v;
+            for (const char *c : t.columns)
+                v += QByteArray(", ") + which + "." + quoted(c);
+            return v;
+        };
+        QByteArray differs = "OLD.rowid IS NOT NEW.rowid";
+        for (const char *c : t.columns)
+            differs += " OR OLD." + quoted(c) + " IS NOT NEW." + quoted(c);
+        const QByteArray name = "ledgora_history_" + table;
+        sql += "CREATE TEMP TRIGGER IF NOT EXISTS " + name + "_insert AFTER INSERT ON main." + table
+               + " WHEN ledgora_history_recording() BEGIN\n" + openStep
+               + "  INSERT INTO ledgora_history (step, seq, tbl, new_row, new_amount, new_date, new_item, new_remark) "
+                 "SELECT "
+               + stepId + ", '" + table + "', NEW.rowid" + values("NEW") + onTop + ";\nEND;\n";
+        sql += "CREATE TEMP TRIGGER IF NOT EXISTS " + name + "_update AFTER UPDATE ON main." + table
+               + " WHEN ledgora_history_recording() AND (" + differs + ") BEGIN\n" + openStep
+               + "  INSERT INTO ledgora_history (step, seq, tbl, old_row, new_row, old_amount, old_date, old_item, "
+                 "old_remark, new_amount, new_date, new_item, new_remark) SELECT "
+               + stepId + ", '" + table + "', OLD.rowid, NEW.rowid" + values("OLD") + values("NEW") + onTop
+               + ";\nEND;\n";
+        // A deletion also puts the entry into the recycle bin.
+        sql += "CREATE TEMP TRIGGER IF NOT EXISTS " + name + "_delete AFTER DELETE ON main." + table
+               + " WHEN ledgora_history_recording() BEGIN\n" + openStep
+               + "  INSERT INTO ledgora_history (step, seq, tbl, old_row, old_amount, old_date, old_item, old_remark) "
+                 "SELECT "
+               + stepId + ", '" + table + "', OLD.rowid" + values("OLD") + onTop + ";\n"
+               + "  INSERT INTO ledgora_bin (tbl, row, amount, date, item, remark, deleted) VALUES ('" + table
+               + "', OLD.rowid" + values("OLD") + ", " + Now + ");\nEND;\n";
+    }
+    exec(sql);
+    m_installed = true;
+}
+
+// Drops what the history no longer keeps: steps past history_days, the
+// oldest steps beyond history_steps, bin entries past bin_days, and the
+// undone steps that a newer step has left behind (they can never be redone).
+void LedgerHistory::trim()
+{
+    // Steps are numbered in the order they were made, so both bounds are
+    // found from one end of the table: the oldest step still young enough
+    // (from the bottom up, stopping at once when nothing is old), and the
+    // number below which there are more than history_steps steps. This runs
+    // before a write, which may add a step: room is left for it.
+    const QByteArray young = "(SELECT step FROM ledgora_history WHERE seq = 0 AND made >= "
+                             "strftime('%Y-%m-%d %H:%M:%f', 'now', '-"
+                             + QByteArray::number(m_limits.maxDays) + " days') ORDER BY step LIMIT 1)";
+    const QByteArray keepFrom = "(SELECT max(step) FROM ledgora_history) + "
+                                + QByteArray::number(2 - std::max(1, m_limits.maxSteps));
+    exec("DELETE FROM main.ledgora_history WHERE step < max(" + keepFrom + ", ifnull(" + young
+         + ", (SELECT max(step) + 1 FROM ledgora_history)));\n"
+           "DELETE FROM main.ledgora_history WHERE step IN (SELECT step FROM ledgora_history WHERE seq = 0 AND "
+           "undone = 1 AND step < " LastDone ");\n"
+           "DELETE FROM main.ledgora_bin WHERE deleted < strftime('%Y-%m-%d %H:%M:%f', 'now', '-"
+         + QByteArray::number(m_limits.binDays) + " days');");
+}
+
+void LedgerHistory::attach()
+{
+    m_installed = false;
+    m_installedInTransaction = false;
+    m_trimmed = false;
+    m_unusable = false;
+    m_recording = true;
+    sqlite3_commit_hook(db(), &LedgerHistory::onCommit, this);
+    sqlite3_rollback_hook(db(), &LedgerHistory::onRollback, this);
+    registerFunctions();
+    // Opening writes nothing: the file may yet turn out damaged, or be
+    // read-only. Triggers live in the connection's TEMP schema.
+    try {
+        if (tablesExist()) {
+            m_unusable = !tablesUsable();
+            if (!m_unusable)
+                installTriggers();
+        }
+    } catch (const LedgerError &) {
+        m_installed = false;
+    }
+}
+
+void LedgerHistory::detach()
+{
+    if (!db())
+        return;
+    sqlite3_commit_hook(db(), nullptr, nullptr);
+    sqlite3_rollback_hook(db(), nullptr, nullptr);
+    m_installed = false;
+}
+
+void LedgerHistory::prepareWrite()
+{
+    if (m_unusable)
+        return;
+    if (!m_installed) {
+        if (!tablesExist())
+            createTables();
+        installTriggers();
+        m_installedInTransaction = true;
+    }
+    // At the first write of a session and then every 1 % of history_steps
+    // writes, so the history holds at most 1 % more steps for a while.
+    if (!m_trimmed || ++m_writesSinceTrim >= std::max(1, m_limits.maxSteps / 100)) {
+        trim();
+        m_trimmed = true;
+        m_trimmedInTransaction = true;
+        m_writesSinceTrim = 0;
+    }
+}
+
+void LedgerHistory::labelStep(const QString &label)
+{
+    m_pendingLabel = label;
+    if (!m_installed || sqlite3_get_autocommit(db()))
+        return;
+    Prepared s;
+    if (sqlite3_prepare_v2(db(),
+                           "UPDATE main.ledgora_history SET label = ?1 WHERE step = (SELECT max(step) FROM "
+                           "main.ledgora_history) AND seq = 0 AND txn = ledgora_history_txn()",
+                           -1, &s.st, nullptr)
+        != SQLITE_OK)
+        throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
+    bindValue(s.st, 1, label);
+    const int rc = sqlite3_step(s.st);
+    if (rc != SQLITE_DONE)
+        throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
+}
+
+QList<LedgerHistory::Change> LedgerHistory::changesOf(qint64 stepId) const
+{
+    Prepared s;
+    if (sqlite3_prepare_v2(db(),
+                           "SELECT seq, tbl, old_row, new_row, old_amount, old_date, old_item, old_remark, new_amount, "
+                           "new_date, new_item, new_remark FROM main.ledgora_history WHERE step = ?1 AND seq > 0 ORDER BY seq",
+                           -1, &s.st, nullptr)
+        != SQLITE_OK)
+        throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
+    sqlite3_bind_int64(s.st, 1, stepId);
+    QList<Change> changes;
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        Change c;
+        c.id = sqlite3_column_int64(s.st, 0);
+        c.table = reinterpret_cast<const char *>(sqlite3_column_text(s.st, 1));
+        if (sqlite3_column_type(s.st, 2) != SQLITE_NULL)
+            c.oldRow = sqlite3_column_int64(s.st, 2);
+        if (sqlite3_column_type(s.st, 3) != SQLITE_NULL)
+            c.newRow = sqlite3_column_int64(s.st, 3);
+        for (int i = 0; i < 4; ++i) {
+            c.oldValues[std::size_t(i)] = columnValue(s.st, 4 + i);
+            c.newValues[std::size_t(i)] = columnValue(s.st, 8 + i);
+        }
+        changes << c;
+    }
+    if (rc != SQLITE_DONE)
+        throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
+    return changes;
+}
+
+// A step without a name is told by its changes: the one entry it added,
+// changed or deleted, or how many it changed.
+static QString describeChanges(qint64 count, bool added, bool deleted, const Values &oldValues, const Values &newValues)
+{
+    if (count != 1)
+        return QStringLiteral("更改 %1 条记录").arg(count);
+    if (added)
+        return QStringLiteral("添加 ") + entryText(newValues);
+    if (deleted)
+        return QStringLiteral("删除 ") + entryText(oldValues);
+    return QStringLiteral("修改 ") + entryText(newValues);
+}
+
+QString LedgerHistory::describe(qint64 stepId, const QString &label) const
+{
+    if (!label.isEmpty())
+        return label;
+    const QList<Change> changes = changesOf(stepId);
+    if (changes.isEmpty())
+        return describeChanges(0, false, false, {}, {});
+    const Change &c = changes.first();
+    return describeChanges(changes.size(), !c.oldRow, !c.newRow, c.oldValues, c.newValues);
+}
+
+std::optional<HistoryStep> LedgerHistory::oneStep(const char *sql) const
+{
+    if (!db() || !tablesExist())
+        return std::nullopt;
+    Prepared s;
+    if (sqlite3_prepare_v2(db(), sql, -1, &s.st, nullptr) != SQLITE_OK)
+        throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
+    const int rc = sqlite3_step(s.st);
+    if (rc == SQLITE_DONE)
+        return std::nullopt;
+    if (rc != SQLITE_ROW)
+        throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
+    HistoryStep step;
+    step.id = sqlite3_column_int64(s.st, 0);
+    step.made = fromStored(columnValue(s.st, 2).toString());
+    step.undone = sqlite3_column_int(s.st, 3) != 0;
+    step.label = describe(step.id, columnValue(s.st, 1).toString());
+    return step;
+}
+
+std::optional<HistoryStep> LedgerHistory::nextUndo() const
+{
+    return oneStep("SELECT step, label, made, undone FROM main.ledgora_history WHERE seq = 0 AND undone = 0 "
+                   "ORDER BY step DESC LIMIT 1");
+}
+
+std::optional<HistoryStep> LedgerHistory::nextRedo() const
+{
+    return oneStep("SELECT step, label, made, undone FROM main.ledgora_history WHERE seq = 0 AND step > " LastDone
+                   " ORDER BY step LIMIT 1");
+}
+
+QList<HistoryStep> LedgerHistory::steps() const
+{
+    QList<HistoryStep> list;
+    if (!db() || !tablesExist())
+        return list;
+    // One statement for the whole list, with each step's first change and
+    // its number of changes: the list holds up to history_steps steps.
+    Prepared s;
+    if (sqlite3_prepare_v2(db(),
+                           "SELECT s.step, s.label, s.made, s.undone, "
+                           "(SELECT count(*) FROM main.ledgora_history WHERE step = s.step AND seq > 0), "
+                           "c.old_row IS NULL, c.new_row IS NULL, c.old_amount, c.old_date, c.old_item, c.old_remark, "
+                           "c.new_amount, c.new_date, c.new_item, c.new_remark "
+                           "FROM main.ledgora_history s LEFT JOIN main.ledgora_history c ON c.step = s.step AND c.seq = 1 "
+                           "WHERE s.seq = 0 AND (s.undone = 0 OR s.step > " LastDone ") "
+                           "ORDER BY s.undone DESC, s.step DESC",
+                           -1, &s.st, nullptr)
+        != SQLITE_OK)
+        throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        HistoryStep step;
+        step.id = sqlite3_column_int64(s.st, 0);
+        step.label = columnValue(s.st, 1).toString();
+        step.made = fromStored(columnValue(s.st, 2).toString());
+        step.undone = sqlite3_column_int(s.st, 3) != 0;
+        if (step.label.isEmpty()) {
+            Values oldValues, newValues;
+            for (int i = 0; i < 4; ++i) {
+                oldValues[std::size_t(i)] = columnValue(s.st, 7 + i);
+                newValues[std::size_t(i)] = columnValue(s.st, 11 + i);
+            }
+            step.label = describeChanges(sqlite3_column_int64(s.st, 4), sqlite3_column_int(s.st, 5) != 0,
+                                         sqlite3_column_int(s.st, 6) != 0, oldValues, newValues);
+        }
+        list << step;
+    }
+    if (rc != SQLITE_DONE)
+        throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
+    return list;
+}
+
+std::optional<Values> LedgerHistory::readRow(const QByteArray &table, qint64 row) const
+{
+    const TableColumns *t = columnsOf(table);
+    const QByteArray sql = "SELECT " + columnList(*t) + " FROM main." + table + " WHERE rowid = ?1";
+    Prepared s;
+    if (sqlite3_prepare_v2(db(), sql.constData(), -1, &s.st, nullptr) != SQLITE_OK)
+        throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
+    sqlite3_bind_int64(s.st, 1, row);
+    const int rc = sqlite3_step(s.st);
+    if (rc == SQLITE_DONE)
+        return std::nullopt;
+    if (rc != SQLITE_ROW)
+        throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
+    Values v;
+    for (int i = 0; i < 4; ++i)
+        v[std::size_t(i)] = columnValue(s.st, i);
+    return v;
+}
+
+// Moves one row change backwards (undoing) or forwards: the row must hold
+// what the change left (or found); then it gets what the change found (or
+// left). An entry that disappears again by a redone deletion, or by undoing
+// a restore, goes back into the bin; one that comes back leaves it.
+void LedgerHistory::transition(const Change &c, bool undoing, bool restoreStep, const QString &stepLabel,
+                               QHash<QString, QList<qint64>> &touched)
+{
+    const TableColumns *t = columnsOf(c.table);
+    if (!t)
+        return;
+    const std::optional<qint64> fromRow = undoing ? c.newRow : c.oldRow;
+    const std::optional<qint64> toRow = undoing ? c.oldRow : c.newRow;
+    const Values &from = undoing ? c.newValues : c.oldValues;
+    const Values &to = undoing ? c.oldValues : c.newValues;
+
+    auto refuse = [&](const Values &entry) {
+        const QString what = undoing ? QStringLiteral("撤销") : QStringLiteral("重做");
+        return LedgerError(Kind::Conflict,
+                           QStringLiteral("无法%1“%2”：记录“%3”已在别处被更改（修改、删除，或它原来的位置已被占用）。"
+                                          "为了不覆盖别处的更改，这次%1什么也没有改动。")
+                               .arg(what, stepLabel, entryText(entry)));
+    };
+    if (fromRow) {
+        const std::optional<Values> now = readRow(c.table, *fromRow);
+        if (!now || !sameValues(*now, from))
+            throw refuse(from);
+    }
+    if (toRow && toRow != fromRow && readRow(c.table, *toRow))
+        throw refuse(to);
+
+    const QByteArray table = "main." + c.table;
+    const QByteArray columns = columnList(*t);
+    auto run = [&](const QByteArray &sql, qint64 row, const Values *values) {
+        Prepared s;
+        if (sqlite3_prepare_v2(db(), sql.constData(), -1, &s.st, nullptr) != SQLITE_OK)
+            throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
+        sqlite3_bind_int64(s.st, 1, row);
+        if (values)
+            for (int i = 0; i < 4; ++i)
+                bindValue(s.st, i + 2, (*values)[std::size_t(i)]);
+        const int rc = sqlite3_step(s.st);
+        if (rc != SQLITE_DONE)
+            throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
+    };
+    if (fromRow && toRow && *fromRow == *toRow) {
+        QByteArray set;
+        for (int i = 0; i < 4; ++i)
+            set += (i ? ", " : "") + quoted(t->columns[i]) + " = ?" + QByteArray::number(i + 2);
+        run("UPDATE " + table + " SET " + set + " WHERE rowid = ?1", *toRow, &to);
+    } else {
+        if (fromRow) {
+            run("DELETE FROM " + table + " WHERE rowid = ?1", *fromRow, nullptr);
+            if (!undoing || restoreStep)
+                run("INSERT INTO main.ledgora_bin (tbl, row, amount, date, item, remark, deleted) VALUES ('" + c.table
+                        + "', ?1, ?2, ?3, ?4, ?5, " + Now + ")",
+                    *fromRow, &from);
+        }
+        if (toRow) {
+            run("INSERT INTO " + table + " (rowid, " + columns + ") VALUES (?1, ?2, ?3, ?4, ?5)", *toRow, &to);
+            run("DELETE FROM main.ledgora_bin WHERE id = (SELECT id FROM main.ledgora_bin WHERE tbl = '" + c.table
+                    + "' AND row = ?1 AND amount IS ?2 AND date IS ?3 AND item IS ?4 AND remark IS ?5 "
+                      "ORDER BY id DESC LIMIT 1)",
+                *toRow, &to);
+        }
+    }
+    for (const std::optional<qint64> &row : {fromRow, toRow})
+        if (row && !touched[QString::fromLatin1(c.table)].contains(*row))
+            touched[QString::fromLatin1(c.table)].append(*row);
+}
+
+void LedgerHistory::takeStep(qint64 stepId, bool undoing, QHash<QString, QList<qint64>> &touched)
+{
+    QString label;
+    bool restoreStep = false;
+    {
+        Prepared s;
+        if (sqlite3_prepare_v2(db(), "SELECT label, kind FROM main.ledgora_history WHERE step = ?1 AND seq = 0", -1, &s.st, nullptr)
+            != SQLITE_OK)
+            throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
+        sqlite3_bind_int64(s.st, 1, stepId);
+        if (sqlite3_step(s.st) == SQLITE_ROW) {
+            label = columnValue(s.st, 0).toString();
+            restoreStep = columnValue(s.st, 1).toString() == QLatin1String("restore");
+        }
+    }
+    label = describe(stepId, label);
+    QList<Change> changes = changesOf(stepId);
+    if (undoing)
+        std::reverse(changes.begin(), changes.end());
+    for (const Change &c : changes)
+        transition(c, undoing, restoreStep, label, touched);
+    Prepared s;
+    if (sqlite3_prepare_v2(db(), "UPDATE main.ledgora_history SET undone = ?2 WHERE step = ?1 AND seq = 0", -1, &s.st, nullptr)
+        != SQLITE_OK)
+        throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
+    sqlite3_bind_int64(s.st, 1, stepId);
+    sqlite3_bind_int(s.st, 2, undoing ? 1 : 0);
+    const int rc = sqlite3_step(s.st);
+    if (rc != SQLITE_DONE)
+        throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
+}
+
+int LedgerHistory::move(bool undoing, std::optional<qint64> until)
+{
+    if (!m_connection->isOpen())
+        throw LedgerError(Kind::State, QStringLiteral("数据库连接没有打开。"));
+    Transaction transaction(this, false);
+    prepareWrite();
+    // Undone steps below the newest done one were left behind by a newer
+    // step; once that step is undone they would look redoable again.
+    exec("DELETE FROM main.ledgora_history WHERE step IN (SELECT step FROM main.ledgora_history WHERE seq = 0 AND "
+         "undone = 1 AND step < " LastDone ");");
+    QHash<QString, QList<qint64>> touched;
+    int taken = 0;
+    for (;;) {
+        const std::optional<HistoryStep> next = undoing ? nextUndo() : nextRedo();
+        if (!next) {
+            if (taken == 0)
+                throw LedgerError(Kind::State, undoing ? QStringLiteral("没有可以撤销的操作。")
+                                                       : QStringLiteral("没有可以重做的操作。"));
+            break;
+        }
+        if (until && (undoing ? next->id < *until : next->id > *until))
+            break;
+        takeStep(next->id, undoing, touched);
+        ++taken;
+        if (!until || next->id == *until)
+            break;
+    }
+    transaction.commit();
+    QStringList tables = touched.keys();
+    tables.sort();
+    m_connection->announceChange(tables);
+    emit applied(touched);
+    return taken;
+}
+
+HistoryStep LedgerHistory::undo()
+{
+    const std::optional<HistoryStep> step = nextUndo();
+    move(true, std::nullopt);
+    return step.value_or(HistoryStep());
+}
+
+HistoryStep LedgerHistory::redo()
+{
+    const std::optional<HistoryStep> step = nextRedo();
+    move(false, std::nullopt);
+    return step.value_or(HistoryStep());
+}
+
+int LedgerHistory::undoTo(qint64 stepId) { return move(true, stepId); }
+int LedgerHistory::redoTo(qint64 stepId) { return move(false, stepId); }

@@ -1,0 +1,374 @@
+// The menu 编辑 on the running window: its place and texts, Ctrl+Z and
+// Ctrl+Y reaching the ledger while a text field keeps them for its own
+// typing, the pages and the statistics following an undo at once (month
+// filter, entry being typed), a refused undo shown to the user, and the
+// history and recycle bin windows.
+//
+// LEDGORA_SCREENSHOTS=<folder> saves the two windows as PNG files there.
+#include "confirmation.h"
+#include "dataset.h"
+#include "dbgrid.h"
+#include "editmenu.h"
+#include "gridmodel.h"
+#include "historydialog.h"
+#include "ledgerconnection.h"
+#include "ledgerfixture.h"
+#include "ledgerhistory.h"
+#include "recyclebindialog.h"
+#include "mainwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+namespace {
+
+void screenshot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("LEDGORA_SCREENSHOTS");
+    if (!dir.isEmpty())
+        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+class TestEditMenu : public QObject {
+    Q_OBJECT
+    std::unique_ptr<LedgerFixture> fixture;
+    std::unique_ptr<ErrorCatcher> errors;
+    std::unique_ptr<MainWindow> form;
+    qint64 groceries = 0, rent = 0, april = 0;
+
+    template <typename T> T *widget(const char *name) const
+    {
+        T *w = form->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+    QAction *action(const char *name) const { return widget<QAction>(name); }
+    LedgerHistory *history() const { return form->connection->history(); }
+    Dataset *expenses() const { return form->expenseList; }
+    QTreeView *expenseGrid() const { return widget<DbGrid>("cxGrid2")->view(); }
+    int rowOf(Dataset *d, qint64 id) const
+    {
+        for (int r = 0; r < d->recordCount(); ++r)
+            if (d->value(r, d->keyField()).toLongLong() == id)
+                return r;
+        return -1;
+    }
+    QStringList items(Dataset *d) const
+    {
+        QStringList s;
+        for (int r = 0; r < d->recordCount(); ++r)
+            s << d->value(r, d->fieldIndex(QStringLiteral("消费者"))).toString();
+        return s;
+    }
+    // Deletes an expense as the navigator does, answering OK.
+    void deleteExpense(qint64 id)
+    {
+        expenses()->setCurrentRow(rowOf(expenses(), id));
+        Confirmation::setAsker([](QWidget *, const QString &) { return true; });
+        QTest::mouseClick(widget<QWidget>("cxDBNavigator2")->findChild<QWidget *>("deleteButton"), Qt::LeftButton);
+        Confirmation::setAsker({});
+        QCoreApplication::processEvents(); // the connection announces the change
+    }
+    void keys(QWidget *w, Qt::KeyboardModifiers modifiers, Qt::Key key = Qt::Key_Z)
+    {
+        QTest::keyClick(w, key, modifiers);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    int expenseCount() const { return fixture->value(QStringLiteral("select count(*) from expen")).toInt(); }
+
+private slots:
+    void init()
+    {
+        fixture = std::make_unique<LedgerFixture>();
+        fixture->addIncome("8500", "2024-03-01", "工资", QVariant());
+        groceries = fixture->addExpense("23.5", "2024-03-05", "买菜", "<b>不是粗体</b>");
+        rent = fixture->addExpense("350", "2024-03-15", "房租", QVariant());
+        april = fixture->addExpense("80", "2024-04-02", "四月", QVariant());
+        errors = std::make_unique<ErrorCatcher>();
+        form = std::make_unique<MainWindow>(MainWindowOptions{fixture->path(), [] { return QDate(2024, 3, 5); }});
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        widget<QTabWidget>("RzPageControl1")->setCurrentWidget(widget<QWidget>("TabSheet1"));
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        QCOMPARE(errors->take(), QStringList());
+        errors.reset();
+        fixture.reset();
+    }
+
+    void placedAfterTheFileMenu_data()
+    {
+        QTest::addColumn<bool>("fileMenu");
+        QTest::newRow("after 文件") << true;
+        QTest::newRow("first without 文件") << false;
+    }
+    void placedAfterTheFileMenu()
+    {
+        QFETCH(bool, fileMenu);
+        QMainWindow window;
+        if (fileMenu)
+            window.menuBar()->addMenu(QStringLiteral("文件"))->setObjectName(QStringLiteral("FileMenu"));
+        window.menuBar()->addMenu(QStringLiteral("录入"));
+        EditMenu edit(&window, history());
+        QStringList titles;
+        for (QAction *a : window.menuBar()->actions())
+            titles << a->text();
+        const QStringList expected = fileMenu ? QStringList{"文件", "编辑(&E)", "录入"} : QStringList{"编辑(&E)", "录入"};
+        QCOMPARE(titles, expected);
+        QStringList texts;
+        for (QAction *a : edit.menu()->actions())
+            texts << a->text();
+        QCOMPARE(texts, (QStringList{"撤销", "重做", "", "历史记录…", "回收站…"}));
+        QVERIFY(!edit.undoAction()->isEnabled());
+        QVERIFY(!edit.redoAction()->isEnabled());
+        // The program's own window has it after its 文件.
+        QCOMPARE(form->menuBar()->actions().value(1)->menu()->objectName(), QStringLiteral("EditMenu"));
+    }
+
+    // Delete on a month list, Ctrl+Z from the grid, Ctrl+Y, Ctrl+Shift+Z:
+    // file, list and menu follow each time, and the month filter stays.
+    void keyboardUndoAndRedoOnAFilteredList()
+    {
+        widget<QLineEdit>("Edit3")->setText(QStringLiteral("2024"));
+        widget<QComboBox>("ComboBox4")->setCurrentText(QStringLiteral("3"));
+        QTest::mouseClick(widget<QPushButton>("Button4"), Qt::LeftButton);
+        QCOMPARE(items(expenses()), (QStringList{"买菜", "房租"}));
+        deleteExpense(groceries);
+        QCOMPARE(expenseCount(), 2);
+        QCOMPARE(action("UndoAction")->text(), QStringLiteral("撤销 删除 2024-03-05 买菜 23.5"));
+        if (!qEnvironmentVariableIsEmpty("LEDGORA_SCREENSHOTS")) {
+            auto *menu = widget<QMenu>("EditMenu");
+            menu->popup(QPoint(0, 0));
+            screenshot(menu, QStringLiteral("editmenu"));
+            menu->hide();
+            screenshot(form.get(), QStringLiteral("window"));
+        }
+        expenses()->setCurrentRow(rowOf(expenses(), rent));
+
+        expenseGrid()->setFocus();
+        keys(expenseGrid(), Qt::ControlModifier);
+        QCOMPARE(expenseCount(), 3);
+        QCOMPARE(items(expenses()), (QStringList{"买菜", "房租"}));
+        QCOMPARE(widget<DbGrid>("cxGrid2")->model()->rowCount(), 2);
+        QCOMPARE(expenses()->value(expenses()->currentRow(), expenses()->fieldIndex(QStringLiteral("消费者"))).toString(),
+                 QStringLiteral("房租"));
+        QCOMPARE(action("UndoAction")->text(), QStringLiteral("撤销"));
+        QCOMPARE(action("RedoAction")->text(), QStringLiteral("重做 删除 2024-03-05 买菜 23.5"));
+
+        keys(expenseGrid(), Qt::ControlModifier, Qt::Key_Y);
+        QCOMPARE(expenseCount(), 2);
+        QCOMPARE(items(expenses()), QStringList{"房租"});
+        keys(expenseGrid(), Qt::ControlModifier);
+        QCOMPARE(items(expenses()), (QStringList{"买菜", "房租"}));
+        keys(expenseGrid(), Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(items(expenses()), QStringList{"房租"});
+        QCOMPARE(expenseCount(), 2);
+    }
+
+    // The history outlives the program: a new window offers the last step.
+    void undoAfterRestart()
+    {
+        deleteExpense(groceries);
+        form.reset();
+        form = std::make_unique<MainWindow>(MainWindowOptions{fixture->path(), [] { return QDate(2024, 3, 5); }});
+        form->show();
+        QCOMPARE(action("UndoAction")->text(), QStringLiteral("撤销 删除 2024-03-05 买菜 23.5"));
+        QCOMPARE(items(expenses()), (QStringList{"房租", "四月"}));
+        action("UndoAction")->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(items(expenses()), (QStringList{"买菜", "房租", "四月"}));
+        QCOMPARE(expenseCount(), 3);
+    }
+
+    // In a text field Ctrl+Z takes back the typing, not the ledger's last step.
+    void textFieldKeepsCtrlZ_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("item, a line") << "cxDBTextEdit2";
+        QTest::newRow("remark, several lines") << "cxDBMemo2";
+    }
+    void textFieldKeepsCtrlZ()
+    {
+        QFETCH(QString, field);
+        deleteExpense(rent);
+        auto *w = widget<QWidget>(field.toLatin1().constData());
+        auto text = [w] {
+            if (auto *line = qobject_cast<QLineEdit *>(w))
+                return line->text();
+            return qobject_cast<QPlainTextEdit *>(w)->toPlainText();
+        };
+        w->setFocus();
+        const QString before = text();
+        QTest::keyClicks(w, QStringLiteral("abc"));
+        QCOMPARE(text(), before + QStringLiteral("abc"));
+        keys(w, Qt::ControlModifier);
+        QCOMPARE(text(), before);
+        QCOMPARE(expenseCount(), 2);
+        QVERIFY(action("UndoAction")->isEnabled());
+        expenses()->cancel();
+    }
+
+    // An undo while an entry is being typed keeps what was typed; the list
+    // takes the restored entry once the typed one is saved.
+    void entryBeingTypedIsKept()
+    {
+        deleteExpense(rent);
+        expenses()->setCurrentRow(rowOf(expenses(), april));
+        auto *item = widget<QLineEdit>("cxDBTextEdit2");
+        item->setFocus();
+        QTest::keyClick(item, Qt::Key_End);
+        QTest::keyClicks(item, QStringLiteral("x"));
+        QCOMPARE(expenses()->state(), Dataset::State::Edit);
+        action("UndoAction")->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(expenseCount(), 3);
+        QCOMPARE(item->text(), QStringLiteral("四月x"));
+        QCOMPARE(expenses()->state(), Dataset::State::Edit);
+        QTest::mouseClick(widget<QWidget>("cxDBNavigator2")->findChild<QWidget *>("postButton"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(items(expenses()), (QStringList{"买菜", "房租", "四月x"}));
+        QCOMPARE(fixture->value(QStringLiteral("select 消费者 from expen where id = ?"), {april}).toString(),
+                 QStringLiteral("四月x"));
+    }
+
+    // The statistics boxes already computed show an undo at once, with the
+    // texts of their last press; a post counts from the next press on.
+    void statisticsFollow()
+    {
+        auto *pages = widget<QTabWidget>("RzPageControl1");
+        auto press = [&](const char *button) { QTest::mouseClick(widget<QPushButton>(button), Qt::LeftButton); };
+        auto label = [&](const char *name) { return widget<QLabel>(name)->text(); };
+        pages->setCurrentWidget(widget<QWidget>("TabSheet3"));
+        widget<QComboBox>("ComboBox1")->setCurrentText(QStringLiteral("2024"));
+        widget<QComboBox>("ComboBox2")->setCurrentText(QStringLiteral("3"));
+        press("Button3");
+        press("Button1");
+        QCOMPARE(label("l2"), QStringLiteral("453.5"));
+        QCOMPARE(label("m2"), QStringLiteral("373.5"));
+        pages->setCurrentWidget(widget<QWidget>("TabSheet1"));
+        deleteExpense(rent);
+        pages->setCurrentWidget(widget<QWidget>("TabSheet3"));
+        QCOMPARE(label("l2"), QStringLiteral("453.5"));
+        press("Button3");
+        press("Button1");
+        QCOMPARE(label("l2"), QStringLiteral("103.5"));
+        QCOMPARE(label("m3"), QStringLiteral("8476.5"));
+        widget<QComboBox>("ComboBox2")->setCurrentText(QStringLiteral("12")); // typed, not pressed
+
+        action("UndoAction")->trigger(); // from the menu, on the statistics page
+        QCoreApplication::processEvents();
+        QCOMPARE(label("l2"), QStringLiteral("453.5"));
+        QCOMPARE(label("m2"), QStringLiteral("373.5"));
+        QCOMPARE(label("m3"), QStringLiteral("8126.5"));
+        QCOMPARE(widget<QComboBox>("ComboBox2")->currentText(), QStringLiteral("12"));
+
+        // On another page: the boxes catch up when the page is shown.
+        pages->setCurrentWidget(widget<QWidget>("TabSheet1"));
+        action("RedoAction")->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(label("l2"), QStringLiteral("453.5"));
+        pages->setCurrentWidget(widget<QWidget>("TabSheet3"));
+        QCOMPARE(label("l2"), QStringLiteral("103.5"));
+    }
+
+    void refusedUndoIsShown()
+    {
+        deleteExpense(groceries);
+        fixture->exec(QStringLiteral("insert into expen (id, 消费金额) values (?, '1')"), {groceries});
+        action("UndoAction")->trigger();
+        const QStringList shown = errors->take();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown.first().startsWith(QStringLiteral("无法撤销“删除 2024-03-05 买菜 23.5”")), qPrintable(shown.first()));
+        QCOMPARE(fixture->value(QStringLiteral("select 消费金额 from expen where id = ?"), {groceries}).toString(),
+                 QStringLiteral("1"));
+        QCOMPARE(action("UndoAction")->text(), QStringLiteral("撤销 删除 2024-03-05 买菜 23.5"));
+    }
+
+    void historyWindowJumpsBack()
+    {
+        deleteExpense(groceries);
+        deleteExpense(rent);
+        deleteExpense(april);
+        QCOMPARE(expenseCount(), 0);
+        HistoryDialog dialog(history(), form.get());
+        dialog.show();
+        QListWidget *list = dialog.list();
+        QCOMPARE(list->count(), 3);
+        QVERIFY(list->item(0)->text().startsWith(QStringLiteral("删除 2024-04-02 四月 80    ")));
+        list->setCurrentRow(1); // the second deletion and the one after it
+        QTest::mouseClick(dialog.findChild<QPushButton *>("UndoToButton"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(expenseCount(), 2);
+        QCOMPARE(items(expenses()), (QStringList{"房租", "四月"}));
+        QVERIFY(list->item(0)->text().endsWith(QStringLiteral("（已撤销）")));
+        QVERIFY(!list->item(2)->text().endsWith(QStringLiteral("（已撤销）")));
+        screenshot(&dialog, QStringLiteral("history"));
+        list->setCurrentRow(1); // the older undone step: 房租 again
+        QTest::mouseClick(dialog.findChild<QPushButton *>("RedoToButton"), Qt::LeftButton);
+        QCOMPARE(expenseCount(), 1);
+    }
+
+    void recycleBinRestoresSeveral()
+    {
+        deleteExpense(groceries);
+        deleteExpense(april);
+        RecycleBinDialog dialog(history(), form.get());
+        dialog.show();
+        QTableWidget *table = dialog.table();
+        QCOMPARE(table->rowCount(), 2);
+        QStringList row;
+        for (int c = 0; c < 5; ++c)
+            row << table->item(1, c)->text();
+        QCOMPARE(row, (QStringList{"支出", "23.5", "2024-03-05", "买菜", "<b>不是粗体</b>"}));
+        QCOMPARE(table->item(1, 5)->text().left(10), QDate::currentDate().toString(Qt::ISODate));
+        screenshot(&dialog, QStringLiteral("recyclebin"));
+        table->selectAll();
+        QTest::mouseClick(dialog.findChild<QPushButton *>("RestoreButton"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(table->rowCount(), 0);
+        QCOMPARE(expenseCount(), 3);
+        QCOMPARE(items(expenses()), (QStringList{"买菜", "房租", "四月"}));
+        QCOMPARE(action("UndoAction")->text(), QStringLiteral("撤销 从回收站恢复 2 条记录"));
+
+        // Emptying asks first; Cancel keeps the entries.
+        deleteExpense(rent);
+        RecycleBinDialog again(history(), form.get());
+        QStringList asked;
+        Confirmation::setAsker([&](QWidget *, const QString &q) {
+            asked << q;
+            return asked.size() > 1;
+        });
+        QTest::mouseClick(again.findChild<QPushButton *>("EmptyBinButton"), Qt::LeftButton);
+        QCOMPARE(again.table()->rowCount(), 1);
+        QTest::mouseClick(again.findChild<QPushButton *>("EmptyBinButton"), Qt::LeftButton);
+        Confirmation::setAsker({});
+        QCOMPARE(again.table()->rowCount(), 0);
+        QCOMPARE(asked.first(), QStringLiteral("要清空回收站吗？其中的 1 条记录将被永久删除，不能再恢复。"));
+    }
+};
+
+QTEST_MAIN(TestEditMenu)
+#include "tst_editmenu.moc"

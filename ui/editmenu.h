@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QObject>
+
+class LedgerHistory;
+class QAction;
+class QMainWindow;
+class QMenu;
+
+// The menu 编辑(&E): 撤销 and 重做 with what they will take back or do
+// again ("撤销 删除 2024-03-05 买菜 23.5"), 历史记录… to go back or forward
+// several steps at once, and 回收站… for deleted entries. It stands after
+// the menu FileMenu, or first in the bar when there is none.
+//
+// Shortcuts: Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo, for the whole
+// window. A text field that has the focus keeps these keys for its own
+// typing (Qt gives them to it first); the menu reaches the ledger from
+// anywhere.
+class EditMenu : public QObject {
+    Q_OBJECT
+public:
+    EditMenu(QMainWindow *window, LedgerHistory *history);
+
+    QMenu *menu() const { return m_menu; }
+    QAction *undoAction() const { return m_undo; }
+    QAction *redoAction() const { return m_redo; }
+
+public slots:
+    // Each runs its work through the standard error report: a refused undo
+    // (an entry changed elsewhere) is shown and changes nothing.
+    void undo();
+    void redo();
+    void showHistory();
+    void showRecycleBin();
+    // Brings the texts and the enabled state of 撤销 and 重做 up to the file.
+    void updateActions();
+
+private:
+    QMainWindow *m_window;
+    LedgerHistory *m_history;
+    QMenu *m_menu;
+    QAction *m_undo;
+    QAction *m_redo;
+    QAction *m_historyList;
+    QAction *m_recycleBin;
+};

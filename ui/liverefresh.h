@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+class Dataset;
+class LedgerConnection;
+class StatisticsPage;
+
+// Keeps what the window shows in step with the file after an undo, a redo
+// or a restore from the recycle bin:
+// - each list takes the rows the step touched again through its own
+//   statement, so its month filter stays and the current row stays on its
+//   entry; a list with an entry being typed waits until it is saved or
+//   thrown away, so nothing typed is lost;
+// - the statistics boxes that show totals run again with the year and month
+//   of their last press, at once when the page is visible, otherwise when
+//   it is next shown. An ordinary post still counts from the next press on,
+//   as before; only undo, redo and restore bring the boxes up to date.
+class LiveRefresh : public QObject {
+    Q_OBJECT
+public:
+    // `lists` pairs each list dataset with the table it lists ("gain", "expen").
+    LiveRefresh(LedgerConnection *connection, const QList<QPair<QString, Dataset *>> &lists,
+                StatisticsPage *statistics, QObject *parent = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Box {
+        const char *button;              // Button3, Button1, Button2
+        QList<const char *> fields;      // the year and month fields it reads
+        QStringList lastTexts;           // their texts at the last press
+        bool pressed = false;
+    };
+
+    void onApplied(const QHash<QString, QList<qint64>> &rows);
+    void refreshList(Dataset *list);
+    void refreshStatistics();
+
+    QList<QPair<QString, Dataset *>> m_lists;
+    QHash<Dataset *, QList<qint64>> m_waiting; // keys for lists busy with an entry
+    StatisticsPage *m_statistics;
+    QList<Box> m_boxes;
+    bool m_statisticsStale = false;
+};
