@@ -159,13 +159,6 @@ private slots:
         deleteExpense(groceries);
         QCOMPARE(expenseCount(), 2);
         QCOMPARE(action("UndoAction")->text(), QStringLiteral("撤销 删除 2024-03-05 买菜 23.5"));
-        if (!qEnvironmentVariableIsEmpty("LEDGORA_SCREENSHOTS")) {
-            auto *menu = widget<QMenu>("EditMenu");
-            menu->popup(QPoint(0, 0));
-            screenshot(menu, QStringLiteral("editmenu"));
-            menu->hide();
-            screenshot(form.get(), QStringLiteral("window"));
-        }
         expenses()->setCurrentRow(rowOf(expenses(), rent));
 
         expenseGrid()->setFocus();
@@ -186,6 +179,13 @@ private slots:
         keys(expenseGrid(), Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(items(expenses()), QStringList{"房租"});
         QCOMPARE(expenseCount(), 2);
+        if (!qEnvironmentVariableIsEmpty("LEDGORA_SCREENSHOTS")) {
+            auto *menu = widget<QMenu>("EditMenu");
+            menu->popup(QPoint(0, 0));
+            screenshot(menu, QStringLiteral("editmenu"));
+            menu->hide();
+            screenshot(form.get(), QStringLiteral("window"));
+        }
     }
 
     // The history outlives the program: a new window offers the last step.
