@@ -6,7 +6,7 @@
 // The one error type of the store. Every failure of the store reaches its
 // caller as a LedgerError whose message() is a complete sentence in Chinese,
 // ready for the user; kind() lets a caller (or a test) tell faults apart
-// without reading the text. detail() holds what SQLite itself said, in its
+// without reading the text. detail() holds what the database itself said, in its
 // own (English) words, for a message box's details; it is empty for faults
 // the program found by itself.
 class LedgerError : public std::runtime_error {
@@ -26,7 +26,10 @@ public:
         BadParameter,     // a parameter text is not a whole number
         BadValue,         // a value that a column or field cannot take
         State,            // an operation that the dataset's state does not allow
-        Database,         // any other error that SQLite reports
+        Database,         // any other error that the database reports
+        Unreachable,      // the ledger's server cannot be reached, or the connection was lost
+        Login,            // the server refused the login: a password is needed or wrong
+        Denied,           // the server does not let this user do that
     };
 
     LedgerError(Kind kind, const QString &message, const QString &detail = QString())
