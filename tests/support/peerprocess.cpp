@@ -23,6 +23,9 @@ const char *kindName(LedgerError::Kind kind)
     case Kind::BadValue: return "BadValue";
     case Kind::State: return "State";
     case Kind::Database: return "Database";
+    case Kind::Unreachable: return "Unreachable";
+    case Kind::Login: return "Login";
+    case Kind::Denied: return "Denied";
     }
     return "?";
 }
