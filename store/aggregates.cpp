@@ -231,7 +231,7 @@ MonthTotals byMonth(LedgerConnection &connection, int year)
     return result;
 }
 
-ItemTotals byItem(LedgerConnection &connection, Kind kind, int year, int month, int topItems)
+ItemTotals byItem(LedgerConnection &connection, Kind kind, int year, int month, int top)
 {
     const TableColumns &t = columnsOf(kind);
     const QByteArray date(t.date);
@@ -267,24 +267,29 @@ ItemTotals byItem(LedgerConnection &connection, Kind kind, int year, int month, 
             return a.total.units > b.total.units;
         return a.item < b.item;
     });
-    if (topItems > 1 && items.size() > topItems) {
+    result.items = topItems(std::move(items), top);
+    return result;
+}
+
+QList<ItemTotal> topItems(QList<ItemTotal> items, int top)
+{
+    if (top > 1 && items.size() > top) {
         ItemTotal rest;
         rest.isRest = true;
         rest.item = QStringLiteral("其他");
-        for (qsizetype i = topItems - 1; i < items.size(); ++i) {
+        for (qsizetype i = top - 1; i < items.size(); ++i) {
             rest.total = rest.total + items[i].total;
             rest.entries += items[i].entries;
             ++rest.restItems;
         }
-        items.resize(topItems - 1);
+        items.resize(top - 1);
         // A kept item of the user's own may be called "其他" too.
         for (const ItemTotal &kept : items)
             if (kept.item == rest.item)
                 rest.item = QStringLiteral("其他（另 %1 项）").arg(rest.restItems);
         items.append(rest);
     }
-    result.items = items;
-    return result;
+    return items;
 }
 
 YearTotals byYear(LedgerConnection &connection)

@@ -102,11 +102,15 @@ struct YearTotals {
 
 MonthTotals byMonth(LedgerConnection &connection, int year);
 
-// With `topItems` > 1 and more items than that, the first topItems - 1 items
-// stand as they are and the rest are summed into one "其他" entry; with
-// `topItems` 0 every item is listed. Items with equal totals come in the
+// With `top` > 1 and more items than that, the first top - 1 items stand as
+// they are and the rest are summed into one "其他" entry; with `top` 0 every
+// item is listed. Items with equal totals come in the
 // order of their text.
-ItemTotals byItem(LedgerConnection &connection, Kind kind, int year, int month, int topItems);
+ItemTotals byItem(LedgerConnection &connection, Kind kind, int year, int month, int top);
+
+// The same fold on a list already in that order, for a result read with
+// every item.
+QList<ItemTotal> topItems(QList<ItemTotal> items, int top);
 
 YearTotals byYear(LedgerConnection &connection);
 
