@@ -3,12 +3,14 @@
 #include "ledgerconnection.h"
 #include "money.h"
 #include "numbertext.h"
-#include "storedvalue.h"
-#include "storeinternal.h"
+#include "sqlfunctions.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace Aggregates {
@@ -162,6 +164,63 @@ void unreadableAmount(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_int(ctx, storedAmount(argv[0]).unreadable() ? 1 : 0);
 }
 
+// key_sums(key, amount): sum(amount), count(*) and the unreadable amounts
+// for each integer key (NULL being a key of its own), in one pass and
+// without the sort a GROUP BY makes: over every entry of a table that sort
+// costs more than the reading. The amounts are read exactly as sum() reads
+// them. The result is a text of lines "key units entries unreadable", the
+// NULL key written as "-", keys in ascending order.
+struct KeyBucket {
+    __int128 units = 0;
+    qint64 entries = 0;
+    qint64 unreadable = 0;
+};
+struct KeySums {
+    std::map<qint64, KeyBucket> keys;
+    std::optional<KeyBucket> none;
+};
+
+void keySumsStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto **state = static_cast<KeySums **>(sqlite3_aggregate_context(ctx, sizeof(KeySums *)));
+    if (!state)
+        return sqlite3_result_error_nomem(ctx);
+    if (!*state)
+        *state = new KeySums;
+    KeySums &sums = **state;
+    KeyBucket *bucket = nullptr;
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        if (!sums.none)
+            sums.none.emplace();
+        bucket = &*sums.none;
+    } else {
+        bucket = &sums.keys[sqlite3_value_int64(argv[0])];
+    }
+    ++bucket->entries;
+    // Read as sum() reads it: what is not an amount adds nothing, and is counted.
+    const StoredValue::Amount amount = storedAmount(argv[1]);
+    bucket->units += amount.units.value_or(0);
+    bucket->unreadable += amount.unreadable();
+}
+
+void keySumsFinal(sqlite3_context *ctx)
+{
+    auto **state = static_cast<KeySums **>(sqlite3_aggregate_context(ctx, 0));
+    if (!state || !*state)
+        return sqlite3_result_null(ctx);
+    std::string text;
+    auto line = [&](const std::string &key, const KeyBucket &b) {
+        text += key + ' ' + Money::format(b.units) + ' ' + std::to_string(b.entries) + ' ' + std::to_string(b.unreadable) + '\n';
+    };
+    if ((*state)->none)
+        line("-", *(*state)->none);
+    for (const auto &[key, bucket] : (*state)->keys)
+        line(std::to_string(key), bucket);
+    delete *state;
+    *state = nullptr;
+    sqlite3_result_text(ctx, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 QString Total::text() const { return Money::toText(units); }
@@ -204,30 +263,79 @@ bool MonthTotals::isEmpty() const
     return true;
 }
 
+namespace {
+
+// One key_sums() line of a result: the key (none for the NULL key) and its bucket.
+struct KeyLine {
+    std::optional<int> key;
+    Total total;
+    qint64 entries = 0;
+    qint64 unreadable = 0;
+};
+
+// A statement of one key_sums() over each table, income first: "SELECT 0,
+// key_sums(...) FROM gain WHERE ... UNION ALL SELECT 1, ...". `key` and
+// `where` are expressions over the date column, written with "%d".
+QByteArray keySumsSelect(const QByteArray &key, const QByteArray &where)
+{
+    auto part = [&](const TableColumns &t, int kind) {
+        const QByteArray date(t.date);
+        QByteArray k = key, w = where;
+        k.replace("%d", date);
+        w.replace("%d", date);
+        return "SELECT " + QByteArray::number(kind) + ", key_sums(" + k + ", " + QByteArray(t.amount) + ") FROM " + t.table
+               + (w.isEmpty() ? QByteArray() : " WHERE " + w);
+    };
+    return part(Gain, 0) + " UNION ALL " + part(Expen, 1);
+}
+
+// Runs such a statement and hands each line to `take` with its kind.
+template <typename Take>
+void readKeySums(Query &q, Take take)
+{
+    while (q.next()) {
+        if (q.isNull(1))
+            continue; // nothing matched in that table
+        const Kind kind = q.integer(0) == 0 ? Kind::Income : Kind::Expense;
+        for (const QString &line : q.text(1).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList f = line.split(QLatin1Char(' '));
+            KeyLine l;
+            const QByteArray units = f.value(1).toLatin1();
+            bool ok = f.size() == 4
+                      && readTotal(reinterpret_cast<const unsigned char *>(units.constData()), int(units.size()), l.total.units);
+            if (ok && f[0] != QLatin1String("-"))
+                l.key = f[0].toInt(&ok);
+            l.entries = f.value(2).toLongLong();
+            l.unreadable = f.value(3).toLongLong();
+            if (!ok)
+                throw LedgerError(ErrorKind::Database, QStringLiteral("分组合计的结果“%1”无法读取。").arg(line));
+            take(kind, l);
+        }
+    }
+}
+
+} // namespace
+
 MonthTotals byMonth(LedgerConnection &connection, int year)
 {
-    auto part = [](const TableColumns &t, int kind) {
-        const QByteArray date(t.date);
-        return groupedSelect(t, kind, "month(" + date + ")", "year(" + date + ") = ?1 OR year(" + date + ") IS NULL");
-    };
-    Query q(connection, part(Gain, 0) + " UNION ALL " + part(Expen, 1));
+    // year() is read once per entry; -1 stands for a date it cannot read.
+    Query q(connection, keySumsSelect("month(%d)", "ifnull(year(%d), -1) IN (?1, -1)"));
     q.bind(1, year);
     MonthTotals result;
     result.year = year;
-    while (q.next()) {
-        const bool income = q.integer(0) == 0;
-        if (q.isNull(1)) {
-            result.unreadable.dates += q.count(3);
-            continue;
+    readKeySums(q, [&](Kind kind, const KeyLine &l) {
+        if (!l.key) {
+            result.unreadable.dates += l.entries;
+            return;
         }
-        const int month = q.integer(1);
-        if (month < 1 || month > 12)
-            continue; // month() gives nothing else
-        const auto m = std::size_t(month - 1);
-        (income ? result.income : result.expense)[m] = q.total(2);
-        (income ? result.incomeEntries : result.expenseEntries)[m] = q.count(3);
-        result.unreadable.amounts += q.count(4);
-    }
+        if (*l.key < 1 || *l.key > 12)
+            return; // month() gives nothing else
+        const auto m = std::size_t(*l.key - 1);
+        const bool income = kind == Kind::Income;
+        (income ? result.income : result.expense)[m] = l.total;
+        (income ? result.incomeEntries : result.expenseEntries)[m] = l.entries;
+        result.unreadable.amounts += l.unreadable;
+    });
     return result;
 }
 
@@ -294,22 +402,21 @@ QList<ItemTotal> topItems(QList<ItemTotal> items, int top)
 
 YearTotals byYear(LedgerConnection &connection)
 {
-    auto part = [](const TableColumns &t, int kind) {
-        return groupedSelect(t, kind, "year(" + QByteArray(t.date) + ")", {});
-    };
-    Query q(connection, part(Gain, 0) + " UNION ALL " + part(Expen, 1) + " ORDER BY 2");
+    Query q(connection, keySumsSelect("year(%d)", {}));
     YearTotals result;
-    while (q.next()) {
-        if (q.isNull(1)) {
-            result.unreadable.dates += q.count(3);
-            continue;
+    std::map<int, YearTotal> years;
+    readKeySums(q, [&](Kind kind, const KeyLine &l) {
+        if (!l.key) {
+            result.unreadable.dates += l.entries;
+            return;
         }
-        const int year = q.integer(1);
-        if (result.years.isEmpty() || result.years.last().year != year)
-            result.years.append(YearTotal{year, {}, {}});
-        (q.integer(0) == 0 ? result.years.last().income : result.years.last().expense) = q.total(2);
-        result.unreadable.amounts += q.count(4);
-    }
+        YearTotal &y = years[*l.key];
+        y.year = *l.key;
+        (kind == Kind::Income ? y.income : y.expense) = l.total;
+        result.unreadable.amounts += l.unreadable;
+    });
+    for (const auto &[year, totals] : years)
+        result.years.append(totals);
     return result;
 }
 
@@ -328,8 +435,12 @@ QString itemLabel(const ItemTotal &item)
 
 int registerFunctions(sqlite3 *db)
 {
-    return sqlite3_create_function_v2(db, "unreadable_amount", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                      nullptr, unreadableAmount, nullptr, nullptr, nullptr);
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    int rc = sqlite3_create_function_v2(db, "unreadable_amount", 1, flags, nullptr, unreadableAmount, nullptr, nullptr,
+                                        nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "key_sums", 2, flags, nullptr, nullptr, keySumsStep, keySumsFinal, nullptr);
+    return rc;
 }
 
 } // namespace Aggregates
