@@ -30,6 +30,7 @@
 #include <QProcess>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -324,7 +325,15 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
         QVERIFY(text.contains(QLatin1String("<svg")));
-        QVERIFY(text.contains(QLatin1String("</svg>")));
+        // The SVG draws the chart again: read back and painted, it has ink.
+        QSvgRenderer renderer(svg);
+        QVERIFY(renderer.isValid());
+        QImage drawn(renderer.defaultSize(), QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        QPainter painter(&drawn);
+        renderer.render(&painter);
+        painter.end();
+        QVERIFY(inkShare(drawn) > 0.02);
         // A folder that is not there: an error, and no file.
         QVERIFY_THROWS_EXCEPTION(LedgerError, w.page->exportChart(dir.filePath(QStringLiteral("无/图.png"))));
     }
@@ -442,6 +451,32 @@ private slots:
                 }
         shot.save(folder + QStringLiteral("/chart-hover.png"));
         w.page->exportChart(folder + QStringLiteral("/chart-month.svg"));
+        QSvgRenderer svg(folder + QStringLiteral("/chart-month.svg"));
+        QImage drawn(svg.defaultSize(), QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        {
+            QPainter p(&drawn);
+            svg.render(&p);
+        }
+        drawn.save(folder + QStringLiteral("/chart-month-svg.png"));
+
+        // The menu 统计 and the print preview.
+        w.form.statisticsMenu->popup(w.form.mapToGlobal(QPoint(50, 20)));
+        QTest::qWait(200);
+        w.form.statisticsMenu->grab().save(folder + QStringLiteral("/menu-statistics.png"));
+        w.form.statisticsMenu->close();
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
+                poll.stop();
+                dialog->resize(900, 700);
+                QTest::qWait(500);
+                dialog->grab().save(folder + QStringLiteral("/report-preview.png"));
+                dialog->reject();
+            }
+        });
+        poll.start(50);
+        w.page->printAction()->trigger();
     }
 };
 
