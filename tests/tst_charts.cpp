@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QPdfWriter>
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QSpinBox>
@@ -306,6 +307,26 @@ private slots:
         QCOMPARE(LedgerCharts::itemTip(w.page->itemTotals(), 0), QStringLiteral("2024年 支出\n<b>粗</b> & 细：1（1 笔）"));
     }
 
+    // A sum the ledger refuses (a ledger whose amount column holds numbers,
+    // one beyond the range of amounts) is said under the chart, without a
+    // message box at every change.
+    void refusedSumIsNoted()
+    {
+        LedgerFixture f;
+        f.exec("DROP TABLE expen; CREATE TABLE expen (id INTEGER PRIMARY KEY, 消费金额 NUMERIC, 消费日期 TEXT, 消费者 TEXT, 备注 TEXT)");
+        fill(f);
+        f.addExpense(qlonglong(9000000000000000000LL), "2024-04-01", "错", "");
+        Window w(f);
+        w.view(Chart::ByMonth);
+        QVERIFY2(w.page->note(Chart::ByMonth)->text().startsWith(QStringLiteral("图表无法更新：")),
+                 qPrintable(w.page->note(Chart::ByMonth)->text()));
+        QVERIFY(w.page->note(Chart::ByMonth)->isVisibleTo(w.page));
+        f.exec("DELETE FROM expen WHERE 消费者 = '错'");
+        w.form.connection->announceChange({QStringLiteral("expen")});
+        QTRY_VERIFY(!w.page->note(Chart::ByMonth)->isVisibleTo(w.page));
+        QCOMPARE(w.page->monthTotals().expense[2].text(), QStringLiteral("350"));
+    }
+
     // The chart in view as PNG and SVG files.
     void exportsPictures()
     {
@@ -387,6 +408,18 @@ private slots:
             QDir().mkpath(keep);
             QFile::remove(keep + QStringLiteral("/report.pdf"));
             QFile::copy(pdf, keep + QStringLiteral("/report.pdf"));
+            QFile::remove(keep + QStringLiteral("/report-month.pdf"));
+            LedgerReport::savePdf(LedgerReport::collect(connection, 2024, 3), keep + QStringLiteral("/report-month.pdf"));
+        }
+
+        // A month without entries still makes a report: its titles, zeros and
+        // the notes that there is nothing to list.
+        const LedgerReport::Data empty = LedgerReport::collect(connection, 2019, 2);
+        QCOMPARE(empty.income().text(), QStringLiteral("0"));
+        QVERIFY(empty.expenseItems.items.isEmpty());
+        {
+            QPdfWriter writer(dir.filePath(QStringLiteral("空.pdf")));
+            QCOMPARE(LedgerReport::paint(empty, &writer), 2);
         }
 
         // A file that cannot be written is an error and leaves nothing.
