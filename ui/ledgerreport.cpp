@@ -65,7 +65,6 @@ public:
         QFont f = windowFont(pixelSize);
         f.setBold(bold);
         m_painter->setFont(f);
-        const QFontMetricsF metrics(f);
         const QRectF box(0, m_y, m_width, 10000);
         const QRectF used = m_painter->boundingRect(box, Qt::TextWordWrap, text);
         ensure(used.height() + 4);
