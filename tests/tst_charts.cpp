@@ -165,6 +165,10 @@ private slots:
         QTest::mouseMove(months->viewport(), w.barCentre(Chart::ByMonth, 0, 2, 1700.5));
         QTRY_VERIFY(QToolTip::isVisible());
         QVERIFY(QToolTip::text().contains(QStringLiteral("收入：1700.5")));
+        // And the December point of the surplus line, below the axis.
+        const QPointF december = months->chart()->mapToPosition(QPointF(11, -80), line);
+        QTest::mouseMove(months->viewport(), months->mapFromScene(months->chart()->mapToScene(december)));
+        QTRY_VERIFY(QToolTip::text().contains(QStringLiteral("2024年12月\n盈余：-80")));
 
         QChartView *years = w.view(Chart::ByYear);
         auto *yearBars = seriesOf<QBarSeries>(years);
@@ -304,6 +308,13 @@ private slots:
         const QStringList plain =
             qobject_cast<QBarCategoryAxis *>(w.page->view(Chart::ByItem)->chart()->axes(Qt::Vertical).first())->categories();
         QCOMPARE(plain, QStringList{QStringLiteral("&lt;b&gt;粗&lt;/b&gt; &amp; 细")});
+        // Its tooltip holds the text escaped, so it shows as typed.
+        QChartView *items = w.page->view(Chart::ByItem);
+        auto *bars = seriesOf<QHorizontalBarSeries>(items);
+        const QPointF bar = items->chart()->mapToPosition(QPointF(0.5, 0), bars);
+        QTest::mouseMove(items->viewport(), items->mapFromScene(items->chart()->mapToScene(bar)));
+        QTRY_VERIFY(QToolTip::text().contains(QStringLiteral("&lt;b&gt;粗&lt;/b&gt; &amp; 细：1（1 笔）")));
+        QVERIFY(!QToolTip::text().contains(QStringLiteral("<b>粗")));
         QCOMPARE(LedgerCharts::itemTip(w.page->itemTotals(), 0), QStringLiteral("2024年 支出\n<b>粗</b> & 细：1（1 笔）"));
     }
 
