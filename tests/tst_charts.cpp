@@ -483,7 +483,14 @@ private slots:
             QTest::qWait(100);
             w.form.grab().save(folder + QLatin1Char('/') + QLatin1String(names[c]));
         }
+        // The window at its designed size, before it is maximized.
+        w.form.resize(857, 529);
+        w.view(Chart::ByItem);
+        QTest::qWait(200);
+        w.form.grab().save(folder + QStringLiteral("/chart-item-small.png"));
+        w.form.resize(1000, 640);
         w.view(Chart::ByMonth);
+        QTest::qWait(100);
         QTest::mouseMove(w.page->view(Chart::ByMonth)->viewport(), w.barCentre(Chart::ByMonth, 0, 3, 2000));
         QTest::qWait(700);
         QPixmap shot = w.form.grab();
