@@ -217,6 +217,20 @@ private slots:
         QCOMPARE(w.page->note(Chart::ByItem)->text(), QStringLiteral("2023年没有收入记录。"));
     }
 
+    // An empty ledger: every chart draws, and says there is nothing yet.
+    void emptyLedger()
+    {
+        LedgerFixture f;
+        Window w(f);
+        const QString notes[3] = {QStringLiteral("2024年没有收支记录。"), QStringLiteral("2024年3月没有支出记录。"),
+                                  QStringLiteral("账本中还没有收支记录。")};
+        for (Chart c : {Chart::ByMonth, Chart::ByItem, Chart::ByYear}) {
+            QVERIFY(w.view(c)->chart());
+            QCOMPARE(w.page->note(c)->text(), notes[c]);
+            QVERIFY(inkShare(w.page->view(c)->grab().toImage()) > 0.005);
+        }
+    }
+
     // A post on the income page redraws the chart in view on the next pass
     // of the event loop; a chart out of view is drawn when it comes into view.
     void followsPostsAndDeletes()
