@@ -32,6 +32,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QSvgRenderer>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -497,6 +498,8 @@ private slots:
             QTest::qWait(100);
             w.form.grab().save(folder + QLatin1Char('/') + QLatin1String(names[c]));
         }
+        const QPixmap tabs = w.form.pages->tabBar()->grab();
+        tabs.scaled(tabs.size() * 4).save(folder + QStringLiteral("/tabs-zoom.png"));
         // The window at its designed size, before it is maximized.
         w.form.resize(857, 529);
         w.view(Chart::ByItem);

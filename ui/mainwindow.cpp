@@ -96,7 +96,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     pages->addTab(expensePage, images->icon(ImageList::Expense), QStringLiteral("消费记账"));
     pages->addTab(statisticsPage, images->icon(ImageList::Statistics), QStringLiteral("综合统计"));
     chartsPage = new ChartsPage(connection, options.today(), pages);
-    pages->addTab(chartsPage, images->icon(ImageList::Statistics), QStringLiteral("图表"));
+    pages->addTab(chartsPage, QIcon(QStringLiteral(":/pictures/charts.png")), QStringLiteral("图表"));
     connect(chartsPage, &ChartsPage::showMonthRequested, this,
             [this](Aggregates::Kind kind, int year, int month) { showLedgerMonth(kind == Aggregates::Kind::Income, year, month); });
     pages->setCurrentWidget(incomePage);
@@ -161,7 +161,7 @@ void MainWindow::buildMenu()
     statisticsMenu->setObjectName(QStringLiteral("N4"));
     statisticsAction = statisticsMenu->addAction(images->icon(ImageList::Statistics), QStringLiteral("综合统计"));
     statisticsAction->setObjectName(QStringLiteral("N5"));
-    QAction *charts = statisticsMenu->addAction(images->icon(ImageList::Statistics), QStringLiteral("图表"));
+    QAction *charts = statisticsMenu->addAction(QIcon(QStringLiteral(":/pictures/charts.png")), QStringLiteral("图表"));
     charts->setObjectName(QStringLiteral("showCharts"));
     connect(charts, &QAction::triggered, this, [this] { pages->setCurrentWidget(chartsPage); });
     statisticsMenu->addAction(chartsPage->printAction());
