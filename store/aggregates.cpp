@@ -3,7 +3,8 @@
 #include "ledgerconnection.h"
 #include "money.h"
 #include "numbertext.h"
-#include "sqlfunctions.h"
+#include "storedvalue.h"
+#include "storeinternal.h"
 
 #include <sqlite3.h>
 

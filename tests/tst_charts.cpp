@@ -333,10 +333,11 @@ private slots:
         QCOMPARE(LedgerCharts::itemTip(w.page->itemTotals(), 0), QStringLiteral("2024年 支出\n<b>粗</b> & 细：1（1 笔）"));
     }
 
-    // A sum the ledger refuses (a ledger whose amount column holds numbers,
-    // one beyond the range of amounts) is said under the chart, without a
-    // message box at every change.
-    void refusedSumIsNoted()
+    // An amount beyond the range of amounts (in a column that holds
+    // numbers) is counted and noted, not an error; a chart the ledger cannot
+    // be read for says so under itself, without a message box at every
+    // change, and is drawn again once the ledger can be read.
+    void unreadableAndUnreachable()
     {
         LedgerFixture f;
         f.exec("DROP TABLE expen; CREATE TABLE expen (id INTEGER PRIMARY KEY, 消费金额 NUMERIC, 消费日期 TEXT, 消费者 TEXT, 备注 TEXT)");
@@ -344,12 +345,15 @@ private slots:
         f.addExpense(qlonglong(9000000000000000000LL), "2024-04-01", "错", "");
         Window w(f);
         w.view(Chart::ByMonth);
-        QVERIFY2(w.page->note(Chart::ByMonth)->text().startsWith(QStringLiteral("图表无法更新：")),
-                 qPrintable(w.page->note(Chart::ByMonth)->text()));
-        QVERIFY(w.page->note(Chart::ByMonth)->isVisibleTo(w.page));
-        f.exec("DELETE FROM expen WHERE 消费者 = '错'");
+        QCOMPARE(w.page->note(Chart::ByMonth)->text(), QStringLiteral("注意：1 条记录的金额无法识别，按 0 计。"));
+        QCOMPARE(w.page->monthTotals().expense[3].text(), QStringLiteral("0"));
+
+        w.form.connection->close();
         w.form.connection->announceChange({QStringLiteral("expen")});
-        QTRY_VERIFY(!w.page->note(Chart::ByMonth)->isVisibleTo(w.page));
+        QTRY_VERIFY(w.page->note(Chart::ByMonth)->text().startsWith(QStringLiteral("图表无法更新：")));
+        w.form.connection->open();
+        w.form.connection->announceChange({QStringLiteral("expen")});
+        QTRY_COMPARE(w.page->note(Chart::ByMonth)->text(), QStringLiteral("注意：1 条记录的金额无法识别，按 0 计。"));
         QCOMPARE(w.page->monthTotals().expense[2].text(), QStringLiteral("350"));
     }
 
