@@ -9,7 +9,7 @@ and GIF writers.  Only the standard library is used, and the output is the
 same byte for byte on every run, so the pictures can be redrawn at will.
 
 Pictures:
-  income.png, expense.png, statistics.png, tools.png, cancel.png
+  income.png, expense.png, statistics.png, charts.png, tools.png, cancel.png
       16 x 16 menu and tab pictures of the main window, each with a 32 x 32
       @2x twin for scaled screens
   ledgora.png, ledgora-32.png, ledgora-16.png
@@ -333,6 +333,20 @@ def draw_statistics():
                 elif facing < -3:
                     colour = dark
             c.set(x, y, rgb(colour))
+    return c
+
+
+def draw_charts():
+    """Three bars on a baseline with a line over them: the charts page."""
+    c = Canvas(16, 16)
+    ink = rgb('2a2f3a')
+    c.paint(box(1, 14, 14, 14), ink)
+    bars = [(2, 9, GREEN), (6, 5, dict(fill=rgb('f5a623'), light=rgb('ffd57e'),
+                                       dark=rgb('c77a0a'), outline=rgb('7a4a05'))),
+            (10, 7, RED)]
+    for x0, top, colours in bars:
+        c.paint(box(x0, top, x0 + 3, 13), **colours)
+    c.paint(line(2.5, 6.5, 7.5, 2.5, 0.6) | line(7.5, 2.5, 12.5, 4.5, 0.6), rgb('1e5aa8'))
     return c
 
 
@@ -755,7 +769,8 @@ def shrink(canvas, size):
 
 def main():
     for name, draw in (('income', draw_income), ('expense', draw_expense),
-                       ('statistics', draw_statistics), ('tools', draw_tools),
+                       ('statistics', draw_statistics), ('charts', draw_charts),
+                       ('tools', draw_tools),
                        ('cancel', draw_cancel)):
         picture = draw()
         write_png(picture, name + '.png')

@@ -1,5 +1,6 @@
 #include "sqlfunctions.h"
 
+#include "aggregates.h"
 #include "money.h"
 #include "storedvalue.h"
 
@@ -142,5 +143,7 @@ int registerLedgerFunctions(sqlite3 *db, ScanCounts *counts)
     if (rc == SQLITE_OK)
         rc = sqlite3_create_window_function(db, "sum", 1, flags, counts, sumStep, sumResult, sumResult, sumInverse,
                                             nullptr);
+    if (rc == SQLITE_OK)
+        rc = Aggregates::registerFunctions(db);
     return rc;
 }

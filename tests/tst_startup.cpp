@@ -52,10 +52,10 @@ private slots:
 
         auto *pages = form.findChild<QTabWidget *>("RzPageControl1");
         QVERIFY(pages);
-        QCOMPARE(pages->count(), 3);
-        const QStringList tabs{"收入进帐", "消费记账", "综合统计"};
-        const QStringList names{"TabSheet2", "TabSheet1", "TabSheet3"};
-        for (int i = 0; i < 3; ++i) {
+        QCOMPARE(pages->count(), 4);
+        const QStringList tabs{"收入进帐", "消费记账", "综合统计", "图表"};
+        const QStringList names{"TabSheet2", "TabSheet1", "TabSheet3", "chartsPage"};
+        for (int i = 0; i < 4; ++i) {
             QCOMPARE(pages->tabText(i), tabs[i]);
             QCOMPARE(pages->widget(i)->objectName(), names[i]);
             QVERIFY(!pages->tabIcon(i).isNull());

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "chartspage.h"
 #include "editmenu.h"
 #include "ledgerhistory.h"
 #include "liverefresh.h"
@@ -98,6 +99,10 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     pages->addTab(incomePage, images->icon(ImageList::Income), QStringLiteral("收入进帐"));
     pages->addTab(expensePage, images->icon(ImageList::Expense), QStringLiteral("消费记账"));
     pages->addTab(statisticsPage, images->icon(ImageList::Statistics), QStringLiteral("综合统计"));
+    chartsPage = new ChartsPage(connection, options.today(), pages);
+    pages->addTab(chartsPage, QIcon(QStringLiteral(":/pictures/charts.png")), QStringLiteral("图表"));
+    connect(chartsPage, &ChartsPage::showMonthRequested, this,
+            [this](Aggregates::Kind kind, int year, int month) { showLedgerMonth(kind == Aggregates::Kind::Income, year, month); });
     pages->setCurrentWidget(incomePage);
     setCentralWidget(scrollingPages(pages));
 
@@ -164,6 +169,11 @@ void MainWindow::buildMenu()
     statisticsMenu->setObjectName(QStringLiteral("N4"));
     statisticsAction = statisticsMenu->addAction(images->icon(ImageList::Statistics), QStringLiteral("综合统计"));
     statisticsAction->setObjectName(QStringLiteral("N5"));
+    QAction *charts = statisticsMenu->addAction(QIcon(QStringLiteral(":/pictures/charts.png")), QStringLiteral("图表"));
+    charts->setObjectName(QStringLiteral("showCharts"));
+    connect(charts, &QAction::triggered, this, [this] { pages->setCurrentWidget(chartsPage); });
+    statisticsMenu->addAction(chartsPage->printAction());
+    statisticsMenu->addAction(chartsPage->savePdfAction());
 
     aboutMenu = bar->addMenu(QStringLiteral("关于(&A)"));
     aboutMenu->setObjectName(QStringLiteral("N6"));
@@ -246,6 +256,15 @@ void MainWindow::showAbout()
 }
 
 void MainWindow::quit() { close(); }
+
+void MainWindow::showLedgerMonth(bool income, int year, int month)
+{
+    LedgerPage *page = income ? incomePage : expensePage;
+    page->yearField()->setText(QString::number(year));
+    page->monthField()->setCurrentText(QString::number(month));
+    pages->setCurrentWidget(page);
+    income ? showIncomeMonth() : showExpenseMonth();
+}
 
 void MainWindow::showIncomeMonth()
 {

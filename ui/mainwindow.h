@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class ChartsPage;
 class DataSource;
 class Dataset;
 class ImageList;
@@ -45,6 +46,7 @@ struct MainWindowOptions {
 //   TabSheet2        incomePage            "收入进帐"
 //   TabSheet1        expensePage           "消费记账"
 //   TabSheet3        statisticsPage        "综合统计"
+//   chartsPage       chartsPage            "图表", the charts and the report (chartspage.h)
 //   FileMenu         fileMenu              "文件": the ledger file, imports, backups
 //   N1               entryMenu             "录入"
 //   N3               incomeAction          "进帐纪录", showIncomePage()
@@ -89,6 +91,7 @@ public:
     LedgerPage *incomePage;
     LedgerPage *expensePage;
     StatisticsPage *statisticsPage;
+    ChartsPage *chartsPage;
     QMenu *fileMenu;
     LedgerFileActions *ledgerFileActions = nullptr;
     QMenu *entryMenu;
@@ -130,6 +133,8 @@ protected:
 
 private:
     void buildMenu();
+    // Shows one month of income or expense on its page, as its "显示" would.
+    void showLedgerMonth(bool income, int year, int month);
 
     Options m_options;
     AboutWindow *m_about = nullptr;

@@ -1,0 +1,195 @@
+// Times each chart of the charts page from the press to the chart painted,
+// on a ledger of 1,000,000 entries (or --entries N), and sets each figure
+// beside its target of 300 ms. Run it pinned to one core:
+//
+//   taskset -c 0 build-bench/bench/bench_charts [--entries 1000000] [--runs 5] [--keep FILE]
+//
+// The ledger: half income, half expense, dates over the twenty years 2005 to
+// 2024 (every tenth with a time of day, as converted ledgers have them),
+// thirty items of each kind, amounts with two decimals. A press is what the
+// user does: a new year (the chart by month), a new month (by item), the tab
+// (all years), and a change announced by a post (the chart by month again);
+// each is timed through the chart's query, its series and a synchronous
+// repaint of the view, on the offscreen platform.
+#include "chartspage.h"
+#include "errorreport.h"
+#include "ledgerconnection.h"
+
+#include <QApplication>
+#include <QChartView>
+#include <QComboBox>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void fail(const QString &message)
+{
+    std::fprintf(stderr, "bench_charts: %s\n", qPrintable(message));
+    std::exit(1);
+}
+
+void check(int rc, sqlite3 *db, const char *what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        fail(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+void makeLedger(const QString &path, int entries)
+{
+    QFile schema(QStringLiteral(LEDGORA_SCHEMA_SQL));
+    if (!schema.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("cannot read %1").arg(schema.fileName()));
+    sqlite3 *db = nullptr;
+    check(sqlite3_open(QFile::encodeName(path).constData(), &db), db, "create");
+    check(sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr), db, "schema");
+    check(sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    sqlite3_stmt *st[2] = {};
+    check(sqlite3_prepare_v2(db, "INSERT INTO gain (本次进帐, 进帐时间, 进帐人) VALUES (?, ?, ?)", -1, &st[0], nullptr), db,
+          "prepare");
+    check(sqlite3_prepare_v2(db, "INSERT INTO expen (消费金额, 消费日期, 消费者) VALUES (?, ?, ?)", -1, &st[1], nullptr),
+          db, "prepare");
+    const char *incomeItems[] = {"工资", "奖金", "利息", "兼职", "报销", "红包", "租金", "分红", "稿费", "补贴"};
+    const char *expenseItems[] = {"房租", "餐饮", "交通", "水电", "书", "衣服", "医疗", "礼物", "旅行", "通讯",
+                                  "宠物", "家具", "学费", "保险", "燃气", "物业", "理发", "电影", "健身", "零食"};
+    std::mt19937_64 rng(20240315);
+    const QDate first(2005, 1, 1);
+    const qint64 days = first.daysTo(QDate(2024, 12, 31)) + 1;
+    for (int i = 0; i < entries; ++i) {
+        const int kind = i % 2;
+        const qint64 day = qint64(double(i) / entries * double(days));
+        std::string date = first.addDays(day).toString(Qt::ISODate).toStdString();
+        if (i % 10 == 0)
+            date += " 12:30:00";
+        const std::string amount = std::to_string(rng() % (kind ? 50000 : 800000)) + "." + std::to_string(10 + rng() % 90);
+        // Thirty items of each kind: the named ones, then numbered ones.
+        const unsigned pick = unsigned(rng() % 30);
+        const std::string item = kind == 0 ? (pick < 10 ? std::string(incomeItems[pick]) : "收入项" + std::to_string(pick))
+                                           : (pick < 20 ? std::string(expenseItems[pick]) : "支出项" + std::to_string(pick));
+        sqlite3_bind_text(st[kind], 1, amount.data(), int(amount.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st[kind], 2, date.data(), int(date.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st[kind], 3, item.data(), int(item.size()), SQLITE_TRANSIENT);
+        check(sqlite3_step(st[kind]), db, "insert");
+        sqlite3_reset(st[kind]);
+    }
+    sqlite3_finalize(st[0]);
+    sqlite3_finalize(st[1]);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    sqlite3_close(db);
+}
+
+void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (message.contains(QLatin1String("propagateSizeHints")) || message.startsWith(QLatin1String("QStandardPaths:")))
+        return;
+    std::fprintf(stderr, "%s%s\n", type >= QtWarningMsg ? "warning: " : "", qPrintable(message));
+}
+
+QString ms(double v) { return v < 10 ? QString::number(v, 'f', 2) : QString::number(v, 'f', v < 100 ? 1 : 0); }
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietMessages);
+    QApplication app(argc, argv);
+    int entries = 1000000;
+    int runs = 5;
+    QString keep;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--entries"))
+            entries = args[i + 1].toInt();
+        else if (args[i] == QLatin1String("--runs"))
+            runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--keep"))
+            keep = args[i + 1];
+        else
+            fail(QStringLiteral("unknown argument %1").arg(args[i]));
+    }
+    ErrorReport::setHandler([](const QString &message) { fail(QStringLiteral("error report: %1").arg(message)); });
+
+    QTemporaryDir dir;
+    const QString ledger = keep.isEmpty() ? dir.filePath(QStringLiteral("Ledgora.mdb")) : keep;
+    if (!QFile::exists(ledger)) {
+        std::fprintf(stderr, "making a ledger of %d entries…\n", entries);
+        makeLedger(ledger, entries);
+    }
+
+    LedgerConnection connection;
+    connection.setDatabaseName(ledger);
+    connection.open();
+    ChartsPage page(&connection, QDate(2024, 3, 5));
+    page.resize(1000, 600);
+    page.show();
+    QApplication::processEvents();
+
+    // One press: the action, then whatever the event loop has for it (a
+    // change is announced on the next pass), then a synchronous repaint of
+    // the chart in view.
+    auto time = [&](const std::function<void()> &press) {
+        QElapsedTimer t;
+        t.start();
+        press();
+        QApplication::processEvents();
+        page.view(ChartsPage::Chart(page.chartTabs()->currentIndex()))->viewport()->repaint();
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    // The year chart is out of date when its tab is pressed, as after a post
+    // seen on another chart: that setting up is not part of the press.
+    auto staleYears = [&] {
+        page.chartTabs()->setCurrentIndex(ChartsPage::ByMonth);
+        connection.announceChange({QStringLiteral("gain")});
+        QApplication::processEvents();
+    };
+    struct Path {
+        const char *name;
+        std::function<void()> setup;
+        std::function<void(int run)> press;
+    };
+    const std::vector<Path> paths = {
+        {"by month: a new year", [&] { page.chartTabs()->setCurrentIndex(ChartsPage::ByMonth); },
+         [&](int run) { page.yearField()->setValue(2010 + run % 2); }},
+        {"by item: a new month", [&] { page.chartTabs()->setCurrentIndex(ChartsPage::ByItem); },
+         [&](int run) { page.monthField()->setCurrentIndex(1 + run % 12); }},
+        {"by item: the whole year", [&] {
+             page.chartTabs()->setCurrentIndex(ChartsPage::ByItem);
+             page.monthField()->setCurrentIndex(1);
+         },
+         [&](int) { page.monthField()->setCurrentIndex(0); }},
+        {"all years: the tab", staleYears, [&](int) { page.chartTabs()->setCurrentIndex(ChartsPage::ByYear); }},
+        {"by month: after a post", [&] { page.chartTabs()->setCurrentIndex(ChartsPage::ByMonth); },
+         [&](int) { connection.announceChange({QStringLiteral("expen")}); }},
+    };
+
+    std::printf("| chart: press | entries | median (min–max) | target | result |\n");
+    std::printf("| --- | --- | --- | --- | --- |\n");
+    for (const Path &p : paths) {
+        std::vector<double> times;
+        for (int r = 0; r < runs; ++r) {
+            p.setup();
+            QApplication::processEvents();
+            times.push_back(time([&] { p.press(r); }));
+        }
+        std::sort(times.begin(), times.end());
+        const double median = times[times.size() / 2];
+        std::printf("| %s | %s | %s ms (%s–%s) | < 300 ms | %s |\n", p.name, qPrintable(QLocale(QLocale::English).toString(entries)),
+                    qPrintable(ms(median)), qPrintable(ms(times.front())), qPrintable(ms(times.back())),
+                    median < 300 ? "pass" : "MISS");
+    }
+    return 0;
+}

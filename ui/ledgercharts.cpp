@@ -1,0 +1,227 @@
+#include "ledgercharts.h"
+
+#include "windowfont.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QCoreApplication>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QHorizontalBarSeries>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPainter>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Aggregates;
+
+namespace LedgerCharts {
+
+namespace {
+
+const QColor IncomeColor(0x4c, 0xaf, 0x50);
+const QColor ExpenseColor(0xe5, 0x73, 0x4f);
+const QColor SurplusColor(0x1e, 0x5a, 0xa8);
+
+QChart *newChart(const QString &title)
+{
+    auto *chart = new QChart;
+    chart->setTitle(title.toHtmlEscaped());
+    chart->setTitleFont([] {
+        QFont f = windowFont(15);
+        f.setBold(true);
+        return f;
+    }());
+    chart->legend()->setFont(windowFont(12));
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setMargins(QMargins(6, 6, 6, 6));
+    return chart;
+}
+
+QBarSet *newSet(const QString &name, const QColor &color)
+{
+    auto *set = new QBarSet(name);
+    set->setColor(color);
+    set->setBorderColor(color.darker(120));
+    return set;
+}
+
+// A value axis over [low, high] that always includes 0 and is never empty,
+// with round tick values.
+QValueAxis *valueAxis(double low, double high)
+{
+    low = std::min(low, 0.0);
+    high = std::max(high, 0.0);
+    if (high - low < 1e-9)
+        high = low + 1;
+    auto *axis = new QValueAxis;
+    axis->setRange(low, high);
+    axis->applyNiceNumbers();
+    axis->setLabelFormat(QStringLiteral("%.10g"));
+    axis->setLabelsFont(windowFont(11));
+    return axis;
+}
+
+QBarCategoryAxis *categoryAxis(const QStringList &categories)
+{
+    auto *axis = new QBarCategoryAxis;
+    axis->append(categories);
+    axis->setLabelsFont(windowFont(11));
+    return axis;
+}
+
+// Bars of income and expense with the surplus as a line over the same
+// categories; the shape of the month and the year charts.
+QChart *incomeExpenseChart(const QString &title, const QStringList &categories, const QList<Total> &income,
+                           const QList<Total> &expense)
+{
+    QChart *chart = newChart(title);
+    QBarSet *in = newSet(IncomeName, IncomeColor);
+    QBarSet *out = newSet(ExpenseName, ExpenseColor);
+    auto *line = new QLineSeries;
+    line->setName(SurplusName);
+    QPen pen(SurplusColor, 2);
+    line->setPen(pen);
+    line->setPointsVisible(true);
+    double low = 0, high = 0;
+    for (qsizetype i = 0; i < categories.size(); ++i) {
+        const double a = income[i].value(), b = expense[i].value(), s = (income[i] - expense[i]).value();
+        *in << a;
+        *out << b;
+        line->append(double(i), s);
+        low = std::min({low, a, b, s});
+        high = std::max({high, a, b, s});
+    }
+    auto *bars = new QBarSeries;
+    bars->append(in);
+    bars->append(out);
+    chart->addSeries(bars);
+    chart->addSeries(line);
+    QBarCategoryAxis *x = categoryAxis(categories);
+    QValueAxis *y = valueAxis(low, high);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (QAbstractSeries *s : chart->series()) {
+        s->attachAxis(x);
+        s->attachAxis(y);
+    }
+    return chart;
+}
+
+QString seriesName(int series) { return series == 0 ? IncomeName : series == 1 ? ExpenseName : SurplusName; }
+
+} // namespace
+
+QString periodText(int year, int month)
+{
+    return month == 0 ? QStringLiteral("%1年").arg(year) : QStringLiteral("%1年%2月").arg(year).arg(month);
+}
+
+QChart *monthChart(const MonthTotals &totals)
+{
+    QStringList months;
+    for (int m = 1; m <= 12; ++m)
+        months << QStringLiteral("%1月").arg(m);
+    return incomeExpenseChart(QStringLiteral("%1 每月收支").arg(periodText(totals.year, 0)), months,
+                              QList<Total>(totals.income.begin(), totals.income.end()),
+                              QList<Total>(totals.expense.begin(), totals.expense.end()));
+}
+
+QChart *yearChart(const YearTotals &totals)
+{
+    QStringList years;
+    QList<Total> income, expense;
+    for (const YearTotal &y : totals.years) {
+        years << periodText(y.year, 0);
+        income << y.income;
+        expense << y.expense;
+    }
+    return incomeExpenseChart(QStringLiteral("历年收支"), years, income, expense);
+}
+
+QChart *itemChart(const ItemTotals &totals)
+{
+    const QString kind = totals.kind == Kind::Income ? IncomeName : ExpenseName;
+    QChart *chart = newChart(QStringLiteral("%1 %2按项目").arg(periodText(totals.year, totals.month), kind));
+    QBarSet *set = newSet(kind, totals.kind == Kind::Income ? IncomeColor : ExpenseColor);
+    // Horizontal bars run from the bottom up: the list goes in reversed, so
+    // the largest item stands at the top and "其他" at the bottom.
+    QStringList labels;
+    double low = 0, high = 0;
+    for (qsizetype i = totals.items.size() - 1; i >= 0; --i) {
+        const ItemTotal &item = totals.items[i];
+        QString label = itemLabel(item);
+        // Categories must differ; two items may look alike once line breaks are blanks.
+        while (labels.contains(label.toHtmlEscaped()))
+            label += QLatin1Char(' ');
+        labels << label.toHtmlEscaped();
+        const double v = item.total.value();
+        *set << v;
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    auto *bars = new QHorizontalBarSeries;
+    bars->append(set);
+    bars->setBarWidth(0.7);
+    chart->addSeries(bars);
+    chart->legend()->setVisible(false);
+    QBarCategoryAxis *y = categoryAxis(labels);
+    QValueAxis *x = valueAxis(low, high);
+    chart->addAxis(y, Qt::AlignLeft);
+    chart->addAxis(x, Qt::AlignBottom);
+    bars->attachAxis(y);
+    bars->attachAxis(x);
+    return chart;
+}
+
+QString monthTip(const MonthTotals &totals, int series, int month)
+{
+    if (month < 0 || month >= 12)
+        return {};
+    const auto m = std::size_t(month);
+    const Total t = series == 0 ? totals.income[m] : series == 1 ? totals.expense[m] : totals.surplus(month);
+    return QStringLiteral("%1\n%2：%3").arg(periodText(totals.year, month + 1), seriesName(series), t.shown());
+}
+
+QString yearTip(const YearTotals &totals, int series, int index)
+{
+    if (index < 0 || index >= totals.years.size())
+        return {};
+    const YearTotal &y = totals.years[index];
+    const Total t = series == 0 ? y.income : series == 1 ? y.expense : y.surplus();
+    return QStringLiteral("%1\n%2：%3").arg(periodText(y.year, 0), seriesName(series), t.shown());
+}
+
+QString itemTip(const ItemTotals &totals, int index)
+{
+    if (index < 0 || index >= totals.items.size())
+        return {};
+    const ItemTotal &item = totals.items[index];
+    QString tip = QStringLiteral("%1 %2\n%3：%4（%5 笔）")
+                      .arg(periodText(totals.year, totals.month),
+                           totals.kind == Kind::Income ? IncomeName : ExpenseName, itemLabel(item), item.total.shown())
+                      .arg(item.entries);
+    if (item.isRest)
+        tip += QStringLiteral("\n其余 %1 个项目之和").arg(item.restItems);
+    return tip;
+}
+
+void render(QChart *chart, QPainter *painter, const QRectF &target)
+{
+    QGraphicsScene scene;
+    scene.addItem(chart);
+    chart->setGeometry(QRectF(QPointF(0, 0), target.size()));
+    // The chart lays itself out when its layout is next activated.
+    if (chart->layout())
+        chart->layout()->activate();
+    scene.render(painter, target, QRectF(QPointF(0, 0), target.size()));
+    scene.removeItem(chart);
+}
+
+} // namespace LedgerCharts
