@@ -27,6 +27,7 @@ public:
         BadValue,         // a value that a column or field cannot take
         State,            // an operation that the dataset's state does not allow
         Database,         // any other error that SQLite reports
+        Cancelled,        // the user cancelled a long operation; nothing was written
     };
 
     LedgerError(Kind kind, const QString &message, const QString &detail = QString())

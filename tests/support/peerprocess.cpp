@@ -23,6 +23,7 @@ const char *kindName(LedgerError::Kind kind)
     case Kind::BadValue: return "BadValue";
     case Kind::State: return "State";
     case Kind::Database: return "Database";
+    case Kind::Cancelled: return "Cancelled";
     }
     return "?";
 }
