@@ -5,6 +5,7 @@
 #include "datasource.h"
 #include "errorreport.h"
 #include "imagelist.h"
+#include "jetimportflow.h"
 #include "ledgerconnection.h"
 #include "ledgerfileactions.h"
 #include "ledgerpage.h"
@@ -112,6 +113,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     expenseList->run(Statement::AllExpense);
     ledgerFileActions = new LedgerFileActions(this, fileMenu, connection);
     ErrorReport::setReopener([this] { reopenLedger(); });
+    JetImportFlow::addMenuItem(this, fileMenu);
 }
 
 MainWindow::~MainWindow()
