@@ -116,6 +116,7 @@ private slots:
         QCOMPARE(readAll(dir.filePath(QStringLiteral("Ledgora (旧版 Access 账本).mdb"))), original);
         QCOMPARE(JetStartup::offer(path), JetStartup::Outcome::NotJet);
 
+        ErrorCatcher errors;
         MainWindow form(optionsFor(path));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -124,6 +125,8 @@ private slots:
         auto *itemEdit = form.findChild<QLineEdit *>(QStringLiteral("cxDBTextEdit1"));
         QVERIFY(dateEdit && itemEdit);
         QCOMPARE(dateEdit->text(), QStringLiteral("2003-01-15 09:30:00"));
+        QCOMPARE(dateEdit->cursorPosition(), 0); // the date shows, not only the time
+        QCOMPARE(dateEdit->toolTip(), dateEdit->text());
 
         // Another field changed and saved: the time stays.
         itemEdit->setFocus();
@@ -157,6 +160,7 @@ private slots:
         form.expensePage->monthField()->setCurrentText(QStringLiteral("2"));
         QTest::mouseClick(form.expensePage->filterButton(), Qt::LeftButton);
         QCOMPARE(form.expenseList->recordCount(), 2);
+        QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join(u'\n')));
         screenshot(&form, "converted-ledger");
     }
 

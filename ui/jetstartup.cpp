@@ -51,7 +51,7 @@ Outcome offer(const QString &databaseName)
             ledger = readJetLedger(path, box.progress());
         }
         const QString kept = QFileInfo(JetConversion::keptName(path)).fileName();
-        QString question = QStringLiteral("“%1”是旧版的 Access 账本（%2 格式），其中有收入 %3 条、支出 %4 条。\n\n"
+        QString question = QStringLiteral("“%1”是 %2 格式的旧版 Access 账本，其中有收入 %3 条、支出 %4 条。\n\n"
                                           "本程序不能直接打开 Access 文件，但可以把它转换为本程序的账本。"
                                           "转换不改动原文件：它原样保留在同一文件夹里，改名为“%5”。")
                                .arg(path, ledger.formatName)
