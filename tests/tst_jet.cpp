@@ -385,6 +385,8 @@ private slots:
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(QFileInfo(old).absoluteFilePath()), qPrintable(run.err));
         QVERIFY2(run.err.contains(said), qPrintable(run.err));
+        // One message, in Chinese: none of libmdb's own English warnings.
+        QVERIFY2(run.err.startsWith(QStringLiteral("转换失败：")) && run.err.count(u'\n') == 1, qPrintable(run.err));
         QVERIFY(run.out.isEmpty());
         QCOMPARE(folderListing(dir.path()), QStringLiteral("旧账本.mdb"));
         QCOMPARE(readAll(old), bytes);

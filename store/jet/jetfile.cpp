@@ -6,7 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // libmdb's header wraps <glib.h> in extern "C", which C++ cannot take;
 // <glib.h> included first makes that inner include a no-op.
@@ -50,6 +54,36 @@ std::int64_t le(const unsigned char *p, int bytes)
     return std::int64_t(v);
 }
 
+// libmdb writes its own warnings about a damaged file to standard error,
+// in English; the caller reports the fault in Chinese instead. Silences
+// standard error while libmdb reads the file's structure.
+class QuietStderr {
+public:
+    QuietStderr()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(2);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, 2);
+            ::close(null);
+        }
+    }
+    ~QuietStderr()
+    {
+        std::fflush(stderr);
+        if (m_saved >= 0) {
+            ::dup2(m_saved, 2);
+            ::close(m_saved);
+        }
+    }
+    QuietStderr(const QuietStderr &) = delete;
+    QuietStderr &operator=(const QuietStderr &) = delete;
+
+private:
+    int m_saved = -1;
+};
+
 } // namespace
 
 struct JetFile::Handle {
@@ -91,6 +125,7 @@ JetFile::JetFile(const QString &path)
     if (size < pageSize * 3 || size % pageSize != 0)
         throw LedgerError(Kind::NotALedger, QStringLiteral("%1已损坏：文件不完整（被截断）。").arg(quoted(path)));
 
+    const QuietStderr quiet;
     MdbHandle *mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!mdb)
         throw LedgerError(Kind::NotALedger, QStringLiteral("%1已损坏，无法读取。").arg(quoted(path)));
@@ -153,6 +188,7 @@ std::unique_ptr<JetFile::Table> JetFile::table(const QString &name)
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(m_handle->mdb->catalog, i));
         if (entry->object_type != MDB_TABLE || QString::fromUtf8(entry->object_name).compare(name, Qt::CaseInsensitive) != 0)
             continue;
+        const QuietStderr quiet;
         MdbTableDef *def = mdb_read_table(entry);
         if (!def || !mdb_read_columns(def)) {
             if (def)
