@@ -365,11 +365,20 @@ private slots:
         QByteArray catalogue = currency;
         for (int i = 0; i < 4096; ++i)
             catalogue[2 * 4096 + i] = char((i * 37 + 11) & 0xff);
+        // The income rows' page: its first row's place in the page's row
+        // table points beyond the page, so libmdb would skip rows unseen.
+        QByteArray rowTable = currency;
+        const QByteArray remark = QByteArray(reinterpret_cast<const char *>(u"一月工资"), 8);
+        const int page = int(rowTable.indexOf(remark) / 4096);
+        QVERIFY(page > 0 && rowTable[page * 4096] == 0x01);
+        rowTable[page * 4096 + 0x0e] = char(0xf0);
+        rowTable[page * 4096 + 0x0f] = char(0x1f);
         QTest::newRow("not a Jet file") << QByteArray("收入 8500\n") << QStringLiteral("不是 Microsoft Access");
         QTest::newRow("a ledger of this program") << readAll(QStringLiteral(LEDGORA_EMPTY_LEDGER)) << QStringLiteral("不是 Microsoft Access");
         QTest::newRow("cut off") << currency.left(4096 * 5 + 100) << QStringLiteral("截断");
         QTest::newRow("table list overwritten") << catalogue << QStringLiteral("已损坏");
         QTest::newRow("encoded with a key") << encoded << QStringLiteral("已加密");
+        QTest::newRow("a row's place on its page overwritten") << rowTable << QStringLiteral("只读到");
         QTest::newRow("neither table") << readAll(fixture("cjk_table_name_v2003.mdb")) << QStringLiteral("家庭账本");
         QTest::newRow("no tables at all") << readAll(fixture("jackcess__emptyJet4.mdb")) << QStringLiteral("没有数据表");
     }
