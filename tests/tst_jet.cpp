@@ -373,6 +373,10 @@ private slots:
         QVERIFY(page > 0 && rowTable[page * 4096] == 0x01);
         rowTable[page * 4096 + 0x0e] = char(0xf0);
         rowTable[page * 4096 + 0x0f] = char(0x1f);
+        // A table named gain without the ledger's amount column.
+        QByteArray noAmount = readAll(fixture("cjk_table_name_v2003.mdb"));
+        noAmount = patched(noAmount, QByteArray(reinterpret_cast<const char *>(u"家庭账本"), 8),
+                           QByteArray(reinterpret_cast<const char *>(u"gain"), 8));
         QTest::newRow("not a Jet file") << QByteArray("收入 8500\n") << QStringLiteral("不是 Microsoft Access");
         QTest::newRow("a ledger of this program") << readAll(QStringLiteral(LEDGORA_EMPTY_LEDGER)) << QStringLiteral("不是 Microsoft Access");
         QTest::newRow("cut off") << currency.left(4096 * 5 + 100) << QStringLiteral("截断");
@@ -380,6 +384,7 @@ private slots:
         QTest::newRow("encoded with a key") << encoded << QStringLiteral("已加密");
         QTest::newRow("a row's place on its page overwritten") << rowTable << QStringLiteral("只读到");
         QTest::newRow("neither table") << readAll(fixture("cjk_table_name_v2003.mdb")) << QStringLiteral("家庭账本");
+        QTest::newRow("gain without its amount column") << noAmount << QStringLiteral("没有金额列“本次进帐”");
         QTest::newRow("no tables at all") << readAll(fixture("jackcess__emptyJet4.mdb")) << QStringLiteral("没有数据表");
     }
 
