@@ -66,17 +66,19 @@ qint64 importFile(MainWindow *form, const QString &path)
         form->incomePage->savePendingEntry();
         form->expensePage->savePendingEntry();
         JetLedger ledger;
+        JetImport::Duplicates duplicates;
         {
             JetProgressBox box(QStringLiteral("正在读取旧账本…"), form);
             try {
                 ledger = readJetLedger(path, box.progress());
+                box.setLabelText(QStringLiteral("正在查找账本里已有的记录…"));
+                duplicates = JetImport::findDuplicates(form->connection, ledger, box.progress());
             } catch (const LedgerError &e) {
                 if (e.kind() == LedgerError::Kind::Cancelled)
                     return;
                 throw;
             }
         }
-        const JetImport::Duplicates duplicates = JetImport::findDuplicates(form->connection, ledger);
         JetImportDialog dialog(ledger, duplicates, form);
         const bool accepted = previewHook() ? previewHook()(dialog) : dialog.exec() == QDialog::Accepted;
         if (!accepted)

@@ -76,18 +76,24 @@ qint64 Duplicates::count() const
     return n;
 }
 
-Duplicates findDuplicates(LedgerConnection *connection, const JetLedger &ledger)
+Duplicates findDuplicates(LedgerConnection *connection, const JetLedger &ledger, const JetProgress &progress)
 {
     Duplicates result;
     sqlite3 *db = StoreInternal::handle(*connection);
+    qint64 read = 0;
     for (int t = 0; t < 2; ++t) {
         QHash<QByteArray, int> present;
         sqlite3_stmt *st = nullptr;
         int rc = sqlite3_prepare_v2(db, Reads[t], -1, &st, nullptr);
         if (rc != SQLITE_OK)
             throw connection->errorFor(rc);
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             ++present[keyOf(columnValue(st, 0), columnValue(st, 1), columnValue(st, 2), columnValue(st, 3))];
+            if (progress && ++read % 5000 == 0 && !progress(read, 0)) {
+                sqlite3_finalize(st);
+                throw LedgerError(Kind::Cancelled, QStringLiteral("已取消。"));
+            }
+        }
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
             throw connection->errorFor(rc);

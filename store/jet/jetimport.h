@@ -17,7 +17,8 @@ struct Duplicates {
     std::vector<bool> tables[2];
     qint64 count() const;
 };
-Duplicates findDuplicates(LedgerConnection *connection, const JetLedger &ledger);
+// `progress` counts the ledger's entries read; false from it stops with Cancelled.
+Duplicates findDuplicates(LedgerConnection *connection, const JetLedger &ledger, const JetProgress &progress = {});
 
 // Adds the chosen entries (chosen[t][i] for entry i of table t) in one
 // transaction, in the old file's order. Throws LedgerError; on any failure
