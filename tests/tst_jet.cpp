@@ -5,6 +5,7 @@
 #include "jetconversion.h"
 #include "jetfile.h"
 #include "jetledger.h"
+#include "jettext.h"
 #include "jetvalues.h"
 #include "ledgerconnection.h"
 #include "ledgererror.h"
@@ -256,6 +257,35 @@ private slots:
         QCOMPARE(ours, theirs);
         QVERIFY(ours.contains(QStringLiteral("Мир")));
         QVERIFY(ours.contains(QStringLiteral("漢字仮名交じり文")));
+    }
+
+    // Stored text bytes the fixtures do not hold: mode switches of
+    // compressed Unicode, halves of characters, bytes of no character.
+    void textBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("codePage"); // empty: Jet 4
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("replaced");
+        QTest::newRow("compressed, then two-byte, then compressed")
+            << QByteArray("\xff\xfe" "ab" "\x00" "\x01\x4e\x03\x4e" "\x00" "c", 11) << QByteArray() << QStringLiteral("ab丁七c") << 0;
+        QTest::newRow("surrogate pair") << QByteArray("\x42\xd8\xb7\xdf", 4) << QByteArray() << QStringLiteral("\U00020BB7") << 0;
+        QTest::newRow("high surrogate alone") << QByteArray("\x42\xd8" "a\x00", 4) << QByteArray() << QStringLiteral("\uFFFDa") << 1;
+        QTest::newRow("odd byte at the end") << QByteArray("a\x00" "b", 3) << QByteArray() << QStringLiteral("a\uFFFD") << 1;
+        QTest::newRow("GBK") << QByteArray("\xd5\xc5\xc8\xfd", 4) << QByteArray("GBK") << QStringLiteral("张三") << 0;
+        QTest::newRow("GBK, a lead byte at the end") << QByteArray("a\xd5", 2) << QByteArray("GBK") << QStringLiteral("a\uFFFD") << 1;
+    }
+
+    void textBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, codePage);
+        QFETCH(QString, text);
+        QFETCH(int, replaced);
+        const JetText::Decoded d = codePage.isEmpty() ? JetText::fromJet4(bytes.constData(), int(bytes.size()))
+                                                      : JetText::fromCodePage(bytes.constData(), int(bytes.size()), codePage);
+        QCOMPARE(d.text, text);
+        QCOMPARE(d.replaced, replaced);
     }
 
     void amountsAndDates_data()
