@@ -5,7 +5,10 @@
 #include "ledgererror.h"
 #include "money.h"
 
+#include <QDateTime>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <glib.h>
 #include <mdbtools.h>

@@ -31,7 +31,7 @@ QString shortestDecimal(double value);
 
 // A date-and-time value: days since 1899-12-30 in the whole part (negative
 // before it), the time of day as the fraction's magnitude, whatever the
-// sign. The time is rounded to the second; `roundedFrom` is set when that
+// sign. The time is rounded to the second; `subSecond` is set when that
 // dropped a fraction of a second. Nothing outside the years 100 to 9999.
 struct DateTime {
     QString text;
