@@ -254,6 +254,8 @@ private slots:
                     cells << changes->item(r, c)->text();
                 listed << cells;
             }
+            dialog.show();
+            screenshot(&dialog, "import-preview-changes");
             return false;
         });
         QCOMPARE(JetImportFlow::importFile(&form, old), 0);

@@ -154,7 +154,7 @@ JetImportDialog::JetImportDialog(const JetLedger &ledger, const JetImport::Dupli
     m_entries->verticalHeader()->setDefaultSectionSize(m_entries->fontMetrics().height() + 6);
     m_entries->setColumnWidth(0, 70);
     m_entries->setColumnWidth(1, 50);
-    m_entries->setColumnWidth(2, 120);
+    m_entries->setColumnWidth(2, 150);
     m_entries->setColumnWidth(3, 140);
     m_entries->setColumnWidth(4, 120);
     layout->addWidget(new QLabel(QStringLiteral("记录（打勾的导入；“重复”是账本里已有的）："), this));
