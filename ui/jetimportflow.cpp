@@ -1,5 +1,6 @@
 #include "jetimportflow.h"
 
+#include "backupservice.h"
 #include "dataset.h"
 #include "errorreport.h"
 #include "jetimport.h"
@@ -25,9 +26,14 @@ PreviewHook &previewHook()
     return h;
 }
 
-// The one place where a copy of the ledger is to be made before an import
-// changes it; the program has no backups yet, so there is nothing to do.
-void backupBeforeImport(LedgerConnection *connection) { Q_UNUSED(connection); }
+// The one place where a copy of the ledger is made before an import changes
+// it. Without a backup on disk the import does not go on (the user has been
+// told why); a window without the backup service imports as it is.
+bool backupBeforeImport(MainWindow *form)
+{
+    BackupService *backups = BackupService::of(form);
+    return !backups || backups->makeBefore(QStringLiteral("导入旧账本前"));
+}
 
 // Reopens a list with its own statement, so that it shows what was added.
 void refresh(Dataset *dataset)
@@ -83,7 +89,8 @@ qint64 importFile(MainWindow *form, const QString &path)
         const bool accepted = previewHook() ? previewHook()(dialog) : dialog.exec() == QDialog::Accepted;
         if (!accepted)
             return;
-        backupBeforeImport(form->connection);
+        if (!backupBeforeImport(form))
+            return;
         JetImport::Added result;
         {
             JetProgressBox box(QStringLiteral("正在导入…"), form);

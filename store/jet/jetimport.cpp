@@ -86,7 +86,7 @@ Duplicates findDuplicates(LedgerConnection *connection, const JetLedger &ledger,
         sqlite3_stmt *st = nullptr;
         int rc = sqlite3_prepare_v2(db, Reads[t], -1, &st, nullptr);
         if (rc != SQLITE_OK)
-            throw connection->errorFor(rc);
+            throw connection->errorFor(rc, LedgerConnection::Access::Read);
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
             ++present[keyOf(columnValue(st, 0), columnValue(st, 1), columnValue(st, 2), columnValue(st, 3))];
             if (progress && ++read % 5000 == 0 && !progress(read, 0)) {
@@ -96,7 +96,7 @@ Duplicates findDuplicates(LedgerConnection *connection, const JetLedger &ledger,
         }
         sqlite3_finalize(st);
         if (rc != SQLITE_DONE)
-            throw connection->errorFor(rc);
+            throw connection->errorFor(rc, LedgerConnection::Access::Read);
         const auto &entries = ledger.tables[t].entries;
         result.tables[t].resize(entries.size());
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -125,7 +125,7 @@ Added addEntries(LedgerConnection *connection, const JetLedger &ledger, const st
         for (int t = 0; t < 2; ++t) {
             int rc = sqlite3_prepare_v2(db, Inserts[t], -1, &st, nullptr);
             if (rc != SQLITE_OK)
-                throw connection->errorFor(rc);
+                throw connection->errorFor(rc, LedgerConnection::Access::Write);
             const auto &entries = ledger.tables[t].entries;
             for (std::size_t i = 0; i < entries.size() && i < chosen[t].size(); ++i) {
                 if (!chosen[t][i])
@@ -136,7 +136,7 @@ Added addEntries(LedgerConnection *connection, const JetLedger &ledger, const st
                 bindValue(st, 4, entries[i].remark);
                 rc = sqlite3_step(st);
                 if (rc != SQLITE_DONE)
-                    throw connection->errorFor(rc);
+                    throw connection->errorFor(rc, LedgerConnection::Access::Write);
                 sqlite3_reset(st);
                 ++added.tables[t];
                 if (progress && ++done % 500 == 0 && !progress(done, total))
