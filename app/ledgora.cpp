@@ -1,5 +1,6 @@
 // Ledgora: household income and expense bookkeeping.
 #include "chinesetranslation.h"
+#include "commandline.h"
 #include "program.h"
 #include "programicon.h"
 #include "startoptions.h"
@@ -9,6 +10,8 @@
 
 int main(int argc, char *argv[])
 {
+    if (const auto status = CommandLine::run(argc, argv))
+        return *status;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ledgora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("ledgora"));

@@ -48,8 +48,9 @@ FieldInput readDate(const QString &text)
     } else if ((m = withTime.match(trimmed)).hasMatch()) {
         const QDate date(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
         const QTime time(m.captured(5).toInt(), m.captured(6).toInt(), m.captured(7).toInt());
+        // Midnight is the day alone, as the store writes a date without a time.
         if (date.isValid() && time.isValid())
-            return {trimmed, QString()};
+            return {time == QTime(0, 0) ? date.toString(Qt::ISODate) : trimmed, QString()};
     }
     return refused(QStringLiteral("“%1”不是有效的日期。请按“年-月-日”输入，例如 2024-03-05；没有日期时请清空。")
                        .arg(quotedText(trimmed)));

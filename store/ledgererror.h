@@ -30,6 +30,7 @@ public:
         Unreachable,      // the ledger's server cannot be reached, or the connection was lost
         Login,            // the server refused the login: a password is needed or wrong
         Denied,           // the server does not let this user do that
+        Cancelled,        // the user cancelled a long operation; nothing was written
     };
 
     LedgerError(Kind kind, const QString &message, const QString &detail = QString())

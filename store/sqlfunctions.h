@@ -13,9 +13,9 @@ struct ScanCounts {
 
 // The SQL functions that the ledger's statements need and SQLite lacks or
 // gets wrong, registered on one connection:
-//  - year(date), month(date): the calendar year and month (1 to 12) of an
-//    ISO date text "YYYY-MM-DD" (a time after it is ignored); NULL for NULL
-//    and for anything that is not such a date, which year() counts.
+//  - year(date), month(date): the calendar year and month (1 to 12) of a
+//    date text, "YYYY-MM-DD" or with a time of day "YYYY-MM-DD HH:MM:SS";
+//    NULL for NULL and for anything that is not such a date, which year() counts.
 //  - sum(amount): the exact sum of the amounts, in units of 1/10000, as its
 //    canonical decimal text; NULL when no amount is present. Replaces the
 //    built-in sum(), which adds doubles. A value that is not an amount adds

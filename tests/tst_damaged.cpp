@@ -3,6 +3,7 @@
 // without showing a window, and leave whatever stands in the file's place
 // exactly as it was.
 
+#include "jetstartup.h"
 #include "ledgerfixture.h"
 #include "program.h"
 
@@ -238,6 +239,13 @@ void TestDamaged::refusedAtStart()
     {
         ErrorCatcher catcher;
         ShowSpy spy;
+        // An old Access ledger is offered for conversion; declined, the
+        // question is what the user was told.
+        QStringList questions;
+        JetStartup::setAsker([&](const QString &question, const QString &) {
+            questions << question;
+            return false;
+        });
         // Should the program start after all, this ends its event loop
         // instead of waiting for a person to close the window.
         QTimer stop;
@@ -248,7 +256,8 @@ void TestDamaged::refusedAtStart()
         });
         stop.start(0);
         status = runProgram(); // the default: "Ledgora.mdb" in the current folder
-        messages = catcher.take();
+        JetStartup::setAsker({});
+        messages = catcher.take() + questions;
         shown = spy.shown;
     }
     QDir::setCurrent(previous);

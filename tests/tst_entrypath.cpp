@@ -274,6 +274,7 @@ private slots:
         QTest::newRow("amount emptied") << 0 << int(Amount) << "" << "NULL";
         QTest::newRow("short date") << 0 << int(Date) << "2024-3-9" << "2024-03-09";
         QTest::newRow("date with a time") << 0 << int(Date) << "2010-06-02 09:00:00" << "2010-06-02 09:00:00";
+        QTest::newRow("date at midnight") << 0 << int(Date) << "2010-06-02 00:00:00" << "2010-06-02";
         QTest::newRow("letters for an amount") << 0 << int(Amount) << "12abc" << "";
         QTest::newRow("five decimals") << 0 << int(Amount) << "1.23456" << "";
         QTest::newRow("no such day") << 0 << int(Date) << "2024-02-30" << "";

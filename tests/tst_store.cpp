@@ -101,6 +101,42 @@ private slots:
     }
 
     // Every statement on the fixture, with the parameters the pages bind.
+    // Dates with a time of day (as converted from Access) and without it
+    // count alike in every statement that takes a month or a year.
+    void datesWithTimeOfDay()
+    {
+        LedgerFixture f;
+        f.addIncome("1", "2024-07-31 23:59:59", "a", QVariant());
+        f.addIncome("2", "2024-07-01", "b", QVariant());
+        f.addIncome("4", "2024-08-01 00:00:01", "c", QVariant());
+        f.addExpense("8", "2024-07-15 12:00:00", "d", QVariant());
+        f.addExpense("16", "2024-12-31 23:59:59", "e", QVariant());
+        LedgerConnection c;
+        c.setDatabaseName(f.path());
+        c.open();
+        Dataset ds(&c);
+        const struct {
+            Statement statement;
+            QList<QPair<QString, QString>> parameters;
+            QStringList values; // the first column of each row
+        } cases[] = {
+            {Statement::IncomeOfMonth, {{"b", "2024"}, {"c", "7"}}, {"1", "2"}},
+            {Statement::ExpenseOfMonth, {{"b", "2024"}, {"c", "12"}}, {"16"}},
+            {Statement::IncomeTotalOfMonth, {{"a", "2024"}, {"b", "8"}}, {"4"}},
+            {Statement::ExpenseTotalOfMonth, {{"c", "2024"}, {"d", "7"}}, {"8"}},
+            {Statement::IncomeTotalOfYear, {{"a", "2024"}}, {"7"}},
+            {Statement::ExpenseTotalOfYear, {{"c", "2024"}}, {"24"}},
+        };
+        for (const auto &k : cases) {
+            ds.run(k.statement, k.parameters);
+            const int field = ds.fieldIndex(ds.fieldName(0) == "id" ? ds.fieldName(1) : ds.fieldName(0));
+            QStringList got;
+            for (int r = 0; r < ds.recordCount(); ++r)
+                got << ds.cell(r, field).toVariant().toString();
+            QVERIFY2(got == k.values, qPrintable(QString::fromLatin1(Statements::label(k.statement)) + ": " + got.join(',')));
+        }
+    }
+
     void catalogueResults_data()
     {
         QTest::addColumn<int>("statement");

@@ -10,6 +10,7 @@
 #include "datasource.h"
 #include "errorreport.h"
 #include "imagelist.h"
+#include "jetimportflow.h"
 #include "ledgerconnection.h"
 #include "ledgerfileactions.h"
 #include "ledgerpage.h"
@@ -125,6 +126,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
                     statisticsPage, this);
     new EditMenu(this, connection->history());
     ErrorReport::setReopener([this] { reopenLedger(); });
+    JetImportFlow::addMenuItem(this, fileMenu);
 }
 
 MainWindow::~MainWindow()

@@ -6,6 +6,7 @@
 #include "singleinstance.h"
 #include "ledgerrecovery.h"
 #include "aboutwindow.h"
+#include "jetstartup.h"
 #include "windowmemory.h"
 
 #include <QApplication>
@@ -50,6 +51,8 @@ int runProgram(const MainWindow::Options &given, const StartOptions &start)
     if (place.makesMissingLedger() && !ErrorReport::guard([&] { FirstStart::ensureLedger(options.databaseName); }))
         return 1;
 
+    if (JetStartup::offer(options.databaseName) == JetStartup::Outcome::Stop)
+        return 1;
     std::unique_ptr<MainWindow> window;
     bool opened = false;
     if (!ErrorReport::guard([&] {

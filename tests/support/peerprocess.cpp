@@ -26,6 +26,7 @@ const char *kindName(LedgerError::Kind kind)
     case Kind::Unreachable: return "Unreachable";
     case Kind::Login: return "Login";
     case Kind::Denied: return "Denied";
+    case Kind::Cancelled: return "Cancelled";
     }
     return "?";
 }

@@ -7,6 +7,13 @@ DbDateEdit::DbDateEdit(DataSource *source, const QString &field, QWidget *parent
     : DbLineEdit(source, field, parent)
 {
     addDropDownButton();
+    // A date with a time of day is wider than the field: show it from its
+    // start, the date, and all of it as a tip.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (!isModified()) // shown, not typed
+            setCursorPosition(0);
+        setToolTip(text().size() > 10 ? text() : QString());
+    });
 }
 
 CalendarPopup *DbDateEdit::calendar()

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+
+// The program's command-line commands, which run without a window and
+// return the process's exit status: `Ledgora --convert OLD.mdb NEW.mdb`.
+// Each command is one row of the table in commandline.cpp: its option, the
+// number of arguments after it, and what it runs. Without a command the
+// program starts its window as usual.
+namespace CommandLine {
+
+// Runs the command that argv names, in a QCoreApplication of its own, and
+// returns its exit status; nothing when argv names no command. A command
+// with the wrong number of arguments prints its usage and returns 64.
+std::optional<int> run(int argc, char *argv[]);
+
+} // namespace CommandLine

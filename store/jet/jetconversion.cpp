@@ -1,0 +1,308 @@
+#include "jetconversion.h"
+
+#include "ledgererror.h"
+#include "money.h"
+#include "sqlfunctions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace JetConversion {
+
+namespace {
+
+using Kind = LedgerError::Kind;
+
+const char *const Inserts[2] = {
+    "insert into gain(本次进帐, 进帐时间, 进帐人, 备注) values (?, ?, ?, ?)",
+    "insert into expen(消费金额, 消费日期, 消费者, 备注) values (?, ?, ?, ?)",
+};
+const char *const Reads[2] = {
+    "select 本次进帐, 进帐时间, 进帐人, 备注 from gain order by id",
+    "select 消费金额, 消费日期, 消费者, 备注 from expen order by id",
+};
+const char *const Checks[2] = {
+    "select count(*), sum(本次进帐), count(本次进帐) from gain",
+    "select count(*), sum(消费金额), count(消费金额) from expen",
+};
+
+QString quoted(const QString &path) { return QStringLiteral("“%1”").arg(QFileInfo(path).absoluteFilePath()); }
+
+// A connection to the file being written, closed on every way out.
+class Db {
+public:
+    Db(const QString &path, int flags)
+        : m_path(path)
+    {
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+        sqlite3_extended_result_codes(m_db, 1);
+    }
+    ~Db() { sqlite3_close_v2(m_db); }
+    sqlite3 *handle() const { return m_db; }
+
+    [[noreturn]] void fail(int rc) const
+    {
+        const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        switch (rc & 0xff) {
+        case SQLITE_FULL:
+            throw LedgerError(Kind::DiskFull, QStringLiteral("磁盘已满，写不下新账本%1。旧账本没有改动。").arg(quoted(m_path)));
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+            throw LedgerError(Kind::ReadOnly,
+                              QStringLiteral("不能在%1所在的文件夹里写入新账本（%2）。旧账本没有改动。").arg(quoted(m_path), detail));
+        default:
+            throw LedgerError(Kind::Database, QStringLiteral("写入新账本%1时出错：%2。旧账本没有改动。").arg(quoted(m_path), detail));
+        }
+    }
+    void exec(const char *sql)
+    {
+        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+
+private:
+    QString m_path;
+    sqlite3 *m_db = nullptr;
+};
+
+class Statement {
+public:
+    Statement(const Db &db, const char *sql)
+        : m_db(db)
+    {
+        const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &m_st, nullptr);
+        if (rc != SQLITE_OK)
+            db.fail(rc);
+    }
+    ~Statement() { sqlite3_finalize(m_st); }
+    sqlite3_stmt *get() const { return m_st; }
+    int step()
+    {
+        const int rc = sqlite3_step(m_st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            m_db.fail(rc);
+        return rc;
+    }
+
+private:
+    const Db &m_db;
+    sqlite3_stmt *m_st = nullptr;
+};
+
+void bindValue(sqlite3_stmt *st, int index, const QVariant &value)
+{
+    if (!value.isValid()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    const QByteArray utf8 = value.toString().toUtf8();
+    sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+QVariant columnValue(sqlite3_stmt *st, int c)
+{
+    if (sqlite3_column_type(st, c) == SQLITE_NULL)
+        return QVariant();
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+}
+
+void writeFile(const JetLedger &ledger, const QString &path, const JetProgress &progress)
+{
+    Db db(path, SQLITE_OPEN_READWRITE);
+    // The file is a temporary one until it is checked and renamed: a crash
+    // leaves a broken temporary file, never a broken ledger, so writing it
+    // needs no journal. It is synced as a whole before the rename.
+    db.exec("PRAGMA journal_mode = OFF");
+    db.exec("PRAGMA synchronous = OFF");
+    const QByteArray schema = schemaScript();
+    db.exec(schema.constData());
+    db.exec("BEGIN");
+    const qint64 total = ledger.entryCount();
+    qint64 done = 0;
+    for (int t = 0; t < 2; ++t) {
+        Statement insert(db, Inserts[t]);
+        for (const LedgerEntry &e : ledger.tables[t].entries) {
+            bindValue(insert.get(), 1, e.amount);
+            bindValue(insert.get(), 2, e.date);
+            bindValue(insert.get(), 3, e.item);
+            bindValue(insert.get(), 4, e.remark);
+            insert.step();
+            sqlite3_reset(insert.get());
+            if (progress && ++done % 2000 == 0 && !progress(done, total))
+                throw LedgerError(Kind::Cancelled, QStringLiteral("转换已取消，没有写入任何东西。"));
+        }
+    }
+    db.exec("COMMIT");
+    // The delivered ledger's own journal mode, for the program that opens it.
+    db.exec("PRAGMA journal_mode = DELETE");
+}
+
+// Reads the written file back through a connection of its own and compares
+// it with what was read from the old one.
+void check(const JetLedger &ledger, const QString &path)
+{
+    Db db(path, SQLITE_OPEN_READONLY);
+    if (registerLedgerFunctions(db.handle()) != SQLITE_OK)
+        db.fail(sqlite3_errcode(db.handle()));
+    auto mismatch = [&](const QString &what) {
+        throw LedgerError(Kind::NotALedger,
+                          QStringLiteral("新账本写入后核对不符（%1），已放弃，旧账本没有改动。").arg(what));
+    };
+    for (int t = 0; t < 2; ++t) {
+        const JetLedger::Table &table = ledger.tables[t];
+        Statement sums(db, Checks[t]);
+        sums.step();
+        const qint64 count = sqlite3_column_int64(sums.get(), 0);
+        const QVariant sum = columnValue(sums.get(), 1);
+        if (count != qint64(table.entries.size()))
+            mismatch(QStringLiteral("%1：%2 条，应为 %3 条").arg(table.name).arg(count).arg(table.entries.size()));
+        const QString expected = table.amounts ? Money::toText(table.sumUnits) : QString();
+        if (sum.toString() != expected)
+            mismatch(QStringLiteral("%1：金额合计 %2，应为 %3").arg(table.name, sum.toString(), expected));
+        Statement rows(db, Reads[t]);
+        std::size_t i = 0;
+        while (rows.step() == SQLITE_ROW) {
+            const LedgerEntry read{columnValue(rows.get(), 0), columnValue(rows.get(), 1), columnValue(rows.get(), 2),
+                                   columnValue(rows.get(), 3)};
+            if (i >= table.entries.size() || !(read == table.entries[i]))
+                mismatch(QStringLiteral("%1 第 %2 条").arg(table.name).arg(i + 1));
+            ++i;
+        }
+    }
+}
+
+void syncPath(const QString &path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        throw LedgerError(Kind::Database, QStringLiteral("新账本没能写到磁盘上（%1：%2），已放弃，旧账本没有改动。")
+                                              .arg(quoted(path), QString::fromLocal8Bit(strerror(error))));
+    }
+    ::close(fd);
+}
+
+// Makes the temporary file beside `target`; removes it (and any journal)
+// unless released.
+class TemporaryLedger {
+public:
+    explicit TemporaryLedger(const QString &target)
+    {
+        const QFileInfo info(target);
+        QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.completeBaseName()
+                            + QStringLiteral("-转换中-XXXXXX.tmp"));
+        file.setAutoRemove(false);
+        if (!file.open())
+            throw LedgerError(Kind::ReadOnly, QStringLiteral("不能在文件夹“%1”里写入新账本（%2）。旧账本没有改动。")
+                                                  .arg(info.absolutePath(), file.errorString()));
+        m_path = file.fileName();
+    }
+    ~TemporaryLedger()
+    {
+        if (!m_released) {
+            QFile::remove(m_path);
+            QFile::remove(m_path + QStringLiteral("-journal"));
+        }
+    }
+    QString path() const { return m_path; }
+    void release() { m_released = true; }
+
+private:
+    QString m_path;
+    bool m_released = false;
+};
+
+QString buildChecked(const JetLedger &ledger, TemporaryLedger &temp, const JetProgress &progress)
+{
+    writeFile(ledger, temp.path(), progress);
+    check(ledger, temp.path());
+    syncPath(temp.path(), false);
+    return temp.path();
+}
+
+} // namespace
+
+QByteArray schemaScript()
+{
+    QFile file(QStringLiteral(":/store/schema.sql"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw LedgerError(Kind::Database, QStringLiteral("程序缺少账本的表结构文件，无法建立新账本。"));
+    return file.readAll();
+}
+
+QString keptName(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath() + QLatin1Char('/');
+    for (int n = 1;; ++n) {
+        const QString name = folder + info.completeBaseName() + QStringLiteral(" (旧版 Access 账本")
+                             + (n > 1 ? QStringLiteral(" %1").arg(n) : QString()) + QStringLiteral(").")
+                             + (info.suffix().isEmpty() ? QStringLiteral("mdb") : info.suffix());
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+            return name;
+    }
+}
+
+void writeNewLedger(const JetLedger &ledger, const QString &newPath, const JetProgress &progress)
+{
+    const QFileInfo target(newPath);
+    if (target.exists() || target.isSymLink())
+        throw LedgerError(Kind::NotAFile, QStringLiteral("%1已经存在。为了不覆盖它，没有写入新账本；请换一个文件名。").arg(quoted(newPath)));
+    TemporaryLedger temp(newPath);
+    buildChecked(ledger, temp, progress);
+    // The checked file takes its name only if nothing has taken it meanwhile.
+    if (::renameat2(AT_FDCWD, QFile::encodeName(temp.path()).constData(), AT_FDCWD,
+                    QFile::encodeName(target.absoluteFilePath()).constData(), RENAME_NOREPLACE) != 0) {
+        const int error = errno;
+        throw LedgerError(error == EEXIST ? Kind::NotAFile : Kind::Database,
+                          QStringLiteral("新账本没能改名为%1（%2）。").arg(quoted(newPath), QString::fromLocal8Bit(strerror(error))));
+    }
+    temp.release();
+    syncPath(target.absolutePath(), true);
+}
+
+QString convertInPlace(const JetLedger &ledger, const QString &path, const JetProgress &progress)
+{
+    const QFileInfo info(path);
+    TemporaryLedger temp(path);
+    buildChecked(ledger, temp, progress);
+
+    // Keep the old file under its new name first: a second name for the
+    // same file, so not one of its bytes is written. Where the file system
+    // has no hard links, a copy, synced.
+    const QString kept = keptName(path);
+    const QByteArray keptName8 = QFile::encodeName(kept);
+    if (::link(QFile::encodeName(info.absoluteFilePath()).constData(), keptName8.constData()) != 0) {
+        if (!QFile::copy(info.absoluteFilePath(), kept))
+            throw LedgerError(Kind::ReadOnly, QStringLiteral("不能在旧账本旁边保留它的副本%1，没有转换。").arg(quoted(kept)));
+        syncPath(kept, false);
+    }
+    syncPath(info.absolutePath(), true);
+    // One atomic step: the name now means the new ledger.
+    if (::rename(QFile::encodeName(temp.path()).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+        const int error = errno;
+        QFile::remove(kept);
+        throw LedgerError(Kind::Database, QStringLiteral("新账本没能改名为%1（%2），旧账本没有改动。")
+                                              .arg(quoted(path), QString::fromLocal8Bit(strerror(error))));
+    }
+    temp.release();
+    syncPath(info.absolutePath(), true);
+    return kept;
+}
+
+} // namespace JetConversion

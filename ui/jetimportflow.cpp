@@ -1,0 +1,112 @@
+#include "jetimportflow.h"
+
+#include "backupservice.h"
+#include "dataset.h"
+#include "errorreport.h"
+#include "jetimport.h"
+#include "jetimportdialog.h"
+#include "jetprogress.h"
+#include "ledgerconnection.h"
+#include "ledgererror.h"
+#include "ledgerpage.h"
+#include "mainwindow.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace JetImportFlow {
+
+namespace {
+
+PreviewHook &previewHook()
+{
+    static PreviewHook h;
+    return h;
+}
+
+// The one place where a copy of the ledger is made before an import changes
+// it. Without a backup on disk the import does not go on (the user has been
+// told why); a window without the backup service imports as it is.
+bool backupBeforeImport(MainWindow *form)
+{
+    BackupService *backups = BackupService::of(form);
+    return !backups || backups->makeBefore(QStringLiteral("导入旧账本前"));
+}
+
+// Reopens a list with its own statement, so that it shows what was added.
+void refresh(Dataset *dataset)
+{
+    if (!dataset->isActive())
+        return;
+    const int row = dataset->currentRow();
+    dataset->close();
+    dataset->open();
+    if (row >= 0 && dataset->recordCount() > 0)
+        dataset->setCurrentRow(std::min(row, dataset->recordCount() - 1));
+}
+
+} // namespace
+
+void setPreviewHook(PreviewHook hook) { previewHook() = std::move(hook); }
+
+void addMenuItem(MainWindow *form, QMenu *fileMenu)
+{
+    QAction *action = fileMenu->addAction(QStringLiteral("导入旧账本(&J)…"));
+    action->setObjectName(QStringLiteral("ImportOldLedger"));
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    QObject::connect(action, &QAction::triggered, form, [form] {
+        const QString path = QFileDialog::getOpenFileName(form, QStringLiteral("导入旧账本"), QString(),
+                                                          QStringLiteral("Access 账本 (*.mdb *.accdb *.MDB *.ACCDB);;所有文件 (*)"));
+        if (!path.isEmpty())
+            importFile(form, path);
+    });
+}
+
+qint64 importFile(MainWindow *form, const QString &path)
+{
+    qint64 added = 0;
+    ErrorReport::guard([&] {
+        // The lists are reopened afterwards: an entry being typed is saved now.
+        form->incomePage->savePendingEntry();
+        form->expensePage->savePendingEntry();
+        JetLedger ledger;
+        JetImport::Duplicates duplicates;
+        {
+            JetProgressBox box(QStringLiteral("正在读取旧账本…"), form);
+            try {
+                ledger = readJetLedger(path, box.progress());
+                box.setLabelText(QStringLiteral("正在查找账本里已有的记录…"));
+                duplicates = JetImport::findDuplicates(form->connection, ledger, box.progress());
+            } catch (const LedgerError &e) {
+                if (e.kind() == LedgerError::Kind::Cancelled)
+                    return;
+                throw;
+            }
+        }
+        JetImportDialog dialog(ledger, duplicates, form);
+        const bool accepted = previewHook() ? previewHook()(dialog) : dialog.exec() == QDialog::Accepted;
+        if (!accepted)
+            return;
+        if (!backupBeforeImport(form))
+            return;
+        JetImport::Added result;
+        {
+            JetProgressBox box(QStringLiteral("正在导入…"), form);
+            try {
+                result = JetImport::addEntries(form->connection, ledger, dialog.chosen(), box.progress());
+            } catch (const LedgerError &e) {
+                if (e.kind() == LedgerError::Kind::Cancelled)
+                    return;
+                throw;
+            }
+        }
+        added = result.tables[0] + result.tables[1];
+        refresh(form->incomeList);
+        refresh(form->expenseList);
+    });
+    return added;
+}
+
+} // namespace JetImportFlow
