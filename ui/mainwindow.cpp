@@ -13,6 +13,7 @@
 #include "scrollingpages.h"
 #include "statements.h"
 #include "statisticspage.h"
+#include "transferactions.h"
 #include "aboutwindow.h"
 #include "windowfont.h"
 
@@ -112,6 +113,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     expenseList->run(Statement::AllExpense);
     ledgerFileActions = new LedgerFileActions(this, fileMenu, connection);
     ErrorReport::setReopener([this] { reopenLedger(); });
+    transferActions = new TransferActions(this, fileMenu, {connection, incomePage, expensePage, pages});
 }
 
 MainWindow::~MainWindow()
