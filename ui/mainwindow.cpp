@@ -19,6 +19,7 @@
 #include "scrollingpages.h"
 #include "statements.h"
 #include "statisticspage.h"
+#include "transferactions.h"
 #include "aboutwindow.h"
 #include "windowfont.h"
 
@@ -127,6 +128,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     new EditMenu(this, connection->history());
     ErrorReport::setReopener([this] { reopenLedger(); });
     JetImportFlow::addMenuItem(this, fileMenu);
+    transferActions = new TransferActions(this, fileMenu, {connection, incomePage, expensePage, pages});
 }
 
 MainWindow::~MainWindow()

@@ -16,6 +16,7 @@ class QAction;
 class QMenu;
 class QTabWidget;
 class StatisticsPage;
+class TransferActions;
 class AboutWindow;
 
 // What a test may set: the ledger file and the clock.
@@ -94,6 +95,7 @@ public:
     ChartsPage *chartsPage;
     QMenu *fileMenu;
     LedgerFileActions *ledgerFileActions = nullptr;
+    TransferActions *transferActions = nullptr; // 导入账单…, 导出…, files dropped on the window
     QMenu *entryMenu;
     QAction *incomeAction;
     QAction *expenseAction;

@@ -1,0 +1,295 @@
+#include "exporter.h"
+
+#include "ledgerconnection.h"
+#include "money.h"
+#include "statementvalues.h"
+#include "storeinternal.h"
+#include "transfererror.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <csv.h>
+#include <sqlite3.h>
+#include <xlsxwriter.h>
+
+namespace Exporter {
+
+namespace {
+
+struct Statement {
+    sqlite3_stmt *st = nullptr;
+    ~Statement() { sqlite3_finalize(st); }
+};
+
+QString columnText(sqlite3_stmt *st, int column)
+{
+    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
+    return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, column)) : QString();
+}
+
+QString protectedText(const QString &text)
+{
+    if (!text.isEmpty() && QStringLiteral("=+-@").contains(text.front()))
+        return QLatin1Char('\'') + text;
+    return text;
+}
+
+QByteArray csvField(const QString &text)
+{
+    const QByteArray in = text.toUtf8();
+    QByteArray out;
+    out.resize(in.size() * 2 + 2);
+    const size_t n = csv_write(out.data(), size_t(out.size()), in.constData(), size_t(in.size()));
+    out.resize(qsizetype(n));
+    return out;
+}
+
+int significantDigits(const QString &amount)
+{
+    QString digits = amount;
+    digits.remove(QLatin1Char('-'));
+    digits.remove(QLatin1Char('.'));
+    while (digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    return int(digits.size());
+}
+
+TransferError cannotWrite(const QString &path, const QString &detail)
+{
+    return TransferError(QStringLiteral("无法写入文件“%1”。请检查文件夹是否可写、磁盘是否已满，或换一个位置。")
+                             .arg(QDir::toNativeSeparators(path)),
+                         detail);
+}
+
+QStringList row(const Entry &e, Kinds kinds)
+{
+    QStringList r;
+    if (kinds == Kinds::Both)
+        r << ImportText::kindName(e.kind);
+    r << e.amount << e.date << protectedText(e.item) << protectedText(e.remark);
+    return r;
+}
+
+void writeCsv(const QString &path, Kinds kinds, const std::vector<Entry> &entries)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw cannotWrite(path, file.errorString());
+    QByteArray out = "\xEF\xBB\xBF";
+    auto line = [&](const QStringList &fields) {
+        for (int i = 0; i < fields.size(); ++i) {
+            if (i)
+                out += ',';
+            out += csvField(fields.at(i));
+        }
+        out += "\r\n";
+        if (out.size() > (1 << 20)) {
+            file.write(out);
+            out.clear();
+        }
+    };
+    line(captions(kinds));
+    for (const Entry &e : entries)
+        line(row(e, kinds));
+    file.write(out);
+    if (!file.commit())
+        throw cannotWrite(path, file.errorString());
+}
+
+struct Workbook {
+    lxw_workbook *book = nullptr;
+    ~Workbook()
+    {
+        if (book)
+            workbook_close(book); // only after a failure: frees what it holds
+    }
+};
+
+void check(lxw_error error, const QString &path)
+{
+    if (error != LXW_NO_ERROR)
+        throw cannotWrite(path, QString::fromUtf8(lxw_strerror(error)));
+}
+
+void writeXlsx(const QString &path, Kinds kinds, const std::vector<Entry> &entries)
+{
+    // libxlsxwriter writes the whole file at workbook_close(); it goes to a
+    // temporary name beside the target first.
+    const QFileInfo target(path);
+    QTemporaryFile temp(target.absoluteDir().filePath(QStringLiteral(".ledgora-export-XXXXXX.xlsx")));
+    if (!temp.open())
+        throw cannotWrite(path, temp.errorString());
+    const QByteArray tempName = QFile::encodeName(temp.fileName());
+    temp.close();
+
+    lxw_workbook_options options = {};
+    options.constant_memory = LXW_TRUE;
+    Workbook wb;
+    wb.book = workbook_new_opt(tempName.constData(), &options);
+    if (!wb.book)
+        throw cannotWrite(path, QStringLiteral("workbook_new_opt failed"));
+    const QByteArray sheetName = (kinds == Kinds::Income    ? QStringLiteral("收入")
+                                  : kinds == Kinds::Expense ? QStringLiteral("消费")
+                                                            : QStringLiteral("收支"))
+                                     .toUtf8();
+    lxw_worksheet *sheet = workbook_add_worksheet(wb.book, sheetName.constData());
+    lxw_format *bold = workbook_add_format(wb.book);
+    format_set_bold(bold);
+    lxw_format *money = workbook_add_format(wb.book);
+    format_set_num_format(money, "0.00");
+    lxw_format *boldMoney = workbook_add_format(wb.book);
+    format_set_num_format(boldMoney, "0.00");
+    format_set_bold(boldMoney);
+    lxw_format *day = workbook_add_format(wb.book);
+    format_set_num_format(day, "yyyy-mm-dd");
+
+    const QStringList header = captions(kinds);
+    const int first = kinds == Kinds::Both ? 1 : 0; // the amount's column
+    for (int c = 0; c < header.size(); ++c)
+        check(worksheet_write_string(sheet, 0, lxw_col_t(c), header.at(c).toUtf8().constData(), bold), path);
+    worksheet_set_column(sheet, lxw_col_t(first), lxw_col_t(first + 1), 12, nullptr);
+    worksheet_set_column(sheet, lxw_col_t(first + 2), lxw_col_t(first + 3), 24, nullptr);
+
+    __int128 sums[2] = {0, 0};
+    lxw_row_t r = 1;
+    for (const Entry &e : entries) {
+        if (kinds == Kinds::Both)
+            check(worksheet_write_string(sheet, r, 0, ImportText::kindName(e.kind).toUtf8().constData(), nullptr), path);
+        if (const auto units = Money::parse(e.amount)) {
+            sums[int(e.kind)] += *units;
+            if (significantDigits(e.amount) <= 15)
+                check(worksheet_write_number(sheet, r, lxw_col_t(first), double(*units) / Money::Scale, money), path);
+            else // beyond what a spreadsheet's number keeps: exact as text
+                check(worksheet_write_string(sheet, r, lxw_col_t(first), e.amount.toUtf8().constData(), nullptr), path);
+        } else if (!e.amount.isEmpty()) {
+            check(worksheet_write_string(sheet, r, lxw_col_t(first), e.amount.toUtf8().constData(), nullptr), path);
+        }
+        if (const auto d = StatementValues::date(e.date); d && e.date.size() == 10) {
+            lxw_datetime dt = {d->year(), d->month(), d->day(), 0, 0, 0};
+            check(worksheet_write_datetime(sheet, r, lxw_col_t(first + 1), &dt, day), path);
+        } else if (!e.date.isEmpty()) {
+            check(worksheet_write_string(sheet, r, lxw_col_t(first + 1), e.date.toUtf8().constData(), nullptr), path);
+        }
+        if (!e.item.isEmpty())
+            check(worksheet_write_string(sheet, r, lxw_col_t(first + 2), e.item.toUtf8().constData(), nullptr), path);
+        if (!e.remark.isEmpty())
+            check(worksheet_write_string(sheet, r, lxw_col_t(first + 3), e.remark.toUtf8().constData(), nullptr), path);
+        ++r;
+    }
+    // The sum row: a formula, with its exact value cached for readers that
+    // do not calculate.
+    auto column = [](int c) { return QString(QChar('A' + c)); };
+    const QString amounts = QStringLiteral("%12:%1%2").arg(column(first)).arg(std::max<lxw_row_t>(r, 2));
+    if (kinds == Kinds::Both) {
+        for (EntryKind k : {EntryKind::Income, EntryKind::Expense}) {
+            const QString name = ImportText::kindName(k);
+            check(worksheet_write_string(sheet, r, 0, (name + QStringLiteral("合计")).toUtf8().constData(), bold), path);
+            const QString formula = QStringLiteral("=SUMIF(A2:A%1,\"%2\",%3)").arg(std::max<lxw_row_t>(r, 2)).arg(name, amounts);
+            check(worksheet_write_formula_num(sheet, r, 1, formula.toUtf8().constData(), boldMoney,
+                                              double(sums[int(k)]) / Money::Scale),
+                  path);
+            ++r;
+        }
+    } else {
+        const EntryKind k = kinds == Kinds::Income ? EntryKind::Income : EntryKind::Expense;
+        check(worksheet_write_formula_num(sheet, r, 0, QStringLiteral("=SUM(%1)").arg(amounts).toUtf8().constData(),
+                                          boldMoney, double(sums[int(k)]) / Money::Scale),
+              path);
+        check(worksheet_write_string(sheet, r, 2, "合计", bold), path);
+    }
+    const lxw_error closed = workbook_close(wb.book);
+    wb.book = nullptr;
+    check(closed, path);
+    // rename() replaces the target in one step.
+    if (std::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0)
+        throw cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
+    temp.setAutoRemove(false);
+}
+
+} // namespace
+
+QStringList captions(Kinds kinds)
+{
+    switch (kinds) {
+    case Kinds::Income:
+        return {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐项"), QStringLiteral("备注")};
+    case Kinds::Expense:
+        return {QStringLiteral("消费金额"), QStringLiteral("消费日期"), QStringLiteral("消费项"), QStringLiteral("备注")};
+    case Kinds::Both:
+        return {QStringLiteral("收支"), QStringLiteral("金额"), QStringLiteral("日期"), QStringLiteral("项目"), QStringLiteral("备注")};
+    }
+    return {};
+}
+
+QString defaultFileName(Kinds kinds, const QString &what, Format format)
+{
+    const QString kind = kinds == Kinds::Income    ? QStringLiteral("收入明细")
+                         : kinds == Kinds::Expense ? QStringLiteral("消费明细")
+                                                   : QStringLiteral("收支明细");
+    return kind + QLatin1Char(' ') + what + (format == Format::Csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx"));
+}
+
+std::vector<Entry> query(LedgerConnection &connection, Kinds kinds, std::optional<int> year, std::optional<int> month)
+{
+    std::vector<Entry> out;
+    struct Table {
+        EntryKind kind;
+        const char *sql;
+    };
+    const Table tables[2] = {
+        {EntryKind::Income, "SELECT 本次进帐, 进帐时间, 进帐人, 备注 FROM gain"},
+        {EntryKind::Expense, "SELECT 消费金额, 消费日期, 消费者, 备注 FROM expen"},
+    };
+    for (const Table &t : tables) {
+        if ((kinds == Kinds::Income && t.kind != EntryKind::Income) || (kinds == Kinds::Expense && t.kind != EntryKind::Expense))
+            continue;
+        const char *dateColumn = t.kind == EntryKind::Income ? "进帐时间" : "消费日期";
+        QByteArray sql = t.sql;
+        if (year)
+            sql += QByteArray(" WHERE year(") + dateColumn + ") = ?1";
+        if (year && month)
+            sql += QByteArray(" AND month(") + dateColumn + ") = ?2";
+        sql += QByteArray(" ORDER BY ") + dateColumn + ", rowid";
+        Statement s;
+        int rc = sqlite3_prepare_v2(StoreInternal::handle(connection), sql.constData(), -1, &s.st, nullptr);
+        if (rc != SQLITE_OK)
+            throw connection.errorFor(rc, LedgerConnection::Access::Read);
+        if (year)
+            sqlite3_bind_int(s.st, 1, *year);
+        if (month)
+            sqlite3_bind_int(s.st, 2, *month);
+        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+            Entry e;
+            e.kind = t.kind;
+            const QString amount = columnText(s.st, 0);
+            const auto units = Money::parseLenient(amount.toStdString());
+            e.amount = units ? Money::toText(*units) : amount.trimmed();
+            e.date = columnText(s.st, 1).trimmed();
+            e.item = columnText(s.st, 2);
+            e.remark = columnText(s.st, 3);
+            out.push_back(std::move(e));
+        }
+        if (rc != SQLITE_DONE)
+            throw connection.errorFor(rc, LedgerConnection::Access::Read);
+    }
+    if (kinds == Kinds::Both)
+        std::stable_sort(out.begin(), out.end(), [](const Entry &a, const Entry &b) { return a.date < b.date; });
+    return out;
+}
+
+void write(const QString &path, Format format, Kinds kinds, const std::vector<Entry> &entries)
+{
+    if (format == Format::Csv)
+        writeCsv(path, kinds, entries);
+    else
+        writeXlsx(path, kinds, entries);
+}
+
+} // namespace Exporter

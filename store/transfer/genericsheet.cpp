@@ -1,0 +1,162 @@
+#include "genericsheet.h"
+
+#include "sheetcells.h"
+#include "statementvalues.h"
+
+namespace GenericSheet {
+
+namespace {
+
+using namespace SheetCells;
+
+std::optional<EntryKind> kindFromText(const QString &text, bool &neutral)
+{
+    const QString t = StatementValues::narrow(text).trimmed().toLower();
+    neutral = t.contains(QStringLiteral("不计")) || t == QLatin1String("/");
+    if (neutral)
+        return std::nullopt;
+    static const QStringList income = {QStringLiteral("收入"), QStringLiteral("收"), QStringLiteral("进帐"),
+                                       QStringLiteral("进账"), QStringLiteral("入账"), QStringLiteral("income"),
+                                       QStringLiteral("in"), QStringLiteral("+")};
+    static const QStringList expense = {QStringLiteral("支出"), QStringLiteral("支"), QStringLiteral("消费"),
+                                        QStringLiteral("出账"), QStringLiteral("expense"), QStringLiteral("out"),
+                                        QStringLiteral("-")};
+    if (income.contains(t))
+        return EntryKind::Income;
+    if (expense.contains(t))
+        return EntryKind::Expense;
+    return std::nullopt;
+}
+
+// A text that a spreadsheet export protected with a leading apostrophe
+// (so that "=..." is not taken as a formula) is read back without it.
+QString unprotected(const QString &text)
+{
+    if (text.size() >= 2 && text.front() == QLatin1Char('\'')
+        && QStringLiteral("=+-@").contains(text.at(1)))
+        return text.mid(1);
+    return text;
+}
+
+void buildRows(ImportPlan &plan, const Sheet &sheet)
+{
+    const ColumnMapping &m = plan.columns;
+    plan.rows.clear();
+    plan.text.itemColumns = {m.item};
+    plan.text.incomeItemColumns.clear();
+    plan.text.remarkColumns = {m.remark};
+    const bool mapped = m.missing().isEmpty();
+    for (std::size_t i = std::size_t(plan.headerRow) + 1; i < sheet.size(); ++i) {
+        const QStringList &cells = sheet[i];
+        if (isBlankRow(cells))
+            continue;
+        ImportRow r;
+        r.line = int(i) + 1;
+        r.cells = cells;
+        r.item = unprotected(cell(cells, m.item));
+        r.remark = unprotected(cellAt(cells, m.remark).trimmed());
+        if (!mapped) {
+            r.leftOut = LeftOut::Unreadable;
+            r.reason = QStringLiteral("请先选择%1所在的列").arg(m.missing().join(QStringLiteral("、")));
+            plan.rows.push_back(std::move(r));
+            continue;
+        }
+        const QString amountText = cell(cells, m.amount);
+        const QString dateText = cell(cells, m.date);
+        const auto amount = StatementValues::amount(amountText);
+        const auto date = StatementValues::date(dateText);
+        if (!date && (dateText.isEmpty() || cell(cells, 0).contains(QStringLiteral("合计")))) {
+            r.leftOut = LeftOut::NotAnEntry;
+            r.reason = cell(cells, 0).contains(QStringLiteral("合计")) ? QStringLiteral("合计行") : QStringLiteral("没有日期，不是记录");
+            plan.rows.push_back(std::move(r));
+            continue;
+        }
+        if (!amount || !date) {
+            r.leftOut = LeftOut::Unreadable;
+            r.reason = !amount ? QStringLiteral("金额无法识别：“%1”").arg(amountText)
+                               : QStringLiteral("日期无法识别：“%1”").arg(dateText);
+            plan.rows.push_back(std::move(r));
+            continue;
+        }
+        r.date = *date;
+        r.units = *amount;
+        using Rule = ColumnMapping::KindRule;
+        switch (m.rule) {
+        case Rule::AllIncome: r.kind = EntryKind::Income; break;
+        case Rule::AllExpense: r.kind = EntryKind::Expense; break;
+        case Rule::PositiveIsIncome:
+        case Rule::PositiveIsExpense: {
+            const bool positive = r.units >= 0;
+            r.kind = (positive == (m.rule == Rule::PositiveIsIncome)) ? EntryKind::Income : EntryKind::Expense;
+            r.units = positive ? r.units : -r.units;
+            break;
+        }
+        case Rule::KindColumn: {
+            bool neutral = false;
+            const auto kind = kindFromText(cell(cells, m.kind), neutral);
+            if (neutral) {
+                r.leftOut = LeftOut::Neutral;
+                r.reason = QStringLiteral("不计收支");
+            } else if (!kind) {
+                r.leftOut = LeftOut::Unreadable;
+                r.reason = QStringLiteral("收支类型无法识别：“%1”").arg(cell(cells, m.kind));
+            } else {
+                r.kind = *kind;
+            }
+            break;
+        }
+        }
+        r.paidUnits = r.units;
+        r.ticked = r.leftOut == LeftOut::None;
+        plan.rows.push_back(std::move(r));
+    }
+}
+
+} // namespace
+
+void build(ImportPlan &plan, const Sheet &sheet) { buildRows(plan, sheet); }
+
+ColumnMapping guessColumns(const QStringList &header)
+{
+    ColumnMapping m;
+    auto find = [&](const QStringList &names) {
+        for (const QString &name : names)
+            for (int i = 0; i < header.size(); ++i)
+                if (normalName(header.at(i)).compare(name, Qt::CaseInsensitive) == 0)
+                    return i;
+        for (const QString &name : names)
+            for (int i = 0; i < header.size(); ++i)
+                if (name.size() > 1 && normalName(header.at(i)).contains(name, Qt::CaseInsensitive))
+                    return i;
+        return -1;
+    };
+    m.date = find({QStringLiteral("日期"), QStringLiteral("进帐时间"), QStringLiteral("消费日期"),
+                   QStringLiteral("交易时间"), QStringLiteral("时间"), QStringLiteral("date")});
+    m.amount = find({QStringLiteral("金额"), QStringLiteral("本次进帐"), QStringLiteral("消费金额"),
+                     QStringLiteral("amount")});
+    m.item = find({QStringLiteral("项目"), QStringLiteral("进帐项"), QStringLiteral("消费项"), QStringLiteral("进帐人"),
+                   QStringLiteral("消费者"), QStringLiteral("分类"), QStringLiteral("类别"), QStringLiteral("交易对方"),
+                   QStringLiteral("item")});
+    m.remark = find({QStringLiteral("备注"), QStringLiteral("说明"), QStringLiteral("摘要"), QStringLiteral("remark"),
+                     QStringLiteral("memo")});
+    m.kind = find({QStringLiteral("收支"), QStringLiteral("收/支"), QStringLiteral("收支类型"), QStringLiteral("类型"), QStringLiteral("kind")});
+    // Without an item column, a lone description (摘要, 说明) is the item.
+    if (m.item < 0 && m.remark >= 0) {
+        m.item = m.remark;
+        m.remark = -1;
+    }
+    QStringList names;
+    for (const QString &h : header)
+        names << normalName(h);
+    if (m.kind >= 0)
+        m.rule = ColumnMapping::KindRule::KindColumn;
+    else if (names.contains(QStringLiteral("本次进帐")) || names.contains(QStringLiteral("进帐项")))
+        m.rule = ColumnMapping::KindRule::AllIncome;
+    else if (names.contains(QStringLiteral("消费金额")) || names.contains(QStringLiteral("消费项")))
+        m.rule = ColumnMapping::KindRule::AllExpense;
+    else
+        m.rule = ColumnMapping::KindRule::PositiveIsIncome;
+    return m;
+}
+
+} // namespace GenericSheet

@@ -1,0 +1,61 @@
+#include "importcommand.h"
+
+#include "importbackup.h"
+#include "importwriter.h"
+#include "ledgerconnection.h"
+#include "mappingmemory.h"
+#include "statementfile.h"
+#include "statementlayout.h"
+#include "textencoding.h"
+#include "transfererror.h"
+
+#include <QSettings>
+#include <QTextStream>
+
+int runImportCommand(const QString &statement, const QString &ledger, QTextStream &out, QTextStream &err)
+{
+    ImportPlan plan;
+    try {
+        const StatementFile file = StatementFile::load(statement);
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ledgora"), QStringLiteral("Ledgora"));
+        plan = StatementLayout::recognise(file.sheet);
+        if (plan.source == StatementSource::Generic) {
+            if (const auto remembered = MappingMemory::recall(settings, plan.header)) {
+                plan.columns = *remembered;
+                StatementLayout::rebuild(plan, file.sheet);
+            }
+            if (const QStringList missing = plan.columns.missing(); !missing.isEmpty()) {
+                err << QStringLiteral("无法导入：找不到%1所在的列。请先在程序里打开这个文件，选好各列，之后同样表头的文件就能在命令行导入。")
+                           .arg(missing.join(QStringLiteral("、")))
+                    << Qt::endl;
+                return 2;
+            }
+        }
+        out << QStringLiteral("%1：%2").arg(statement, plan.sourceName());
+        if (!file.workbook)
+            out << QStringLiteral("（%1）").arg(TextEncoding::name(file.encoding));
+        out << Qt::endl;
+    } catch (const TransferError &e) {
+        err << QStringLiteral("无法导入：") << e.message() << Qt::endl;
+        if (!e.detail().isEmpty())
+            err << e.detail() << Qt::endl;
+        return 2;
+    }
+    try {
+        LedgerConnection connection;
+        connection.setDatabaseName(ledger);
+        connection.open();
+        ImportWriter::markDuplicates(connection, plan);
+        if (ImportWriter::summarize(plan).addedCount() > 0)
+            ImportBackup::make(connection.filePath());
+        const ImportWriter::Summary summary = ImportWriter::write(connection, plan);
+        out << summary.text() << Qt::endl;
+        connection.close();
+        return 0;
+    } catch (const LedgerError &e) {
+        err << QStringLiteral("没有导入任何记录：") << e.message() << Qt::endl;
+        if (!e.detail().isEmpty())
+            err << e.detail() << Qt::endl;
+        return 1;
+    }
+}

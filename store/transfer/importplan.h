@@ -1,0 +1,107 @@
+#pragma once
+
+#include "sheet.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+// What an import will do, row by row, before anything is written: built from
+// a statement's sheet by StatementLayout, changed by the user in the
+// preview, written by ImportWriter.
+
+enum class EntryKind { Income, Expense };
+
+// Why a row is left out unless the user ticks it.
+enum class LeftOut {
+    None,        // imported
+    Neutral,     // 不计收支, "/", 零钱通 / 余额宝 moves: money moved between one's own accounts
+    Refund,      // a refund, a fully refunded payment
+    Closed,      // a closed, failed or cancelled transaction
+    Duplicate,   // already in the ledger (same order number, or same entry)
+    Unreadable,  // amount, date or kind cannot be read: can never be imported
+    NotAnEntry,  // a sum row or a line of notes among the rows
+};
+
+// The source of a statement, as recorded with its order numbers.
+enum class StatementSource { Alipay, WeChat, Generic };
+
+struct ImportRow {
+    int line = 0;                        // the row in the file, counting from 1
+    EntryKind kind = EntryKind::Expense; // where the row goes when ticked
+    bool ticked = false;
+    LeftOut leftOut = LeftOut::None;     // why it is not ticked by default
+    QString reason;                      // shown beside the row; also notes a partial refund
+    std::int64_t units = 0;              // the amount to store, in Money units
+    std::int64_t paidUnits = 0;          // a payment before its refunds
+    std::int64_t refundUnits = 0;        // refunds taken off paidUnits
+    QDate date;
+    QString item;
+    QString remark;
+    QString orderNo;                     // empty when the file has none
+    QStringList cells;                   // the row as read, for re-mapping item and remark
+
+    bool canTick() const { return leftOut != LeftOut::Unreadable && leftOut != LeftOut::NotAnEntry; }
+};
+
+// Which columns make the item and the remark: the item is the first
+// non-empty cell of itemColumns (of incomeItemColumns for income, when that
+// is not empty: who paid says more about income than a category), the
+// remark the distinct non-empty cells of remarkColumns joined by a blank
+// ("/" counts as empty).
+struct TextMapping {
+    QList<int> itemColumns;
+    QList<int> incomeItemColumns;
+    QList<int> remarkColumns;
+};
+
+// How a CSV without a known layout is read.
+struct ColumnMapping {
+    enum class KindRule {
+        KindColumn,        // a column says 收入 / 支出 (消费)
+        PositiveIsIncome,  // the sign: negative amounts are expenses
+        PositiveIsExpense, // the sign: negative amounts are income
+        AllIncome,
+        AllExpense,
+    };
+    int date = -1;
+    int amount = -1;
+    int item = -1;
+    int remark = -1;
+    int kind = -1;
+    KindRule rule = KindRule::PositiveIsIncome;
+
+    // The Chinese names of what is not set that the rule needs, for a refusal.
+    QStringList missing() const;
+};
+
+struct ImportPlan {
+    StatementSource source = StatementSource::Generic;
+    int headerRow = -1;              // index into the sheet
+    QStringList header;
+    QStringList notes;               // the lines above the header
+    TextMapping text;                // statements: item and remark
+    ColumnMapping columns;           // generic files: every column
+    std::vector<ImportRow> rows;
+
+    // The name of the source for the user ("支付宝账单", "微信支付账单", "CSV 文件").
+    QString sourceName() const;
+    // The source's key in the ledger's table of imported order numbers.
+    QString sourceKey() const;
+};
+
+namespace ImportText {
+
+// The text shown for a kind ("收入", "消费") and for a left-out row ("不导入").
+QString kindName(EntryKind kind);
+QString whereItGoes(const ImportRow &row);
+// The item and remark of a row under a mapping.
+QString itemOf(const QStringList &cells, const TextMapping &mapping, EntryKind kind = EntryKind::Expense);
+// The remark leaves out a cell that is the item already (`item`).
+QString remarkOf(const QStringList &cells, const TextMapping &mapping, const QString &item = QString());
+
+} // namespace ImportText

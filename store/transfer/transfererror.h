@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ledgererror.h"
+
+#include <QString>
+
+// A statement or export file that cannot be read or written. message() is a
+// complete Chinese sentence for the user; detail() holds a library's own
+// (often English) text, for a message box's detailed text only.
+class TransferError : public LedgerError {
+public:
+    explicit TransferError(const QString &message, const QString &detail = QString())
+        : LedgerError(Kind::BadValue, message, detail) {}
+};

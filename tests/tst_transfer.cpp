@@ -1,0 +1,706 @@
+// Import and export, without windows: amount and date texts, encodings,
+// both statement layouts (CSV in two encodings, and a WeChat workbook),
+// refunds and neutral rows, generic CSVs, refused files, writing with
+// duplicates and overlapping re-imports, all-or-nothing writes, the command
+// line, and an export read back by the import with exact sums.
+#include "exporter.h"
+#include "importcommand.h"
+#include "importwriter.h"
+#include "ledgerconnection.h"
+#include "ledgerfixture.h"
+#include "mappingmemory.h"
+#include "money.h"
+#include "statementfile.h"
+#include "statementlayout.h"
+#include "statementvalues.h"
+#include "transfererror.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+#include <random>
+
+#include <xlsxwriter.h>
+
+namespace {
+
+QString fixture(const char *name) { return QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/") + QLatin1String(name); }
+
+ImportPlan planOf(const QString &path)
+{
+    const StatementFile file = StatementFile::load(path);
+    return StatementLayout::recognise(file.sheet);
+}
+
+// One row as "去向 金额 日期 项目|备注|理由".
+QString describe(const ImportRow &r)
+{
+    return QStringLiteral("%1 %2 %3 %4|%5|%6")
+        .arg(ImportText::whereItGoes(r), Money::toText(r.units), r.date.toString(Qt::ISODate), r.item, r.remark,
+             r.reason);
+}
+
+QStringList describeAll(const ImportPlan &plan)
+{
+    QStringList out;
+    for (const ImportRow &r : plan.rows)
+        out << describe(r);
+    return out;
+}
+
+// A WeChat workbook as the newer export makes it: the notes and the same
+// rows, strings shared, the amounts as text.
+QString writeWeChatWorkbook(const QString &dir)
+{
+    const QString path = dir + QStringLiteral("/微信支付账单.xlsx");
+    lxw_workbook *wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "Sheet1");
+    const char *notes[] = {"微信支付账单明细", "微信昵称：[小明]", "起始时间：[2024-03-01 00:00:00] 终止时间：[2024-03-31 23:59:59]",
+                           "共3笔记录", "----------------------微信支付账单明细列表--------------------"};
+    lxw_row_t r = 0;
+    for (const char *n : notes)
+        worksheet_write_string(ws, r++, 0, n, nullptr);
+    r++; // an empty row, left out of the file
+    const char *rows[][11] = {
+        {"交易时间", "交易类型", "交易对方", "商品", "收/支", "金额(元)", "支付方式", "当前状态", "交易单号", "商户单号", "备注"},
+        {"2024-03-02 08:15:30", "商户消费", "早餐店", "包子,豆浆", "支出", "¥12.50", "零钱", "支付成功", "4200002024030200000001", "100001", "/"},
+        {"2024-03-06 12:00:00", "商户消费", "快餐店", "午饭", "支出", "¥35.00", "零钱", "已退款(￥5.00)", "4200002024030600000006", "100006", "/"},
+        {"2024-03-04 10:00:00", "转入零钱通-来自零钱", "/", "/", "/", "¥500.00", "零钱", "支付成功", "1000050001202403040000003", "/", "/"},
+    };
+    for (const auto &row : rows) {
+        for (int c = 0; c < 11; ++c)
+            if (c != 10 || r != 7) // the header's last cell stays, a data row's 备注 may be left out
+                worksheet_write_string(ws, r, lxw_col_t(c), row[c], nullptr);
+        ++r;
+    }
+    // A numeric cell: the newer export may write the amount as a number.
+    worksheet_write_number(ws, r, 0, 45359.5, nullptr); // 2024-03-08 12:00
+    const char *last[] = {"商户消费", "书店", "书", "支出"};
+    for (int c = 0; c < 4; ++c)
+        worksheet_write_string(ws, r, lxw_col_t(c + 1), last[c], nullptr);
+    worksheet_write_number(ws, r, 5, 45.9, nullptr);
+    worksheet_write_string(ws, r, 7, "支付成功", nullptr);
+    worksheet_write_string(ws, r, 8, "4200002024030800000099", nullptr);
+    if (workbook_close(wb) != LXW_NO_ERROR)
+        qFatal("cannot write the workbook fixture");
+    return path;
+}
+
+LedgerConnection *openLedger(const LedgerFixture &f)
+{
+    auto *c = new LedgerConnection;
+    c->setDatabaseName(f.path());
+    c->open();
+    return c;
+}
+
+ImportWriter::Summary importFile(LedgerConnection &c, const QString &path)
+{
+    ImportPlan plan = planOf(path);
+    ImportWriter::markDuplicates(c, plan);
+    return ImportWriter::write(c, plan);
+}
+
+} // namespace
+
+class TestTransfer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void amounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("units"); // empty: refused
+        QTest::newRow("plain") << "1234.56" << "12345600";
+        QTest::newRow("thousands") << "1,234.56" << "12345600";
+        QTest::newRow("yen sign") << "¥1,234.56" << "12345600";
+        QTest::newRow("full-width yen") << "￥28.16" << "281600";
+        QTest::newRow("full-width digits") << "１２３．４５" << "1234500";
+        QTest::newRow("full-width minus") << "－３．５" << "-35000";
+        QTest::newRow("minus") << "-0.01" << "-100";
+        QTest::newRow("parentheses") << "(12.00)" << "-120000";
+        QTest::newRow("yuan and blanks") << "  28.16 元 " << "281600";
+        QTest::newRow("four decimals") << "0.0001" << "1";
+        QTest::newRow("five decimals") << "0.00001" << "";
+        QTest::newRow("two points") << "12.345.6" << "";
+        QTest::newRow("letters") << "abc" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("sign inside parentheses") << "(-1)" << "";
+        QTest::newRow("too large") << "922337203685477.5808" << "";
+    }
+    void amounts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, units);
+        const auto got = StatementValues::amount(text);
+        QCOMPARE(got ? QString::number(*got) : QString(), units);
+    }
+
+    void dates_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("iso"); // empty: refused
+        QTest::newRow("iso") << "2024-03-05" << "2024-03-05";
+        QTest::newRow("slashes") << "2024/3/5" << "2024-03-05";
+        QTest::newRow("chinese") << "2024年3月5日" << "2024-03-05";
+        QTest::newRow("with time") << "2024-03-05 18:40:12" << "2024-03-05";
+        QTest::newRow("slashes, short time") << "2024/3/5 8:05" << "2024-03-05";
+        QTest::newRow("chinese with time") << "2024年3月5日 08:05" << "2024-03-05";
+        QTest::newRow("full-width") << "２０２４－０３－０５" << "2024-03-05";
+        QTest::newRow("compact") << "20240305" << "2024-03-05";
+        QTest::newRow("workbook day") << "45356" << "2024-03-05";
+        QTest::newRow("workbook day and time") << "45356.75" << "2024-03-05";
+        QTest::newRow("no such day") << "2023-02-29" << "";
+        QTest::newRow("month 13") << "2024/13/1" << "";
+        QTest::newRow("year only") << "2024" << "";
+        QTest::newRow("text") << "昨天" << "";
+    }
+    void dates()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, iso);
+        const auto got = StatementValues::date(text);
+        QCOMPARE(got ? got->toString(Qt::ISODate) : QString(), iso);
+    }
+
+    void encodings_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("encoding");
+        QTest::newRow("Alipay GBK") << "alipay_gbk.csv" << "GB18030";
+        QTest::newRow("Alipay UTF-8") << "alipay_utf8.csv" << "UTF-8";
+        QTest::newRow("WeChat UTF-8 BOM") << "wechat_utf8_bom.csv" << "UTF-8";
+        QTest::newRow("WeChat GB18030") << "wechat_gb18030.csv" << "GB18030";
+        QTest::newRow("bank UTF-16 BOM") << "bank_utf16.csv" << "UTF-16";
+        QTest::newRow("UTF-8 without BOM") << "kinds_utf8.csv" << "UTF-8";
+    }
+    void encodings()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, encoding);
+        StatementFile f = StatementFile::load(fixture(file.toUtf8().constData()));
+        QCOMPARE(TextEncoding::name(f.detected), encoding);
+        QCOMPARE(TextEncoding::name(f.encoding), encoding);
+        // The header or the first note reads as Chinese, with no BOM left.
+        const QString first = f.sheet.front().value(0);
+        QVERIFY2(first.front().unicode() >= 0x4E00 && first.front().unicode() <= 0x9FFF, qPrintable(first));
+    }
+
+    void wrongEncodingIsReported()
+    {
+        StatementFile f = StatementFile::load(fixture("alipay_gbk.csv"));
+        try {
+            f.reread(TextEncoding::Encoding::Utf16);
+            QFAIL("GBK bytes read as UTF-16");
+        } catch (const TransferError &e) {
+            QVERIFY(e.message().contains(QStringLiteral("UTF-16")));
+        }
+        // GBK read as UTF-8 is not valid UTF-8: refused, with the offset.
+        try {
+            f.reread(TextEncoding::Encoding::Utf8);
+            QFAIL("GBK bytes read as UTF-8");
+        } catch (const TransferError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("UTF-8")) && e.message().contains(QStringLiteral("字节")),
+                     qPrintable(e.message()));
+        }
+        f.reread(TextEncoding::Encoding::Gb18030);
+        QCOMPARE(planOf(fixture("alipay_gbk.csv")).rows.size(), StatementLayout::recognise(f.sheet).rows.size());
+    }
+
+    void alipay_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("GBK") << "alipay_gbk.csv";
+        QTest::newRow("UTF-8") << "alipay_utf8.csv";
+    }
+    void alipay()
+    {
+        QFETCH(QString, file);
+        const ImportPlan plan = planOf(fixture(file.toUtf8().constData()));
+        QCOMPARE(plan.source, StatementSource::Alipay);
+        QCOMPARE(plan.header.value(6), QStringLiteral("金额"));
+        QVERIFY(plan.notes.join(QLatin1Char('\n')).contains(QStringLiteral("共10笔记录")));
+        const QStringList expected = {
+            "收入 8500 2024-03-01 示例科技有限公司|三月工资|",
+            "消费 28.16 2024-03-05 餐饮美食|牛肉面 大碗 兰州拉面馆|",
+            "不导入 1000 2024-03-06 投资理财|余额宝-单次转入 余额宝|零钱通或余额宝的资金转移，不计收支",
+            "不导入 199 2024-03-08 日用百货|收纳箱 两只 示例百货旗舰店|交易未成功（交易关闭）",
+            "不导入 199 2024-03-09 示例百货旗舰店|退款-收纳箱 两只|退款，原付款（第 10 行）已关闭",
+            "消费 179.5 2024-03-10 服饰装扮|衬衫 两件 示例服饰店 送父亲|部分退款：付款 300.00，退款 120.50，记入 179.50",
+            "不导入 120.5 2024-03-12 示例服饰店|退款-衬衫 一件|退款，已从原付款（第 12 行）中扣除",
+            "消费 1234.56 2024-03-15 交通出行|机票 北京-成都 示例航空|",
+            "不导入 2000 2024-03-20 信用借还|信用卡还款 信用卡|不计收支（不计收支）",
+            "不导入 58 2024-03-25 日用百货|未付款的订单 示例超市|交易未成功（交易关闭）",
+            "不导入 0 1 ----------------------------------------------------------------------------------- |||不是交易记录",
+            "不导入 0  导出时间:[2024-04-01 10:00:00]|||不是交易记录",
+        };
+        QStringList got = describeAll(plan);
+        QCOMPARE(got.mid(0, 10), expected.mid(0, 10));
+        QCOMPARE(got.size(), 12);
+        QCOMPARE(plan.rows[1].orderNo, QStringLiteral("2024030522001400000000000002")); // the tab is gone
+        QCOMPARE(ImportWriter::summarize(plan).text(),
+                 QStringLiteral("已导入 4 笔：收入 1 笔，共 8500.00 元；消费 3 笔，共 1442.22 元。\n"
+                                "未导入 8 笔：不计收支 2 笔，共 3000.00 元；退款 2 笔，共 319.50 元；"
+                                "交易未成功 2 笔，共 257.00 元；非记录行 2 笔，共 0.00 元。"));
+    }
+
+    void wechat_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("UTF-8 with BOM") << "wechat_utf8_bom.csv";
+        QTest::newRow("GB18030") << "wechat_gb18030.csv";
+    }
+    void wechat()
+    {
+        QFETCH(QString, file);
+        const ImportPlan plan = planOf(fixture(file.toUtf8().constData()));
+        QCOMPARE(plan.source, StatementSource::WeChat);
+        const QStringList expected = {
+            "消费 12.5 2024-03-02 早餐店|包子,豆浆 商户消费|",
+            "收入 200 2024-03-03 妈妈|微信红包|",
+            "不导入 500 2024-03-04 转入零钱通-来自零钱||零钱通或余额宝的资金转移，不计收支",
+            "不导入 88 2024-03-05 某超市|日用品 商户消费|已全额退款，不是消费",
+            "不导入 88 2024-03-05 某超市|退款 商户消费-退款|退款，已在原付款（第 19 行）中扣除",
+            "消费 30 2024-03-06 快餐店|午饭 商户消费|部分退款：付款 35.00，退款 5.00，记入 30.00",
+            "不导入 5 2024-03-06 快餐店|退款 商户消费-退款|退款，已在原付款（第 21 行）中扣除",
+            "消费 16.8 2024-03-07 水果摊|扫二维码付款 买橙子|",
+            "不导入 100 2024-03-08 零钱提现||不计收支（/）",
+            "不导入 66 2024-03-09 网店|订单 商户消费|交易未成功（已关闭）",
+        };
+        QCOMPARE(describeAll(plan), expected);
+        QCOMPARE(ImportWriter::summarize(plan).text(),
+                 QStringLiteral("已导入 4 笔：收入 1 笔，共 200.00 元；消费 3 笔，共 59.30 元。\n"
+                                "未导入 6 笔：不计收支 2 笔，共 600.00 元；退款 3 笔，共 181.00 元；交易未成功 1 笔，共 66.00 元。"));
+    }
+
+    // An older Alipay layout: other column names, another order, refunds in
+    // a column of their own, no notes naming the source.
+    void olderAlipayLayout()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("old.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("交易号,商户订单号,交易创建时间,付款时间,类型,交易对方,商品名称,金额（元）,收/支,交易状态,成功退款（元）,备注,\n"
+                               "2015010100001,  ,2015-01-01 10:00:00,2015-01-01 10:00:05,即时到账交易,书店,书 两本,100.00,支出,交易成功,20.00,,\n"
+                               "2015010200002,  ,2015/1/2 9:00,2015/1/2 9:00,即时到账交易,同事,还钱,50,收入,交易成功,0,,\n")
+                    .toUtf8());
+        f.close();
+        const ImportPlan plan = planOf(path);
+        QCOMPARE(plan.source, StatementSource::Alipay);
+        QCOMPARE(describeAll(plan), (QStringList{
+                                        "消费 80 2015-01-01 即时到账交易|书 两本 书店|部分退款：付款 100.00，退款 20.00，记入 80.00",
+                                        "收入 50 2015-01-02 同事|还钱|",
+                                    }));
+        QCOMPARE(plan.rows[0].orderNo, QStringLiteral("2015010100001"));
+    }
+
+    void wechatWorkbook()
+    {
+        QTemporaryDir dir;
+        const StatementFile f = StatementFile::load(writeWeChatWorkbook(dir.path()));
+        QVERIFY(f.workbook);
+        const ImportPlan plan = StatementLayout::recognise(f.sheet);
+        QCOMPARE(plan.source, StatementSource::WeChat);
+        QCOMPARE(plan.headerRow, 6); // the empty row left out of the file still counts
+        QCOMPARE(describeAll(plan), (QStringList{
+                                        "消费 12.5 2024-03-02 早餐店|包子,豆浆 商户消费|",
+                                        "消费 30 2024-03-06 快餐店|午饭 商户消费|部分退款：付款 35.00，退款 5.00，记入 30.00",
+                                        "不导入 500 2024-03-04 转入零钱通-来自零钱||零钱通或余额宝的资金转移，不计收支",
+                                        "消费 45.9 2024-03-08 书店|书 商户消费|",
+                                    }));
+    }
+
+    void refusedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // empty: the fixture without an amount column
+        QTest::addColumn<QString>("message");
+        QTest::newRow("statement without amounts") << QByteArray() << "支付宝账单，但找不到这些列：“金额”";
+        QTest::newRow("empty") << QByteArray(" ") << "没有可导入的记录";
+        QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00", 10) << "不是 CSV 文本或 Excel 工作簿";
+        QTest::newRow("broken workbook") << QByteArray("PK\x03\x04 not really a zip") << "不是可以读取的 Excel 工作簿";
+        QTest::newRow("one column") << QByteArray("只有一列\n1\n2\n") << "至少要有日期和金额两列";
+        QTest::newRow("WeChat notes, no header")
+            << QByteArray("微信支付账单明细\n交易时间,金额\n2024-03-01,1\n") << "微信支付账单，但找不到这些列：“收/支”";
+        QTest::newRow("notes only") << QByteArray("支付宝交易记录明细查询\n账号:[x]\n") << "提到了支付宝或微信支付";
+    }
+    void refusedFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QString path = fixture("alipay_no_amount.csv");
+        if (!bytes.isEmpty()) {
+            path = dir.filePath(QStringLiteral("refused.csv"));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        try {
+            planOf(path);
+            QFAIL("file accepted");
+        } catch (const TransferError &e) {
+            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
+        }
+    }
+
+    // Damaged files: bytes of every fixture and of a workbook flipped, cut
+    // and repeated at random (fixed seed, LEDGORA_TRANSFER_SEED to change
+    // it). Each is read and recognised; a refusal is a TransferError, never
+    // a crash or another exception, and every row that comes out ticked has
+    // a date and an amount in range.
+    void damagedFiles()
+    {
+        const quint32 seed = qEnvironmentVariableIsSet("LEDGORA_TRANSFER_SEED")
+                                 ? quint32(qEnvironmentVariableIntValue("LEDGORA_TRANSFER_SEED"))
+                                 : 20240305u;
+        qInfo("damaged files: seed %u", seed);
+        std::mt19937 rng(seed);
+        QTemporaryDir dir;
+        QStringList sources;
+        for (const char *name : {"alipay_gbk.csv", "wechat_utf8_bom.csv", "bank_utf16.csv", "kinds_utf8.csv"})
+            sources << fixture(name);
+        sources << writeWeChatWorkbook(dir.path());
+        const QString path = dir.filePath(QStringLiteral("damaged"));
+        int refused = 0, read = 0;
+        for (const QString &source : sources) {
+            QFile in(source);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            const QByteArray original = in.readAll();
+            for (int round = 0; round < 300; ++round) {
+                QByteArray bytes = original;
+                const int edits = 1 + int(rng() % 8);
+                for (int e = 0; e < edits && !bytes.isEmpty(); ++e) {
+                    const qsizetype at = qsizetype(rng() % quint32(bytes.size()));
+                    switch (rng() % 4) {
+                    case 0: bytes[at] = char(rng()); break;
+                    case 1: bytes.truncate(at); break;
+                    case 2: bytes.insert(at, bytes.mid(at, qsizetype(rng() % 64))); break;
+                    case 3: bytes.remove(at, qsizetype(rng() % 16)); break;
+                    }
+                }
+                QFile out(path);
+                QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                out.write(bytes);
+                out.close();
+                try {
+                    const ImportPlan plan = planOf(path);
+                    ++read;
+                    for (const ImportRow &r : plan.rows)
+                        if (r.ticked)
+                            QVERIFY(r.date.isValid() && r.units >= -Money::MaxUnits);
+                } catch (const TransferError &) {
+                    ++refused;
+                }
+            }
+        }
+        qInfo("damaged files: %d read, %d refused", read, refused);
+        QVERIFY(read > 0 && refused > 0);
+    }
+
+    void genericSignedAmounts()
+    {
+        ImportPlan plan = planOf(fixture("bank_utf16.csv"));
+        QCOMPARE(plan.source, StatementSource::Generic);
+        QCOMPARE(plan.columns.date, 0);
+        QCOMPARE(plan.columns.amount, 2);
+        // Without an item column, 摘要 is the item, and there is no remark.
+        QCOMPARE(plan.columns.item, 1);
+        QCOMPARE(plan.columns.remark, -1);
+        QCOMPARE(plan.columns.rule, ColumnMapping::KindRule::PositiveIsIncome);
+        QCOMPARE(describeAll(plan), (QStringList{
+                                        "收入 8500 2024-03-05 工资||",
+                                        "消费 123.45 2024-03-06 超市||",
+                                        "消费 12 2024-03-07 退货||",
+                                        "消费 35.5 2024-03-08 水费||",
+                                        "收入 0.01 2024-03-09 利息||",
+                                        "不导入 0  错误日期||日期无法识别：“2024/3/40”",
+                                        "不导入 0  格式不对||金额无法识别：“12.345.6”",
+                                    }));
+        plan.columns.rule = ColumnMapping::KindRule::PositiveIsExpense;
+        StatementLayout::rebuild(plan, StatementFile::load(fixture("bank_utf16.csv")).sheet);
+        QCOMPARE(ImportText::whereItGoes(plan.rows[0]), QStringLiteral("消费"));
+        QCOMPARE(ImportText::whereItGoes(plan.rows[1]), QStringLiteral("收入"));
+    }
+
+    void genericKindColumn()
+    {
+        const ImportPlan plan = planOf(fixture("kinds_utf8.csv"));
+        QCOMPARE(plan.columns.rule, ColumnMapping::KindRule::KindColumn);
+        QCOMPARE(describeAll(plan), (QStringList{
+                                        "收入 100.1 2024-03-01 奖金|第一行\n第二行|",
+                                        "消费 0.2 2024-03-02 文具|含\"引号\"|",
+                                        "消费 0.1 2024-03-03 文具||",
+                                        "不导入 5 2024-03-04 未知||收支类型无法识别：“转账”",
+                                    }));
+    }
+
+    void mappingIsRemembered()
+    {
+        QTemporaryDir dir;
+        QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+        const QStringList header = {QStringLiteral("日期"), QStringLiteral("摘要"), QStringLiteral("金额"), QStringLiteral("余额")};
+        QVERIFY(!MappingMemory::recall(settings, header));
+        ColumnMapping m;
+        m.date = 0;
+        m.amount = 2;
+        m.item = 1;
+        m.rule = ColumnMapping::KindRule::PositiveIsExpense;
+        MappingMemory::remember(settings, header, m);
+        const auto back = MappingMemory::recall(settings, header);
+        QVERIFY(back);
+        QCOMPARE(back->item, 1);
+        QCOMPARE(back->remark, -1);
+        QCOMPARE(back->rule, ColumnMapping::KindRule::PositiveIsExpense);
+        QVERIFY(!MappingMemory::recall(settings, header.mid(0, 3))); // another header
+    }
+
+    void writesAndSkipsDuplicates()
+    {
+        LedgerFixture f;
+        std::unique_ptr<LedgerConnection> c(openLedger(f));
+        const auto first = importFile(*c, fixture("wechat_utf8_bom.csv"));
+        QCOMPARE(first.addedCount(), 4);
+        QCOMPARE(f.rows("SELECT 消费金额, 消费日期, 消费者, 备注 FROM expen ORDER BY id"),
+                 (QList<QVariantList>{{"12.5", "2024-03-02", "早餐店", "包子,豆浆 商户消费"},
+                                      {"30", "2024-03-06", "快餐店", "午饭 商户消费"},
+                                      {"16.8", "2024-03-07", "水果摊", "扫二维码付款 买橙子"}}));
+        QCOMPARE(f.rows("SELECT 本次进帐, 进帐时间, 进帐人, 备注 FROM gain"),
+                 (QList<QVariantList>{{"200", "2024-03-03", "妈妈", "微信红包"}}));
+        QCOMPARE(f.value("SELECT count(*) FROM imported_transaction WHERE source = 'wechat'").toInt(), 4);
+        QCOMPARE(f.value("SELECT entry_table || ':' || entry_id FROM imported_transaction WHERE order_no = "
+                         "'1000039901202403030000002'").toString(),
+                 QStringLiteral("gain:1"));
+
+        // The same statement again, in its other encoding: nothing new.
+        const auto again = importFile(*c, fixture("wechat_gb18030.csv"));
+        QCOMPARE(again.addedCount(), 0);
+        QCOMPARE(again.leftOut.at(LeftOut::Duplicate).count, 4);
+        // A later statement that overlaps it: only the two new rows.
+        const auto later = importFile(*c, fixture("wechat_later.csv"));
+        QCOMPARE(later.text().section(QLatin1Char('\n'), 0, 0),
+                 QStringLiteral("已导入 2 笔：收入 1 笔，共 50.00 元；消费 1 笔，共 22.00 元。"));
+        QCOMPARE(later.leftOut.at(LeftOut::Duplicate).count, 1);
+        QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 4);
+        QCOMPARE(f.value("SELECT count(*) FROM gain").toInt(), 2);
+
+        // The file stays one that the sqlite3 shell writes.
+        QProcess shell;
+        shell.start(QStringLiteral(LEDGORA_SQLITE3_SHELL),
+                    {f.path(), QStringLiteral("INSERT INTO expen (消费金额) VALUES ('1'); "
+                                              "INSERT INTO imported_transaction VALUES ('csv', 'x', 'expen', 9, 'now');")});
+        QVERIFY(shell.waitForFinished(30000));
+        QCOMPARE(shell.exitCode(), 0);
+        QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 5);
+    }
+
+    void genericDuplicatesByEntry()
+    {
+        LedgerFixture f;
+        f.addExpense("0.10", "2024-03-03", "文具", QVariant()); // stored in another spelling
+        std::unique_ptr<LedgerConnection> c(openLedger(f));
+        ImportPlan plan = planOf(fixture("kinds_utf8.csv"));
+        ImportWriter::markDuplicates(*c, plan);
+        QCOMPARE(plan.rows[2].leftOut, LeftOut::Duplicate);
+        QCOMPARE(plan.rows[2].reason, QStringLiteral("账本中已有相同的记录"));
+        QVERIFY(plan.rows[1].ticked);
+        ImportWriter::write(*c, plan);
+        // The generic import leaves no order numbers behind and no table for them.
+        QCOMPARE(f.value("SELECT count(*) FROM sqlite_master WHERE name = 'imported_transaction'").toInt(), 0);
+        ImportPlan again = planOf(fixture("kinds_utf8.csv"));
+        ImportWriter::markDuplicates(*c, again);
+        QCOMPARE(ImportWriter::summarize(again).addedCount(), 0);
+    }
+
+    void writeIsAllOrNothing()
+    {
+        LedgerFixture f;
+        f.exec("CREATE TRIGGER refuse BEFORE INSERT ON expen WHEN NEW.消费者 = '水果摊' "
+               "BEGIN SELECT RAISE(ABORT, 'CHECK constraint failed: 消费者'); END");
+        std::unique_ptr<LedgerConnection> c(openLedger(f));
+        ImportPlan plan = planOf(fixture("wechat_utf8_bom.csv"));
+        try {
+            ImportWriter::write(*c, plan);
+            QFAIL("the refused row was written");
+        } catch (const LedgerError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("写入第 23 行（消费，项目）时出错")), qPrintable(e.message()));
+            QVERIFY(e.message().contains(QStringLiteral("没有导入任何记录")));
+        }
+        QCOMPARE(f.value("SELECT count(*) FROM expen").toInt() + f.value("SELECT count(*) FROM gain").toInt(), 0);
+        QCOMPARE(f.value("SELECT count(*) FROM sqlite_master WHERE name = 'imported_transaction'").toInt(), 0);
+
+        // A cancel through the progress callback writes nothing either.
+        f.exec("DROP TRIGGER refuse");
+        int calls = 0;
+        const auto s = ImportWriter::write(*c, plan, [&](qint64 done, qint64 total) {
+            ++calls;
+            return done < total;
+        });
+        QVERIFY(s.cancelled);
+        QVERIFY(calls > 0);
+        QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 0);
+        // The connection is usable after both.
+        QCOMPARE(ImportWriter::write(*c, plan).addedCount(), 4);
+    }
+
+    void exportRoundTrip_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("kinds");
+        for (int format : {int(Exporter::Format::Csv), int(Exporter::Format::Xlsx)})
+            for (int kinds : {int(Exporter::Kinds::Income), int(Exporter::Kinds::Expense), int(Exporter::Kinds::Both)})
+                QTest::addRow("%s %d", format == int(Exporter::Format::Csv) ? "csv" : "xlsx", kinds) << format << kinds;
+    }
+    void exportRoundTrip()
+    {
+        QFETCH(int, format);
+        QFETCH(int, kinds);
+        const auto fmt = Exporter::Format(format);
+        const auto k = Exporter::Kinds(kinds);
+        LedgerFixture source;
+        source.addIncome("0.1", "2024-03-01", "利息", "一,二\n\"三\"");
+        source.addIncome("0.2", "2024-03-02", "=1+1", "-5 是一个备注");
+        source.addIncome("999999999999.9999", "2024-03-31", "大额", QVariant());
+        source.addExpense("-12.34", "2024-02-29", "更正", "");
+        source.addExpense("0.0001", "2024-12-31", "@某人", "备注");
+        source.addExpense("350", "2024-03-05", "房租", "三月");
+        std::unique_ptr<LedgerConnection> from(openLedger(source));
+        const auto entries = Exporter::query(*from, k);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(Exporter::defaultFileName(k, QStringLiteral("全部"), fmt));
+        Exporter::write(path, fmt, k, entries);
+
+        if (fmt == Exporter::Format::Csv) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QVERIFY(bytes.startsWith("\xEF\xBB\xBF\""));
+            if (k == Exporter::Kinds::Income)
+                QVERIFY(bytes.contains("\"0.1\",\"2024-03-01\",\"利息\",\"一,二\n\"\"三\"\"\"\r\n"));
+            if (k == Exporter::Kinds::Income)
+                QVERIFY(bytes.contains("\"'=1+1\""));
+        }
+
+        if (fmt == Exporter::Format::Xlsx) {
+            // Captions on top, a sum row (per kind for both) at the bottom with its exact cached value.
+            const Sheet sheet = StatementFile::load(path).sheet;
+            QCOMPARE(sheet.front(), Exporter::captions(k));
+            if (k == Exporter::Kinds::Both) {
+                QCOMPARE(sheet[sheet.size() - 2].mid(0, 2), (QStringList{"收入合计", "1000000000000.3"}));
+                QCOMPARE(sheet.back().mid(0, 2), (QStringList{"消费合计", "337.6601"}));
+            } else if (k == Exporter::Kinds::Expense) {
+                QCOMPARE(sheet.back(), (QStringList{"337.6601", "", "合计"}));
+            }
+            QCOMPARE(int(sheet.size()), int(entries.size()) + (k == Exporter::Kinds::Both ? 3 : 2));
+        }
+
+        LedgerFixture target;
+        std::unique_ptr<LedgerConnection> to(openLedger(target));
+        const auto summary = importFile(*to, path);
+        QCOMPARE(summary.addedCount(), int(entries.size()));
+        const auto back = Exporter::query(*to, k);
+        QCOMPARE(back.size(), entries.size());
+        for (std::size_t i = 0; i < back.size(); ++i) {
+            QCOMPARE(back[i].kind, entries[i].kind);
+            QCOMPARE(back[i].amount, entries[i].amount);
+            QCOMPARE(back[i].date, entries[i].date);
+            QCOMPARE(back[i].item, entries[i].item);
+            QCOMPARE(back[i].remark, entries[i].remark);
+        }
+        // Exact sums: the program's own sum() over the imported entries.
+        if (k != Exporter::Kinds::Expense)
+            QCOMPARE(ImportWriter::yuan(summary.added[0].units), QStringLiteral("1000000000000.2999"));
+        if (k != Exporter::Kinds::Income)
+            QCOMPARE(ImportWriter::yuan(summary.added[1].units), QStringLiteral("337.6601"));
+        // An export read again is all duplicates.
+        QCOMPARE(importFile(*to, path).addedCount(), 0);
+    }
+
+    void defaultFileNames()
+    {
+        QCOMPARE(Exporter::defaultFileName(Exporter::Kinds::Expense, QStringLiteral("2024年3月"), Exporter::Format::Xlsx),
+                 QStringLiteral("消费明细 2024年3月.xlsx"));
+        QCOMPARE(Exporter::defaultFileName(Exporter::Kinds::Both, QStringLiteral("2024年"), Exporter::Format::Csv),
+                 QStringLiteral("收支明细 2024年.csv"));
+    }
+
+    void exportOfAMonth()
+    {
+        LedgerFixture f;
+        f.addExpense("1", "2024-03-01", "a", "");
+        f.addExpense("2", "2024-04-01", "b", "");
+        f.addExpense("3", "2023-03-15", "c", "");
+        f.addIncome("4", "2024-03-31", "d", "");
+        std::unique_ptr<LedgerConnection> c(openLedger(f));
+        auto items = [](const std::vector<Exporter::Entry> &es) {
+            QStringList out;
+            for (const auto &e : es)
+                out << e.item;
+            return out;
+        };
+        QCOMPARE(items(Exporter::query(*c, Exporter::Kinds::Both, 2024, 3)), (QStringList{"a", "d"}));
+        QCOMPARE(items(Exporter::query(*c, Exporter::Kinds::Expense, 2024)), (QStringList{"a", "b"}));
+        QCOMPARE(items(Exporter::query(*c, Exporter::Kinds::Expense)), (QStringList{"c", "a", "b"}));
+        // A folder that cannot be written: refused with the file's name, nothing left.
+        try {
+            Exporter::write(QStringLiteral("/proc/消费明细.csv"), Exporter::Format::Csv, Exporter::Kinds::Expense, {});
+            QFAIL("wrote into /proc");
+        } catch (const TransferError &e) {
+            QVERIFY(e.message().contains(QStringLiteral("消费明细.csv")));
+        }
+    }
+
+    void commandLine()
+    {
+        LedgerFixture f;
+        QString outText, errText;
+        QTextStream out(&outText), err(&errText);
+        QCOMPARE(runImportCommand(fixture("alipay_gbk.csv"), f.path(), out, err), 0);
+        QVERIFY2(outText.contains(QStringLiteral("支付宝账单（GB18030）")), qPrintable(outText));
+        QVERIFY2(outText.contains(QStringLiteral("已导入 4 笔：收入 1 笔，共 8500.00 元；消费 3 笔，共 1442.22 元。")),
+                 qPrintable(outText));
+        QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
+        // A backup of the ledger as it was, before the write.
+        const QStringList backups = QDir(f.dir() + QStringLiteral("/Ledgora 备份")).entryList({QStringLiteral("*导入前.mdb")});
+        QCOMPARE(backups.size(), 1);
+        outText.clear();
+        QCOMPARE(runImportCommand(fixture("alipay_utf8.csv"), f.path(), out, err), 0);
+        QVERIFY(outText.contains(QStringLiteral("已导入 0 笔")));
+        QVERIFY(outText.contains(QStringLiteral("重复 4 笔，共 9942.22 元")));
+        QCOMPARE(runImportCommand(fixture("alipay_no_amount.csv"), f.path(), out, err), 2);
+        QVERIFY(errText.contains(QStringLiteral("“金额”")));
+        errText.clear();
+        QCOMPARE(runImportCommand(fixture("kinds_utf8.csv"), f.path() + QStringLiteral(".missing"), out, err), 1);
+        QVERIFY(errText.contains(QStringLiteral("没有导入任何记录")));
+    }
+
+    void commandLineProgram()
+    {
+        // The program itself, with no window and no display, on Ledgora.mdb
+        // in its current directory.
+        LedgerFixture f;
+        QProcess p;
+        p.setWorkingDirectory(f.dir());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LEDGORA_EXECUTABLE), {QStringLiteral("--import"), fixture("wechat_utf8_bom.csv")});
+        QVERIFY(p.waitForFinished(60000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput());
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(out.contains(QStringLiteral("已导入 4 笔")), qPrintable(out + QString::fromUtf8(p.readAllStandardError())));
+        QCOMPARE(f.value("SELECT count(*) FROM gain").toInt(), 1);
+
+        p.start(QStringLiteral(LEDGORA_EXECUTABLE), {QStringLiteral("--import")});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY(p.exitCode() != 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransfer)
+#include "tst_transfer.moc"

@@ -1,0 +1,450 @@
+// Import and export on the real main window: the file menu, the preview
+// (recognition, encoding, ticks, mapping remembered), the lists refreshed
+// after the write, a cancel, a refused file, a dropped file, and exports of
+// a month and of what a page shows, read back by the import.
+#include "exportdialog.h"
+#include "exporter.h"
+#include "gridmodel.h"
+#include "importpreviewdialog.h"
+#include "importpreviewmodel.h"
+#include "ledgerfixture.h"
+#include "ledgerpage.h"
+#include "dbgrid.h"
+#include "backupservice.h"
+#include "dataset.h"
+#include "mainwindow.h"
+#include "transferactions.h"
+#include "transfermessage.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QPushButton>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+namespace {
+
+QString fixture(const char *name) { return QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/") + QLatin1String(name); }
+
+MainWindowOptions options(const LedgerFixture &f)
+{
+    MainWindowOptions o;
+    o.databaseName = f.path();
+    o.today = [] { return QDate(2024, 3, 5); };
+    return o;
+}
+
+void choose(QComboBox *box, int index)
+{
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+} // namespace
+
+class TestTransferUi : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir config;
+    QStringList messages;
+
+private slots:
+    void initTestCase()
+    {
+        // Remembered mappings go to a folder of the test's own.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        TransferMessage::setHandler([this](const QString &t) { messages << t; });
+    }
+    void cleanup()
+    {
+        TransferActions::setDialogRunner({});
+        TransferActions::setFileChoosers({}, {});
+        messages.clear();
+    }
+
+    void fileMenu()
+    {
+        LedgerFixture f;
+        MainWindow form(options(f));
+        QMenu *menu = form.findChild<QMenu *>(QStringLiteral("FileMenu"));
+        QVERIFY(menu);
+        QCOMPARE(form.menuBar()->actions().first()->menu(), menu);
+        QCOMPARE(menu->title(), QStringLiteral("文件(&F)"));
+        QAction *import = form.findChild<QAction *>(QStringLiteral("ImportStatementAction"));
+        QAction *exportAction = form.findChild<QAction *>(QStringLiteral("ExportAction"));
+        QCOMPARE(import->text(), QStringLiteral("导入账单…"));
+        QCOMPARE(import->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
+        QCOMPARE(exportAction->text(), QStringLiteral("导出…"));
+        QCOMPARE(exportAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+        QVERIFY(menu->actions().contains(import) && menu->actions().contains(exportAction));
+        QVERIFY(form.acceptDrops());
+    }
+
+    // The preview of a WeChat statement: what it shows, ticks changed by
+    // the user, then 导入; both lists show the new entries.
+    void previewAndImport()
+    {
+        LedgerFixture f;
+        f.addExpense("1", "2024-01-01", "旧的", "");
+        MainWindow form(options(f));
+        form.show();
+        bool ran = false;
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            auto &dialog = static_cast<ImportPreviewDialog &>(d);
+            ran = true;
+            [&] {
+                QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("SourceLabel"))->text(), QStringLiteral("微信支付账单"));
+                QCOMPARE(dialog.encodingBox()->currentText(), QStringLiteral("UTF-8（自动识别）"));
+                QVERIFY(dialog.encodingBox()->isEnabled());
+                ImportPreviewModel *m = dialog.model();
+                QCOMPARE(m->rowCount(), 10);
+                QCOMPARE(m->index(0, ImportPreviewModel::Where).data().toString(), QStringLiteral("消费"));
+                QCOMPARE(m->index(0, ImportPreviewModel::Amount).data().toString(), QStringLiteral("12.50"));
+                QCOMPARE(m->index(2, ImportPreviewModel::Where).data().toString(), QStringLiteral("不导入"));
+                QVERIFY(m->index(2, ImportPreviewModel::Reason).data().toString().contains(QStringLiteral("零钱通")));
+                QVERIFY(dialog.summaryLabel()->text().startsWith(QStringLiteral("将导入 4 笔")));
+                // Untick the breakfast; take the 零钱提现 in as income.
+                QVERIFY(m->setData(m->index(0, ImportPreviewModel::Where), Qt::Unchecked, Qt::CheckStateRole));
+                QVERIFY(m->setData(m->index(8, ImportPreviewModel::Where), QStringLiteral("收入"), Qt::EditRole));
+                QCOMPARE(m->index(8, ImportPreviewModel::Where).data().toString(), QStringLiteral("收入"));
+                QVERIFY(dialog.summaryLabel()->text().startsWith(
+                    QStringLiteral("将导入 4 笔：收入 2 笔，共 300.00 元；消费 2 笔，共 46.80 元。")));
+                // Rows selected and ticked in one go: the closed payment (row 9)
+                // and the refund row (6) come in, what cannot be ticked stays out.
+                dialog.table()->selectRow(6);
+                dialog.table()->selectionModel()->select(m->index(9, 0),
+                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                dialog.findChild<QPushButton *>(QStringLiteral("TickSelectedButton"))->click();
+                QVERIFY(dialog.summaryLabel()->text().startsWith(QStringLiteral("将导入 6 笔：收入 3 笔")));
+                dialog.findChild<QPushButton *>(QStringLiteral("UntickSelectedButton"))->click();
+                QVERIFY(dialog.summaryLabel()->text().startsWith(QStringLiteral("将导入 4 笔")));
+            }();
+            return dialog.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        QVERIFY(ran);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(QStringLiteral("已导入 4 笔")), qPrintable(messages.join('\n')));
+        QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
+        QCOMPARE(f.value("SELECT group_concat(本次进帐, ' ') FROM gain").toString(), QStringLiteral("200 100"));
+        // The lists were read again.
+        QCOMPARE(form.expenseList->recordCount(), 3);
+        QCOMPARE(form.incomeList->recordCount(), 2);
+        QCOMPARE(form.expensePage->grid()->footerText(), QStringLiteral("47.8"));
+    }
+
+    // With the window's backups, a checked copy comes first.
+    void backupBeforeImport()
+    {
+        LedgerFixture f;
+        MainWindow form(options(f));
+        new BackupService(&form, f.path());
+        TransferActions::setDialogRunner([](QDialog &d) {
+            return static_cast<ImportPreviewDialog &>(d).importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        const QStringList backups = QDir(f.dir() + QStringLiteral("/Ledgora 备份")).entryList({QStringLiteral("*导入前.mdb")});
+        QCOMPARE(backups.size(), 1);
+        QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
+    }
+
+    void cancelWritesNothing()
+    {
+        LedgerFixture f;
+        MainWindow form(options(f));
+        TransferActions::setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
+        form.transferActions->importFile(fixture("alipay_gbk.csv"));
+        QCOMPARE(f.value("SELECT count(*) FROM expen").toInt() + f.value("SELECT count(*) FROM gain").toInt(), 0);
+        QVERIFY(messages.isEmpty());
+    }
+
+    void pendingEntryFirst()
+    {
+        LedgerFixture f;
+        MainWindow form(options(f));
+        form.expenseList->insert();
+        form.expenseList->setFieldText(form.expenseList->fieldIndex(QStringLiteral("消费金额")), QStringLiteral("5"));
+        bool ran = false;
+        TransferActions::setDialogRunner([&](QDialog &) {
+            ran = true;
+            return int(QDialog::Rejected);
+        });
+        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        QVERIFY(!ran);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].contains(QStringLiteral("请先保存或取消")));
+        QVERIFY(form.expenseList->isEditing());
+    }
+
+    void refusedFile()
+    {
+        LedgerFixture f;
+        MainWindow form(options(f));
+        bool ran = false;
+        TransferActions::setDialogRunner([&](QDialog &) {
+            ran = true;
+            return int(QDialog::Rejected);
+        });
+        TransferActions::setFileChoosers([](const QString &) { return fixture("alipay_no_amount.csv"); }, {});
+        form.transferActions->importAction()->trigger();
+        QVERIFY(!ran);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].contains(QStringLiteral("找不到这些列：“金额”")));
+    }
+
+    void encodingChosenByTheUser()
+    {
+        LedgerFixture f;
+        MainWindow form(options(f));
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            auto &dialog = static_cast<ImportPreviewDialog &>(d);
+            QComboBox *box = dialog.encodingBox();
+            [&] {
+                QCOMPARE(box->currentText(), QStringLiteral("GB18030（自动识别）"));
+                // GBK bytes are no UTF-8: refused, and the encoding stays.
+                choose(box, box->findData(int(TextEncoding::Encoding::Utf8)));
+                QCOMPARE(messages.size(), 1);
+                QVERIFY(messages[0].contains(QStringLiteral("UTF-8")));
+                QCOMPARE(box->currentData().toInt(), int(TextEncoding::Encoding::Gb18030));
+                QCOMPARE(dialog.model()->index(1, ImportPreviewModel::Item).data().toString(), QStringLiteral("餐饮美食"));
+                // The item taken from 交易对方 instead.
+                auto *item = dialog.findChild<QComboBox *>(QStringLiteral("ItemSourceBox"));
+                choose(item, item->findText(QStringLiteral("交易对方")));
+                QCOMPARE(dialog.model()->index(1, ImportPreviewModel::Item).data().toString(), QStringLiteral("兰州拉面馆"));
+            }();
+            return int(QDialog::Rejected);
+        });
+        form.transferActions->importFile(fixture("alipay_gbk.csv"));
+    }
+
+    // Another encoding that reads: the rows and the column choices follow it.
+    void encodingThatReads()
+    {
+        LedgerFixture f;
+        MainWindow form(options(f));
+        // Its UTF-8 bytes happen to be GB18030 as well (pairs of lead and trail bytes).
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("two.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("日期,金额,项目\n2024-03-01,5,奖金\n").toUtf8());
+        file.close();
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            auto &dialog = static_cast<ImportPreviewDialog &>(d);
+            QComboBox *box = dialog.encodingBox();
+            auto dateBox = [&] { return dialog.findChild<QComboBox *>(QStringLiteral("DateColumnBox")); };
+            [&] {
+                QCOMPARE(dateBox()->currentText(), QStringLiteral("第 1 列：日期"));
+                choose(box, box->findData(int(TextEncoding::Encoding::Gb18030)));
+                QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+                QCOMPARE(box->currentData().toInt(), int(TextEncoding::Encoding::Gb18030));
+                QVERIFY(dateBox()->currentText() != QStringLiteral("第 1 列：日期")); // mojibake
+                choose(box, box->findData(int(TextEncoding::Encoding::Utf8)));
+                QCOMPARE(dateBox()->currentText(), QStringLiteral("第 1 列：日期"));
+                QCOMPARE(dialog.findChildren<QComboBox *>(QStringLiteral("DateColumnBox")).size(), 1);
+                QCOMPARE(dialog.model()->index(0, ImportPreviewModel::Item).data().toString(), QStringLiteral("奖金"));
+            }();
+            return int(QDialog::Rejected);
+        });
+        form.transferActions->importFile(path);
+    }
+
+    // A generic CSV mapped by hand is read the same way next time.
+    void mappingRemembered()
+    {
+        LedgerFixture f;
+        MainWindow form(options(f));
+        int round = 0;
+        bool shown = true;
+        TransferActions::setDialogRunner([&](QDialog &d) -> int {
+            auto &dialog = static_cast<ImportPreviewDialog &>(d);
+            auto *item = dialog.findChild<QComboBox *>(QStringLiteral("ItemColumnBox"));
+            auto *remark = dialog.findChild<QComboBox *>(QStringLiteral("RemarkColumnBox"));
+            auto *rule = dialog.findChild<QComboBox *>(QStringLiteral("KindRuleBox"));
+            shown = shown && item && remark && rule && item->isVisibleTo(&dialog);
+            if (!shown)
+                return QDialog::Rejected;
+            if (round++ == 0) {
+                [&] {
+                    QCOMPARE(item->currentData().toInt(), 1); // 摘要, guessed
+                    // 摘要 as the remark, no item, and positive amounts are expenses.
+                    choose(item, item->findData(-1));
+                    choose(remark, remark->findData(1));
+                    choose(rule, rule->findData(int(ColumnMapping::KindRule::PositiveIsExpense)));
+                    QCOMPARE(dialog.model()->index(0, ImportPreviewModel::Where).data().toString(), QStringLiteral("消费"));
+                    QCOMPARE(dialog.model()->index(0, ImportPreviewModel::Item).data().toString(), QString());
+                    QCOMPARE(dialog.model()->index(0, ImportPreviewModel::Remark).data().toString(), QStringLiteral("工资"));
+                }();
+                return dialog.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+            }
+            [&] {
+                QCOMPARE(item->currentData().toInt(), -1);
+                QCOMPARE(remark->currentData().toInt(), 1);
+                QCOMPARE(rule->currentData().toInt(), int(ColumnMapping::KindRule::PositiveIsExpense));
+                // Everything is in the ledger already.
+                QCOMPARE(dialog.model()->index(0, ImportPreviewModel::Reason).data().toString(),
+                         QStringLiteral("账本中已有相同的记录"));
+                QVERIFY(!dialog.importButton()->isEnabled());
+            }();
+            return int(QDialog::Rejected);
+        });
+        form.transferActions->importFile(fixture("bank_utf16.csv"));
+        form.transferActions->importFile(fixture("bank_utf16.csv"));
+        QVERIFY(shown);
+        QCOMPARE(round, 2);
+        QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 2);
+        QCOMPARE(f.value("SELECT count(*) FROM gain").toInt(), 3);
+    }
+
+    void droppedFile()
+    {
+        LedgerFixture f;
+        MainWindow form(options(f));
+        QString title;
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            title = d.windowTitle();
+            return int(QDialog::Rejected);
+        });
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(fixture("wechat_gb18030.csv"))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&form, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&form, &drop);
+        QTRY_COMPARE(title, QStringLiteral("导入账单 - wechat_gb18030.csv"));
+        // Dropped on a field that takes dropped text: imported, not typed in.
+        title.clear();
+        QLineEdit *year = form.incomePage->yearField();
+        const QString before = year->text();
+        QDragEnterEvent onField(QPoint(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(year, &onField);
+        QVERIFY(onField.isAccepted());
+        QDropEvent dropOnField(QPointF(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(year, &dropOnField);
+        QTRY_COMPARE(title, QStringLiteral("导入账单 - wechat_gb18030.csv"));
+        QCOMPARE(year->text(), before);
+        // Something that is not a file is not taken.
+        QMimeData text;
+        text.setText(QStringLiteral("hello"));
+        QDragEnterEvent other(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        other.setAccepted(false);
+        QCoreApplication::sendEvent(&form, &other);
+        QVERIFY(!other.isAccepted());
+    }
+
+    void exports()
+    {
+        LedgerFixture f;
+        f.addExpense("28.16", "2024-03-05", "午饭", "牛肉面");
+        f.addExpense("0.1", "2024-03-06", "文具", "");
+        f.addExpense("99", "2024-04-01", "四月", "");
+        f.addIncome("8500", "2024-03-01", "工资", "三月");
+        MainWindow form(options(f));
+        form.show();
+        QTemporaryDir dir;
+        QString suggested;
+        TransferActions::setFileChoosers({}, [&](const QString &s) {
+            suggested = QFileInfo(s).fileName();
+            return dir.filePath(suggested);
+        });
+
+        // One month, both kinds, as a workbook.
+        TransferActions::setDialogRunner([](QDialog &d) {
+            auto &dialog = static_cast<ExportDialog &>(d);
+            dialog.setScope(ExportDialog::Scope::Month);
+            dialog.setMonth(2024, 3);
+            dialog.setKinds(Exporter::Kinds::Both);
+            return int(QDialog::Accepted);
+        });
+        form.transferActions->exportAction()->trigger();
+        QCOMPARE(suggested, QStringLiteral("收支明细 2024年3月.xlsx"));
+        QCOMPARE(messages.takeFirst(), QStringLiteral("已导出 3 条记录到“%1”。").arg(QDir::toNativeSeparators(dir.filePath(suggested))));
+
+        // What the expense page shows: the list filtered by its header to 文具, as CSV.
+        form.pages->setCurrentWidget(form.expensePage);
+        GridModel *model = form.expensePage->grid()->model();
+        model->setFilter(1, GridModel::FilterValue{false, QStringLiteral("文具")});
+        TransferActions::setDialogRunner([](QDialog &d) {
+            auto &dialog = static_cast<ExportDialog &>(d);
+            [&] { QCOMPARE(dialog.kinds(), Exporter::Kinds::Expense); }();
+            dialog.setFormat(Exporter::Format::Csv);
+            return int(QDialog::Accepted);
+        });
+        form.transferActions->exportAction()->trigger();
+        QCOMPARE(suggested, QStringLiteral("消费明细 当前列表.csv"));
+        QFile csv(dir.filePath(suggested));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll(), QByteArray("\xEF\xBB\xBF\"消费金额\",\"消费日期\",\"消费项\",\"备注\"\r\n"
+                                           "\"0.1\",\"2024-03-06\",\"文具\",\"\"\r\n"));
+
+        // Never over the open ledger.
+        TransferActions::setFileChoosers({}, [&](const QString &) { return f.path(); });
+        form.transferActions->exportAction()->trigger();
+        QVERIFY(messages.takeLast().contains(QStringLiteral("是正在使用的账本")));
+        QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
+
+        // The month's workbook read back into an empty ledger gives the same entries.
+        LedgerFixture other;
+        MainWindow second(options(other));
+        TransferActions::setDialogRunner([](QDialog &d) {
+            auto &dialog = static_cast<ImportPreviewDialog &>(d);
+            return dialog.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        messages.clear();
+        second.transferActions->importFile(dir.filePath(QStringLiteral("收支明细 2024年3月.xlsx")));
+        QCOMPARE(messages.value(0).section('\n', 0, 0),
+                 QStringLiteral("已导入 3 笔：收入 1 笔，共 8500.00 元；消费 2 笔，共 28.26 元。"));
+        QCOMPARE(other.rows("SELECT 消费金额, 消费日期, 消费者, 备注 FROM expen ORDER BY id"),
+                 (QList<QVariantList>{{"28.16", "2024-03-05", "午饭", "牛肉面"}, {"0.1", "2024-03-06", "文具", QVariant()}}));
+    }
+
+    // Under a real display (xvfb-run), with LEDGORA_TRANSFER_SCREENSHOTS
+    // set to a folder, saves pictures of the preview and the export dialog.
+    void screenshots()
+    {
+        const QString folder = qEnvironmentVariable("LEDGORA_TRANSFER_SCREENSHOTS");
+        if (folder.isEmpty())
+            QSKIP("LEDGORA_TRANSFER_SCREENSHOTS not set");
+        QDir().mkpath(folder);
+        LedgerFixture f;
+        MainWindow form(options(f));
+        form.show();
+        for (const char *name : {"alipay_gbk.csv", "bank_utf16.csv"}) {
+            TransferActions::setDialogRunner([&](QDialog &d) {
+                d.show();
+                QTest::qWait(300);
+                d.grab().save(folder + QStringLiteral("/preview-%1.png").arg(QFileInfo(QLatin1String(name)).baseName()));
+                return int(QDialog::Rejected);
+            });
+            form.transferActions->importFile(fixture(name));
+        }
+        form.resize(900, 500);
+        QMenu *menu = form.fileMenu;
+        menu->popup(form.mapToGlobal(form.menuBar()->actionGeometry(menu->menuAction()).bottomLeft()));
+        QTest::qWait(300);
+        QPixmap shot = form.grab();
+        {
+            QPainter p(&shot);
+            p.drawPixmap(form.mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab());
+        }
+        shot.save(folder + QStringLiteral("/file-menu.png"));
+        menu->close();
+        ExportDialog dialog(QDate(2024, 3, 5), Exporter::Kinds::Expense, &form);
+        dialog.show();
+        QTest::qWait(300);
+        dialog.grab().save(folder + QStringLiteral("/export.png"));
+    }
+};
+
+QTEST_MAIN(TestTransferUi)
+#include "tst_transferui.moc"

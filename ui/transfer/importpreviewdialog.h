@@ -1,0 +1,75 @@
+#pragma once
+
+#include "importplan.h"
+#include "statementfile.h"
+
+#include <QDialog>
+
+class LedgerConnection;
+class ImportPreviewModel;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class QWidget;
+
+// The preview of an import: what the file was recognised as and in which
+// encoding (which the user may change), how its columns become item and
+// remark (statements) or every field (other CSVs), and every row with where
+// it goes. 导入 writes the ticked rows in one transaction, with progress and
+// a cancel that leaves nothing written; the dialog then closes as accepted.
+// Nothing is written before 导入.
+class ImportPreviewDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Reads and recognises the file (in the background, with progress) and
+    // marks the duplicates. Throws LedgerError (TransferError for a refused
+    // file); no dialog is shown then.
+    ImportPreviewDialog(LedgerConnection *connection, const QString &path, QWidget *parent = nullptr);
+    ~ImportPreviewDialog() override;
+
+    ImportPreviewModel *model() const { return m_model; }
+    QComboBox *encodingBox() const { return m_encoding; }
+    QLabel *summaryLabel() const { return m_summary; }
+    QPushButton *importButton() const { return m_importButton; }
+    QTableView *table() const { return m_table; }
+    // What the last 导入 wrote, as a report for the user.
+    QString resultText() const { return m_result; }
+
+    // Writes the ticked rows (what 导入 does). Returns true when written;
+    // errors and a cancel are shown to the user and return false.
+    bool importNow();
+
+private:
+    void buildMapping();
+    void readAgain(TextEncoding::Encoding encoding);
+    void mappingChanged();
+    void showPlan(ImportPlan plan);
+    void updateSummary();
+    QComboBox *columnBox(const QString &name, bool allowNone);
+
+    LedgerConnection *m_connection;
+    StatementFile m_file;
+    ImportPlan m_plan;
+    TextMapping m_defaultText;
+    ImportPreviewModel *m_model;
+    QLabel *m_source = nullptr;
+    QComboBox *m_encoding = nullptr;
+    QPlainTextEdit *m_notes = nullptr;
+    QWidget *m_statementMapping = nullptr;
+    QWidget *m_columnMapping = nullptr;
+    QComboBox *m_itemSource = nullptr;
+    QComboBox *m_remarkSource = nullptr;
+    QComboBox *m_dateColumn = nullptr;
+    QComboBox *m_amountColumn = nullptr;
+    QComboBox *m_itemColumn = nullptr;
+    QComboBox *m_remarkColumn = nullptr;
+    QComboBox *m_kindRule = nullptr;
+    QComboBox *m_kindColumn = nullptr;
+    QTableView *m_table = nullptr;
+    QLabel *m_summary = nullptr;
+    QPushButton *m_importButton = nullptr;
+    QString m_result;
+    bool m_building = false;
+};

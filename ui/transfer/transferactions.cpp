@@ -1,0 +1,251 @@
+#include "transferactions.h"
+
+#include "backgroundwork.h"
+#include "dataset.h"
+#include "dbgrid.h"
+#include "errorreport.h"
+#include "gridmodel.h"
+#include "importpreviewdialog.h"
+#include "ledgerconnection.h"
+#include "ledgerpage.h"
+#include "money.h"
+#include "transfererror.h"
+#include "transfermessage.h"
+#include "exportdialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+TransferActions::FileChooser &openChooser()
+{
+    static TransferActions::FileChooser c;
+    return c;
+}
+
+TransferActions::FileChooser &saveChooser()
+{
+    static TransferActions::FileChooser c;
+    return c;
+}
+
+TransferActions::DialogRunner &dialogRunner()
+{
+    static TransferActions::DialogRunner r;
+    return r;
+}
+
+int run(QDialog &dialog) { return dialogRunner() ? dialogRunner()(dialog) : dialog.exec(); }
+
+QString localFile(const QMimeData *mime)
+{
+    if (!mime || !mime->hasUrls())
+        return {};
+    for (const QUrl &url : mime->urls())
+        if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
+            return url.toLocalFile();
+    return {};
+}
+
+QString startFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(documents).exists() ? documents : QDir::homePath();
+}
+
+} // namespace
+
+TransferActions::TransferActions(QWidget *window, QMenu *fileMenu, const Parts &parts)
+    : QObject(window), m_window(window), m_parts(parts)
+{
+    setObjectName(QStringLiteral("TransferActions"));
+    m_import = fileMenu->addAction(QStringLiteral("导入账单…"));
+    m_import->setObjectName(QStringLiteral("ImportStatementAction"));
+    m_import->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    m_import->setStatusTip(QStringLiteral("导入支付宝、微信支付账单或其他 CSV、Excel 文件"));
+    m_export = fileMenu->addAction(QStringLiteral("导出…"));
+    m_export->setObjectName(QStringLiteral("ExportAction"));
+    m_export->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(m_import, &QAction::triggered, this, &TransferActions::chooseAndImport);
+    connect(m_export, &QAction::triggered, this, &TransferActions::exportEntries);
+    // Watched for the whole application, so that a file dropped on a field
+    // that takes dropped text is imported rather than typed in.
+    window->setAcceptDrops(true);
+    qApp->installEventFilter(this);
+}
+
+void TransferActions::setFileChoosers(FileChooser open, FileChooser save)
+{
+    openChooser() = std::move(open);
+    saveChooser() = std::move(save);
+}
+
+void TransferActions::setDialogRunner(DialogRunner runner) { dialogRunner() = std::move(runner); }
+
+bool TransferActions::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || widget->window() != m_window)
+        return false;
+    if (type == QEvent::DragEnter || type == QEvent::DragMove) {
+        auto *e = static_cast<QDragMoveEvent *>(event);
+        if (!localFile(e->mimeData()).isEmpty()) {
+            e->acceptProposedAction();
+            return true;
+        }
+    } else {
+        auto *e = static_cast<QDropEvent *>(event);
+        const QString path = localFile(e->mimeData());
+        if (!path.isEmpty()) {
+            e->acceptProposedAction();
+            // The preview opens after the drop has ended.
+            QTimer::singleShot(0, this, [this, path] { importFile(path); });
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TransferActions::chooseAndImport()
+{
+    const QString path = openChooser()
+                             ? openChooser()(QString())
+                             : QFileDialog::getOpenFileName(m_window, QStringLiteral("导入账单"), startFolder(),
+                                                            QStringLiteral("账单文件 (*.csv *.xlsx *.txt);;所有文件 (*)"));
+    if (!path.isEmpty())
+        importFile(path);
+}
+
+void TransferActions::importFile(const QString &path)
+{
+    if (m_parts.incomePage->hasPendingEntry() || m_parts.expensePage->hasPendingEntry()) {
+        TransferMessage::information(m_window, QStringLiteral("有一条记录正在添加或修改，还没有保存。请先保存或取消它，再导入账单。"));
+        return;
+    }
+    std::unique_ptr<ImportPreviewDialog> dialog;
+    try {
+        dialog = std::make_unique<ImportPreviewDialog>(m_parts.connection, path, m_window);
+    } catch (const LedgerError &e) {
+        TransferMessage::error(m_window, e);
+        return;
+    }
+    if (run(*dialog) != QDialog::Accepted)
+        return;
+    refreshLists();
+    TransferMessage::information(m_window, dialog->resultText());
+}
+
+void TransferActions::refreshLists()
+{
+    for (LedgerPage *page : {m_parts.incomePage, m_parts.expensePage}) {
+        Dataset *ds = page->grid()->dataset();
+        if (!ds || !ds->isActive() || ds->isEditing())
+            continue;
+        const int row = ds->currentRow();
+        ErrorReport::guard([ds, row] {
+            ds->close();
+            ds->open();
+            if (row >= 0 && row < ds->recordCount())
+                ds->setCurrentRow(row);
+        });
+    }
+}
+
+std::vector<Exporter::Entry> TransferActions::shownEntries(Exporter::Kinds kinds) const
+{
+    std::vector<Exporter::Entry> out;
+    for (LedgerPage *page : {m_parts.incomePage, m_parts.expensePage}) {
+        const EntryKind kind = page == m_parts.incomePage ? EntryKind::Income : EntryKind::Expense;
+        if ((kinds == Exporter::Kinds::Income && kind != EntryKind::Income)
+            || (kinds == Exporter::Kinds::Expense && kind != EntryKind::Expense))
+            continue;
+        GridModel *model = page->grid()->model();
+        Dataset *ds = model->dataset();
+        if (!ds || !ds->isActive())
+            continue;
+        model->arrangeNow(); // a queued arrangement, done before its rows are read
+        const LedgerPageDesign &d = page->design();
+        const int fields[4] = {ds->fieldIndex(d.amountField), ds->fieldIndex(d.dateField), ds->fieldIndex(d.itemField),
+                               ds->fieldIndex(d.remarkField)};
+        auto text = [ds](int row, int field) {
+            if (field < 0)
+                return QString();
+            const QVariant v = ds->value(row, field);
+            if (v.typeId() == QMetaType::QDate)
+                return v.toDate().toString(Qt::ISODate);
+            return v.isNull() ? QString() : v.toString();
+        };
+        for (int row : model->shownRows()) {
+            Exporter::Entry e;
+            e.kind = kind;
+            const QString amount = text(row, fields[0]);
+            const auto units = Money::parseLenient(amount.toStdString());
+            e.amount = units ? Money::toText(*units) : amount.trimmed();
+            e.date = text(row, fields[1]).trimmed();
+            e.item = text(row, fields[2]);
+            e.remark = text(row, fields[3]);
+            out.push_back(std::move(e));
+        }
+    }
+    if (kinds == Exporter::Kinds::Both)
+        std::stable_sort(out.begin(), out.end(),
+                         [](const Exporter::Entry &a, const Exporter::Entry &b) { return a.date < b.date; });
+    return out;
+}
+
+void TransferActions::exportEntries()
+{
+    const Exporter::Kinds preset =
+        m_parts.pages->currentWidget() == m_parts.incomePage ? Exporter::Kinds::Income : Exporter::Kinds::Expense;
+    ExportDialog dialog(QDate::currentDate(), preset, m_window);
+    if (run(dialog) != QDialog::Accepted)
+        return;
+    const QString suggested = QDir(startFolder()).filePath(dialog.defaultFileName());
+    const bool xlsx = dialog.format() == Exporter::Format::Xlsx;
+    const QString path = saveChooser() ? saveChooser()(suggested)
+                                       : QFileDialog::getSaveFileName(m_window, QStringLiteral("导出"), suggested,
+                                                                      xlsx ? QStringLiteral("Excel 工作簿 (*.xlsx)")
+                                                                           : QStringLiteral("CSV 文件 (*.csv)"));
+    if (path.isEmpty())
+        return;
+    // Writing over the open ledger would replace the books with their export.
+    if (QFileInfo(path).canonicalFilePath() == QFileInfo(m_parts.connection->filePath()).canonicalFilePath()) {
+        TransferMessage::information(m_window, QStringLiteral("“%1”是正在使用的账本，不能用导出的文件覆盖它。请换一个文件名。")
+                                                   .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    try {
+        std::vector<Exporter::Entry> entries;
+        switch (dialog.scope()) {
+        case ExportDialog::Scope::Shown: entries = shownEntries(dialog.kinds()); break;
+        case ExportDialog::Scope::Month:
+            entries = Exporter::query(*m_parts.connection, dialog.kinds(), dialog.year(), dialog.month());
+            break;
+        case ExportDialog::Scope::Year:
+            entries = Exporter::query(*m_parts.connection, dialog.kinds(), dialog.year());
+            break;
+        case ExportDialog::Scope::All: entries = Exporter::query(*m_parts.connection, dialog.kinds()); break;
+        }
+        runInBackground(m_window, QStringLiteral("正在导出…"),
+                        [&] { Exporter::write(path, dialog.format(), dialog.kinds(), entries); });
+        TransferMessage::information(m_window, QStringLiteral("已导出 %1 条记录到“%2”。")
+                                                   .arg(entries.size())
+                                                   .arg(QDir::toNativeSeparators(path)));
+    } catch (const LedgerError &e) {
+        TransferMessage::error(m_window, e);
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "exporter.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class LedgerConnection;
+class LedgerPage;
+class QAction;
+class QDialog;
+class QMenu;
+class QTabWidget;
+class QWidget;
+
+// The main window's import and export: the items 导入账单… (Ctrl+I) and
+// 导出… (Ctrl+E) of its file menu, and a statement file dropped onto the
+// window (anywhere on it). An import shows its preview first; after it has
+// written, both lists are read again so that the new entries show.
+class TransferActions : public QObject {
+    Q_OBJECT
+public:
+    // What of the main window import and export work with.
+    struct Parts {
+        LedgerConnection *connection = nullptr;
+        LedgerPage *incomePage = nullptr;
+        LedgerPage *expensePage = nullptr;
+        QTabWidget *pages = nullptr; // tells which page the user is on
+    };
+
+    // Adds the two items to `fileMenu`; `window` takes the drops.
+    TransferActions(QWidget *window, QMenu *fileMenu, const Parts &parts);
+
+    QAction *importAction() const { return m_import; }
+    QAction *exportAction() const { return m_export; }
+
+    // What stands in for the file dialogs and for a dialog's exec() (tests
+    // answer them without blocking); empty functions restore the real ones.
+    using FileChooser = std::function<QString(const QString &suggested)>;
+    using DialogRunner = std::function<int(QDialog &dialog)>;
+    static void setFileChoosers(FileChooser open, FileChooser save);
+    static void setDialogRunner(DialogRunner runner);
+
+    // Imports a statement file: preview, then (when the user says 导入) write.
+    void importFile(const QString &path);
+    // Asks what to export and where, and writes the file.
+    void exportEntries();
+
+    // The entries a page's list now shows, in its order (month, filters, sort).
+    std::vector<Exporter::Entry> shownEntries(Exporter::Kinds kinds) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void chooseAndImport();
+    void refreshLists();
+
+    QWidget *m_window;
+    Parts m_parts;
+    QAction *m_import;
+    QAction *m_export;
+};

@@ -1,0 +1,39 @@
+#include "transfermessage.h"
+
+#include "ledgererror.h"
+
+#include <QMessageBox>
+
+namespace TransferMessage {
+
+namespace {
+Handler &handler()
+{
+    static Handler h;
+    return h;
+}
+} // namespace
+
+void setHandler(Handler h) { handler() = std::move(h); }
+
+void error(QWidget *parent, const LedgerError &error)
+{
+    if (handler())
+        return handler()(error.message());
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ledgora"), error.message(), QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (!error.detail().isEmpty())
+        box.setDetailedText(error.detail());
+    box.exec();
+}
+
+void information(QWidget *parent, const QString &text)
+{
+    if (handler())
+        return handler()(text);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Ledgora"), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace TransferMessage
