@@ -201,6 +201,33 @@ private slots:
         });
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String(", "))));
 
+        // The header's filter arrows are buttons in the tree, named after
+        // their columns; pressing one opens the column's value list.
+        QStringList filters;
+        QAccessibleInterface *filterButton = nullptr;
+        auto findFilters = [&] {
+            filters.clear();
+            filterButton = nullptr;
+            walk(spoken(p->grid()), [&](QAccessibleInterface *i) {
+                if (i->role() == QAccessible::Button && i->text(QAccessible::Name).startsWith(QStringLiteral("筛选 "))
+                    && !i->state().invisible) {
+                    filters << i->text(QAccessible::Name);
+                    if (!filterButton)
+                        filterButton = i;
+                }
+            });
+            return filters.size();
+        };
+        // They follow the page's layout on the next pass of the event loop.
+        // (An arrow scrolled out of view, the wide remark's, has none.)
+        QTRY_VERIFY2(findFilters() >= 3, qPrintable(filters.join(',')));
+        QCOMPARE(filters.mid(0, 3), (QStringList{QStringLiteral("筛选 ") + d.amountField, QStringLiteral("筛选 ") + d.itemHeader,
+                                                 QStringLiteral("筛选 ") + d.dateField}));
+        filterButton->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QCOMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("gridFilterPopup"));
+        QApplication::activePopupWidget()->close();
+
         // Grouped, the strip reads its columns.
         p->grid()->groupBy(1);
         QCOMPARE(nameOf(p->grid()->groupByBox()), QStringLiteral("分组: ") + itemName);

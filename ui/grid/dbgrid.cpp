@@ -5,6 +5,7 @@
 #include "datasource.h"
 #include "errorreport.h"
 #include "griddelegate.h"
+#include "gridfilterbuttons.h"
 #include "gridfilterpopup.h"
 #include "gridfooter.h"
 #include "gridheader.h"
@@ -59,6 +60,7 @@ DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *pa
     inner->addWidget(m_view, 1);
     inner->addWidget(m_footer);
     inner->addWidget(m_hbar);
+    new GridFilterButtons(m_header, frame);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
