@@ -8,6 +8,8 @@
 #include "dbmemo.h"
 #include "dbnavigator.h"
 #include "dbtextedit.h"
+#include "namedcombobox.h"
+#include "spokenname.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -148,10 +150,10 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
     m_entryBox->setObjectName(design.entryBoxName);
     m_entryBox->setMinimumHeight(193);
 
-    addLabel(m_entryBox, "amountLabel", QStringLiteral("本次金额:"), QPoint(16, 24));
-    addLabel(m_entryBox, "dateLabel", design.dateLabelText, QPoint(16, 48));
-    addLabel(m_entryBox, "itemLabel", design.itemLabelText, QPoint(16, 72));
-    addLabel(m_entryBox, "remarkLabel", QStringLiteral("备注:"), QPoint(16, 96));
+    QLabel *amountLabel = addLabel(m_entryBox, "amountLabel", QStringLiteral("本次金额:"), QPoint(16, 24));
+    QLabel *dateLabel = addLabel(m_entryBox, "dateLabel", design.dateLabelText, QPoint(16, 48));
+    QLabel *itemLabel = addLabel(m_entryBox, "itemLabel", design.itemLabelText, QPoint(16, 72));
+    QLabel *remarkLabel = addLabel(m_entryBox, "remarkLabel", QStringLiteral("备注:"), QPoint(16, 96));
 
     m_amountEdit = new DbCalcEdit(dataSource, design.amountField, m_entryBox);
     m_amountEdit->setObjectName(design.amountEditName);
@@ -173,14 +175,17 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
     m_filterButton = new QPushButton(QStringLiteral("显示"), m_entryBox);
     m_filterButton->setObjectName(design.filterButtonName);
     m_filterButton->setGeometry(QRect(QPoint(16, 154), design.filterButtonSize));
+    // Enter presses the focused button, as Space does.
+    m_filterButton->setAutoDefault(true);
+    m_filterButton->setAccessibleDescription(QStringLiteral("只列出所填年份和月份的记录"));
 
     m_yearField = new QLineEdit(m_entryBox);
     m_yearField->setObjectName(design.yearFieldName);
     m_yearField->setGeometry(QRect(design.yearFieldPos, QSize(41, 21)));
 
-    addLabel(m_entryBox, "yearLabel", QStringLiteral("年"), design.yearLabelPos);
+    QLabel *yearLabel = addLabel(m_entryBox, "yearLabel", QStringLiteral("年"), design.yearLabelPos);
 
-    m_monthField = new QComboBox(m_entryBox);
+    m_monthField = new NamedComboBox(m_entryBox);
     m_monthField->setObjectName(design.monthFieldName);
     m_monthField->setEditable(true);
     // Any text may be typed, but the list stays "1" to "12": Return must not
@@ -192,10 +197,20 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
     // "月" moves along with the field's right edge.
     m_monthField->setGeometry(QRect(QPoint(172, 156), QSize(45, 21)));
 
-    addLabel(m_entryBox, "monthLabel", QStringLiteral("月"), QPoint(224, 160));
+    QLabel *monthLabel = addLabel(m_entryBox, "monthLabel", QStringLiteral("月"), QPoint(224, 160));
     addLabel(m_entryBox, "noteLabel",
              QStringLiteral("注意\uFF1A添加新记录前要点击右方") + QStringLiteral("\"+\"") + QStringLiteral("号 >>"),
              design.notePos);
+
+    // A screen reader names each field after its label, not after the box
+    // around it or the value it holds.
+    SpokenName::labelControl(amountLabel, m_amountEdit);
+    SpokenName::labelControl(dateLabel, m_dateEdit);
+    SpokenName::labelControl(itemLabel, m_itemEdit);
+    SpokenName::labelControl(remarkLabel, m_remarkEdit);
+    SpokenName::labelControl(yearLabel, m_yearField);
+    SpokenName::labelControl(monthLabel, m_monthField);
+    m_navigator->setAccessibleName(QStringLiteral("记录导航"));
 
     QWidget *previous = nullptr;
     for (const QString &name : design.tabOrder) {
@@ -218,8 +233,11 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
     m_listBox->setObjectName(design.listBoxName);
     m_grid = new DbGrid(dataSource, design.gridColumns(), m_listBox);
     m_grid->setObjectName(design.gridName);
-    if (QAbstractItemView *view = m_grid->view())
+    m_grid->setAccessibleName(design.listBoxCaption);
+    if (QAbstractItemView *view = m_grid->view()) {
         view->setObjectName(design.gridViewName);
+        view->setAccessibleName(design.listBoxCaption);
+    }
     auto *listLayout = new QVBoxLayout(m_listBox);
     listLayout->setContentsMargins(2, 2, 2, 2);
     listLayout->addWidget(m_grid);

@@ -57,6 +57,21 @@ public:
     }
 };
 
+// Writes a value into a year or month box and makes the matching list item
+// current, so that the arrow keys step on from the value shown. A year the
+// list lacks keeps the nearest earlier listed year as the current item.
+void showInField(QComboBox *field, const QString &value)
+{
+    int index = field->findText(value);
+    if (index < 0) {
+        for (int i = 0; i < field->count(); ++i)
+            if (field->itemText(i).toLongLong() <= value.toLongLong())
+                index = i;
+    }
+    if (index >= 0)
+        field->setCurrentIndex(index);
+    field->setEditText(value);
+}
 
 } // namespace
 
@@ -239,11 +254,11 @@ void MainWindow::fillDateFields()
     auto month = [this] { return QString::number(m_options.today().month()); };
     incomePage->yearField()->setText(year());
     expensePage->yearField()->setText(year());
-    statisticsPage->monthYearField()->setCurrentText(year());
-    statisticsPage->monthField()->setCurrentText(month());
-    incomePage->monthField()->setCurrentText(month());
-    expensePage->monthField()->setCurrentText(month());
-    statisticsPage->yearField()->setCurrentText(year());
+    showInField(statisticsPage->monthYearField(), year());
+    showInField(statisticsPage->monthField(), month());
+    showInField(incomePage->monthField(), month());
+    showInField(expensePage->monthField(), month());
+    showInField(statisticsPage->yearField(), year());
 }
 
 void MainWindow::showIncomePage() { pages->setCurrentWidget(incomePage); }

@@ -3,6 +3,8 @@
 #include "dataset.h"
 #include "ledgererror.h"
 #include "numbertext.h"
+#include "namedcombobox.h"
+#include "spokenname.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -91,11 +93,37 @@ QLabel *addResult(QWidget *box, const char *name, int left, int top, bool bold =
     return label;
 }
 
+// The caption a result is read with, kept on the result label.
+const char *const CaptionProperty = "ledgoraCaption";
+
+// A screen reader reads a result with its caption, "盈余: -80"; an empty
+// result by its caption alone.
+void nameResult(QLabel *result)
+{
+    const QString caption = result->property(CaptionProperty).toString();
+    result->setAccessibleName(result->text().isEmpty() ? SpokenName::fromCaption(caption)
+                                                       : caption + QLatin1Char(' ') + result->text());
+}
+
+// A caption and the result it stands before, made in that order so that
+// the accessible tree reads each caption right before its value.
+QLabel *addCaptioned(QWidget *box, const char *captionName, const QString &caption, QPoint captionAt,
+                     const char *resultName, QPoint resultAt, bool bold = false)
+{
+    QLabel *label = addCaption(box, captionName, caption, captionAt.x(), captionAt.y(), bold);
+    QLabel *result = addResult(box, resultName, resultAt.x(), resultAt.y(), bold);
+    label->setBuddy(result);
+    result->setProperty(CaptionProperty, caption);
+    nameResult(result);
+    return result;
+}
+
 // Results are anchored at their left end.
 void showText(QLabel *label, const QString &text)
 {
     label->setText(text);
     label->resize(label->sizeHint());
+    nameResult(label);
 }
 
 // Beside a result: the note on the entries its sum had to leave out.
@@ -135,6 +163,8 @@ QPushButton *addButton(QWidget *box, const char *name, const QString &text)
     auto *button = new QPushButton(text, box);
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(QRect(QPoint(296, 26), ButtonSize));
+    // Enter presses the focused button, as Space does.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -142,7 +172,7 @@ QPushButton *addButton(QWidget *box, const char *name, const QString &text)
 // be typed; it is passed on unchanged.
 QComboBox *addField(QWidget *box, const char *name, const QStringList &items, const QRect &geometry)
 {
-    auto *field = new QComboBox(box);
+    auto *field = new NamedComboBox(box);
     field->setObjectName(QString::fromLatin1(name));
     field->setEditable(true);
     field->setInsertPolicy(QComboBox::NoInsert);
@@ -177,39 +207,39 @@ StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent)
     // Controls are made box by box in their tab order.
     QGroupBox *overall = addBox(QStringLiteral("RzGroupBox6"), QStringLiteral("总账统计"), 0);
     m_overallButton = addButton(overall, "Button3", QStringLiteral("开始计算"));
-    addCaption(overall, "Label9", QStringLiteral("您自使用本软件以来,总共入账(收入):"), 51, 64);
-    addCaption(overall, "Label10", QStringLiteral("总共出账(消费):"), 176, 92);
-    addCaption(overall, "Label11", QStringLiteral("盈余:"), 239, 120, true);
-    l1 = addResult(overall, "l1", 294, 64);
-    l2 = addResult(overall, "l2", 294, 92);
-    l3 = addResult(overall, "l3", 294, 120, true);
+    l1 = addCaptioned(overall, "Label9", QStringLiteral("您自使用本软件以来,总共入账(收入):"), {51, 64}, "l1", {294, 64});
+    l2 = addCaptioned(overall, "Label10", QStringLiteral("总共出账(消费):"), {176, 92}, "l2", {294, 92});
+    l3 = addCaptioned(overall, "Label11", QStringLiteral("盈余:"), {239, 120}, "l3", {294, 120}, true);
 
     QGroupBox *month = addBox(QStringLiteral("RzGroupBox7"), QStringLiteral("月统计"), BoxHeight);
     addLabel(month, "Label12", QStringLiteral("察看"), 32, 32);
     m_monthYear = addField(month, "ComboBox1", yearList(), QRect(72, 28, 73, 21));
-    addLabel(month, "Label13", QStringLiteral("年"), 152, 32);
+    QLabel *monthYearLabel = addLabel(month, "Label13", QStringLiteral("年"), 152, 32);
     m_month = addField(month, "ComboBox2", monthList(), QRect(176, 28, 49, 21));
-    addLabel(month, "Label14", QStringLiteral("月的记账"), 232, 32);
+    QLabel *monthLabel = addLabel(month, "Label14", QStringLiteral("月的记账"), 232, 32);
     m_monthButton = addButton(month, "Button1", QStringLiteral("确定"));
-    addCaption(month, "Label15", QStringLiteral("本月总共入账(收入):"), 155, 72);
-    addCaption(month, "Label16", QStringLiteral("总共出账(消费):"), 181, 100);
-    addCaption(month, "Label17", QStringLiteral("盈余:"), 244, 128, true);
-    m1 = addResult(month, "m1", 296, 72);
-    m2 = addResult(month, "m2", 296, 100);
-    m3 = addResult(month, "m3", 296, 129, true);
+    // The fields go by the word after them; the two "确定" by their box.
+    SpokenName::labelControl(monthYearLabel, m_monthYear);
+    monthLabel->setBuddy(m_month);
+    SpokenName::name(m_month, QStringLiteral("月"));
+    m_monthButton->setAccessibleName(QStringLiteral("月统计"));
+    m_monthButton->setAccessibleDescription(QStringLiteral("确定"));
+    m1 = addCaptioned(month, "Label15", QStringLiteral("本月总共入账(收入):"), {155, 72}, "m1", {296, 72});
+    m2 = addCaptioned(month, "Label16", QStringLiteral("总共出账(消费):"), {181, 100}, "m2", {296, 100});
+    m3 = addCaptioned(month, "Label17", QStringLiteral("盈余:"), {244, 128}, "m3", {296, 129}, true);
 
     QGroupBox *year = addBox(QStringLiteral("RzGroupBox5"), QStringLiteral("年统计"), 2 * BoxHeight);
     addLabel(year, "Label18", QStringLiteral("察看"), 32, 32);
     m_year = addField(year, "ComboBox3", yearList(), QRect(72, 28, 73, 21));
-    addLabel(year, "Label19", QStringLiteral("年"), 152, 32);
+    QLabel *yearLabel = addLabel(year, "Label19", QStringLiteral("年"), 152, 32);
     addLabel(year, "Label20", QStringLiteral("的记账"), 168, 32);
     m_yearButton = addButton(year, "Button2", QStringLiteral("确定"));
-    addCaption(year, "Label21", QStringLiteral("本年总共入账(收入):"), 155, 72);
-    addCaption(year, "Label22", QStringLiteral("总共出账(消费):"), 181, 100);
-    addCaption(year, "Label23", QStringLiteral("盈余:"), 244, 128, true);
-    y1 = addResult(year, "y1", 296, 72);
-    y2 = addResult(year, "y2", 296, 100);
-    y3 = addResult(year, "y3", 296, 128, true);
+    SpokenName::labelControl(yearLabel, m_year);
+    m_yearButton->setAccessibleName(QStringLiteral("年统计"));
+    m_yearButton->setAccessibleDescription(QStringLiteral("确定"));
+    y1 = addCaptioned(year, "Label21", QStringLiteral("本年总共入账(收入):"), {155, 72}, "y1", {296, 72});
+    y2 = addCaptioned(year, "Label22", QStringLiteral("总共出账(消费):"), {181, 100}, "y2", {296, 100});
+    y3 = addCaptioned(year, "Label23", QStringLiteral("盈余:"), {244, 128}, "y3", {296, 128}, true);
 
     // A note beside each result, shown only when its sum left entries out.
     for (QLabel *result : {l1, l2, l3, m1, m2, m3, y1, y2, y3}) {

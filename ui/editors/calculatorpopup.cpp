@@ -17,6 +17,7 @@ CalculatorPopup::CalculatorPopup(QWidget *parent)
     setObjectName(QStringLiteral("calculator"));
     setAttribute(Qt::WA_WindowPropagation);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setAccessibleName(QStringLiteral("计算器"));
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(4, 4, 4, 4);
@@ -35,26 +36,27 @@ CalculatorPopup::CalculatorPopup(QWidget *parent)
     m_display->setReadOnly(true);
     m_display->setFocusPolicy(Qt::NoFocus);
     m_display->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_display->setAccessibleName(QStringLiteral("计算结果"));
     grid->addWidget(m_display, 1, 0, 1, 4);
 
     using Op = Calculator::Operation;
     auto op = [this](Op o) { return [this, o] { m_calculator.operation(o); }; };
-    addKey(QStringLiteral("clear"), QStringLiteral("C"), 2, 0, [this] { m_calculator.clear(); });
-    addKey(QStringLiteral("backspace"), QStringLiteral("←"), 2, 1, [this] { m_calculator.backspace(); });
-    addKey(QStringLiteral("divide"), QStringLiteral("÷"), 2, 2, op(Op::Divide));
-    addKey(QStringLiteral("multiply"), QStringLiteral("×"), 2, 3, op(Op::Multiply));
+    addKey(QStringLiteral("clear"), QStringLiteral("C"), QStringLiteral("清除"), 2, 0, [this] { m_calculator.clear(); });
+    addKey(QStringLiteral("backspace"), QStringLiteral("←"), QStringLiteral("退格"), 2, 1, [this] { m_calculator.backspace(); });
+    addKey(QStringLiteral("divide"), QStringLiteral("÷"), QStringLiteral("除"), 2, 2, op(Op::Divide));
+    addKey(QStringLiteral("multiply"), QStringLiteral("×"), QStringLiteral("乘"), 2, 3, op(Op::Multiply));
     for (int d = 1; d <= 9; ++d)
-        addKey(QStringLiteral("digit%1").arg(d), QString::number(d), 5 - (d - 1) / 3, (d - 1) % 3,
+        addKey(QStringLiteral("digit%1").arg(d), QString::number(d), QString::number(d), 5 - (d - 1) / 3, (d - 1) % 3,
                [this, d] { m_calculator.digit(d); });
-    addKey(QStringLiteral("subtract"), QStringLiteral("−"), 3, 3, op(Op::Subtract));
-    addKey(QStringLiteral("add"), QStringLiteral("+"), 4, 3, op(Op::Add));
-    QPushButton *zero = addKey(QStringLiteral("digit0"), QStringLiteral("0"), 6, 0, [this] { m_calculator.digit(0); });
+    addKey(QStringLiteral("subtract"), QStringLiteral("−"), QStringLiteral("减"), 3, 3, op(Op::Subtract));
+    addKey(QStringLiteral("add"), QStringLiteral("+"), QStringLiteral("加"), 4, 3, op(Op::Add));
+    QPushButton *zero = addKey(QStringLiteral("digit0"), QStringLiteral("0"), QStringLiteral("0"), 6, 0, [this] { m_calculator.digit(0); });
     grid->removeWidget(zero);
     grid->addWidget(zero, 6, 0, 1, 2);
     zero->setMinimumWidth(0);
     zero->setMaximumWidth(QWIDGETSIZE_MAX);
-    addKey(QStringLiteral("point"), QStringLiteral("."), 6, 2, [this] { m_calculator.point(); });
-    QPushButton *equals = addKey(QStringLiteral("equals"), QStringLiteral("="), 5, 3, [this] { finish(); });
+    addKey(QStringLiteral("point"), QStringLiteral("."), QStringLiteral("小数点"), 6, 2, [this] { m_calculator.point(); });
+    QPushButton *equals = addKey(QStringLiteral("equals"), QStringLiteral("="), QStringLiteral("等于"), 5, 3, [this] { finish(); });
     grid->removeWidget(equals);
     grid->addWidget(equals, 5, 3, 2, 1);
     equals->setMinimumHeight(0);
@@ -62,11 +64,12 @@ CalculatorPopup::CalculatorPopup(QWidget *parent)
     refresh();
 }
 
-QPushButton *CalculatorPopup::addKey(const QString &name, const QString &text, int row, int column,
-                                     const std::function<void()> &action)
+QPushButton *CalculatorPopup::addKey(const QString &name, const QString &text, const QString &spoken, int row,
+                                     int column, const std::function<void()> &action)
 {
     auto *key = new QPushButton(text, this);
     key->setObjectName(name);
+    key->setAccessibleName(spoken);
     key->setFocusPolicy(Qt::NoFocus);
     key->setFixedWidth(34);
     key->setMinimumHeight(24);

@@ -12,7 +12,9 @@ class QPushButton;
 
 // The calculator that drops down from an amount field: a display and the
 // keys 0-9, ., +, −, ×, ÷, =, C and ←, also usable from the keyboard
-// (digits, . , + - * /, Enter or = for =, Backspace, Delete for C).
+// (digits, . , + - * /, Enter or = for =, Backspace, Delete for C). A
+// screen reader hears the keys by their names (加, 减, 乘, 除, 等于, 退格,
+// 清除, 小数点, the digits) and the display as "计算结果".
 // "=" computes and hands the result over (resultChosen) and closes;
 // Escape or a click outside closes without handing anything over.
 class CalculatorPopup : public QFrame {
@@ -34,7 +36,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QPushButton *addKey(const QString &name, const QString &text, int row, int column,
+    // A key: its objectName, the text on it, what a screen reader calls it.
+    QPushButton *addKey(const QString &name, const QString &text, const QString &spoken, int row, int column,
                         const std::function<void()> &action);
     void finish();
     void refresh();

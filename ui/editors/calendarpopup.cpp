@@ -12,20 +12,32 @@ CalendarPopup::CalendarPopup(QWidget *parent)
     setObjectName(QStringLiteral("calendar"));
     setAttribute(Qt::WA_WindowPropagation);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setAccessibleName(QStringLiteral("日历"));
 
     m_calendar->setObjectName(QStringLiteral("calendarWidget"));
     m_calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     m_calendar->setFirstDayOfWeek(Qt::Monday);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setGridVisible(true);
+    // The day grid names only the day of the month; the calendar as a whole
+    // says which date is chosen, in full.
+    auto nameDate = [this] {
+        const QDate d = m_calendar->selectedDate();
+        m_calendar->setAccessibleName(QStringLiteral("日历"));
+        m_calendar->setAccessibleDescription(QLocale(QLocale::Chinese, QLocale::China).toString(d, QStringLiteral("yyyy年M月d日 dddd")));
+    };
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this, nameDate);
+    nameDate();
     connect(m_calendar, &QCalendarWidget::clicked, this, &CalendarPopup::choose);
     connect(m_calendar, &QCalendarWidget::activated, this, &CalendarPopup::choose);
 
     auto *today = new QPushButton(QStringLiteral("今天"), this);
     today->setObjectName(QStringLiteral("todayButton"));
+    today->setAutoDefault(true);
     connect(today, &QPushButton::clicked, this, [this] { choose(QDate::currentDate()); });
     auto *clear = new QPushButton(QStringLiteral("清除"), this);
     clear->setObjectName(QStringLiteral("clearButton"));
+    clear->setAutoDefault(true);
     connect(clear, &QPushButton::clicked, this, [this] { choose(QDate()); });
 
     auto *buttons = new QHBoxLayout;

@@ -7,6 +7,7 @@
 #include "imagelist.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
@@ -90,6 +91,7 @@ DbNavigator::DbNavigator(DataSource *source, ImageList *images, QWidget *parent)
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         b->setFocusPolicy(Qt::TabFocus);
         connect(b, &QToolButton::clicked, this, [this, i] { run(Button(i)); });
+        b->installEventFilter(this);
         layout->addWidget(b);
         m_buttons[i] = b;
     }
@@ -144,4 +146,18 @@ void DbNavigator::run(Button which)
             break;
         }
     });
+}
+
+bool DbNavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter presses the focused button, as Space does.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *button = qobject_cast<QToolButton *>(watched);
+        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter) && !(static_cast<QKeyEvent *>(event)->modifiers() & ~Qt::KeypadModifier)) {
+            button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -14,7 +14,8 @@ class QToolButton;
 // While the dataset is closed or cannot be changed all four are disabled;
 // otherwise Insert is enabled, Delete when the list holds an entry, Post and
 // Cancel while an entry is being inserted or changed. Delete asks
-// Confirmation::confirmDelete first. Every action reports its failure
+// Confirmation::confirmDelete first. A focused button is pressed by Space
+// or Enter. Every action reports its failure
 // through the standard error report and leaves the entry as it was.
 class DbNavigator : public QWidget {
     Q_OBJECT
@@ -27,6 +28,9 @@ public:
 
     // Runs one action as its button does, with the same checks and report.
     void run(Button which);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void attach(Dataset *dataset);

@@ -5,9 +5,11 @@
 #include "datasource.h"
 #include "errorreport.h"
 #include "griddelegate.h"
+#include "gridfilterbuttons.h"
 #include "gridfilterpopup.h"
 #include "gridfooter.h"
 #include "gridheader.h"
+#include "gridheadermenu.h"
 #include "gridmodel.h"
 #include "gridview.h"
 #include "groupbybox.h"
@@ -37,7 +39,8 @@ DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *pa
     m_view->setItemDelegate(m_delegate);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
+    m_header->setContextMenuPolicy(Qt::CustomContextMenu);
     m_footer = new GridFooter(m_model, m_header, m_view, this);
     m_footer->setObjectName(QStringLiteral("gridFooter"));
     m_hbar = new QScrollBar(Qt::Horizontal, this);
@@ -57,6 +60,7 @@ DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *pa
     inner->addWidget(m_view, 1);
     inner->addWidget(m_footer);
     inner->addWidget(m_hbar);
+    new GridFilterButtons(m_header, frame);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
@@ -78,13 +82,25 @@ DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *pa
     connect(m_view, &GridView::postRequested, this, &DbGrid::postRow);
     connect(m_view, &GridView::cancelRequested, this, &DbGrid::cancelRow);
     connect(m_delegate, &GridDelegate::postRequested, this, &DbGrid::postRow);
-    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        const QModelIndex at = m_view->indexAt(pos);
-        if (at.isValid() && allowMove(at))
-            m_view->setCurrentIndex(at);
-        QMenu *menu = createContextMenu(this);
+    connect(m_view, &GridView::menuRequested, this, [this](const QPoint &pos, bool byKeyboard) {
+        if (!byKeyboard) {
+            const QModelIndex at = m_view->indexAt(pos);
+            if (at.isValid() && allowMove(at))
+                m_view->setCurrentIndex(at);
+        }
+        const QModelIndex current = m_view->currentIndex();
+        QMenu *menu = createContextMenu(this, current.isValid() && !m_model->isGroup(current) ? current.column() : -1);
         menu->exec(m_view->viewport()->mapToGlobal(pos));
         delete menu;
+    });
+    connect(m_header, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const int column = m_header->logicalIndexAt(pos);
+        if (column < 0)
+            return;
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("gridHeaderMenu"));
+        GridHeaderMenu::addColumnActions(&menu, this, column);
+        menu.exec(m_header->viewport()->mapToGlobal(pos));
     });
 
     connect(m_header, &GridHeader::sortRequested, this, &DbGrid::headerClicked);
@@ -355,9 +371,10 @@ void DbGrid::expandAll() { m_view->expandAll(); }
 
 void DbGrid::collapseAll() { m_view->collapseAll(); }
 
-QMenu *DbGrid::createContextMenu(QWidget *parent)
+QMenu *DbGrid::createContextMenu(QWidget *parent, int column)
 {
     auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("gridMenu"));
     Dataset *ds = dataset();
     const bool modifiable = ds && ds->canModify();
     QAction *add = menu->addAction(QStringLiteral("添加"), this, &DbGrid::insertRow);
@@ -383,5 +400,6 @@ QMenu *DbGrid::createContextMenu(QWidget *parent)
         menu->addAction(QStringLiteral("全部折叠"), this, &DbGrid::collapseAll)
             ->setObjectName(QStringLiteral("gridCollapseAll"));
     }
+    GridHeaderMenu::addColumnActions(menu, this, column);
     return menu;
 }

@@ -73,9 +73,10 @@ public:
     void expandAll();
     void collapseAll();
 
-    // The context menu: "添加", "删除", "保存", "取消", and when grouped
-    // "全部展开" and "全部折叠".
-    QMenu *createContextMenu(QWidget *parent);
+    // The context menu: "添加", "删除", "保存", "取消", when grouped
+    // "全部展开" and "全部折叠", then the commands of `column`, as the
+    // header's own menu has them (GridHeaderMenu), unless it is -1.
+    QMenu *createContextMenu(QWidget *parent, int column = -1);
 
 private:
     bool m_selectPending = false;

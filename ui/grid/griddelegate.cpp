@@ -32,6 +32,10 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         editor = line;
     }
     editor->setObjectName(QStringLiteral("gridEditor"));
+    // A screen reader names the editor after its column, as the page's
+    // editors are named after their labels.
+    if (index.column() >= 0 && index.column() < m_model->columns().size())
+        editor->setAccessibleName(m_model->columns()[index.column()].header);
     return editor;
 }
 
@@ -98,6 +102,15 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
             emit commitData(editor);
             emit closeEditor(editor, QAbstractItemDelegate::NoHint);
             emit postRequested();
+            return true;
+        }
+        // A memo's editor would take Tab as a move of the focus out of the
+        // grid; like the one-line editors it goes along the row instead.
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && qobject_cast<QPlainTextEdit *>(editor) && !(key->modifiers() & Qt::ControlModifier)) {
+            emit commitData(editor);
+            const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            emit closeEditor(editor, back ? QAbstractItemDelegate::EditPreviousItem : QAbstractItemDelegate::EditNextItem);
             return true;
         }
     }

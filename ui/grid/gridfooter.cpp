@@ -71,16 +71,20 @@ QString GridFooter::paintedText(int column) const
 void GridFooter::fitSums()
 {
     QStringList whole;
+    QStringList spoken;
     for (int column = 0; column < m_header->count(); ++column) {
         if (!isAmountColumn(column))
             continue;
         const QString t = shownText(column);
         if (!t.isEmpty())
             whole << QStringLiteral("%1合计 %2").arg(m_model->columns()[column].header, t);
+        // No rows shown: an empty cell on screen, a sum of 0 aloud.
+        spoken << QStringLiteral("%1 %2").arg(m_model->columns()[column].header, t.isEmpty() ? QStringLiteral("0") : t);
         if (!m_header->isSectionHidden(column) && m_header->sectionSize(column) < neededWidth(column))
             m_header->resizeSection(column, neededWidth(column));
     }
-    setAccessibleName(QStringLiteral("合计"));
+    // A screen reader reads the footer as text: "合计 本次进帐 1350.5".
+    setAccessibleName(QStringLiteral("合计 ") + spoken.join(QStringLiteral("，")));
     setAccessibleDescription(whole.join(QStringLiteral("；")));
     update();
 }

@@ -13,7 +13,8 @@ class QAbstractScrollArea;
 // A sum is never shown cut without a sign: when a new sum does not fit,
 // its column grows to fit it; when the user makes the column narrower, the
 // sum is shortened with "…". The whole text is the cell's tooltip and part
-// of the footer's accessible description. A sum that had to leave out
+// of the footer's accessible description; its accessible name reads the
+// sums as text ("合计 本次进帐 1350.5"). A sum that had to leave out
 // amounts it cannot read says so in its cell ("（不含 2 条无法识别的金额）").
 class GridFooter : public QWidget {
     Q_OBJECT

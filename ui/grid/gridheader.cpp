@@ -67,6 +67,7 @@ void GridHeader::setFilteredSections(const QSet<int> &sections)
         return;
     m_filtered = sections;
     viewport()->update();
+    emit filteredSectionsChanged();
 }
 
 void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const

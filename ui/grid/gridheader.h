@@ -37,6 +37,8 @@ public:
 signals:
     void sortRequested(int logicalIndex, Qt::KeyboardModifiers modifiers);
     void filterButtonClicked(int logicalIndex);
+    // The set of filtered sections changed.
+    void filteredSectionsChanged();
     // A group chip was dropped on the header at a visual position.
     void ungroupRequested(int logicalIndex, int visualPosition);
 

@@ -2,6 +2,7 @@
 
 #include "gridmodel.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,7 +13,9 @@ GridView::GridView(QWidget *parent)
 {
     setUniformRowHeights(true);
     setRootIsDecorated(false);
-    setAllColumnsShowFocus(true);
+    // The focus frame marks the current cell, not the whole row, so the
+    // column that ←/→ reach is seen.
+    setAllColumnsShowFocus(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -67,6 +70,21 @@ void GridView::mousePressEvent(QMouseEvent *event)
 
 QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
+    const QModelIndex current = currentIndex();
+    const auto *grid = qobject_cast<const GridModel *>(model());
+    const bool across = action == MoveLeft || action == MoveRight || action == MoveNext || action == MovePrevious;
+    if (across && current.isValid() && !(grid && grid->isGroup(current))) {
+        // Along the row, in the columns' shown order; Tab (MoveNext,
+        // MovePrevious) ends at the row's ends instead of wrapping.
+        const int step = action == MoveRight || action == MoveNext ? 1 : -1;
+        const QHeaderView *h = header();
+        for (int v = h->visualIndex(current.column()) + step; v >= 0 && v < h->count(); v += step) {
+            const int logical = h->logicalIndex(v);
+            if (!h->isSectionHidden(logical))
+                return current.siblingAtColumn(logical);
+        }
+        return action == MoveLeft || action == MoveRight ? current : QModelIndex();
+    }
     const QModelIndex next = QTreeView::moveCursor(action, modifiers);
     if (next.isValid() && next != currentIndex() && moveGuard && !moveGuard(next))
         return currentIndex();
@@ -98,9 +116,33 @@ void GridView::keyPressEvent(QKeyEvent *event)
             emit cancelRequested();
             event->accept();
             return;
+        case Qt::Key_F10:
+            if (event->modifiers() == Qt::ShiftModifier) {
+                emit menuRequested(currentCellCentre(), true);
+                event->accept();
+                return;
+            }
+            break;
         default:
             break;
         }
     }
     QTreeView::keyPressEvent(event);
+}
+
+QPoint GridView::currentCellCentre() const
+{
+    const QRect cell = visualRect(currentIndex());
+    return cell.isValid() ? cell.center() : QPoint(0, 0);
+}
+
+void GridView::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The Menu key arrives here with the mouse pointer's place; the menu
+    // belongs at the current cell instead.
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        emit menuRequested(currentCellCentre(), true);
+    else
+        emit menuRequested(event->pos(), false);
+    event->accept();
 }

@@ -8,6 +8,15 @@
 // across the whole width with their caption, value, count and sums. The
 // record keys (Insert, Delete, Ctrl+Enter, Esc) become requests that the
 // grid carries out on its dataset.
+//
+// Keys: ←/→ move the current cell between the shown columns of a row (on a
+// group row they fold and unfold it), F2 or typing edits the current cell.
+// In a cell editor Tab hands the text to the entry and goes on to the next
+// column's editor of the same row (Shift+Tab to the previous); past the
+// last or first column it closes the editor and stays on the row. Tab never
+// moves to another row, so it never saves the entry: that takes Ctrl+Enter,
+// "保存" or moving to another row. The Menu key and Shift+F10 ask for the
+// context menu at the current cell.
 class GridView : public QTreeView {
     Q_OBJECT
 public:
@@ -23,10 +32,17 @@ signals:
     void deleteRequested();
     void postRequested();
     void cancelRequested();
+    // The context menu is asked for at `pos` (viewport coordinates): by the
+    // mouse where it was clicked, by the keyboard at the current cell.
+    void menuRequested(const QPoint &pos, bool byKeyboard);
 
 protected:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    QPoint currentCellCentre() const;
 };

@@ -55,6 +55,11 @@ QSize GroupByBox::minimumSizeHint() const { return QSize(50, sizeHint().height()
 void GroupByBox::refresh()
 {
     m_columns = m_model->grouping();
+    // Read aloud: the hint while empty, else the grouping columns in order.
+    QStringList headers;
+    for (int column : m_columns)
+        headers << m_model->columns()[column].header;
+    setAccessibleName(headers.isEmpty() ? hintText() : QStringLiteral("分组: ") + headers.join(QStringLiteral(" > ")));
     updateGeometry();
     update();
 }

@@ -1,0 +1,473 @@
+// What a screen reader finds in the window (the accessible tree Qt gives
+// AT-SPI: names, roles, values, reading order) and the paths a keyboard
+// user takes: an income entry from the menu to the file, a statistics
+// press, and the grid's keys.
+#include "calculatorpopup.h"
+#include "calendarpopup.h"
+#include "dbcalcedit.h"
+#include "dbdateedit.h"
+#include "dbgrid.h"
+#include "dbnavigator.h"
+#include "gridmodel.h"
+#include "groupbybox.h"
+#include "ledgerfixture.h"
+#include "ledgerpage.h"
+#include "mainwindow.h"
+#include "statisticspage.h"
+#include "typing.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <functional>
+
+namespace {
+
+MainWindowOptions optionsFor(const LedgerFixture &fixture)
+{
+    MainWindowOptions o;
+    o.databaseName = fixture.path();
+    o.today = [] { return QDate(2024, 3, 5); };
+    return o;
+}
+
+QAccessibleInterface *spoken(QObject *object)
+{
+    QAccessibleInterface *i = QAccessible::queryAccessibleInterface(object);
+    return i;
+}
+
+QString nameOf(QObject *object)
+{
+    QAccessibleInterface *i = spoken(object);
+    return i ? i->text(QAccessible::Name) : QStringLiteral("<none>");
+}
+
+// Visits an accessible subtree, parents before children, in reading order.
+void walk(QAccessibleInterface *node, const std::function<void(QAccessibleInterface *)> &visit, int depth = 0)
+{
+    if (!node || depth > 30)
+        return;
+    visit(node);
+    for (int c = 0; c < node->childCount(); ++c)
+        walk(node->child(c), visit, depth + 1);
+}
+
+// The accessible children of an object, by objectName, in reading order.
+QStringList childOrder(QObject *parent)
+{
+    QStringList names;
+    QAccessibleInterface *i = spoken(parent);
+    for (int c = 0; c < i->childCount(); ++c)
+        if (QObject *o = i->child(c)->object())
+            names << o->objectName();
+    return names;
+}
+
+// Presses a key on whatever has the focus, as the keyboard does.
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *target = QApplication::activePopupWidget();
+    if (!target || target->isAncestorOf(QApplication::focusWidget()))
+        target = QApplication::focusWidget();
+    QVERIFY(target);
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+}
+
+// Tabs (forward or back) until `target` has the focus; fails after 30 stops.
+bool tabTo(QWidget *target, bool back = false)
+{
+    for (int stop = 0; stop < 30; ++stop) {
+        if (QApplication::focusWidget() == target)
+            return true;
+        QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab,
+                        back ? Qt::ShiftModifier : Qt::NoModifier);
+    }
+    return QApplication::focusWidget() == target;
+}
+
+// Chooses a menu bar item by its access key, then the entry `action` in it
+// with the arrow keys and Enter.
+bool chooseFromMenu(MainWindow &form, int accessKey, QAction *action)
+{
+    QTest::keyClick(&form, Qt::Key(accessKey), Qt::AltModifier);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    for (int step = 0; step < 8 && menu->activeAction() != action; ++step)
+        QTest::keyClick(menu, Qt::Key_Down);
+    if (menu->activeAction() != action)
+        return false;
+    QTest::keyClick(menu, Qt::Key_Return);
+    return true;
+}
+
+} // namespace
+
+class TestAccessibility : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every field of a ledger page goes by its label; the grid, its footer
+    // and the group-by strip say what they are; no control that takes the
+    // focus is nameless or named after its box.
+    void ledgerPageTree_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("dateName");
+        QTest::addColumn<QString>("itemName");
+        QTest::addColumn<QString>("footer");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("income") << 0 << "进帐时间" << "进帐项" << "合计 本次进帐 1700.5" << "收入明细表";
+        QTest::newRow("expense") << 1 << "消费时间" << "消费项" << "合计 消费金额 350" << "消费明细表";
+    }
+    void ledgerPageTree()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, dateName);
+        QFETCH(QString, itemName);
+        QFETCH(QString, footer);
+        QFETCH(QString, list);
+        LedgerFixture fixture;
+        fixture.addIncome(1500, "2024-02-03", "工资", "二月");
+        fixture.addIncome(200.5, "2024-02-10", "奖金", QVariant());
+        fixture.addExpense(350, "2024-02-11", "书", QVariant());
+        MainWindow form(optionsFor(fixture));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.pages->setCurrentIndex(page);
+        LedgerPage *p = page == 0 ? form.incomePage : form.expensePage;
+        const LedgerPageDesign &d = p->design();
+
+        struct Expect {
+            QString object;
+            QAccessible::Role role;
+            QString name;
+        };
+        const QList<Expect> expected = {
+            {d.amountEditName, QAccessible::EditableText, "本次金额"},
+            {d.dateEditName, QAccessible::EditableText, dateName},
+            {d.itemEditName, QAccessible::EditableText, itemName},
+            {d.remarkEditName, QAccessible::EditableText, "备注"},
+            {d.yearFieldName, QAccessible::EditableText, "年"},
+            {d.filterButtonName, QAccessible::Button, "显示"},
+            {"insertButton", QAccessible::Button, "添加"},
+            {"postButton", QAccessible::Button, "保存"},
+            {d.gridViewName, QAccessible::Tree, list},
+            {"gridFooter", QAccessible::Client, footer},
+            {"groupByBox", QAccessible::Client, "拖动列标题到此处按该列分组"},
+        };
+        for (const Expect &e : expected) {
+            auto *w = p->findChild<QWidget *>(e.object);
+            QVERIFY2(w, qPrintable(e.object));
+            QAccessibleInterface *i = spoken(w);
+            QCOMPARE(i->text(QAccessible::Name), e.name);
+            QCOMPARE(i->role(), e.role);
+        }
+        // The month box: the focus is on its line, which goes by "月".
+        QWidget *month = p->monthField();
+        month->setFocus();
+        QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("月"));
+        // The label is the field's "labelled by" relation as well.
+        const auto labels = spoken(p->findChild<QWidget *>(d.amountEditName))->relations(QAccessible::Label);
+        QVERIFY(!labels.isEmpty());
+        QCOMPARE(labels.first().first->object(), p->findChild<QLabel *>("amountLabel"));
+
+        // Nothing that takes the focus is nameless or named after its box.
+        // (The list's box title is the grid's own name.)
+        const QStringList boxes{d.entryBoxCaption};
+        QStringList faults;
+        walk(spoken(p), [&](QAccessibleInterface *i) {
+            auto *w = qobject_cast<QWidget *>(i->object());
+            if (!w || !w->isVisible() || qobject_cast<QComboBox *>(w) || !(w->focusPolicy() & Qt::TabFocus))
+                return;
+            const QString name = i->text(QAccessible::Name);
+            if (name.isEmpty() || boxes.contains(name))
+                faults << w->objectName() + QLatin1Char('=') + name;
+        });
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1String(", "))));
+
+        // The header's filter arrows are buttons in the tree, named after
+        // their columns; pressing one opens the column's value list.
+        QStringList filters;
+        QAccessibleInterface *filterButton = nullptr;
+        auto findFilters = [&] {
+            filters.clear();
+            filterButton = nullptr;
+            walk(spoken(p->grid()), [&](QAccessibleInterface *i) {
+                if (i->role() == QAccessible::Button && i->text(QAccessible::Name).startsWith(QStringLiteral("筛选 "))
+                    && !i->state().invisible) {
+                    filters << i->text(QAccessible::Name);
+                    if (!filterButton)
+                        filterButton = i;
+                }
+            });
+            return filters.size();
+        };
+        // They follow the page's layout on the next pass of the event loop.
+        // (An arrow scrolled out of view, the wide remark's, has none.)
+        QTRY_VERIFY2(findFilters() >= 3, qPrintable(filters.join(',')));
+        QCOMPARE(filters.mid(0, 3), (QStringList{QStringLiteral("筛选 ") + d.amountField, QStringLiteral("筛选 ") + d.itemHeader,
+                                                 QStringLiteral("筛选 ") + d.dateField}));
+        filterButton->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QCOMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("gridFilterPopup"));
+        QApplication::activePopupWidget()->close();
+
+        // Grouped, the strip reads its columns.
+        p->grid()->groupBy(1);
+        QCOMPARE(nameOf(p->grid()->groupByBox()), QStringLiteral("分组: ") + itemName);
+    }
+
+    // The statistics page: the fields by their words, the two "确定" told
+    // apart, and each result read with its caption, caption first.
+    void statisticsTree()
+    {
+        LedgerFixture fixture;
+        fixture.addIncome(100, "2024-03-01", "工资", QVariant());
+        fixture.addExpense(2570758.62, "2024-03-02", "房", QVariant());
+        MainWindow form(optionsFor(fixture));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.pages->setCurrentWidget(form.statisticsPage);
+        StatisticsPage *s = form.statisticsPage;
+
+        QCOMPARE(s->monthButton()->text(), QStringLiteral("确定"));
+        QCOMPARE(s->yearButton()->text(), QStringLiteral("确定"));
+        QCOMPARE(nameOf(s->monthButton()), QStringLiteral("月统计"));
+        QCOMPARE(nameOf(s->yearButton()), QStringLiteral("年统计"));
+        for (auto [field, name] : {std::pair{s->monthYearField(), "年"}, {s->monthField(), "月"}, {s->yearField(), "年"}}) {
+            field->setFocus();
+            QCOMPARE(nameOf(QApplication::focusWidget()), QString::fromUtf8(name));
+        }
+        // An empty result goes by its caption alone, never by its box.
+        QCOMPARE(nameOf(s->findChild<QLabel *>("l3")), QStringLiteral("盈余"));
+
+        s->overallButton()->setFocus();
+        press(Qt::Key_Return);
+        QCOMPARE(s->findChild<QLabel *>("l3")->text(), QStringLiteral("-2570658.62"));
+        QCOMPARE(nameOf(s->findChild<QLabel *>("l3")), QStringLiteral("盈余: -2570658.62"));
+        QCOMPARE(nameOf(s->findChild<QLabel *>("l1")), QStringLiteral("您自使用本软件以来,总共入账(收入): 100"));
+
+        const QStringList order = childOrder(s->findChild<QGroupBox *>("RzGroupBox7"));
+        for (auto [caption, result] : {std::pair{"Label15", "m1"}, {"Label16", "m2"}, {"Label17", "m3"}})
+            QCOMPARE(order.indexOf(QLatin1String(result)), order.indexOf(QLatin1String(caption)) + 1);
+    }
+
+    // The drop-downs: the calculator's keys by name, the calendar and its
+    // chosen date in full.
+    void dropDownsNamed()
+    {
+        LedgerFixture fixture;
+        fixture.addIncome(10, "2024-03-01", "工资", QVariant());
+        MainWindow form(optionsFor(fixture));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *amount = form.incomePage->findChild<DbCalcEdit *>("cxDBCalcEdit1");
+        amount->setFocus();
+        press(Qt::Key_Down, Qt::AltModifier);
+        QWidget *popup = QApplication::activePopupWidget();
+        QVERIFY(popup);
+        QCOMPARE(nameOf(popup), QStringLiteral("计算器"));
+        QStringList keys;
+        walk(spoken(popup), [&](QAccessibleInterface *i) {
+            if (i->role() == QAccessible::Button)
+                keys << i->text(QAccessible::Name);
+        });
+        for (const char *key : {"加", "减", "乘", "除", "等于", "退格", "清除", "小数点", "0", "9"})
+            QVERIFY2(keys.contains(QString::fromUtf8(key)), key);
+        QCOMPARE(nameOf(popup->findChild<QLineEdit *>("display")), QStringLiteral("计算结果"));
+        press(Qt::Key_Escape);
+
+        auto *date = form.incomePage->findChild<DbDateEdit *>("cxDBDateEdit1");
+        date->setFocus();
+        press(Qt::Key_Down, Qt::AltModifier);
+        popup = QApplication::activePopupWidget();
+        QVERIFY(popup);
+        QCOMPARE(nameOf(popup), QStringLiteral("日历"));
+        QCalendarWidget *calendar = popup->findChild<QCalendarWidget *>();
+        QCOMPARE(spoken(calendar)->text(QAccessible::Description), QStringLiteral("2024年3月1日 星期五"));
+        press(Qt::Key_Right);
+        QCOMPARE(spoken(calendar)->text(QAccessible::Description), QStringLiteral("2024年3月2日 星期六"));
+        press(Qt::Key_Escape);
+    }
+
+    // One income entry by the keyboard alone: the menu, Tab to "添加",
+    // Enter, the four fields, Tab to "保存", Enter; the file holds it.
+    void keyboardIncomeEntry()
+    {
+        LedgerFixture fixture;
+        MainWindow form(optionsFor(fixture));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.pages->setCurrentWidget(form.statisticsPage);
+        QVERIFY(chooseFromMenu(form, Qt::Key_L, form.incomeAction));
+        QCOMPARE(form.pages->currentWidget(), form.incomePage);
+
+        LedgerPage *p = form.incomePage;
+        const LedgerPageDesign &d = p->design();
+        if (!p->isAncestorOf(QApplication::focusWidget()))
+            p->findChild<QWidget *>(d.dateEditName)->setFocus(Qt::TabFocusReason); // where a Tab into the page lands
+        QVERIFY(tabTo(p->navigator()->button(DbNavigator::Insert)));
+        press(Qt::Key_Return);
+        QVERIFY(form.incomeList->isEditing());
+        QVERIFY(tabTo(p->findChild<QWidget *>(d.dateEditName), true));
+        QTest::keyClicks(QApplication::focusWidget(), "2024-03-05");
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), d.amountEditName);
+        QTest::keyClicks(QApplication::focusWidget(), "88.5");
+        press(Qt::Key_Tab);
+        Typing::type(QApplication::focusWidget(), QStringLiteral("红包"));
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), d.remarkEditName);
+        Typing::type(QApplication::focusWidget(), QStringLiteral("春节"));
+        QVERIFY(tabTo(p->navigator()->button(DbNavigator::Post)));
+        press(Qt::Key_Return);
+        QVERIFY(!form.incomeList->isEditing());
+        const auto rows = fixture.rows(QStringLiteral("SELECT 本次进帐, 进帐时间, 进帐人, 备注 FROM gain"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0][0].toDouble(), 88.5);
+        QVERIFY2(rows[0][1].toString().startsWith(QLatin1String("2024-03-05")), qPrintable(rows[0][1].toString()));
+        QCOMPARE(rows[0][2].toString(), QStringLiteral("红包"));
+        QCOMPARE(rows[0][3].toString(), QStringLiteral("春节"));
+    }
+
+    // A month total by the keyboard: ↑/↓ step from the month shown, Tab
+    // to the month's "确定", Enter.
+    void keyboardStatistics()
+    {
+        LedgerFixture fixture;
+        fixture.addIncome(1500, "2024-02-03", "工资", QVariant());
+        fixture.addIncome(200.5, "2024-02-10", "奖金", QVariant());
+        fixture.addExpense(350, "2024-02-11", "书", QVariant());
+        MainWindow form(optionsFor(fixture));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(chooseFromMenu(form, Qt::Key_S, form.statisticsAction));
+        StatisticsPage *s = form.statisticsPage;
+        QCOMPARE(form.pages->currentWidget(), s);
+        s->overallButton()->setFocus(Qt::TabFocusReason);
+        QVERIFY(tabTo(s->monthField()->lineEdit()) || tabTo(s->monthField()));
+        QCOMPARE(s->monthField()->currentText(), QStringLiteral("3"));
+        press(Qt::Key_Down);
+        QCOMPARE(s->monthField()->currentText(), QStringLiteral("4"));
+        press(Qt::Key_Up);
+        press(Qt::Key_Up);
+        QCOMPARE(s->monthField()->currentText(), QStringLiteral("2"));
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), s->monthButton());
+        press(Qt::Key_Return);
+        QCOMPARE(s->findChild<QLabel *>("m1")->text(), QStringLiteral("1700.5"));
+        QCOMPARE(nameOf(s->findChild<QLabel *>("m3")), QStringLiteral("盈余: 1350.5"));
+        // The year boxes step from the year shown as well.
+        s->yearField()->setFocus();
+        QCOMPARE(s->yearField()->currentText(), QStringLiteral("2024"));
+        press(Qt::Key_Up);
+        QCOMPARE(s->yearField()->currentText(), QStringLiteral("2015"));
+        form.incomePage->monthField()->setFocus();
+        press(Qt::Key_Down);
+        QCOMPARE(form.incomePage->monthField()->currentText(), QStringLiteral("4"));
+    }
+
+    // The grid from the keyboard: ←/→ between columns, F2 and typing edit
+    // any column with an editor named after it, Tab goes along the row
+    // without saving, and the column commands come up on Shift+F10 and the
+    // Menu key.
+    void gridKeys()
+    {
+        LedgerFixture fixture;
+        fixture.addIncome(1500, "2024-02-03", "工资", "二月");
+        fixture.addIncome(200.5, "2024-02-10", "奖金", "x");
+        MainWindow form(optionsFor(fixture));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        DbGrid *grid = form.incomePage->grid();
+        QTreeView *view = grid->view();
+        view->setFocus();
+        QCOMPARE(view->currentIndex().column(), 0);
+        press(Qt::Key_Right);
+        QCOMPARE(view->currentIndex().column(), 1);
+        for (int i = 0; i < 4; ++i)
+            press(Qt::Key_Right);
+        QCOMPARE(view->currentIndex().column(), 3); // stays on the last
+        press(Qt::Key_Left);
+        QCOMPARE(view->currentIndex().column(), 2);
+        const int row = view->currentIndex().row();
+
+        press(Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        QCOMPARE(editor->objectName(), QStringLiteral("gridEditor"));
+        QCOMPARE(nameOf(editor), QStringLiteral("进帐时间"));
+        Typing::retype(qobject_cast<QLineEdit *>(editor), QStringLiteral("2024-02-20"));
+        press(Qt::Key_Tab);
+        QCOMPARE(view->currentIndex().column(), 3);
+        QCOMPARE(view->currentIndex().row(), row);
+        QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("备注"));
+        press(Qt::Key_Tab); // past the last column: the editor closes, the row stays
+        QCOMPARE(QApplication::focusWidget(), view);
+        QCOMPARE(view->currentIndex().row(), row);
+        QVERIFY(form.incomeList->isEditing());
+        QCOMPARE(fixture.value(QStringLiteral("SELECT count(*) FROM gain WHERE 进帐时间 LIKE '2024-02-20%'")).toInt(), 0);
+        press(Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(!form.incomeList->isEditing());
+        QCOMPARE(fixture.value(QStringLiteral("SELECT count(*) FROM gain WHERE 进帐时间 LIKE '2024-02-20%'")).toInt(), 1);
+
+        // Typing edits the current column.
+        press(Qt::Key_Left);
+        press(Qt::Key_Left);
+        QCOMPARE(view->currentIndex().column(), 1);
+        QTest::keyClicks(view, "A");
+        QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("进帐项"));
+        press(Qt::Key_Escape);
+        press(Qt::Key_Escape);
+        QVERIFY(!form.incomeList->isEditing());
+
+        // Shift+F10: the column commands of the current column, by keys.
+        press(Qt::Key_Left); // the amount column
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            for (QAction *a : menu->actions())
+                texts << a->text();
+            menu->setActiveAction(menu->findChild<QAction *>("columnSortDescending"));
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        press(Qt::Key_F10, Qt::ShiftModifier);
+        for (const char *t : {"升序", "降序", "筛选…", "按此列分组", "取消分组"})
+            QVERIFY2(texts.contains(QString::fromUtf8(t)), t);
+        QCOMPARE(grid->model()->sortColumn(), 0);
+        QCOMPARE(grid->model()->sortOrder(), Qt::DescendingOrder);
+        QCOMPARE(view->model()->index(0, 0).data().toString(), QStringLiteral("1500"));
+
+        // The Menu key (a keyboard context menu event): group by the item column.
+        QTest::keyClick(view, Qt::Key_Right); // the offscreen platform leaves no focus widget after a menu
+        QCOMPARE(view->currentIndex().column(), 1);
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0));
+        QTimer::singleShot(0, [&] {
+            auto *m = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QVERIFY(m);
+            m->setActiveAction(m->findChild<QAction *>("columnGroup"));
+            QTest::keyClick(m, Qt::Key_Return);
+        });
+        QApplication::sendEvent(view->viewport(), &menuKey);
+        QCOMPARE(grid->model()->grouping(), QList<int>{1});
+    }
+};
+
+QTEST_MAIN(TestAccessibility)
+#include "tst_accessibility.moc"
