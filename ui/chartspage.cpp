@@ -125,6 +125,9 @@ ChartsPage::ChartsPage(LedgerConnection *connection, const QDate &today, QWidget
         view->setObjectName(QString::fromLatin1(names[c]));
         view->setRenderHint(QPainter::Antialiasing);
         view->setMinimumSize(320, 200);
+        // A chart answers the mouse only (hover, click); Tab passes it by
+        // rather than stopping inside a picture it cannot work in.
+        view->setFocusPolicy(Qt::ClickFocus);
         auto *note = new QLabel(tab);
         note->setObjectName(QString::fromLatin1(names[c]) + QStringLiteral("Note"));
         note->setTextFormat(Qt::PlainText);
