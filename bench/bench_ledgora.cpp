@@ -414,20 +414,23 @@ int runStartup(const QString &ledger)
         }
     });
     // Each list's page is painted when it is the current tab; the hidden one
-    // is shown and painted too, as a user's first look at it would.
-    drain();
+    // is made current and painted too, as a user's first look at it would.
+    // The window is given until both grids have painted rows, up to 30 s.
     const char *names[2] = {"cxGrid1", "cxGrid2"};
+    QElapsedTimer waited;
+    waited.start();
     for (int i = 0; i < 2; ++i) {
         DbGrid *grid = form->findChild<DbGrid *>(QString::fromLatin1(names[i]));
-        if (painted[i]->count == 0) {
-            for (QTabWidget *tabs : form->findChildren<QTabWidget *>())
-                for (int t = 0; t < tabs->count(); ++t)
-                    if (tabs->widget(t)->isAncestorOf(grid))
-                        tabs->setCurrentIndex(t);
-            drain();
+        for (QTabWidget *tabs : form->findChildren<QTabWidget *>())
+            for (int t = 0; t < tabs->count(); ++t)
+                if (tabs->widget(t)->isAncestorOf(grid) && tabs->currentIndex() != t)
+                    tabs->setCurrentIndex(t);
+        while (painted[i]->count == 0 || !grid->view()->indexAt(QPoint(2, 2)).isValid()) {
+            if (waited.elapsed() > 30000)
+                fail(QStringLiteral("grid %1 painted no rows at start-up").arg(QLatin1String(names[i])));
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::sendPostedEvents();
         }
-        if (painted[i]->count == 0 || !grid->view()->indexAt(QPoint(2, 2)).isValid())
-            fail(QStringLiteral("grid %1 painted no rows at start-up").arg(QLatin1String(names[i])));
     }
     const std::int64_t at = monotonicNs();
     if (form->incomeList->recordCount() == 0 || form->expenseList->recordCount() == 0)
