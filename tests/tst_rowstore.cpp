@@ -1,7 +1,7 @@
-// RowStore keeps integers of up to 61 bits in the cell reference itself and
-// the references in blocks of rows: every value must read back exactly as
-// SQLite gave it, on both sides of the 61-bit edge, and rows inserted or
-// removed across block edges must keep every other row in its order.
+// RowStore copies every cell out of SQLite into its own arena: every value
+// must read back exactly as SQLite gave it (integers at the edges of their
+// range, reals bit for bit, texts with a byte order mark or a NUL, blobs),
+// and rows inserted or removed anywhere must keep every other row in order.
 #include "rowstore.h"
 
 #include <QTest>
@@ -96,8 +96,7 @@ private slots:
         }
     }
 
-    // Inserts and removals at random places, the front, the end and the
-    // edges of the blocks, against a plain vector of what each row holds.
+    // Inserts and removals at random places, the front and the end, against a plain vector of what each row holds.
     void insertAndRemoveKeepTheOrderAcrossBlocks()
     {
         sqlite3 *db = nullptr;
@@ -154,7 +153,7 @@ private slots:
                 }
             }
         }
-        // Down to nothing and up again: a freed block must not be read.
+        // Down to nothing and up again.
         while (rows.rowCount() > 0)
             rows.remove(rows.rowCount() - 1);
         model.clear();
