@@ -1,16 +1,26 @@
-// Times the program's own paths on ledgers of 10,000, 100,000 and 1,000,000
-// entries and sets each figure beside its target, and the statistics and the
-// month list beside the sqlite3 shell running the same statements.
+// Times the program's own paths on ledgers of 100,000 and 1,000,000 entries
+// (5,000,000 with --sizes) and sets each figure beside its target, and the
+// start-up, the statistics and the month list beside the sqlite3 shell doing
+// the same work on the same file.
 //
-//   bench_ledgora [--sizes 10000,100000,1000000] [--runs 5] [--keep DIR]
+//   bench_ledgora [--sizes 100000,1000000] [--runs 5] [--keep DIR] [--cpu N | --all-cores]
 //
-// The parent makes the ledgers in a temporary folder and times the shell;
-// every measurement of the program runs in a child process of its own
-// (offscreen platform), so that one ledger's memory never counts for
-// another's and each start-up is a real first start of a process:
+// The parent pins itself, and so every process it starts, to one core: the
+// one that was idle longest over a short look at /proc/stat, or --cpu N. It
+// makes the ledgers in a temporary folder, knowing the exact sums of what it
+// wrote, and starts every measurement of the program in a child process of
+// its own (offscreen platform), so that one ledger's memory never counts for
+// another's:
 //
-//   bench_ledgora --startup LEDGER             one start-up, prints its time and peak memory
+//   bench_ledgora --startup LEDGER             one start-up; the parent times it from exec
+//                                              until the child says both grids painted rows
 //   bench_ledgora --paths LEDGER RUNS [PATH]   every other path (or only PATH), RUNS times each
+//
+// The shell's floors run between the program's runs (the child waits on its
+// standard input before each run of a path that has one), so that the load
+// of the machine falls on both alike. Every statistics result and every
+// month list is checked against what the parent wrote; a wrong one stops the
+// benchmark.
 #include "dataset.h"
 #include "datasource.h"
 #include "dbgrid.h"
@@ -37,6 +47,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTreeView>
 #include <QTemporaryDir>
@@ -45,6 +56,7 @@
 #include <sqlite3.h>
 
 #include <sched.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +65,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -215,11 +228,33 @@ QString emptyLedger(const QString &dir)
 #endif
 }
 
+// What the parent wrote, summed exactly in cents, independently of the
+// program's and SQLite's arithmetic.
+struct Expected {
+    std::int64_t total[2] = {0, 0}; // [0] income, [1] expense
+    std::int64_t year[2] = {0, 0};
+    std::int64_t month[2] = {0, 0};
+    int incomeInMonth = 0;
+};
+
+// A sum of cents as the statistics page shows it: no trailing zeros.
+QString centsText(std::int64_t cents)
+{
+    const bool negative = cents < 0;
+    const std::uint64_t a = negative ? std::uint64_t(-cents) : std::uint64_t(cents);
+    QString s = QString::number(a / 100);
+    const int frac = int(a % 100);
+    if (frac)
+        s += frac % 10 ? QStringLiteral(".%1").arg(frac, 2, 10, QLatin1Char('0')) : QStringLiteral(".%1").arg(frac / 10);
+    return negative ? QLatin1Char('-') + s : s;
+}
+
 // A copy of the empty ledger with `entries` entries, half income and half
 // expense, dated over the twenty years 2005 to 2024 in roughly the order a
 // household enters them.
-void makeLedger(const QString &empty, const QString &path, int entries)
+Expected makeLedger(const QString &empty, const QString &path, int entries)
 {
+    Expected expected;
     QFile::remove(path);
     if (!QFile::copy(empty, path))
         fail(QStringLiteral("cannot copy the empty ledger to %1").arg(path));
@@ -251,7 +286,26 @@ void makeLedger(const QString &empty, const QString &path, int entries)
                                               days - 1);
         const std::string date = first.addDays(day).toString(Qt::ISODate).toStdString();
         sqlite3_stmt *st = income ? gain : expen;
-        bindText(st, 1, amount(income, rng));
+        const std::optional<std::string> a = amount(income, rng);
+        if (a) {
+            const auto dot = a->find('.');
+            std::int64_t cents = std::stoll(a->substr(0, dot)) * 100;
+            if (dot != std::string::npos) {
+                const std::string f = a->substr(dot + 1);
+                cents += std::stoll(f) * (f.size() == 1 ? 10 : 1);
+            }
+            const int side = income ? 0 : 1;
+            const QDate d = first.addDays(day);
+            expected.total[side] += cents;
+            if (d.year() == BenchYear) {
+                expected.year[side] += cents;
+                if (d.month() == BenchMonth)
+                    expected.month[side] += cents;
+            }
+        }
+        if (income && first.addDays(day).year() == BenchYear && first.addDays(day).month() == BenchMonth)
+            ++expected.incomeInMonth;
+        bindText(st, 1, a);
         bindText(st, 2, date);
         bindText(st, 3, item(income, rng));
         bindText(st, 4, remark(rng));
@@ -262,6 +316,7 @@ void makeLedger(const QString &empty, const QString &path, int entries)
     sqlite3_finalize(expen);
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
     sqlite3_close(db);
+    return expected;
 }
 
 // ---------------------------------------------------------------- the program's paths (child processes)
@@ -299,35 +354,6 @@ T *child(QObject *parent, const char *name)
     return w;
 }
 
-std::unique_ptr<MainWindow> openWindow(const QString &ledger)
-{
-    MainWindowOptions options;
-    options.databaseName = ledger;
-    try {
-        auto form = std::make_unique<MainWindow>(options);
-        form->showMaximized();
-        drain();
-        return form;
-    } catch (const LedgerError &e) {
-        fail(QStringLiteral("the window did not open: %1").arg(e.message()));
-    }
-}
-
-int runStartup(const QString &ledger)
-{
-    installErrorHandler();
-    QElapsedTimer timer;
-    timer.start();
-    std::unique_ptr<MainWindow> form = openWindow(ledger);
-    const double ms = msSince(timer);
-    if (form->incomeList->recordCount() == 0 || form->expenseList->recordCount() == 0)
-        fail(QStringLiteral("the lists are empty after start-up"));
-    std::printf("time startup %.3f\nkib startup %ld\n", ms, peakResidentKiB());
-    return 0;
-}
-
-void report(const char *key, double ms) { std::printf("time %s %.3f\n", key, ms); }
-
 // Counts the paint events of a widget, to tell that the rows were drawn.
 class PaintCounter : public QObject {
 public:
@@ -342,6 +368,89 @@ protected:
         return false;
     }
 };
+
+std::int64_t monotonicNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The window, built and shown; `beforeShow` sees it before it is shown.
+template <typename F>
+std::unique_ptr<MainWindow> openWindow(const QString &ledger, F beforeShow)
+{
+    MainWindowOptions options;
+    options.databaseName = ledger;
+    try {
+        auto form = std::make_unique<MainWindow>(options);
+        beforeShow(form.get());
+        form->showMaximized();
+        drain();
+        return form;
+    } catch (const LedgerError &e) {
+        fail(QStringLiteral("the window did not open: %1").arg(e.message()));
+    }
+}
+std::unique_ptr<MainWindow> openWindow(const QString &ledger)
+{
+    return openWindow(ledger, [](MainWindow *) {});
+}
+
+// One start-up: the parent's clock runs from its exec of this process; the
+// child tells it the moment (CLOCK_MONOTONIC) at which both lists were
+// filled and both grids had painted rows.
+int runStartup(const QString &ledger)
+{
+    installErrorHandler();
+    PaintCounter *painted[2] = {nullptr, nullptr};
+    std::unique_ptr<MainWindow> form = openWindow(ledger, [&](MainWindow *w) {
+        const char *names[2] = {"cxGrid1", "cxGrid2"};
+        for (int i = 0; i < 2; ++i) {
+            DbGrid *grid = w->findChild<DbGrid *>(QString::fromLatin1(names[i]));
+            if (!grid || !grid->view())
+                fail(QStringLiteral("no grid %1").arg(QLatin1String(names[i])));
+            painted[i] = new PaintCounter(grid->view()->viewport());
+        }
+    });
+    // Each list's page is painted when it is the current tab; the hidden one
+    // is made current and painted too, as a user's first look at it would.
+    // The window is given until both grids have painted rows, up to 30 s.
+    const char *names[2] = {"cxGrid1", "cxGrid2"};
+    QElapsedTimer waited;
+    waited.start();
+    for (int i = 0; i < 2; ++i) {
+        DbGrid *grid = form->findChild<DbGrid *>(QString::fromLatin1(names[i]));
+        for (QTabWidget *tabs : form->findChildren<QTabWidget *>())
+            for (int t = 0; t < tabs->count(); ++t)
+                if (tabs->widget(t)->isAncestorOf(grid) && tabs->currentIndex() != t)
+                    tabs->setCurrentIndex(t);
+        while (painted[i]->count == 0 || !grid->view()->indexAt(QPoint(2, 2)).isValid()) {
+            if (waited.elapsed() > 30000)
+                fail(QStringLiteral("grid %1 painted no rows at start-up").arg(QLatin1String(names[i])));
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+    const std::int64_t at = monotonicNs();
+    if (form->incomeList->recordCount() == 0 || form->expenseList->recordCount() == 0)
+        fail(QStringLiteral("the lists are empty after start-up"));
+    std::printf("painted %lld\nkib startup %ld\n", (long long)at, peakResidentKiB());
+    return 0;
+}
+
+void report(const char *key, double ms) { std::printf("time %s %.3f\n", key, ms); }
+
+// Tells the parent that a run of `key` comes next and waits until it has run
+// its floor for it, so that the shell's runs and ours alternate.
+void waitForParent(const char *key)
+{
+    std::printf("wait %s\n", key);
+    std::fflush(stdout);
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin))
+        fail(QStringLiteral("the parent went away"));
+}
 
 // The model column of a grid that shows `field`, or -1.
 template <typename Grid>
@@ -474,26 +583,19 @@ int runPaths(const QString &ledger, int runs, const QString &only)
     for (const Press &p : presses) {
         if (!wanted(p.key))
             continue;
-        std::vector<double> times;
-        QStringList texts;
         for (int r = 0; r < runs; ++r) {
+            waitForParent(p.key);
             QElapsedTimer t;
             t.start();
             (w->*p.handler)();
             drain();
-            times.push_back(msSince(t));
-            texts.clear();
-            for (const char *name : p.labels)
-                if (QLabel *label = w->findChild<QLabel *>(QString::fromLatin1(name)); label && !label->text().isEmpty())
-                    texts << label->text();
-        }
-        // A press that leaves its labels empty has not done its work: no figure.
-        if (texts.size() == 3) {
-            for (double ms : times)
-                report(p.key, ms);
-            std::printf("note %s %s\n", p.key, qPrintable(texts.join(QLatin1Char(' '))));
-        } else {
-            std::printf("note %s labels empty after the press\n", p.key);
+            report(p.key, msSince(t));
+            QStringList texts;
+            for (const char *name : p.labels) {
+                QLabel *label = w->findChild<QLabel *>(QString::fromLatin1(name));
+                texts << (label ? label->text() : QStringLiteral("(no label)"));
+            }
+            std::printf("result %s %s\n", p.key, qPrintable(texts.join(QLatin1Char('|'))));
         }
     }
 
@@ -501,13 +603,13 @@ int runPaths(const QString &ledger, int runs, const QString &only)
     child<QLineEdit>(w, "Edit1")->setText(QString::number(BenchYear));
     child<QComboBox>(w, "ComboBox5")->setCurrentText(QString::number(BenchMonth));
     for (int r = 0; r < runs && wanted("filter"); ++r) {
+        waitForParent("filter");
         QElapsedTimer t;
         t.start();
         w->showIncomeMonth();
         drain();
         report("filter", msSince(t));
-        if (w->incomeList->recordCount() == 0)
-            fail(QStringLiteral("the month filter found no entries"));
+        std::printf("result filter %d\n", w->incomeList->recordCount());
     }
     std::printf("note filter %d rows", w->incomeList->recordCount());
     if (grid)
@@ -536,72 +638,140 @@ struct Spread {
     double max() const { return *std::max_element(values.begin(), values.end()); }
 };
 
-// key -> values, from the "time KEY MS" and "kib KEY N" lines of a child.
+// What the children said: "time KEY MS", "kib KEY N", "result KEY TEXT",
+// "note TEXT"; the whole-process start-up times are the parent's own.
 struct ChildResult {
     std::map<QString, Spread> times;
     std::map<QString, Spread> kib;
+    std::map<QString, QStringList> results;
     QStringList notes;
 };
 
-void runChild(const QStringList &arguments, ChildResult &into)
+void readLine(const QByteArray &raw, ChildResult &into)
+{
+    const QByteArray line = raw.trimmed();
+    const QList<QByteArray> f = line.split(' ');
+    if (f.size() >= 3 && f[0] == "time")
+        into.times[QString::fromLatin1(f[1])].values.push_back(f[2].toDouble());
+    else if (f.size() >= 3 && f[0] == "kib")
+        into.kib[QString::fromLatin1(f[1])].values.push_back(f[2].toDouble());
+    else if (f.size() >= 3 && f[0] == "result")
+        into.results[QString::fromLatin1(f[1])] << QString::fromUtf8(line.mid(8 + f[1].size()));
+    else if (f.size() >= 2 && f[0] == "note")
+        into.notes << QString::fromUtf8(line.mid(5));
+}
+
+// Runs a child to its end. Each "wait KEY" it prints is answered once
+// `between(KEY)` has run; a "painted NS" line becomes the start-up's
+// whole-process time, counted from just before the exec.
+template <typename F>
+void runChild(const QStringList &arguments, ChildResult &into, F between)
 {
     QProcess p;
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const std::int64_t started = monotonicNs();
     p.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        fail(QStringLiteral("the child %1 failed").arg(arguments.join(QLatin1Char(' '))));
-    for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> f = line.split(' ');
-        if (f.size() >= 3 && f[0] == "time")
-            into.times[QString::fromLatin1(f[1])].values.push_back(f[2].toDouble());
-        else if (f.size() >= 3 && f[0] == "kib")
-            into.kib[QString::fromLatin1(f[1])].values.push_back(f[2].toDouble());
-        else if (f.size() >= 2 && f[0] == "note")
-            into.notes << QString::fromUtf8(line.mid(5));
+    if (!p.waitForStarted(-1))
+        fail(QStringLiteral("the child %1 did not start").arg(arguments.join(QLatin1Char(' '))));
+    auto take = [&] {
+        while (p.canReadLine()) {
+            const QByteArray line = p.readLine();
+            if (line.startsWith("wait ")) {
+                between(QString::fromLatin1(line.mid(5).trimmed()));
+                p.write("\n");
+                p.waitForBytesWritten(-1);
+            } else if (line.startsWith("painted ")) {
+                into.times[QStringLiteral("startup")].values.push_back(
+                    double(line.mid(8).trimmed().toLongLong() - started) / 1e6);
+            } else {
+                readLine(line, into);
+            }
+        }
+    };
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(50);
+        take();
     }
+    take();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        fail(QStringLiteral("the child %1 failed").arg(arguments.join(QLatin1Char(' '))));
+}
+void runChild(const QStringList &arguments, ChildResult &into)
+{
+    runChild(arguments, into, [](const QString &) {});
 }
 
-// The sqlite3 shell's own timer (real time) summed over the statements of
-// one script, in milliseconds; the rows it prints are read and dropped.
-Spread shellTimes(const QString &shell, const QString &ledger, const QString &script, int runs)
+// One run of a script in the sqlite3 shell, its rows written to /dev/null.
+// With `wholeProcess` the time is from exec to exit as the parent sees it;
+// otherwise the shell's own timer (real) summed over the statements.
+double shellTime(const QString &shell, const QString &ledger, const QString &script, bool wholeProcess)
 {
     static const QRegularExpression runTime(QStringLiteral("^Run Time: real ([0-9.]+)"),
                                             QRegularExpression::MultilineOption);
-    Spread s;
-    for (int r = 0; r < runs; ++r) {
-        QProcess p;
-        p.start(shell, {QStringLiteral("-batch"), QStringLiteral("-cmd"), QStringLiteral(".timer on"), ledger});
-        p.write(script.toUtf8());
-        p.closeWriteChannel();
-        QByteArray out;
-        while (p.state() != QProcess::NotRunning) {
-            p.waitForReadyRead(100);
-            out += p.readAllStandardOutput();
-        }
+    QStringList arguments = {QStringLiteral("-batch")};
+    if (!wholeProcess)
+        arguments << QStringLiteral("-cmd") << QStringLiteral(".timer on");
+    arguments << ledger;
+    QProcess p;
+    const std::int64_t started = monotonicNs();
+    p.start(shell, arguments);
+    p.write((QStringLiteral(".output /dev/null\n") + script).toUtf8());
+    p.closeWriteChannel();
+    QByteArray out;
+    while (p.state() != QProcess::NotRunning) {
+        p.waitForReadyRead(20);
         out += p.readAllStandardOutput();
-        if (p.exitCode() != 0)
-            fail(QStringLiteral("the sqlite3 shell failed: %1").arg(QString::fromUtf8(p.readAllStandardError())));
-        double total = 0;
-        int statements = 0;
-        for (auto it = runTime.globalMatch(QString::fromUtf8(out)); it.hasNext();) {
-            total += it.next().captured(1).toDouble() * 1000;
-            ++statements;
-        }
-        if (statements == 0)
-            fail(QStringLiteral("the sqlite3 shell printed no timing"));
-        s.values.push_back(total);
     }
-    return s;
+    const double whole = double(monotonicNs() - started) / 1e6;
+    out += p.readAllStandardOutput();
+    if (p.exitCode() != 0)
+        fail(QStringLiteral("the sqlite3 shell failed: %1").arg(QString::fromUtf8(p.readAllStandardError())));
+    if (wholeProcess)
+        return whole;
+    double total = 0;
+    int statements = 0;
+    for (auto it = runTime.globalMatch(QString::fromUtf8(out)); it.hasNext();) {
+        total += it.next().captured(1).toDouble() * 1000;
+        ++statements;
+    }
+    if (statements == 0)
+        fail(QStringLiteral("the sqlite3 shell printed no timing"));
+    return total;
 }
 
-// The program's statements as the shell has them: strftime() for year() and month().
-QString shellYear(const char *column)
+// year() and month() as the shell can spell them: substr() of the stored
+// 'YYYY-MM-DD', or strftime(), which parses the whole date.
+QString shellYear(const char *column, bool substr)
 {
-    return QStringLiteral("cast(strftime('%Y', %1) as integer) = %2").arg(QString::fromUtf8(column)).arg(BenchYear);
+    const QString c = QString::fromUtf8(column);
+    return substr ? QStringLiteral("cast(substr(%1, 1, 4) as integer) = %2").arg(c).arg(BenchYear)
+                  : QStringLiteral("cast(strftime('%Y', %1) as integer) = %2").arg(c).arg(BenchYear);
 }
-QString shellMonth(const char *column)
+QString shellMonth(const char *column, bool substr)
 {
-    return QStringLiteral("cast(strftime('%m', %1) as integer) = %2").arg(QString::fromUtf8(column)).arg(BenchMonth);
+    const QString c = QString::fromUtf8(column);
+    return substr ? QStringLiteral("cast(substr(%1, 6, 2) as integer) = %2").arg(c).arg(BenchMonth)
+                  : QStringLiteral("cast(strftime('%m', %1) as integer) = %2").arg(c).arg(BenchMonth);
+}
+
+// The shell's script for the floor of a path, or an empty text.
+QString floorScript(const QString &key, bool substr)
+{
+    const QString gainYear = shellYear("进帐时间", substr);
+    const QString expenYear = shellYear("消费日期", substr);
+    const QString gainMonth = gainYear + QStringLiteral(" AND ") + shellMonth("进帐时间", substr);
+    const QString expenMonth = expenYear + QStringLiteral(" AND ") + shellMonth("消费日期", substr);
+    const QString sums = QStringLiteral("select sum(本次进帐) as l1 from gain where %1;\n"
+                                        "select sum(消费金额) as l2 from expen where %2;\n");
+    if (key == QLatin1String("filter"))
+        return QStringLiteral("select * from gain where %1;\n").arg(gainMonth);
+    if (key == QLatin1String("overall"))
+        return QStringLiteral("select sum(本次进帐) as l1 from gain;\nselect sum(消费金额) as l2 from expen;\n");
+    if (key == QLatin1String("month"))
+        return sums.arg(gainMonth, expenMonth);
+    if (key == QLatin1String("year"))
+        return sums.arg(gainYear, expenYear);
+    return {};
 }
 
 QString formatMs(double ms)
@@ -634,17 +804,71 @@ QString groupDigits(int n)
 struct Row {
     QString path;
     int size;
+    QString first;
     QString ours;
     QString floor;
+    QString floorStrftime;
     QString ratio;
     QString target;
     QString result;
 };
 
+// The idle time of each core over `ms` milliseconds, from /proc/stat.
+std::map<int, long long> idleOver(int ms)
+{
+    auto read = [] {
+        std::map<int, long long> idle;
+        QFile stat(QStringLiteral("/proc/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            return idle;
+        for (const QByteArray &line : stat.readAll().split('\n')) {
+            if (!line.startsWith("cpu") || line.size() < 4 || line[3] < '0' || line[3] > '9')
+                continue;
+            const QList<QByteArray> f = line.simplified().split(' ');
+            if (f.size() > 5)
+                idle[f[0].mid(3).toInt()] = f[4].toLongLong() + f[5].toLongLong(); // idle + iowait
+        }
+        return idle;
+    };
+    const auto before = read();
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    auto after = read();
+    for (auto &[cpu, v] : after)
+        v -= before.count(cpu) ? before.at(cpu) : v;
+    return after;
+}
+
+// Pins this process (and so everything it starts) to `cpu`, or to the core
+// of those allowed that was idle longest over half a second.
+int pinToCore(int cpu)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    if (cpu < 0) {
+        long long best = -1;
+        for (const auto &[c, idle] : idleOver(500))
+            if (CPU_ISSET(c, &allowed) && idle > best) {
+                best = idle;
+                cpu = c;
+            }
+    }
+    if (cpu < 0)
+        fail(QStringLiteral("no core to pin to"));
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0)
+        fail(QStringLiteral("cannot pin to CPU %1").arg(cpu));
+    return cpu;
+}
+
 int runParent(const QStringList &args)
 {
-    std::vector<int> sizes = {10000, 100000, 1000000};
+    std::vector<int> sizes = {100000, 1000000};
     int runs = 5;
+    int cpu = -1;
+    bool pin = true;
     QString keep;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--sizes") && i + 1 < args.size()) {
@@ -655,6 +879,10 @@ int runParent(const QStringList &args)
             runs = std::max(1, args[++i].toInt());
         } else if (args[i] == QLatin1String("--keep") && i + 1 < args.size()) {
             keep = args[++i];
+        } else if (args[i] == QLatin1String("--cpu") && i + 1 < args.size()) {
+            cpu = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--all-cores")) {
+            pin = false;
         } else {
             fail(QStringLiteral("unknown argument %1").arg(args[i]));
         }
@@ -665,15 +893,12 @@ int runParent(const QStringList &args)
     if (shell.isEmpty())
         fail(QStringLiteral("the sqlite3 shell is not on PATH"));
 
-    cpu_set_t affinity;
-    CPU_ZERO(&affinity);
-    sched_getaffinity(0, sizeof affinity, &affinity);
-    const int usable = CPU_COUNT(&affinity);
-    const long machine = sysconf(_SC_NPROCESSORS_ONLN);
     QTextStream out(stdout);
-    out << "Ledgora benchmark: " << machine << " cores on the machine (nproc " << usable << "), "
-        << (usable == 1 ? "pinned to one core" : "not pinned: the targets are for one core (scripts/bench pins)")
-        << "\n";
+    out << "Ledgora benchmark: " << sysconf(_SC_NPROCESSORS_ONLN) << " cores on the machine, ";
+    if (pin)
+        out << "pinned to CPU " << pinToCore(cpu) << "\n";
+    else
+        out << "not pinned: the targets are for one core\n";
     out.flush();
 
     QTemporaryDir temp;
@@ -686,110 +911,147 @@ int runParent(const QStringList &args)
         const QString ledger = QDir(dir).filePath(QStringLiteral("ledger-%1.mdb").arg(size));
         QElapsedTimer made;
         made.start();
-        makeLedger(empty, ledger, size);
+        const Expected expected = makeLedger(empty, ledger, size);
         std::fprintf(stderr, "ledger of %d entries made in %.1f s (%.0f MB)\n", size, msSince(made) / 1000,
                      double(QFileInfo(ledger).size()) / 1e6);
 
-        // The floor: the same statements in the sqlite3 shell, on the same file.
-        const QString gainMonth = shellYear("进帐时间") + QStringLiteral(" AND ") + shellMonth("进帐时间");
-        const QString expenMonth = shellYear("消费日期") + QStringLiteral(" AND ") + shellMonth("消费日期");
+        // Start-up and its floor, the shell reading every row of both tables,
+        // each a whole process, one after the other.
         std::map<QString, Spread> floor;
-        floor[QStringLiteral("filter")] =
-            shellTimes(shell, ledger, QStringLiteral("select * from gain where %1;\n").arg(gainMonth), runs);
-        floor[QStringLiteral("overall")] = shellTimes(
-            shell, ledger,
-            QStringLiteral("select sum(本次进帐) as l1 from gain;\nselect sum(消费金额) as l2 from expen;\n"), runs);
-        floor[QStringLiteral("month")] = shellTimes(shell, ledger,
-                                                    QStringLiteral("select sum(本次进帐) as l1 from gain where %1;\n"
-                                                                   "select sum(消费金额) as l2 from expen where %2;\n")
-                                                        .arg(gainMonth, expenMonth),
-                                                    runs);
-        floor[QStringLiteral("year")] = shellTimes(shell, ledger,
-                                                   QStringLiteral("select sum(本次进帐) as l1 from gain where %1;\n"
-                                                                  "select sum(消费金额) as l2 from expen where %2;\n")
-                                                       .arg(shellYear("进帐时间"), shellYear("消费日期")),
-                                                   runs);
-
+        std::map<QString, Spread> floorStrftime;
         ChildResult result;
-        for (int r = 0; r < runs; ++r)
+        const QString readAll = QStringLiteral("select * from gain;\nselect * from expen;\n");
+        for (int r = 0; r < runs; ++r) {
+            floor[QStringLiteral("startup")].values.push_back(shellTime(shell, ledger, readAll, true));
             runChild({QStringLiteral("--startup"), ledger}, result);
-        runChild({QStringLiteral("--paths"), ledger, QString::number(runs)}, result);
+        }
+        // Every other path, each run right after the shell's runs of its floors.
+        runChild({QStringLiteral("--paths"), ledger, QString::number(runs)}, result, [&](const QString &key) {
+            if (floorScript(key, true).isEmpty())
+                return;
+            floor[key].values.push_back(shellTime(shell, ledger, floorScript(key, true), false));
+            floorStrftime[key].values.push_back(shellTime(shell, ledger, floorScript(key, false), false));
+        });
         for (const QString &note : result.notes)
             std::fprintf(stderr, "  %d: %s\n", size, qPrintable(note));
 
-        const bool big = size >= 1000000;
-        const bool mid = size >= 100000 && !big;
+        // Every result against what was written; the entry path adds its
+        // entries of 1234.5 in the benchmark's month before the presses.
+        const int added = int(result.times[QStringLiteral("entry")].values.size());
+        const std::int64_t addedCents = std::int64_t(added) * 123450;
+        auto expect = [&](const char *key, std::int64_t income, std::int64_t expense) {
+            const QString want = centsText(income) + QLatin1Char('|') + centsText(expense) + QLatin1Char('|') +
+                                 centsText(income - expense);
+            const QStringList &got = result.results[QString::fromLatin1(key)];
+            if (got.isEmpty())
+                fail(QStringLiteral("%1: no result").arg(QLatin1String(key)));
+            for (const QString &g : got)
+                if (g != want)
+                    fail(QStringLiteral("%1 at %2 entries: shown %3, written %4")
+                             .arg(QLatin1String(key))
+                             .arg(size)
+                             .arg(g, want));
+        };
+        expect("overall", expected.total[0] + addedCents, expected.total[1]);
+        expect("month", expected.month[0] + addedCents, expected.month[1]);
+        expect("year", expected.year[0] + addedCents, expected.year[1]);
+        if (result.results[QStringLiteral("filter")].isEmpty())
+            fail(QStringLiteral("filter: no result"));
+        for (const QString &g : result.results[QStringLiteral("filter")])
+            if (g.toInt() != expected.incomeInMonth + added)
+                fail(QStringLiteral("the month filter listed %1 entries, written %2")
+                         .arg(g)
+                         .arg(expected.incomeInMonth + added));
+
+        const bool huge = size >= 5000000;
+        const bool big = size >= 1000000 && !huge;
+        const bool mid = size >= 100000 && size < 1000000;
         struct Path {
             const char *key;
             const char *name;
-            double bigTarget;  // ms at 1,000,000 entries; 0: a multiple of the shell's time
+            double bigTarget;  // ms at 1,000,000 entries; negative: that multiple of the floor
+            double hugeTarget; // ms at 5,000,000 entries
             double midTarget;  // ms at 100,000 entries
         };
         const Path paths[] = {
-            {"startup", "start-up to a filled window", 1500, 300},
-            {"filter", "month filter (showIncomeMonth)", 150, 100},
-            {"overall", "statistics: overall (overallStatistics)", 0, 100},
-            {"month", "statistics: month (monthStatistics)", 0, 100},
-            {"year", "statistics: year (yearStatistics)", 0, 100},
-            {"entry", "one new entry on disk", 20, 100},
-            {"entryShown", "one new entry, and the window caught up", 16, 100},
-            {"group", "group by item with sums", 500, 100},
-            {"ungroup", "ungroup", 500, 100},
-            {"sort", "sort by amount", 500, 100},
+            {"startup", "start-up, exec to both grids painted", -1.2, 2000, 300},
+            {"filter", "month filter (showIncomeMonth)", -1.5, 300, 100},
+            {"overall", "statistics: overall (overallStatistics)", -1.5, 300, 100},
+            {"month", "statistics: month (monthStatistics)", -1.5, 300, 100},
+            {"year", "statistics: year (yearStatistics)", -1.5, 300, 100},
+            {"entry", "one new entry on disk", 20, 300, 100},
+            {"entryShown", "one new entry, and the window caught up", 16, 300, 100},
+            {"group", "group by item with sums", 500, 300, 100},
+            {"ungroup", "ungroup", 500, 300, 100},
+            {"sort", "sort by amount", 500, 300, 100},
         };
+        const QString none = QStringLiteral("—");
         for (const Path &p : paths) {
-            Row row{QString::fromUtf8(p.name), size, {}, QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("—"),
-                    QStringLiteral("—")};
+            Row row{QString::fromUtf8(p.name), size, none, {}, none, none, none, none, none};
             const auto found = result.times.find(QString::fromLatin1(p.key));
-            const bool measured = found != result.times.end();
+            const bool measured = found != result.times.end() && !found->second.empty();
+            row.ours = measured ? withSpread(found->second) : QStringLiteral("not measured");
             if (measured)
-                row.ours = withSpread(found->second);
-            else
-                row.ours = QStringLiteral("not measured");
+                row.first = formatMs(found->second.values.front()) + QStringLiteral(" ms");
             const auto f = floor.find(QString::fromLatin1(p.key));
-            double limit = 0;
-            if (f != floor.end()) {
+            const bool hasFloor = f != floor.end() && !f->second.empty();
+            if (hasFloor) {
                 row.floor = QStringLiteral("%1 ms").arg(formatMs(f->second.median()));
+                if (const auto g = floorStrftime.find(QString::fromLatin1(p.key)); g != floorStrftime.end())
+                    row.floorStrftime = QStringLiteral("%1 ms").arg(formatMs(g->second.median()));
                 if (measured && f->second.median() > 0)
                     row.ratio = QStringLiteral("%1×").arg(found->second.median() / f->second.median(), 0, 'f', 2);
             }
-            if (big && p.bigTarget > 0) {
+            double limit = 0;
+            if (huge) {
+                limit = p.hugeTarget;
+                row.target = QStringLiteral("< %1 ms").arg(limit);
+            } else if (big && p.bigTarget > 0) {
                 limit = p.bigTarget;
                 row.target = QStringLiteral("< %1 ms").arg(limit);
-            } else if (big && f != floor.end()) {
-                limit = 1.5 * f->second.median();
-                row.target = QStringLiteral("< 1.5× shell (%1 ms)").arg(formatMs(limit));
+            } else if (big && hasFloor) {
+                limit = -p.bigTarget * f->second.median();
+                row.target = QStringLiteral("≤ %1× floor (%2 ms)").arg(-p.bigTarget).arg(formatMs(limit));
             } else if (mid) {
                 limit = p.midTarget;
                 row.target = QStringLiteral("< %1 ms").arg(limit);
             }
-            if (limit > 0 && measured)
-                row.result = found->second.median() < limit ? QStringLiteral("pass") : QStringLiteral("MISS");
+            // A new entry shown within one frame counts its first run too.
+            const bool firstCounts = QLatin1String(p.key) == QLatin1String("entryShown");
+            if (firstCounts && limit > 0)
+                row.target += QStringLiteral(", first too");
+            if (limit > 0 && measured) {
+                const double judged = firstCounts ? std::max(found->second.median(), found->second.values.front())
+                                                  : found->second.median();
+                row.result = judged <= limit ? QStringLiteral("pass") : QStringLiteral("MISS");
+            }
             table.push_back(row);
         }
-        Row memory{QStringLiteral("peak memory, window open"), size, withSpread(result.kib[QStringLiteral("startup")], 1.0 / 1024, "MB"),
-                   QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("—")};
-        Row memoryAll{QStringLiteral("peak memory, after every path"), size,
-                      withSpread(result.kib[QStringLiteral("paths")], 1.0 / 1024, "MB"), QStringLiteral("—"),
-                      QStringLiteral("—"), QStringLiteral("—"), QStringLiteral("—")};
-        if (big) {
-            memory.target = memoryAll.target = QStringLiteral("< 350 MB");
-            memory.result = result.kib[QStringLiteral("startup")].median() < 350 * 1024 ? QStringLiteral("pass")
-                                                                                         : QStringLiteral("MISS");
-            memoryAll.result = result.kib[QStringLiteral("paths")].median() < 350 * 1024 ? QStringLiteral("pass")
-                                                                                         : QStringLiteral("MISS");
-        }
-        table.push_back(memory);
-        table.push_back(memoryAll);
+        const double memoryTarget = huge ? 600 : big ? 120 : 0;
+        auto memoryRow = [&](const char *name, const Spread &kib, double target) {
+            Row m{QString::fromUtf8(name), size, none, withSpread(kib, 1.0 / 1024, "MB"), none, none, none, none, none};
+            if (!kib.empty())
+                m.first = formatMs(kib.values.front() / 1024) + QStringLiteral(" MB");
+            if (target > 0 && !kib.empty()) {
+                m.target = QStringLiteral("≤ %1 MB").arg(target);
+                m.result = kib.median() <= target * 1024 ? QStringLiteral("pass") : QStringLiteral("MISS");
+            }
+            table.push_back(m);
+        };
+        memoryRow("peak memory, window open", result.kib[QStringLiteral("startup")], memoryTarget);
+        memoryRow("peak memory, after every path", result.kib[QStringLiteral("paths")], 0);
     }
 
     // One table, in Markdown so that it can go into the README as it stands.
-    const QStringList head = {QStringLiteral("path"),        QStringLiteral("entries"), QStringLiteral("ours: median (min–max)"),
-                              QStringLiteral("shell floor"), QStringLiteral("ratio"),   QStringLiteral("target"),
+    const QStringList head = {QStringLiteral("path"),            QStringLiteral("entries"),
+                              QStringLiteral("first run"),       QStringLiteral("median (min–max)"),
+                              QStringLiteral("floor: substr()"), QStringLiteral("strftime()"),
+                              QStringLiteral("ratio"),           QStringLiteral("target"),
                               QStringLiteral("result")};
     std::vector<QStringList> cells;
     for (const Row &r : table)
-        cells.push_back({r.path, groupDigits(r.size), r.ours, r.floor, r.ratio, r.target, r.result});
+        cells.push_back({r.path, groupDigits(r.size), r.first, r.ours, r.floor, r.floorStrftime, r.ratio, r.target,
+                         r.result});
     std::vector<qsizetype> width(head.size());
     for (int c = 0; c < head.size(); ++c) {
         width[c] = head[c].size();
@@ -810,8 +1072,11 @@ int runParent(const QStringList &args)
     line(rule);
     for (const QStringList &row : cells)
         line(row);
-    out << "\nShell floor: the sqlite3 shell's own timer (real) for the same statements, strftime() for year() "
-           "and month(); ratio: ours / floor. Year "
+    out << "\nFloors: the sqlite3 shell on the same file, its runs alternating with ours. Start-up: the shell "
+           "reading every row of both tables, exec to exit. Other floors: the shell's own timer (real) for the "
+           "same statements, year() and month() as substr() of the stored date, strftime() beside it. Ratio: "
+           "median / substr() floor. Every statistics result and month list is checked against the exact sums "
+           "written. Year "
         << BenchYear << ", month " << BenchMonth << "; " << runs << " runs of each.\n";
     return 0;
 }

@@ -1,0 +1,170 @@
+// RowStore copies every cell out of SQLite into its own arena: every value
+// must read back exactly as SQLite gave it (integers at the edges of their
+// range, reals bit for bit, texts with a byte order mark or a NUL, blobs),
+// and rows inserted or removed anywhere must keep every other row in order.
+#include "rowstore.h"
+
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace {
+
+// One row of one column from "select ?", the parameter bound by `bind`.
+template <typename Bind>
+void appendOne(sqlite3 *db, RowStore &rows, Bind bind)
+{
+    sqlite3_stmt *st = nullptr;
+    QCOMPARE(sqlite3_prepare_v2(db, "select ?", -1, &st, nullptr), SQLITE_OK);
+    bind(st);
+    QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+    rows.appendFrom(st);
+    sqlite3_finalize(st);
+}
+
+} // namespace
+
+class TestRowStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyStorageClassReadsBackExactly()
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+        RowStore rows(1);
+        const std::int64_t integers[] = {0,
+                                         -1,
+                                         1,
+                                         (std::int64_t(1) << 60) - 1,
+                                         std::int64_t(1) << 60,
+                                         -(std::int64_t(1) << 60),
+                                         -(std::int64_t(1) << 60) - 1,
+                                         std::numeric_limits<std::int64_t>::max(),
+                                         std::numeric_limits<std::int64_t>::min()};
+        for (std::int64_t v : integers)
+            appendOne(db, rows, [&](sqlite3_stmt *st) { sqlite3_bind_int64(st, 1, v); });
+        const double reals[] = {0.1, -0.0, 1e300, std::numeric_limits<double>::denorm_min()};
+        for (double v : reals)
+            appendOne(db, rows, [&](sqlite3_stmt *st) { sqlite3_bind_double(st, 1, v); });
+        const std::string text("\xEF\xBB\xBF" "工资\0尾", 13);
+        appendOne(db, rows, [&](sqlite3_stmt *st) { sqlite3_bind_text(st, 1, text.data(), int(text.size()), SQLITE_TRANSIENT); });
+        appendOne(db, rows, [&](sqlite3_stmt *st) { sqlite3_bind_text(st, 1, "", 0, SQLITE_STATIC); });
+        const char blob[] = {'\0', '\x7f', '\xff', '\x80'};
+        appendOne(db, rows, [&](sqlite3_stmt *st) { sqlite3_bind_blob(st, 1, blob, sizeof blob, SQLITE_STATIC); });
+        appendOne(db, rows, [&](sqlite3_stmt *st) { sqlite3_bind_null(st, 1); });
+        sqlite3_close(db);
+
+        // A copy through copyRow() must keep the same values.
+        RowStore copy(1);
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            copy.insertBlank(r);
+            copy.copyRow(r, rows, r, {true});
+        }
+        for (const RowStore *store : {&rows, &copy}) {
+            int r = 0;
+            for (std::int64_t v : integers) {
+                const CellView c = store->cell(r++, 0);
+                QCOMPARE(c.type, CellView::Integer);
+                QCOMPARE(c.integer(), v);
+                QCOMPARE(c.toVariant(), QVariant(qlonglong(v)));
+            }
+            for (double v : reals) {
+                const CellView c = store->cell(r++, 0);
+                QCOMPARE(c.type, CellView::Real);
+                const double got = c.real();
+                QCOMPARE(std::memcmp(&got, &v, sizeof v), 0);
+            }
+            CellView c = store->cell(r++, 0);
+            QCOMPARE(c.type, CellView::Text);
+            QCOMPARE(std::string(c.bytes), text);
+            c = store->cell(r++, 0);
+            QCOMPARE(c.type, CellView::Text);
+            QVERIFY(c.bytes.empty());
+            c = store->cell(r++, 0);
+            QCOMPARE(c.type, CellView::Blob);
+            QCOMPARE(std::string(c.bytes), std::string(blob, sizeof blob));
+            QVERIFY(store->cell(r++, 0).isNull());
+            QCOMPARE(store->rowCount(), r);
+        }
+    }
+
+    // Inserts and removals at random places, the front and the end, against a plain vector of what each row holds.
+    void insertAndRemoveKeepTheOrderAcrossBlocks()
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "select ?, -?", -1, &st, nullptr), SQLITE_OK);
+        RowStore rows(2);
+        std::vector<std::optional<std::int64_t>> model;
+        auto append = [&](std::int64_t v) {
+            sqlite3_bind_int64(st, 1, v);
+            sqlite3_bind_int64(st, 2, v);
+            QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+            rows.appendFrom(st);
+            sqlite3_reset(st);
+            model.push_back(v);
+        };
+        for (int i = 0; i < 3 * 4096 + 7; ++i)
+            append(i);
+        std::mt19937 rng(17);
+        std::int64_t next = 1000000;
+        for (int step = 0; step < 400; ++step) {
+            const int n = int(model.size());
+            const int edges[] = {0, n, 4095, 4096, 4097, 8191, 8192, n - 1};
+            int at = step % 3 ? int(rng() % std::uint32_t(n + 1)) : edges[rng() % std::size(edges)];
+            at = std::clamp(at, 0, n);
+            if (rng() % 2 && n > 0) {
+                at = std::min(at, n - 1);
+                rows.remove(at);
+                model.erase(model.begin() + at);
+            } else {
+                rows.insertBlank(at);
+                model.insert(model.begin() + at, std::nullopt);
+                if (rng() % 2) {
+                    const std::int64_t v = next++;
+                    sqlite3_bind_int64(st, 1, v);
+                    sqlite3_bind_int64(st, 2, v);
+                    QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+                    rows.assignFrom(at, st, {0, 1});
+                    sqlite3_reset(st);
+                    model[std::size_t(at)] = v;
+                }
+            }
+            if (step % 20 == 0 || step == 399) {
+                QCOMPARE(rows.rowCount(), int(model.size()));
+                for (int r = 0; r < int(model.size()); ++r) {
+                    const CellView a = rows.cell(r, 0);
+                    const CellView b = rows.cell(r, 1);
+                    if (!model[std::size_t(r)]) {
+                        QVERIFY2(a.isNull() && b.isNull(), qPrintable(QString::number(r)));
+                    } else {
+                        QCOMPARE(a.integer(), *model[std::size_t(r)]);
+                        QCOMPARE(b.integer(), -*model[std::size_t(r)]);
+                    }
+                }
+            }
+        }
+        // Down to nothing and up again.
+        while (rows.rowCount() > 0)
+            rows.remove(rows.rowCount() - 1);
+        model.clear();
+        append(42);
+        rows.insertBlank(0);
+        QVERIFY(rows.cell(0, 0).isNull());
+        QCOMPARE(rows.cell(1, 0).integer(), 42);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRowStore)
+#include "tst_rowstore.moc"
