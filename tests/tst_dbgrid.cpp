@@ -65,7 +65,9 @@ struct GridWindow {
     }
 
     GridModel *model() const { return grid->model(); }
-    QTreeView *view() const { return grid->view(); }
+    // The view showing the rows: the table, or the tree while grouped.
+    QAbstractItemView *view() const { return grid->view(); }
+    GridView *tree() const { return grid->treeView(); }
     QString cell(int row, int column, const QModelIndex &parent = QModelIndex()) const
     {
         return model()->index(row, column, parent).data().toString();
@@ -326,17 +328,17 @@ private slots:
         QCOMPARE(w.grid->footerText(), QStringLiteral("3700.5"));
         // The current row's group is open and the row selected.
         QCOMPARE(w.selectedRow(), 0);
-        QVERIFY(w.view()->isExpanded(salary));
-        QVERIFY(!w.view()->isExpanded(bonus));
+        QVERIFY(w.tree()->isExpanded(salary));
+        QVERIFY(!w.tree()->isExpanded(bonus));
         // Expand and collapse.
-        w.view()->expand(bonus);
-        QVERIFY(w.view()->isExpanded(bonus));
+        w.tree()->expand(bonus);
+        QVERIFY(w.tree()->isExpanded(bonus));
         w.grid->collapseAll();
-        QVERIFY(!w.view()->isExpanded(salary));
+        QVERIFY(!w.tree()->isExpanded(salary));
 
         // Sums follow changes, inserts and deletes inside the groups.
         w.dataset->setCurrentRow(2);
-        QVERIFY(w.view()->isExpanded(w.model()->index(0, 0)));
+        QVERIFY(w.tree()->isExpanded(w.model()->index(0, 0)));
         w.source.setFieldValue(QStringLiteral("本次进帐"), QStringLiteral("2500"));
         QCOMPARE(w.model()->index(0, 0).data(GridModel::GroupSumRole).toString(), QStringLiteral("4000"));
         w.grid->postRow();
@@ -354,7 +356,7 @@ private slots:
         QVERIFY(interest.isValid());
         QCOMPARE(interest.data(GridModel::GroupSumRole).toString(), QStringLiteral("10"));
         QCOMPARE(w.selectedRow(), w.dataset->currentRow());
-        QVERIFY(w.view()->isExpanded(interest));
+        QVERIFY(w.tree()->isExpanded(interest));
         Confirmation::setAsker([](QWidget *, const QString &) { return true; });
         w.grid->deleteRow(); // the group goes with its last row
         QCOMPARE(w.model()->rowCount(), 2);
@@ -721,7 +723,7 @@ private slots:
         sorted.scaled(1200, 3 * sorted.height()).save(folder + QStringLiteral("/grid-sorted-zoom.png"));
         w.grid->groupBy(Item);
         w.grid->groupBy(Date);
-        w.view()->expand(w.model()->index(1, 0));
+        w.tree()->expand(w.model()->index(1, 0));
         QTest::qWait(200);
         w.window.grab().save(folder + QStringLiteral("/grid-grouped.png"));
         const QPixmap box = w.grid->grab(QRect(0, 0, 400, w.grid->groupByBox()->height() + w.grid->header()->height() + 4));

@@ -710,6 +710,7 @@ void GridModel::setGrouping(const QList<int> &columns)
         return;
     for (auto it = m_groupOrder.begin(); it != m_groupOrder.end();)
         it = valid.contains(it.key()) ? std::next(it) : m_groupOrder.erase(it);
+    emit groupingAboutToChange(!valid.isEmpty());
     // The tree's shape changes entirely: no index keeps its meaning.
     beginResetModel();
     m_grouping = valid;

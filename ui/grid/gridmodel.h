@@ -158,6 +158,9 @@ signals:
     void totalsChanged();
     // The rows were arranged anew (sort, filter, grouping, reset).
     void arranged();
+    // The grouping is about to be set, with or without groups: sent before
+    // the model is reset, so a view can be swapped for one of the new shape.
+    void groupingAboutToChange(bool grouped);
 
 private:
     struct Group {
