@@ -92,7 +92,6 @@ QAbstractItemView *DbGrid::view() const { return m_view; }
 template <typename View>
 void DbGrid::connectView(View *view)
 {
-    view->setItemDelegate(m_delegate);
     view->setFrameShape(QFrame::NoFrame);
     // The footer sits between the rows and the scroll bar, so the view's own
     // horizontal bar stays hidden and the grid's follows it.
@@ -128,6 +127,9 @@ void DbGrid::useView(bool grouped)
     if (m_view == to)
         return;
     QAbstractItemView *from = m_view;
+    // The view shown gets the focus of the one hidden and, with it, a
+    // current row of its own choosing: that is not the dataset's to follow.
+    QScopedValueRollback<bool> syncing(m_syncing, true);
     if (from) {
         // The header leaves with its state: the view it leaves gets a blank
         // one first (a view deletes the header it replaces when it is its
@@ -141,11 +143,15 @@ void DbGrid::useView(bool grouped)
         disconnect(from->selectionModel(), nullptr, this, nullptr);
         QItemSelectionModel *left = from->selectionModel();
         from->setModel(nullptr);
+        // One view at a time has the delegate: a view hears every editor the
+        // delegate closes, and would complain of the other view's.
+        from->setItemDelegate(nullptr);
         if (left && left->parent() == from)
             left->deleteLater();
     }
     m_view = to;
     to->setModel(m_model);
+    to->setItemDelegate(m_delegate);
     if (to == m_tree)
         m_tree->setHeader(m_header);
     else
@@ -243,6 +249,8 @@ void DbGrid::onViewCurrentChanged(const QModelIndex &current)
 
 bool DbGrid::allowMove(const QModelIndex &target)
 {
+    if (m_syncing)
+        return true; // the grid itself is moving the view, not the user
     const int row = m_model->datasetRow(target);
     Dataset *ds = dataset();
     if (row < 0 || !ds || !ds->isActive() || row == ds->currentRow())
