@@ -67,7 +67,7 @@ DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *pa
     connect(m_header, &QHeaderView::geometriesChanged, this, [this] { syncScrollBar(); });
     connect(m_header, &QHeaderView::sectionMoved, this, [this] { updateTreePosition(); });
     connect(m_hbar, &QScrollBar::valueChanged, this, [this](int value) { m_view->horizontalScrollBar()->setValue(value); });
-    connect(m_model, &GridModel::groupingAboutToChange, this, &DbGrid::useView);
+    connect(m_model, &GridModel::groupingChanged, this, &DbGrid::useView);
     connect(m_model, &GridModel::arranged, this, &DbGrid::afterArrange);
 
     connect(m_header, &GridHeader::sortRequested, this, &DbGrid::headerClicked);
@@ -164,6 +164,7 @@ void DbGrid::useView(bool grouped)
     m_views->setCurrentWidget(to);
     m_footer->setView(to);
     syncScrollBar();
+    selectCurrent(); // over the focus's own choice of a current index
 }
 
 Dataset *DbGrid::dataset() const { return m_source ? m_source->dataset() : nullptr; }

@@ -710,7 +710,6 @@ void GridModel::setGrouping(const QList<int> &columns)
         return;
     for (auto it = m_groupOrder.begin(); it != m_groupOrder.end();)
         it = valid.contains(it.key()) ? std::next(it) : m_groupOrder.erase(it);
-    emit groupingAboutToChange(!valid.isEmpty());
     // The tree's shape changes entirely: no index keeps its meaning.
     beginResetModel();
     m_grouping = valid;
@@ -718,6 +717,7 @@ void GridModel::setGrouping(const QList<int> &columns)
     rebuild();
     m_dirty = false;
     endResetModel();
+    emit groupingChanged(!m_grouping.isEmpty());
     emit totalsChanged();
     emit arranged();
 }

@@ -158,9 +158,11 @@ signals:
     void totalsChanged();
     // The rows were arranged anew (sort, filter, grouping, reset).
     void arranged();
-    // The grouping is about to be set, with or without groups: sent before
-    // the model is reset, so a view can be swapped for one of the new shape.
-    void groupingAboutToChange(bool grouped);
+    // The grouping was set, with or without groups: sent right after the
+    // model's reset and before arranged(), so that a view of the other shape
+    // can take over before anything asks for rows. (Before the reset, a tree
+    // shown would lay out every row of the flat list it still has.)
+    void groupingChanged(bool grouped);
 
 private:
     struct Group {
