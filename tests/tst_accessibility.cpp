@@ -167,7 +167,7 @@ private slots:
             {d.filterButtonName, QAccessible::Button, "显示"},
             {"insertButton", QAccessible::Button, "添加"},
             {"postButton", QAccessible::Button, "保存"},
-            {d.gridViewName, QAccessible::Tree, list},
+            {d.gridViewName, QAccessible::Table, list}, // a table while not grouped, a tree while grouped
             {"gridFooter", QAccessible::Client, footer},
             {"groupByBox", QAccessible::Client, "拖动列标题到此处按该列分组"},
         };
@@ -396,7 +396,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         DbGrid *grid = form.incomePage->grid();
-        QTreeView *view = grid->view();
+        QAbstractItemView *view = grid->view();
         view->setFocus();
         QCOMPARE(view->currentIndex().column(), 0);
         press(Qt::Key_Right);

@@ -6,6 +6,7 @@
 #include "datasource.h"
 #include "dbgrid.h"
 #include "errorreport.h"
+#include "flatgridview.h"
 #include "griddelegate.h"
 #include "gridfilterpopup.h"
 #include "gridfooter.h"
@@ -65,7 +66,9 @@ struct GridWindow {
     }
 
     GridModel *model() const { return grid->model(); }
-    QTreeView *view() const { return grid->view(); }
+    // The view showing the rows: the table, or the tree while grouped.
+    QAbstractItemView *view() const { return grid->view(); }
+    GridView *tree() const { return grid->treeView(); }
     QString cell(int row, int column, const QModelIndex &parent = QModelIndex()) const
     {
         return model()->index(row, column, parent).data().toString();
@@ -326,17 +329,17 @@ private slots:
         QCOMPARE(w.grid->footerText(), QStringLiteral("3700.5"));
         // The current row's group is open and the row selected.
         QCOMPARE(w.selectedRow(), 0);
-        QVERIFY(w.view()->isExpanded(salary));
-        QVERIFY(!w.view()->isExpanded(bonus));
+        QVERIFY(w.tree()->isExpanded(salary));
+        QVERIFY(!w.tree()->isExpanded(bonus));
         // Expand and collapse.
-        w.view()->expand(bonus);
-        QVERIFY(w.view()->isExpanded(bonus));
+        w.tree()->expand(bonus);
+        QVERIFY(w.tree()->isExpanded(bonus));
         w.grid->collapseAll();
-        QVERIFY(!w.view()->isExpanded(salary));
+        QVERIFY(!w.tree()->isExpanded(salary));
 
         // Sums follow changes, inserts and deletes inside the groups.
         w.dataset->setCurrentRow(2);
-        QVERIFY(w.view()->isExpanded(w.model()->index(0, 0)));
+        QVERIFY(w.tree()->isExpanded(w.model()->index(0, 0)));
         w.source.setFieldValue(QStringLiteral("本次进帐"), QStringLiteral("2500"));
         QCOMPARE(w.model()->index(0, 0).data(GridModel::GroupSumRole).toString(), QStringLiteral("4000"));
         w.grid->postRow();
@@ -354,7 +357,7 @@ private slots:
         QVERIFY(interest.isValid());
         QCOMPARE(interest.data(GridModel::GroupSumRole).toString(), QStringLiteral("10"));
         QCOMPARE(w.selectedRow(), w.dataset->currentRow());
-        QVERIFY(w.view()->isExpanded(interest));
+        QVERIFY(w.tree()->isExpanded(interest));
         Confirmation::setAsker([](QWidget *, const QString &) { return true; });
         w.grid->deleteRow(); // the group goes with its last row
         QCOMPARE(w.model()->rowCount(), 2);
@@ -405,6 +408,59 @@ private slots:
         QCOMPARE(w.model()->rowCount(), 5);
         QVERIFY(!w.grid->header()->isSectionHidden(Item));
         QCOMPARE(w.columnTexts(Amount), QStringList({"1500", "200.5", "2000", "7", "8"}));
+    }
+
+    // Ungrouped rows are shown in the table, grouped ones in the tree; the
+    // header's widths, order, sort and filter marks, the footer, the current
+    // row and the record keys go with the rows from one view to the other.
+    void rowsMoveBetweenTableAndTree()
+    {
+        LedgerFixture f;
+        fill(f);
+        GridWindow w(f);
+        auto shows = [&](QAbstractItemView *view) {
+            QCOMPARE(w.view(), view);
+            QVERIFY(view->isVisible());
+            QCOMPARE(view->model(), w.model());
+            QAbstractItemView *other = view == w.grid->flatView() ? static_cast<QAbstractItemView *>(w.tree())
+                                                                  : w.grid->flatView();
+            QVERIFY(!other->isVisible());
+            QVERIFY(other->model() != w.model()); // the hidden view never lays the rows out
+            QCOMPARE(w.grid->header()->parentWidget(), view);
+            QVERIFY(w.grid->header()->isVisible());
+        };
+        shows(w.grid->flatView());
+        w.grid->header()->resizeSection(Remark, 321);
+        w.grid->header()->moveSection(w.grid->header()->visualIndex(Date), 0);
+        w.grid->headerClicked(Amount);
+        w.dataset->setCurrentRow(2);
+        QCOMPARE(w.selectedRow(), 2);
+
+        for (int round = 0; round < 2; ++round) {
+            w.grid->groupBy(Item);
+            shows(w.tree());
+            QCOMPARE(w.dataset->currentRow(), 2);
+            QCOMPARE(w.selectedRow(), 2);
+            w.grid->clearGrouping();
+            shows(w.grid->flatView());
+            QCOMPARE(w.selectedRow(), 2);
+            QCOMPARE(w.grid->header()->sectionSize(Remark), 321);
+            QCOMPARE(w.grid->header()->visualIndex(Date), 0);
+            QVERIFY(w.grid->header()->isSortIndicatorShown());
+            QCOMPARE(w.grid->header()->sortIndicatorSection(), int(Amount));
+            QCOMPARE(w.columnTexts(Amount), QStringList({"200.5", "1500", "2000"}));
+            QCOMPARE(w.grid->footerText(), QStringLiteral("3700.5"));
+            QCOMPARE(w.grid->footer()->cellRect(Remark).width(), 321);
+        }
+
+        // A click and the record keys act on the table as on the tree.
+        QTest::mouseClick(w.view()->viewport(), Qt::LeftButton, {}, w.rowCenter(0));
+        QCOMPARE(w.dataset->currentRow(), 1);
+        QTest::keyClick(w.view(), Qt::Key_Insert);
+        QVERIFY(w.dataset->isEditing());
+        QTest::keyClick(w.view(), Qt::Key_Escape);
+        QVERIFY(!w.dataset->isEditing());
+        QCOMPARE(w.model()->rowCount(), 3);
     }
 
     void groupsAndUngroupsByDragAndDrop()
@@ -721,7 +777,7 @@ private slots:
         sorted.scaled(1200, 3 * sorted.height()).save(folder + QStringLiteral("/grid-sorted-zoom.png"));
         w.grid->groupBy(Item);
         w.grid->groupBy(Date);
-        w.view()->expand(w.model()->index(1, 0));
+        w.tree()->expand(w.model()->index(1, 0));
         QTest::qWait(200);
         w.window.grab().save(folder + QStringLiteral("/grid-grouped.png"));
         const QPixmap box = w.grid->grab(QRect(0, 0, 400, w.grid->groupByBox()->height() + w.grid->header()->height() + 4));

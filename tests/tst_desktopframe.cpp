@@ -26,7 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 
 #include <functional>
 
@@ -56,8 +56,8 @@ void onMessageBox(const std::function<void()> &open, const std::function<void(QM
 
 QHeaderView *gridHeader(MainWindow &form, const char *view)
 {
-    auto *tree = form.findChild<QTreeView *>(QLatin1String(view));
-    return tree ? tree->header() : nullptr;
+    auto *table = form.findChild<QTableView *>(QLatin1String(view));
+    return table ? table->horizontalHeader() : nullptr;
 }
 
 } // namespace

@@ -63,7 +63,7 @@ class TestEditMenu : public QObject {
     QAction *action(const char *name) const { return widget<QAction>(name); }
     LedgerHistory *history() const { return form->connection->history(); }
     Dataset *expenses() const { return form->expenseList; }
-    QTreeView *expenseGrid() const { return widget<DbGrid>("cxGrid2")->view(); }
+    QAbstractItemView *expenseGrid() const { return widget<DbGrid>("cxGrid2")->view(); }
     int rowOf(Dataset *d, qint64 id) const
     {
         for (int r = 0; r < d->recordCount(); ++r)

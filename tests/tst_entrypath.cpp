@@ -75,7 +75,7 @@ private:
     // A click on a row of the grid, as the user makes it.
     void clickRow(int datasetRow) const
     {
-        QTreeView *view = grid()->view();
+        QAbstractItemView *view = grid()->view();
         const QModelIndex at = cell(datasetRow, Item);
         view->scrollTo(at);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
@@ -83,7 +83,7 @@ private:
     // The grid's in-place editor of a cell, open.
     QWidget *openCellEditor(int datasetRow, int column) const
     {
-        QTreeView *view = grid()->view();
+        QAbstractItemView *view = grid()->view();
         const QModelIndex at = cell(datasetRow, column);
         view->setCurrentIndex(at);
         view->edit(at);

@@ -15,7 +15,7 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QToolTip>
-#include <QTreeView>
+#include <QAbstractItemView>
 #include <QtTest>
 
 class TestLongText : public QObject {
@@ -43,7 +43,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         ErrorCatcher errors;
-        QTreeView *view = form.incomePage->grid()->view();
+        QAbstractItemView *view = form.incomePage->grid()->view();
         GridModel *model = form.incomePage->grid()->model();
 
         QElapsedTimer clock;

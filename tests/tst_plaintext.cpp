@@ -19,7 +19,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QToolTip>
-#include <QTreeView>
+#include <QAbstractItemView>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -48,7 +48,7 @@ void pressWith(MainWindow &form, const char *field, const char *button, const QS
 QString hoverRemark(MainWindow &form)
 {
     DbGrid *grid = form.incomePage->grid();
-    QTreeView *view = grid->view();
+    QAbstractItemView *view = grid->view();
     GridModel *model = grid->model();
     int remark = -1;
     for (int c = 0; c < model->columnCount(); ++c)

@@ -4,6 +4,7 @@
 // description; group rows and amount cells carry their whole text too.
 // On the real income page.
 #include "dbgrid.h"
+#include "gridheader.h"
 #include "gridfooter.h"
 #include "gridmodel.h"
 #include "ledgerfixture.h"
@@ -68,7 +69,7 @@ private slots:
         DbGrid *grid = form.incomePage->grid();
         GridModel *model = grid->model();
         GridFooter *footer = grid->footer();
-        QHeaderView *header = grid->view()->header();
+        QHeaderView *header = grid->header();
         const int amount = 0;
         QCOMPARE(model->headerData(amount, Qt::Horizontal).toString(), QStringLiteral("本次进帐"));
         // A new sum: the column grows, the whole sum is painted.

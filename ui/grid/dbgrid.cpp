@@ -7,6 +7,7 @@
 #include "griddelegate.h"
 #include "gridfilterbuttons.h"
 #include "gridfilterpopup.h"
+#include "flatgridview.h"
 #include "gridfooter.h"
 #include "gridheader.h"
 #include "gridheadermenu.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *parent)
@@ -28,24 +30,25 @@ DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *pa
     m_model = new GridModel(source, columns, this);
     m_groupBox = new GroupByBox(m_model, id, this);
     m_groupBox->setObjectName(QStringLiteral("groupByBox"));
-    m_view = new GridView(this);
-    m_view->setObjectName(QStringLiteral("gridView"));
-    m_header = new GridHeader(id, m_view);
+    m_views = new QStackedWidget(this);
+    m_tree = new GridView(m_views);
+    m_tree->setObjectName(QStringLiteral("gridView"));
+    m_flat = new FlatGridView(m_views);
+    m_flat->setObjectName(QStringLiteral("gridTable"));
+    m_header = new GridHeader(id, this);
     m_header->setObjectName(QStringLiteral("gridHeader"));
-    m_view->setHeader(m_header);
-    m_header->setSortIndicatorShown(true); // the tree view hides it when it does not sort itself
-    m_view->setModel(m_model);
-    m_delegate = new GridDelegate(m_model, m_view);
-    m_view->setItemDelegate(m_delegate);
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
+    m_delegate = new GridDelegate(m_model, this);
     m_header->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_footer = new GridFooter(m_model, m_header, m_view, this);
+    connectView(m_tree);
+    connectView(m_flat);
+    m_views->addWidget(m_flat);
+    m_views->addWidget(m_tree);
+    m_footer = new GridFooter(m_model, m_header, m_flat, this);
     m_footer->setObjectName(QStringLiteral("gridFooter"));
     m_hbar = new QScrollBar(Qt::Horizontal, this);
     m_hbar->setObjectName(QStringLiteral("gridScrollBar"));
     m_hbar->hide();
+    useView(!m_model->grouping().isEmpty());
 
     for (int c = 0; c < m_columns.size(); ++c)
         if (m_columns[c].width >= 0)
@@ -57,7 +60,7 @@ DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *pa
     inner->setContentsMargins(1, 1, 1, 1);
     inner->setSpacing(0);
     inner->addWidget(m_groupBox);
-    inner->addWidget(m_view, 1);
+    inner->addWidget(m_views, 1);
     inner->addWidget(m_footer);
     inner->addWidget(m_hbar);
     new GridFilterButtons(m_header, frame);
@@ -65,34 +68,12 @@ DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *pa
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(frame);
 
-    // The footer sits between the rows and the scroll bar, so the view's own
-    // horizontal bar stays hidden and this one follows it.
-    QScrollBar *own = m_view->horizontalScrollBar();
-    connect(own, &QScrollBar::rangeChanged, this, [this] { syncScrollBar(); });
-    connect(own, &QScrollBar::valueChanged, m_hbar, &QScrollBar::setValue);
-    connect(m_hbar, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
     connect(m_header, &QHeaderView::geometriesChanged, this, [this] { syncScrollBar(); });
-
+    connect(m_header, &QHeaderView::sectionMoved, this, [this] { updateTreePosition(); });
+    connect(m_hbar, &QScrollBar::valueChanged, this, [this](int value) { m_view->horizontalScrollBar()->setValue(value); });
+    connect(m_model, &GridModel::groupingChanged, this, &DbGrid::useView);
     connect(m_model, &GridModel::arranged, this, &DbGrid::afterArrange);
-    connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) { onViewCurrentChanged(current); });
-    m_view->moveGuard = [this](const QModelIndex &target) { return allowMove(target); };
-    connect(m_view, &GridView::insertRequested, this, &DbGrid::insertRow);
-    connect(m_view, &GridView::deleteRequested, this, &DbGrid::deleteRow);
-    connect(m_view, &GridView::postRequested, this, &DbGrid::postRow);
-    connect(m_view, &GridView::cancelRequested, this, &DbGrid::cancelRow);
     connect(m_delegate, &GridDelegate::postRequested, this, &DbGrid::postRow);
-    connect(m_view, &GridView::menuRequested, this, [this](const QPoint &pos, bool byKeyboard) {
-        if (!byKeyboard) {
-            const QModelIndex at = m_view->indexAt(pos);
-            if (at.isValid() && allowMove(at))
-                m_view->setCurrentIndex(at);
-        }
-        const QModelIndex current = m_view->currentIndex();
-        QMenu *menu = createContextMenu(this, current.isValid() && !m_model->isGroup(current) ? current.column() : -1);
-        menu->exec(m_view->viewport()->mapToGlobal(pos));
-        delete menu;
-    });
     connect(m_header, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         const int column = m_header->logicalIndexAt(pos);
         if (column < 0)
@@ -106,7 +87,6 @@ DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *pa
     connect(m_header, &GridHeader::sortRequested, this, &DbGrid::headerClicked);
     connect(m_header, &GridHeader::filterButtonClicked, this, [this](int column) { showFilterPopup(column); });
     connect(m_header, &GridHeader::ungroupRequested, this, &DbGrid::ungroup);
-    connect(m_header, &QHeaderView::sectionMoved, this, [this] { updateTreePosition(); });
     connect(m_groupBox, &GroupByBox::groupRequested, this, &DbGrid::groupBy);
     connect(m_groupBox, &GroupByBox::ungroupRequested, this, [this](int column) { ungroup(column); });
     connect(m_groupBox, &GroupByBox::ungroupAllRequested, this, &DbGrid::clearGrouping);
@@ -121,7 +101,88 @@ DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *pa
     afterArrange();
 }
 
-QTreeView *DbGrid::view() const { return m_view; }
+QAbstractItemView *DbGrid::view() const { return m_view; }
+
+template <typename View>
+void DbGrid::connectView(View *view)
+{
+    view->setFrameShape(QFrame::NoFrame);
+    // The footer sits between the rows and the scroll bar, so the view's own
+    // horizontal bar stays hidden and the grid's follows it.
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setContextMenuPolicy(Qt::DefaultContextMenu);
+    QScrollBar *own = view->horizontalScrollBar();
+    connect(own, &QScrollBar::rangeChanged, this, [this, view] {
+        if (m_view == view)
+            syncScrollBar();
+    });
+    connect(own, &QScrollBar::valueChanged, this, [this, view](int value) {
+        if (m_view == view)
+            m_hbar->setValue(value);
+    });
+    view->moveGuard = [this](const QModelIndex &target) { return allowMove(target); };
+    connect(view, &View::insertRequested, this, &DbGrid::insertRow);
+    connect(view, &View::deleteRequested, this, &DbGrid::deleteRow);
+    connect(view, &View::postRequested, this, &DbGrid::postRow);
+    connect(view, &View::cancelRequested, this, &DbGrid::cancelRow);
+    connect(view, &View::menuRequested, this, [this, view](const QPoint &pos, bool byKeyboard) {
+        if (!byKeyboard) {
+            const QModelIndex at = view->indexAt(pos);
+            if (at.isValid() && allowMove(at))
+                view->setCurrentIndex(at);
+        }
+        const QModelIndex current = view->currentIndex();
+        QMenu *menu = createContextMenu(this, current.isValid() && !m_model->isGroup(current) ? current.column() : -1);
+        menu->exec(view->viewport()->mapToGlobal(pos));
+        delete menu;
+    });
+}
+
+void DbGrid::useView(bool grouped)
+{
+    QAbstractItemView *to = grouped ? static_cast<QAbstractItemView *>(m_tree) : m_flat;
+    if (m_view == to)
+        return;
+    QAbstractItemView *from = m_view;
+    // The view shown gets the focus of the one hidden and, with it, a
+    // current row of its own choosing: that is not the dataset's to follow.
+    QScopedValueRollback<bool> syncing(m_syncing, true);
+    if (from) {
+        // The header leaves with its state: the view it leaves gets a blank
+        // one first (a view deletes the header it replaces when it is its
+        // parent), and only then lets the model go, which resets its header.
+        disconnect(m_header, nullptr, from, nullptr);
+        m_header->setParent(this);
+        if (from == m_tree)
+            m_tree->setHeader(new QHeaderView(Qt::Horizontal));
+        else
+            m_flat->setHorizontalHeader(new QHeaderView(Qt::Horizontal));
+        disconnect(from->selectionModel(), nullptr, this, nullptr);
+        QItemSelectionModel *left = from->selectionModel();
+        from->setModel(nullptr);
+        // One view at a time has the delegate: a view hears every editor the
+        // delegate closes, and would complain of the other view's.
+        from->setItemDelegate(nullptr);
+        if (left && left->parent() == from)
+            left->deleteLater();
+    }
+    m_view = to;
+    to->setModel(m_model);
+    to->setItemDelegate(m_delegate);
+    if (to == m_tree)
+        m_tree->setHeader(m_header);
+    else
+        m_flat->setHorizontalHeader(m_header);
+    m_header->setSelectionModel(to->selectionModel());
+    m_header->setSortIndicatorShown(true); // a view hides it when it does not sort itself
+    m_header->show();
+    connect(to->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &current) { onViewCurrentChanged(current); });
+    m_views->setCurrentWidget(to);
+    m_footer->setView(to);
+    syncScrollBar();
+    selectCurrent(); // over the focus's own choice of a current index
+}
 
 Dataset *DbGrid::dataset() const { return m_source ? m_source->dataset() : nullptr; }
 
@@ -180,7 +241,7 @@ void DbGrid::selectCurrent()
         return;
     }
     for (QModelIndex p = target.parent(); p.isValid(); p = p.parent())
-        m_view->expand(p);
+        m_tree->expand(p);
     int column = selection->currentIndex().isValid() ? selection->currentIndex().column() : -1;
     if (column < 0 || m_header->isSectionHidden(column))
         column = m_header->logicalIndex(0);
@@ -206,6 +267,8 @@ void DbGrid::onViewCurrentChanged(const QModelIndex &current)
 
 bool DbGrid::allowMove(const QModelIndex &target)
 {
+    if (m_syncing)
+        return true; // the grid itself is moving the view, not the user
     const int row = m_model->datasetRow(target);
     Dataset *ds = dataset();
     if (row < 0 || !ds || !ds->isActive() || row == ds->currentRow())
@@ -228,7 +291,7 @@ void DbGrid::afterArrange()
     const QList<int> grouping = m_model->grouping();
     for (int c = 0; c < m_columns.size(); ++c)
         m_header->setSectionHidden(c, grouping.contains(c));
-    m_view->setRootIsDecorated(!grouping.isEmpty());
+    m_tree->setRootIsDecorated(!grouping.isEmpty());
     if (m_model->sortColumn() >= 0)
         m_header->setSortIndicator(m_model->sortColumn(), m_model->sortOrder());
     else
@@ -256,8 +319,8 @@ void DbGrid::updateTreePosition()
     for (int v = 0; v < m_header->count(); ++v) {
         const int logical = m_header->logicalIndex(v);
         if (!m_header->isSectionHidden(logical)) {
-            if (m_view->treePosition() != logical)
-                m_view->setTreePosition(logical);
+            if (m_tree->treePosition() != logical)
+                m_tree->setTreePosition(logical);
             return;
         }
     }
@@ -367,9 +430,9 @@ void DbGrid::cancelRow()
         ErrorReport::guard([&] { ds->cancel(); });
 }
 
-void DbGrid::expandAll() { m_view->expandAll(); }
+void DbGrid::expandAll() { m_tree->expandAll(); }
 
-void DbGrid::collapseAll() { m_view->collapseAll(); }
+void DbGrid::collapseAll() { m_tree->collapseAll(); }
 
 QMenu *DbGrid::createContextMenu(QWidget *parent, int column)
 {

@@ -4,10 +4,10 @@
 
 #include <QList>
 #include <QString>
-#include <QTreeView>
 #include <QWidget>
 
 class DataSource;
+class FlatGridView;
 class Dataset;
 class GridDelegate;
 class GridFilterPopup;
@@ -16,9 +16,11 @@ class GridHeader;
 class GridModel;
 class GridView;
 class GroupByBox;
+class QAbstractItemView;
 class QMenu;
 class QModelIndex;
 class QScrollBar;
+class QStackedWidget;
 
 // A data-bound grid over a data source's dataset, as one widget: from top
 // to bottom the group-by box, the column headers, the rows (a tree when
@@ -38,8 +40,10 @@ class DbGrid : public QWidget {
 public:
     DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *parent = nullptr);
 
-    QTreeView *view() const;
-    GridView *gridView() const { return m_view; }
+    // The view showing the rows now: flatView() or treeView().
+    QAbstractItemView *view() const;
+    GridView *treeView() const { return m_tree; }
+    FlatGridView *flatView() const { return m_flat; }
     GridModel *model() const { return m_model; }
     GridHeader *header() const { return m_header; }
     GroupByBox *groupByBox() const { return m_groupBox; }
@@ -88,12 +92,19 @@ private:
     bool allowMove(const QModelIndex &target);
     void updateTreePosition();
     void syncScrollBar();
+    // Shows the rows in the tree (grouped) or in the table.
+    void useView(bool grouped);
+    template <typename View>
+    void connectView(View *view);
 
     DataSource *m_source;
     QList<GridColumn> m_columns;
     GridModel *m_model;
     GroupByBox *m_groupBox;
-    GridView *m_view;
+    QStackedWidget *m_views;
+    GridView *m_tree;
+    FlatGridView *m_flat;
+    QAbstractItemView *m_view = nullptr; // the one shown, with the model
     GridHeader *m_header;
     GridDelegate *m_delegate;
     GridFooter *m_footer;

@@ -27,7 +27,17 @@ GridFooter::GridFooter(GridModel *model, QHeaderView *header, QAbstractScrollAre
     connect(m_header, &QHeaderView::sectionResized, this, repaint);
     connect(m_header, &QHeaderView::sectionMoved, this, repaint);
     connect(m_header, &QHeaderView::geometriesChanged, this, repaint);
-    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
+    m_view = nullptr;
+    setView(view);
+}
+
+void GridFooter::setView(QAbstractScrollArea *view)
+{
+    if (m_view)
+        disconnect(m_view->horizontalScrollBar(), nullptr, this, nullptr);
+    m_view = view;
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
+    update();
 }
 
 QString GridFooter::text(int column) const { return m_model->footerText(column); }

@@ -21,6 +21,10 @@ class GridFooter : public QWidget {
 public:
     GridFooter(GridModel *model, QHeaderView *header, QAbstractScrollArea *view, QWidget *parent = nullptr);
 
+    // The view whose cells the footer lines up with (the grid swaps its
+    // views when it is grouped or ungrouped).
+    void setView(QAbstractScrollArea *view);
+
     // The sum of a column's cell ("" for none).
     QString text(int column) const;
     // The whole text of the cell: the sum and, when the shown rows hold

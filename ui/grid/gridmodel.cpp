@@ -717,6 +717,7 @@ void GridModel::setGrouping(const QList<int> &columns)
     rebuild();
     m_dirty = false;
     endResetModel();
+    emit groupingChanged(!m_grouping.isEmpty());
     emit totalsChanged();
     emit arranged();
 }

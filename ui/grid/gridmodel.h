@@ -158,6 +158,11 @@ signals:
     void totalsChanged();
     // The rows were arranged anew (sort, filter, grouping, reset).
     void arranged();
+    // The grouping was set, with or without groups: sent right after the
+    // model's reset and before arranged(), so that a view of the other shape
+    // can take over before anything asks for rows. (Before the reset, a tree
+    // shown would lay out every row of the flat list it still has.)
+    void groupingChanged(bool grouped);
 
 private:
     struct Group {
