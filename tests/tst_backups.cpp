@@ -4,7 +4,9 @@
 // restoring a whole ledger and a damaged one.
 
 #include "backups.h"
+#include "foldersnapshot.h"
 #include "ledgerfixture.h"
+#include "ledgerrows.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,41 +25,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Every row of both tables of a ledger file, in id order, as text.
-QStringList contents(const QString &path)
-{
-    QStringList out;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return {QStringLiteral("(cannot open)")};
-    }
-    for (const char *sql : {"SELECT 'gain', * FROM gain ORDER BY id", "SELECT 'expen', * FROM expen ORDER BY id"}) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-            out << QStringLiteral("(cannot read)");
-            break;
-        }
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QStringList row;
-            for (int c = 0; c < sqlite3_column_count(st); ++c) {
-                const auto *t = sqlite3_column_text(st, c);
-                row << (t ? QString::fromUtf8(reinterpret_cast<const char *>(t)) : QStringLiteral("NULL"));
-            }
-            out << row.join(u'|');
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return out;
-}
-
-QByteArray bytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A ledger over many pages, so that a copy takes many steps: `entries`
 // income entries of 0.1 and as many expenses of 0.2, each with a long remark.
@@ -127,11 +94,11 @@ void TestBackups::backupIsWholeCheckedAndSummed()
     QVERIFY(backups.list().isEmpty());
     QVERIFY(!backups.unchangedSinceNewest());
 
-    const QByteArray ledgerBefore = bytes(fixture.path());
+    const QByteArray ledgerBefore = fileBytes(fixture.path());
     const BackupInfo made = backups.make(QStringLiteral("手动"));
     QCOMPARE(QFileInfo(made.path).fileName(), QStringLiteral("Ledgora 2026-12-21 103005 手动.mdb"));
-    QCOMPARE(bytes(fixture.path()), ledgerBefore); // the ledger is only read
-    QCOMPARE(contents(made.path), contents(fixture.path()));
+    QCOMPARE(fileBytes(fixture.path()), ledgerBefore); // the ledger is only read
+    QCOMPARE(ledgerRows(made.path), ledgerRows(fixture.path()));
     QVERIFY(Backups::check(made.path));
     // Nothing else in the folder but the backup and its summary.
     QCOMPARE(folderNames(backups.folder()),
@@ -278,7 +245,7 @@ void TestBackups::damagedLedgerThinsNothing()
     const QStringList before = folderNames(backups.folder());
 
     // Everything after the table list is noise: the copy fails its check.
-    QByteArray b = bytes(fixture.path());
+    QByteArray b = fileBytes(fixture.path());
     QRandomGenerator rng(5);
     for (qsizetype i = 4096; i < b.size(); ++i)
         b[i] = char(rng.bounded(256));
@@ -309,7 +276,7 @@ void TestBackups::killDuringBackupLeavesNoBackup()
     LedgerFixture fixture;
     fill(fixture, 300);
     Backups backups(fixture.path());
-    const QStringList ledger = contents(fixture.path());
+    const QStringList ledger = ledgerRows(fixture.path());
     int killedMidCopy = 0;
     for (int round = 0; round < 25; ++round) {
         QProcess child;
@@ -332,7 +299,7 @@ void TestBackups::killDuringBackupLeavesNoBackup()
             QVERIFY2(b.summaryKnown, qPrintable(b.path));
             QCOMPARE(b.summary.incomeCount, qint64(300));
             QCOMPARE(b.summary.expenseSum, QStringLiteral("60"));
-            QCOMPARE(contents(b.path), ledger);
+            QCOMPARE(ledgerRows(b.path), ledger);
         }
     }
     qInfo("%d of 25 kills left a temporary copy behind", killedMidCopy);
@@ -352,19 +319,19 @@ void TestBackups::restoreKeepsCurrentFirst()
     QDateTime now(QDate(2026, 12, 1), QTime(8, 0));
     Backups backups(fixture.path(), [&] { return now; });
     const BackupInfo old = backups.make(Backups::reasonDaily());
-    const QStringList then = contents(fixture.path());
+    const QStringList then = ledgerRows(fixture.path());
     fixture.addExpense(QStringLiteral("23.5"), QStringLiteral("2024-03-06"), QStringLiteral("午饭"), QVariant());
     fixture.exec(QStringLiteral("UPDATE gain SET 备注 = '改过'"));
-    const QStringList later = contents(fixture.path());
+    const QStringList later = ledgerRows(fixture.path());
 
     now = now.addDays(1);
     backups.restore(old);
-    QCOMPARE(contents(fixture.path()), then);
+    QCOMPARE(ledgerRows(fixture.path()), then);
     QVERIFY(Backups::check(fixture.path()));
     const QList<BackupInfo> all = backups.list();
     QCOMPARE(all.size(), 2);
     QCOMPARE(all.first().reason, Backups::reasonBeforeRestore());
-    QCOMPARE(contents(all.first().path), later);
+    QCOMPARE(ledgerRows(all.first().path), later);
     QVERIFY(!QFileInfo::exists(fixture.path() + QStringLiteral("-journal")));
 
     // A backup that the thinning lets go once a newer one of its month
@@ -374,14 +341,14 @@ void TestBackups::restoreKeepsCurrentFirst()
     Backups months(other.path(), [&] { return now; });
     other.addIncome(QStringLiteral("1"), QStringLiteral("2026-09-10"), QStringLiteral("九月十日"), QVariant());
     const BackupInfo tenth = months.make(Backups::reasonDaily());
-    const QStringList heldOnTheTenth = contents(other.path());
+    const QStringList heldOnTheTenth = ledgerRows(other.path());
     now = QDateTime(QDate(2026, 9, 20), QTime(8, 0));
     other.addIncome(QStringLiteral("2"), QStringLiteral("2026-09-20"), QStringLiteral("九月二十日"), QVariant());
     months.make(Backups::reasonDaily());
     now = QDateTime(QDate(2026, 11, 16), QTime(8, 0));
     QCOMPARE(months.list().size(), 2);
     months.restore(tenth);
-    QCOMPARE(contents(other.path()), heldOnTheTenth);
+    QCOMPARE(ledgerRows(other.path()), heldOnTheTenth);
     QCOMPARE(months.list().size(), 2); // the one before the restore and the 20th
     QVERIFY(!QFileInfo::exists(tenth.path));
 }
@@ -393,9 +360,9 @@ void TestBackups::restoreOverDamagedKeepsTheDamagedFile()
     QDateTime now(QDate(2026, 12, 21), QTime(10, 30, 59));
     Backups backups(fixture.path(), [&] { return now; });
     const BackupInfo good = backups.make(Backups::reasonOpening());
-    const QStringList then = contents(fixture.path());
+    const QStringList then = ledgerRows(fixture.path());
     // Cut off, with a journal beside it that belongs to it.
-    const QByteArray damaged = bytes(fixture.path()).left(10000);
+    const QByteArray damaged = fileBytes(fixture.path()).left(10000);
     QFile f(fixture.path());
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(damaged);
@@ -410,11 +377,11 @@ void TestBackups::restoreOverDamagedKeepsTheDamagedFile()
     QCOMPARE(newest->path, good.path);
     const QString aside = backups.restoreOverDamaged(*newest);
     QCOMPARE(aside, QDir(fixture.dir()).filePath(QStringLiteral("Ledgora (损坏的账本 2026-12-21 1030).mdb")));
-    QCOMPARE(bytes(aside), damaged);
-    QCOMPARE(bytes(aside + QStringLiteral("-journal")), QByteArray("journal of the damaged file"));
+    QCOMPARE(fileBytes(aside), damaged);
+    QCOMPARE(fileBytes(aside + QStringLiteral("-journal")), QByteArray("journal of the damaged file"));
     QVERIFY(!QFileInfo::exists(fixture.path() + QStringLiteral("-journal")));
-    QCOMPARE(contents(fixture.path()), then);
-    QCOMPARE(bytes(fixture.path()), bytes(good.path));
+    QCOMPARE(ledgerRows(fixture.path()), then);
+    QCOMPARE(fileBytes(fixture.path()), fileBytes(good.path));
     // The backup itself stays.
     QCOMPARE(backups.list().size(), 1);
     // A second damage in the same minute keeps the first damaged file too.
@@ -423,8 +390,8 @@ void TestBackups::restoreOverDamagedKeepsTheDamagedFile()
     f.close();
     const QString second = backups.restoreOverDamaged(*newest);
     QVERIFY(second != aside);
-    QCOMPARE(bytes(aside), damaged);
-    QCOMPARE(bytes(second), QByteArray("not a database"));
+    QCOMPARE(fileBytes(aside), damaged);
+    QCOMPARE(fileBytes(second), QByteArray("not a database"));
 }
 
 int main(int argc, char *argv[])

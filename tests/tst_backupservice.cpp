@@ -9,7 +9,9 @@
 #include "backupservice.h"
 #include "dataset.h"
 #include "ledgerconnection.h"
+#include "foldersnapshot.h"
 #include "ledgerfixture.h"
+#include "ledgerrows.h"
 #include "ledgerpage.h"
 #include "program.h"
 #include "restorewindow.h"
@@ -56,40 +58,6 @@ using WindowOptions = MainWindowOptions;
 Dataset *incomeList(QObject *w) { return w->findChild<Dataset *>(QStringLiteral("ADOQuery1")); }
 Dataset *expenseList(QObject *w) { return w->findChild<Dataset *>(QStringLiteral("ADOQuery2")); }
 LedgerConnection *connectionOf(QObject *w) { return w->findChild<LedgerConnection *>(QStringLiteral("ADOConnection1")); }
-
-QStringList contents(const QString &path)
-{
-    QStringList out;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return {QStringLiteral("(cannot open)")};
-    }
-    for (const char *sql : {"SELECT 'gain', * FROM gain ORDER BY id", "SELECT 'expen', * FROM expen ORDER BY id"}) {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-            out << QStringLiteral("(cannot read)");
-            break;
-        }
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QStringList row;
-            for (int c = 0; c < sqlite3_column_count(st); ++c) {
-                const auto *t = sqlite3_column_text(st, c);
-                row << (t ? QString::fromUtf8(reinterpret_cast<const char *>(t)) : QStringLiteral("NULL"));
-            }
-            out << row.join(u'|');
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return out;
-}
-
-QByteArray bytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 void writeBytes(const QString &path, const QByteArray &b)
 {
@@ -334,12 +302,12 @@ void TestBackupService::restoreWindowListsAndRestores()
         for (int e = 0; e <= day; ++e)
             fixture.addExpense(QStringLiteral("0.1"), QStringLiteral("2024-03-06"), QStringLiteral("<b>午饭</b>"), QVariant());
         backups.make(Backups::reasonDaily());
-        held.prepend(contents(fixture.path()));
+        held.prepend(ledgerRows(fixture.path()));
         now = now.addDays(1);
     }
     fixture.addIncome(QStringLiteral("5"), QStringLiteral("2024-03-07"), QStringLiteral("后来"), QVariant());
     incomeList(&form)->run(Statement::AllIncome);
-    const QStringList latest = contents(fixture.path());
+    const QStringList latest = ledgerRows(fixture.path());
 
     RestoreWindow window(&service, &form);
     QSignalSpy loaded(&window, &RestoreWindow::listLoaded);
@@ -377,7 +345,7 @@ void TestBackupService::restoreWindowListsAndRestores()
     QCOMPARE(prompts.questions.size(), 1);
     QVERIFY(prompts.questions.first().contains(QStringLiteral("2026-12-01 09:00:00 的备份（收入 1 笔，合计 1000.05；支出 1 笔，合计 0.1）")));
     QVERIFY2(prompts.notices.last().contains(QStringLiteral("请先保存或取消")), qPrintable(prompts.notices.last()));
-    QCOMPARE(contents(fixture.path()), latest);
+    QCOMPARE(ledgerRows(fixture.path()), latest);
     incomeList(&form)->cancel();
 
     // The oldest, after the confirmation: the ledger holds it, the current
@@ -392,11 +360,11 @@ void TestBackupService::restoreWindowListsAndRestores()
     QCOMPARE(prompts.questions.size(), 2);
     QVERIFY(prompts.notices.last().contains(QStringLiteral("已用2026-12-01 09:00:00 的备份")));
     QCOMPARE(window.result(), int(QDialog::Accepted));
-    QCOMPARE(contents(fixture.path()), held[2]);
+    QCOMPARE(ledgerRows(fixture.path()), held[2]);
     QCOMPARE(incomeList(&form)->recordCount(), 1);
     QCOMPARE(expenseList(&form)->recordCount(), 1);
     QCOMPARE(reasons(backups).first(), Backups::reasonBeforeRestore());
-    QCOMPARE(contents(backups.list().first().path), latest);
+    QCOMPARE(ledgerRows(backups.list().first().path), latest);
     QVERIFY(connectionOf(&form)->isOpen());
 }
 
@@ -424,16 +392,16 @@ void TestBackupService::damagedAtStartUp()
     QDateTime now(QDate(2026, 12, 20), QTime(18, 0));
     Backups backups(fixture.path(), [&] { return now; });
     const BackupInfo good = backups.make(Backups::reasonOpening());
-    const QStringList held = contents(fixture.path());
+    const QStringList held = ledgerRows(fixture.path());
     fixture.addIncome(QStringLiteral("7"), QStringLiteral("2024-03-07"), QStringLiteral("后来"), QVariant());
     now = now.addSecs(3600);
     const BackupInfo newer = backups.make(Backups::reasonDaily());
     const BackupInfo offered = newestBackupDamaged ? good : newer;
     if (newestBackupDamaged)
-        writeBytes(newer.path, bytes(newer.path).left(20000));
-    const QStringList expectedContents = newestBackupDamaged ? held : contents(fixture.path());
+        writeBytes(newer.path, fileBytes(newer.path).left(20000));
+    const QStringList expectedContents = newestBackupDamaged ? held : ledgerRows(fixture.path());
 
-    const QByteArray whole = bytes(fixture.path());
+    const QByteArray whole = fileBytes(fixture.path());
     QByteArray damaged;
     if (damage == "cut")
         damaged = whole.left(whole.size() / 2 + 77);
@@ -471,20 +439,20 @@ void TestBackupService::damagedAtStartUp()
     QVERIFY(q.contains(offered.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
     if (!answer) {
         QCOMPARE(status, 1);
-        QCOMPARE(bytes(fixture.path()), damaged);
+        QCOMPARE(fileBytes(fixture.path()), damaged);
         QCOMPARE(QDir(fixture.dir()).entryList(QDir::Files), namesBefore);
         QVERIFY(errors.messages.isEmpty());
         return;
     }
     QCOMPARE(status, 0);
     QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join(u'\n')));
-    QCOMPARE(contents(fixture.path()), expectedContents);
+    QCOMPARE(ledgerRows(fixture.path()), expectedContents);
     const QStringList kept = QDir(fixture.dir()).entryList({QStringLiteral("Ledgora (损坏的账本 *).mdb")}, QDir::Files);
     if (damage == "missing") {
         QVERIFY(kept.isEmpty());
     } else {
         QCOMPARE(kept.size(), 1);
-        QCOMPARE(bytes(QDir(fixture.dir()).filePath(kept.first())), damaged);
+        QCOMPARE(fileBytes(QDir(fixture.dir()).filePath(kept.first())), damaged);
         QVERIFY2(prompts.notices.first().contains(kept.first()), qPrintable(prompts.notices.first()));
     }
 }
@@ -501,7 +469,7 @@ void TestBackupService::damageFoundAfterTheWindowIsShown()
                                 "INSERT INTO notes(body) SELECT printf('%0500d', i) FROM n"));
     Backups store(fixture.path());
     const BackupInfo good = store.make(Backups::reasonDaily());
-    QByteArray b = bytes(fixture.path());
+    QByteArray b = fileBytes(fixture.path());
     const qsizetype page = 4096;
     b.replace(b.size() - 3 * page, 3 * page, noise(3 * page, 21));
     writeBytes(fixture.path(), b);
@@ -520,7 +488,7 @@ void TestBackupService::damageFoundAfterTheWindowIsShown()
     QVERIFY(prompts.questions.first().contains(QStringLiteral("已损坏")));
     QVERIFY(prompts.questions.first().contains(describeBackup(good)));
     QVERIFY(Backups::check(fixture.path()));
-    QCOMPARE(bytes(fixture.path()), bytes(good.path));
+    QCOMPARE(fileBytes(fixture.path()), fileBytes(good.path));
     QCOMPARE(QDir(fixture.dir()).entryList({QStringLiteral("Ledgora (损坏的账本 *).mdb")}, QDir::Files).size(), 1);
     QCOMPARE(incomeList(&form)->recordCount(), 20);
     QVERIFY(connectionOf(&form)->isOpen());
@@ -583,7 +551,7 @@ void TestBackupService::unwritableFolderToldOnce()
     const QString second = QString::fromUtf8(QByteArray::fromBase64(lines.value(4).mid(7)));
     QVERIFY2(second.contains(QStringLiteral("备份没有完成")), qPrintable(second));
     QCOMPARE(QDir(dir + QStringLiteral("/Ledgora 备份")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 0);
-    const QStringList rows = contents(path);
+    const QStringList rows = ledgerRows(path);
     QCOMPARE(rows.size(), 2);
     QVERIFY(rows.last().contains(QStringLiteral("66.6")));
 }

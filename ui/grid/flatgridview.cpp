@@ -1,5 +1,7 @@
 #include "flatgridview.h"
 
+#include "gridviewkeys.h"
+
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -38,16 +40,8 @@ QModelIndex FlatGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers 
     const QModelIndex current = currentIndex();
     const bool across = action == MoveLeft || action == MoveRight || action == MoveNext || action == MovePrevious;
     if (across && current.isValid()) {
-        // Along the row, in the columns' shown order; Tab (MoveNext,
-        // MovePrevious) ends at the row's ends instead of wrapping.
         const int step = action == MoveRight || action == MoveNext ? 1 : -1;
-        const QHeaderView *h = horizontalHeader();
-        for (int v = h->visualIndex(current.column()) + step; v >= 0 && v < h->count(); v += step) {
-            const int logical = h->logicalIndex(v);
-            if (!h->isSectionHidden(logical))
-                return current.siblingAtColumn(logical);
-        }
-        return action == MoveLeft || action == MoveRight ? current : QModelIndex();
+        return cellAlongRow(horizontalHeader(), current, step, action == MoveLeft || action == MoveRight);
     }
     const QModelIndex next = QTableView::moveCursor(action, modifiers);
     if (next.isValid() && next != currentIndex() && moveGuard && !moveGuard(next))
@@ -58,46 +52,21 @@ QModelIndex FlatGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers 
 void FlatGridView::keyPressEvent(QKeyEvent *event)
 {
     if (state() != QAbstractItemView::EditingState) {
-        const bool ctrl = event->modifiers() & Qt::ControlModifier;
-        switch (event->key()) {
-        case Qt::Key_Insert:
-            emit insertRequested();
-            event->accept();
-            return;
-        case Qt::Key_Delete:
-            emit deleteRequested();
-            event->accept();
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (ctrl) {
-                emit postRequested();
-                event->accept();
-                return;
+        const GridKeyRequest request = gridKeyRequest(event);
+        if (request != GridKeyRequest::None) {
+            switch (request) {
+            case GridKeyRequest::Insert: emit insertRequested(); break;
+            case GridKeyRequest::Delete: emit deleteRequested(); break;
+            case GridKeyRequest::Post: emit postRequested(); break;
+            case GridKeyRequest::Cancel: emit cancelRequested(); break;
+            case GridKeyRequest::Menu: emit menuRequested(currentCellCentre(this), true); break;
+            case GridKeyRequest::None: break;
             }
-            break;
-        case Qt::Key_Escape:
-            emit cancelRequested();
             event->accept();
             return;
-        case Qt::Key_F10:
-            if (event->modifiers() == Qt::ShiftModifier) {
-                emit menuRequested(currentCellCentre(), true);
-                event->accept();
-                return;
-            }
-            break;
-        default:
-            break;
         }
     }
     QTableView::keyPressEvent(event);
-}
-
-QPoint FlatGridView::currentCellCentre() const
-{
-    const QRect cell = visualRect(currentIndex());
-    return cell.isValid() ? cell.center() : QPoint(0, 0);
 }
 
 void FlatGridView::contextMenuEvent(QContextMenuEvent *event)
@@ -105,7 +74,7 @@ void FlatGridView::contextMenuEvent(QContextMenuEvent *event)
     // The Menu key arrives here with the mouse pointer's place; the menu
     // belongs at the current cell instead.
     if (event->reason() == QContextMenuEvent::Keyboard)
-        emit menuRequested(currentCellCentre(), true);
+        emit menuRequested(currentCellCentre(this), true);
     else
         emit menuRequested(event->pos(), false);
     event->accept();

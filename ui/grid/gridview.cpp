@@ -1,5 +1,7 @@
 #include "gridview.h"
 
+#include "gridviewkeys.h"
+
 #include "gridmodel.h"
 
 #include <QContextMenuEvent>
@@ -74,16 +76,8 @@ QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
     const auto *grid = qobject_cast<const GridModel *>(model());
     const bool across = action == MoveLeft || action == MoveRight || action == MoveNext || action == MovePrevious;
     if (across && current.isValid() && !(grid && grid->isGroup(current))) {
-        // Along the row, in the columns' shown order; Tab (MoveNext,
-        // MovePrevious) ends at the row's ends instead of wrapping.
         const int step = action == MoveRight || action == MoveNext ? 1 : -1;
-        const QHeaderView *h = header();
-        for (int v = h->visualIndex(current.column()) + step; v >= 0 && v < h->count(); v += step) {
-            const int logical = h->logicalIndex(v);
-            if (!h->isSectionHidden(logical))
-                return current.siblingAtColumn(logical);
-        }
-        return action == MoveLeft || action == MoveRight ? current : QModelIndex();
+        return cellAlongRow(header(), current, step, action == MoveLeft || action == MoveRight);
     }
     const QModelIndex next = QTreeView::moveCursor(action, modifiers);
     if (next.isValid() && next != currentIndex() && moveGuard && !moveGuard(next))
@@ -94,46 +88,21 @@ QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 void GridView::keyPressEvent(QKeyEvent *event)
 {
     if (state() != QAbstractItemView::EditingState) {
-        const bool ctrl = event->modifiers() & Qt::ControlModifier;
-        switch (event->key()) {
-        case Qt::Key_Insert:
-            emit insertRequested();
-            event->accept();
-            return;
-        case Qt::Key_Delete:
-            emit deleteRequested();
-            event->accept();
-            return;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (ctrl) {
-                emit postRequested();
-                event->accept();
-                return;
+        const GridKeyRequest request = gridKeyRequest(event);
+        if (request != GridKeyRequest::None) {
+            switch (request) {
+            case GridKeyRequest::Insert: emit insertRequested(); break;
+            case GridKeyRequest::Delete: emit deleteRequested(); break;
+            case GridKeyRequest::Post: emit postRequested(); break;
+            case GridKeyRequest::Cancel: emit cancelRequested(); break;
+            case GridKeyRequest::Menu: emit menuRequested(currentCellCentre(this), true); break;
+            case GridKeyRequest::None: break;
             }
-            break;
-        case Qt::Key_Escape:
-            emit cancelRequested();
             event->accept();
             return;
-        case Qt::Key_F10:
-            if (event->modifiers() == Qt::ShiftModifier) {
-                emit menuRequested(currentCellCentre(), true);
-                event->accept();
-                return;
-            }
-            break;
-        default:
-            break;
         }
     }
     QTreeView::keyPressEvent(event);
-}
-
-QPoint GridView::currentCellCentre() const
-{
-    const QRect cell = visualRect(currentIndex());
-    return cell.isValid() ? cell.center() : QPoint(0, 0);
 }
 
 void GridView::contextMenuEvent(QContextMenuEvent *event)
@@ -141,7 +110,7 @@ void GridView::contextMenuEvent(QContextMenuEvent *event)
     // The Menu key arrives here with the mouse pointer's place; the menu
     // belongs at the current cell instead.
     if (event->reason() == QContextMenuEvent::Keyboard)
-        emit menuRequested(currentCellCentre(), true);
+        emit menuRequested(currentCellCentre(this), true);
     else
         emit menuRequested(event->pos(), false);
     event->accept();
