@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include "ledgerwrites.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -22,14 +24,8 @@ namespace {
 
 using Kind = LedgerError::Kind;
 
-const char *const Inserts[2] = {
-    "insert into gain(本次进帐, 进帐时间, 进帐人, 备注) values (?, ?, ?, ?)",
-    "insert into expen(消费金额, 消费日期, 消费者, 备注) values (?, ?, ?, ?)",
-};
-const char *const Reads[2] = {
-    "select 本次进帐, 进帐时间, 进帐人, 备注 from gain order by id",
-    "select 消费金额, 消费日期, 消费者, 备注 from expen order by id",
-};
+using LedgerWrites::Inserts;
+using LedgerWrites::Reads;
 const char *const Checks[2] = {
     "select count(*), sum(本次进帐), count(本次进帐) from gain",
     "select count(*), sum(消费金额), count(消费金额) from expen",

@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include "ledgerwrites.h"
+
 #include <sqlite3.h>
 
 namespace JetImport {
@@ -15,14 +17,8 @@ namespace {
 
 using Kind = LedgerError::Kind;
 
-const char *const Reads[2] = {
-    "select 本次进帐, 进帐时间, 进帐人, 备注 from gain",
-    "select 消费金额, 消费日期, 消费者, 备注 from expen",
-};
-const char *const Inserts[2] = {
-    "insert into gain(本次进帐, 进帐时间, 进帐人, 备注) values (?, ?, ?, ?)",
-    "insert into expen(消费金额, 消费日期, 消费者, 备注) values (?, ?, ?, ?)",
-};
+using LedgerWrites::Inserts;
+using LedgerWrites::Reads;
 
 // A key that is equal for equal entries: the amount as its exact units
 // (so "1500" and "1500.00" match), the other values as texts, NULL apart.
