@@ -22,6 +22,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <glib.h>
 #include <mdbtools.h>
@@ -518,9 +521,15 @@ private slots:
         };
         auto reset = [&] {
             QDir d(dir.path());
+            // What a killed conversion left behind stays, for the next
+            // conversion to clear away.
             for (const QString &f : d.entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
-                QVERIFY(d.remove(f));
+                if (!f.contains(QStringLiteral("转换中")))
+                    QVERIFY(d.remove(f));
             writeAll(old, original);
+        };
+        auto leftovers = [&](const QString &pattern = QStringLiteral("*转换中*.tmp")) {
+            return QDir(dir.path()).entryList({pattern}, QDir::Files | QDir::Hidden);
         };
 
         // Whole runs tell how long a conversion takes here; the shorter of
@@ -540,6 +549,7 @@ private slots:
 
         const int kills = 12;
         int cutShort = 0;
+        int leftBehind = 0;
         for (int k = 0; k < kills; ++k) {
             reset();
             QProcess p;
@@ -547,6 +557,10 @@ private slots:
             QTest::qWait(int(whole * (k + 1) / (kills + 1)));
             p.kill();
             p.waitForFinished(10000);
+            // Each conversion clears away what the killed one before it left.
+            const int left = int(leftovers().size());
+            QVERIFY2(left <= 1, qPrintable(leftovers().join(QLatin1Char(' '))));
+            leftBehind += left;
             const QByteArray oldNow = readAll(inPlace ? (QFileInfo::exists(kept) && !JetFile::looksLikeJet(target) ? kept : old) : old);
             QVERIFY2(QCryptographicHash::hash(oldNow, QCryptographicHash::Sha256) == originalHash,
                      qPrintable(QStringLiteral("kill %1: the old file changed").arg(k)));
@@ -561,6 +575,34 @@ private slots:
         }
         qInfo("%d of %d kills within %lld ms landed before the new ledger took its name", cutShort, kills, whole);
         QVERIFY2(cutShort >= kills / 4, "too few kills landed during the conversion");
+
+        // The next conversion clears away the temporary files of the killed ones.
+        QVERIFY2(leftBehind > 0, "no kill left a temporary file");
+        reset();
+        QProcess p;
+        start(p);
+        QVERIFY(p.waitForFinished(60000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(leftovers(QStringLiteral("*转换中*")), QStringList());
+    }
+
+    // A temporary file that a running conversion holds is not another
+    // conversion's to remove.
+    void runningConversionKeepsItsFile()
+    {
+        QTemporaryDir dir;
+        const QString busy = dir.filePath(QStringLiteral(".Ledgora-转换中-AbCdEf.tmp"));
+        writeAll(busy, QByteArray("being written"));
+        const int held = ::open(QFile::encodeName(busy).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);
+        const Run run = runProgram({QStringLiteral("--convert"), fixture("ledger_fixture_currency.mdb"),
+                                    dir.filePath(QStringLiteral("Ledgora.mdb"))});
+        ::close(held);
+        QCOMPARE(run.status, 0);
+        QCOMPARE(readAll(busy), QByteArray("being written"));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*转换中*")}, QDir::Files | QDir::Hidden),
+                 QStringList{QFileInfo(busy).fileName()});
     }
 };
 

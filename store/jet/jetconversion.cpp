@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace JetConversion {
@@ -193,20 +194,34 @@ void syncPath(const QString &path, bool folder)
     ::close(fd);
 }
 
+// The name of the temporary files a conversion to `target` makes beside it.
+QString temporaryPattern(const QFileInfo &target)
+{
+    return QStringLiteral(".") + target.completeBaseName() + QStringLiteral("-转换中-*.tmp");
+}
+
 // Makes the temporary file beside `target`; removes it (and any journal)
-// unless released.
+// unless released. While it lives, the file is held with an exclusive
+// flock(), which ends with the process however it ends: a temporary file
+// that nobody holds is what a killed conversion left, and the next
+// conversion beside it removes it.
 class TemporaryLedger {
 public:
     explicit TemporaryLedger(const QString &target)
     {
         const QFileInfo info(target);
-        QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.completeBaseName()
-                            + QStringLiteral("-转换中-XXXXXX.tmp"));
+        removeAbandoned(info);
+        QString pattern = temporaryPattern(info);
+        pattern.replace(QLatin1Char('*'), QStringLiteral("XXXXXX"));
+        QTemporaryFile file(info.absolutePath() + QLatin1Char('/') + pattern);
         file.setAutoRemove(false);
         if (!file.open())
             throw LedgerError(Kind::ReadOnly, QStringLiteral("不能在文件夹“%1”里写入新账本（%2）。旧账本没有改动。")
                                                   .arg(info.absolutePath(), file.errorString()));
         m_path = file.fileName();
+        m_lock = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_lock >= 0)
+            ::flock(m_lock, LOCK_EX | LOCK_NB);
     }
     ~TemporaryLedger()
     {
@@ -214,12 +229,34 @@ public:
             QFile::remove(m_path);
             QFile::remove(m_path + QStringLiteral("-journal"));
         }
+        if (m_lock >= 0)
+            ::close(m_lock);
     }
     QString path() const { return m_path; }
     void release() { m_released = true; }
 
 private:
+    static void removeAbandoned(const QFileInfo &target)
+    {
+        const QDir folder = target.absoluteDir();
+        const QStringList names = folder.entryList({temporaryPattern(target)}, QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &name : names) {
+            const QString path = folder.filePath(name);
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0)
+                continue;
+            // Held by a conversion that is still running (this program or
+            // another): leave it alone.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                QFile::remove(path);
+                QFile::remove(path + QStringLiteral("-journal"));
+            }
+            ::close(fd);
+        }
+    }
+
     QString m_path;
+    int m_lock = -1;
     bool m_released = false;
 };
 
