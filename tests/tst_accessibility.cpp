@@ -28,11 +28,13 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -268,42 +270,118 @@ private slots:
             QCOMPARE(order.indexOf(QLatin1String(result)), order.indexOf(QLatin1String(caption)) + 1);
     }
 
-    // The drop-downs: the calculator's keys by name, the calendar and its
-    // chosen date in full.
-    void dropDownsNamed()
+    // The drop-downs, while open, hang in the window's accessible tree
+    // under their fields' drop-down buttons, as a screen reader walks it:
+    // the calculator's keys by name, the calendar's days as full dates,
+    // the chosen day and today said so, the focused day named in full.
+    void dropDownsInTheTree()
     {
         LedgerFixture fixture;
         fixture.addIncome(10, "2024-03-01", "工资", QVariant());
         MainWindow form(optionsFor(fixture));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
+        QAccessibleInterface *root = spoken(&form);
+        // The interfaces a walk from the window meets, by their objects.
+        auto reachable = [&] {
+            QList<QAccessibleInterface *> found;
+            walk(root, [&](QAccessibleInterface *i) { found << i; });
+            return found;
+        };
+        auto reached = [&](QObject *object) {
+            const auto all = reachable();
+            return std::any_of(all.begin(), all.end(), [&](QAccessibleInterface *i) { return i->object() == object; });
+        };
+        // Up from a drop-down's key, the parents lead back to the window.
+        auto leadsToWindow = [&](QAccessibleInterface *i) {
+            for (int up = 0; i && up < 30; ++up, i = i->parent())
+                if (i->object() == &form)
+                    return true;
+            return false;
+        };
+
         auto *amount = form.incomePage->findChild<DbCalcEdit *>("cxDBCalcEdit1");
+        QAccessibleInterface *button = spoken(amount->dropDownButton());
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("打开计算器"));
+        QCOMPARE(button->role(), QAccessible::ButtonDropDown);
+        QCOMPARE(button->childCount(), 0);
         amount->setFocus();
         press(Qt::Key_Down, Qt::AltModifier);
         QWidget *popup = QApplication::activePopupWidget();
         QVERIFY(popup);
+        QVERIFY(button->state().expanded);
+        QVERIFY(reached(popup));
         QCOMPARE(nameOf(popup), QStringLiteral("计算器"));
+        QCOMPARE(spoken(popup)->role(), QAccessible::Window);
         QStringList keys;
-        walk(spoken(popup), [&](QAccessibleInterface *i) {
-            if (i->role() == QAccessible::Button)
+        walk(root, [&](QAccessibleInterface *i) {
+            if (i->role() == QAccessible::Button && popup->isAncestorOf(qobject_cast<QWidget *>(i->object())))
                 keys << i->text(QAccessible::Name);
         });
         for (const char *key : {"加", "减", "乘", "除", "等于", "退格", "清除", "小数点", "0", "9"})
             QVERIFY2(keys.contains(QString::fromUtf8(key)), key);
+        QVERIFY(leadsToWindow(spoken(popup->findChild<QPushButton *>("equals"))));
         QCOMPARE(nameOf(popup->findChild<QLineEdit *>("display")), QStringLiteral("计算结果"));
         press(Qt::Key_Escape);
+        QVERIFY(!reached(popup));
+        QVERIFY(!button->state().expanded);
 
         auto *date = form.incomePage->findChild<DbDateEdit *>("cxDBDateEdit1");
+        QCOMPARE(nameOf(date->dropDownButton()), QStringLiteral("打开日历"));
         date->setFocus();
         press(Qt::Key_Down, Qt::AltModifier);
         popup = QApplication::activePopupWidget();
         QVERIFY(popup);
+        QVERIFY(reached(popup));
         QCOMPARE(nameOf(popup), QStringLiteral("日历"));
         QCalendarWidget *calendar = popup->findChild<QCalendarWidget *>();
         QCOMPARE(spoken(calendar)->text(QAccessible::Description), QStringLiteral("2024年3月1日 星期五"));
-        press(Qt::Key_Right);
-        QCOMPARE(spoken(calendar)->text(QAccessible::Description), QStringLiteral("2024年3月2日 星期六"));
+
+        // Every day of the grid the walk meets, by its name.
+        auto days = [&] {
+            QHash<QString, QAccessibleInterface *> byName;
+            for (QAccessibleInterface *i : reachable())
+                if (i->role() == QAccessible::Cell || i->role() == QAccessible::ColumnHeader)
+                    byName.insert(i->text(QAccessible::Name), i);
+            return byName;
+        };
+        auto shown = days();
+        QVERIFY2(shown.contains(QStringLiteral("2024年3月31日 星期日")), qPrintable(shown.keys().join(',')));
+        QVERIFY(shown.contains(QStringLiteral("2024年2月26日 星期一"))); // the days before the month
+        QVERIFY(shown.contains(QStringLiteral("星期一")) && shown.contains(QStringLiteral("星期日")));
+        QAccessibleInterface *chosen = shown.value(QStringLiteral("2024年3月1日 星期五"));
+        QVERIFY(chosen);
+        QVERIFY(chosen->state().selected);
+        QCOMPARE(chosen->text(QAccessible::Description), QStringLiteral("已选中"));
+        QVERIFY(leadsToWindow(chosen));
+        QVERIFY(!shown.value(QStringLiteral("2024年3月2日 星期六"))->state().selected);
+
+        // Moving along the days, the grid's focused child is the new day,
+        // at the place Qt's focus events give it (row and column after the
+        // view's header slots).
+        QAccessibleInterface *grid = spoken(calendar->findChild<QTableView *>());
+        QStringList focused;
+        for (int key : {Qt::Key_Right, Qt::Key_Down}) {
+            press(key);
+            QAccessibleInterface *day = grid->focusChild();
+            QVERIFY(day);
+            const QModelIndex current = calendar->findChild<QTableView *>()->currentIndex();
+            QCOMPARE(grid->child((current.row() + 1) * (current.model()->columnCount() + 1) + current.column() + 1), day);
+            QVERIFY(day->state().focused && day->state().selected);
+            focused << day->text(QAccessible::Name);
+        }
+        QCOMPARE(focused, (QStringList{QStringLiteral("2024年3月2日 星期六"), QStringLiteral("2024年3月9日 星期六")}));
+        QCOMPARE(spoken(calendar)->text(QAccessible::Description), QStringLiteral("2024年3月9日 星期六"));
+
+        // Today, selected, says both.
+        const QDate today = QDate::currentDate();
+        calendar->setSelectedDate(today);
+        calendar->setCurrentPage(today.year(), today.month());
+        QAccessibleInterface *todayCell = days().value(QLocale(QLocale::Chinese, QLocale::China).toString(today, QStringLiteral("yyyy年M月d日 dddd")));
+        QVERIFY(todayCell);
+        QCOMPARE(todayCell->text(QAccessible::Description), QStringLiteral("今天，已选中"));
         press(Qt::Key_Escape);
+        QVERIFY(!reached(popup));
     }
 
     // One income entry by the keyboard alone: the menu, Tab to "添加",

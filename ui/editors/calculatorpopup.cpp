@@ -12,11 +12,9 @@
 #include <QPushButton>
 
 CalculatorPopup::CalculatorPopup(QWidget *parent)
-    : QFrame(parent, Qt::Popup)
+    : DropDownPopup(parent)
 {
     setObjectName(QStringLiteral("calculator"));
-    setAttribute(Qt::WA_WindowPropagation);
-    setFrameStyle(QFrame::Panel | QFrame::Raised);
     setAccessibleName(QStringLiteral("计算器"));
 
     auto *grid = new QGridLayout(this);
@@ -141,7 +139,7 @@ void CalculatorPopup::keyPressEvent(QKeyEvent *event)
         finish();
         return;
     } else {
-        QFrame::keyPressEvent(event); // Escape closes the popup
+        DropDownPopup::keyPressEvent(event); // Escape closes the popup
         return;
     }
     refresh();

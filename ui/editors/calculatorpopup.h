@@ -1,8 +1,7 @@
 #pragma once
 
 #include "calculator.h"
-
-#include <QFrame>
+#include "dropdown.h"
 
 #include <functional>
 
@@ -17,7 +16,7 @@ class QPushButton;
 // 清除, 小数点, the digits) and the display as "计算结果".
 // "=" computes and hands the result over (resultChosen) and closes;
 // Escape or a click outside closes without handing anything over.
-class CalculatorPopup : public QFrame {
+class CalculatorPopup : public DropDownPopup {
     Q_OBJECT
 public:
     explicit CalculatorPopup(QWidget *parent = nullptr);

@@ -1,4 +1,5 @@
 #include "calendarpopup.h"
+#include "calendardays.h"
 #include "popupplacement.h"
 
 #include <QCalendarWidget>
@@ -7,11 +8,10 @@
 #include <QVBoxLayout>
 
 CalendarPopup::CalendarPopup(QWidget *parent)
-    : QFrame(parent, Qt::Popup), m_calendar(new QCalendarWidget(this))
+    : DropDownPopup(parent), m_calendar(new QCalendarWidget(this))
 {
     setObjectName(QStringLiteral("calendar"));
-    setAttribute(Qt::WA_WindowPropagation);
-    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    CalendarDays::install();
     setAccessibleName(QStringLiteral("日历"));
 
     m_calendar->setObjectName(QStringLiteral("calendarWidget"));

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "dropdown.h"
+
 #include <QDate>
-#include <QFrame>
 
 class QCalendarWidget;
 
 // The calendar that drops down from a date field, with "今天" (today) and
 // "清除" (clear) below it. Clicking a day, or Enter on it, chooses it;
 // Escape or a click outside closes without choosing.
-class CalendarPopup : public QFrame {
+class CalendarPopup : public DropDownPopup {
     Q_OBJECT
 public:
     explicit CalendarPopup(QWidget *parent = nullptr);
