@@ -26,7 +26,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -36,6 +38,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -117,6 +120,37 @@ bool chooseFromMenu(MainWindow &form, int accessKey, QAction *action)
     QTest::keyClick(menu, Qt::Key_Return);
     return true;
 }
+
+// Records every focus the application hands out: to which widget, and
+// whether that widget could be seen and used at that moment.
+class FocusRecorder : public QObject {
+public:
+    struct Focus {
+        QPointer<QWidget> widget;
+        QString name;
+        bool usable;
+    };
+
+    FocusRecorder() { qApp->installEventFilter(this); }
+    ~FocusRecorder() override { qApp->removeEventFilter(this); }
+
+    // The focuses since the last call.
+    QList<Focus> take() { return std::exchange(m_seen, {}); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            m_seen.append({w, w->objectName() + QLatin1Char(':') + QString::fromLatin1(w->metaObject()->className()),
+                           w->isVisible() && w->isEnabled()});
+        }
+        return false;
+    }
+
+private:
+    QList<Focus> m_seen;
+};
 
 } // namespace
 
@@ -382,6 +416,95 @@ private slots:
         QCOMPARE(todayCell->text(QAccessible::Description), QStringLiteral("今天，已选中"));
         press(Qt::Key_Escape);
         QVERIFY(!reached(popup));
+    }
+
+    // No stray focus: starting the program, moving between the pages with
+    // the keyboard, and opening and closing each drop-down by its keys
+    // give the focus once, to the control the user moved to, never to a
+    // hidden or disabled widget nor to the window and back.
+    void noStrayFocus()
+    {
+        LedgerFixture fixture;
+        fixture.addIncome(10, "2024-03-01", "工资", QVariant());
+        fixture.addExpense(5, "2024-03-02", "书", QVariant());
+        FocusRecorder recorder;
+        MainWindow form(optionsFor(fixture));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::qWait(50);
+
+        // Each step: what the user does, and where the focus goes. (The
+        // menu comes last: the offscreen platform leaves the window without
+        // a focus widget after a menu.)
+        struct Step {
+            const char *what;
+            std::function<void()> act;
+            std::function<QWidget *()> goesTo;
+            QStringList via = {}; // the objectNames the focus passes on its way
+        };
+        auto field = [&](LedgerPage *page, const QString &name) { return page->findChild<QWidget *>(name); };
+        auto popupFocus = [] {
+            QWidget *popup = QApplication::activePopupWidget();
+            return popup ? (popup->focusWidget() ? popup->focusWidget() : popup) : nullptr;
+        };
+        // The focus widget, when it is on `page`.
+        auto on = [](QWidget *page) {
+            return [page]() -> QWidget * {
+                QWidget *f = QApplication::focusWidget();
+                return page->isAncestorOf(f) ? f : nullptr;
+            };
+        };
+        const LedgerPageDesign &in = form.incomePage->design();
+        const LedgerPageDesign &out = form.expensePage->design();
+        const QList<Step> steps = {
+            {"start: the page tabs", [] {}, [&]() -> QWidget * { return form.pages->tabBar(); }},
+            {"the amount field", [&] { field(form.incomePage, in.amountEditName)->setFocus(Qt::TabFocusReason); },
+             [&] { return field(form.incomePage, in.amountEditName); }},
+            {"Alt+Down opens the calculator", [&] { press(Qt::Key_Down, Qt::AltModifier); }, popupFocus},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(form.incomePage, in.amountEditName); }},
+            {"Shift+Tab to the date", [&] { press(Qt::Key_Backtab, Qt::ShiftModifier); }, [&] { return field(form.incomePage, in.dateEditName); }},
+            {"Alt+Down opens the calendar", [&] { press(Qt::Key_Down, Qt::AltModifier); }, popupFocus},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(form.incomePage, in.dateEditName); }},
+            {"the month box", [&] { form.incomePage->monthField()->setFocus(Qt::TabFocusReason); }, on(form.incomePage->monthField())},
+            {"F4 opens its list", [&] { press(Qt::Key_F4); }, popupFocus},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); }, on(form.incomePage->monthField())},
+            {"Ctrl+Tab to the expense page", [&] { press(Qt::Key_Tab, Qt::ControlModifier); },
+             [&] { return field(form.expensePage, out.amountEditName); }},
+            {"the expense amount", [&] { field(form.expensePage, out.amountEditName)->setFocus(Qt::TabFocusReason); },
+             [&] { return field(form.expensePage, out.amountEditName); }},
+            {"Alt+Down opens its calculator", [&] { press(Qt::Key_Down, Qt::AltModifier); }, popupFocus},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(form.expensePage, out.amountEditName); }},
+            {"Ctrl+Tab to the statistics", [&] { press(Qt::Key_Tab, Qt::ControlModifier); }, on(form.statisticsPage)},
+            // Qt's menu bar takes the focus with its menu and gives it back
+            // to the control it came from before the chosen item runs.
+            {"the expense page from the menu", [&] { QVERIFY(chooseFromMenu(form, Qt::Key_L, form.expenseAction)); },
+             [&] { return field(form.expensePage, out.amountEditName); },
+             {"MainMenu1", "N1", "MainMenu1", "Button3"}},
+        };
+        QWidget *before = nullptr;
+        for (const Step &step : steps) {
+            step.act();
+            QTest::qWait(20);
+            QWidget *target = step.goesTo();
+            const QList<FocusRecorder::Focus> seen = recorder.take();
+            QStringList names, passed;
+            for (const FocusRecorder::Focus &f : seen) {
+                names << f.name + (f.usable ? QString() : QStringLiteral("(hidden or disabled)"));
+                passed << f.widget->objectName();
+                QVERIFY2(f.usable && f.widget != &form, qPrintable(f.name));
+            }
+            const QString said = QStringLiteral("%1: %2").arg(QLatin1String(step.what), names.join(QLatin1String(", ")));
+            QVERIFY2(target, qPrintable(said));
+            // The focus moved once, to the target (or stayed where it was).
+            if (target == before) {
+                QVERIFY2(seen.isEmpty(), qPrintable(said));
+            } else {
+                QVERIFY2(!seen.isEmpty() && seen.last().widget == target, qPrintable(said));
+                passed.removeLast();
+                QVERIFY2(passed == step.via, qPrintable(said));
+            }
+            before = target;
+        }
     }
 
     // One income entry by the keyboard alone: the menu, Tab to "添加",
