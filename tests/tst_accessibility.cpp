@@ -370,6 +370,13 @@ private slots:
         QCOMPARE(nameOf(popup), QStringLiteral("日历"));
         QCalendarWidget *calendar = popup->findChild<QCalendarWidget *>();
         QCOMPARE(spoken(calendar)->text(QAccessible::Description), QStringLiteral("2024年3月1日 星期五"));
+        // Every button of the calendar says what it does.
+        QStringList buttons;
+        walk(spoken(popup), [&](QAccessibleInterface *i) {
+            if ((i->role() == QAccessible::Button || i->role() == QAccessible::ButtonMenu) && !i->state().invisible)
+                buttons << i->text(QAccessible::Name);
+        });
+        QCOMPARE(buttons, (QStringList{"上个月", "下个月", "三月", "2024", "今天", "清除"}));
 
         // Every day of the grid the walk meets, by its name.
         auto days = [&] {

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 CalendarPopup::CalendarPopup(QWidget *parent)
     : DropDownPopup(parent), m_calendar(new QCalendarWidget(this))
 {
@@ -27,6 +29,11 @@ CalendarPopup::CalendarPopup(QWidget *parent)
         m_calendar->setAccessibleDescription(QLocale(QLocale::Chinese, QLocale::China).toString(d, QStringLiteral("yyyy年M月d日 dddd")));
     };
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, nameDate);
+    // The month arrows show only an arrow: a screen reader needs their words.
+    // (Their object names are Qt's, the ones its style sheets go by.)
+    for (auto [name, spoken] : {std::pair{"qt_calendar_prevmonth", "上个月"}, {"qt_calendar_nextmonth", "下个月"}})
+        if (auto *arrow = m_calendar->findChild<QWidget *>(QLatin1String(name)))
+            arrow->setAccessibleName(QString::fromUtf8(spoken));
     nameDate();
     connect(m_calendar, &QCalendarWidget::clicked, this, &CalendarPopup::choose);
     connect(m_calendar, &QCalendarWidget::activated, this, &CalendarPopup::choose);
