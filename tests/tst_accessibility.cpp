@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -423,6 +424,47 @@ private slots:
         QCOMPARE(todayCell->text(QAccessible::Description), QStringLiteral("今天，已选中"));
         press(Qt::Key_Escape);
         QVERIFY(!reached(popup));
+    }
+
+    // Every day the calendar shows is named as the date it is, also the
+    // days of the months before and after, whichever weekday a month
+    // starts on: six weeks of consecutive dates, Monday first, each named
+    // with the number shown in its cell.
+    void calendarDaysAreDates_data()
+    {
+        QTest::addColumn<QDate>("month");
+        QTest::newRow("starts on a Monday") << QDate(2024, 4, 1);
+        QTest::newRow("starts on a Sunday") << QDate(2024, 9, 1);
+        QTest::newRow("28 days") << QDate(2023, 2, 1);
+        QTest::newRow("a year's end") << QDate(2024, 12, 1);
+    }
+    void calendarDaysAreDates()
+    {
+        QFETCH(QDate, month);
+        CalendarPopup popup;
+        popup.calendar()->setCurrentPage(month.year(), month.month());
+        auto *view = popup.calendar()->findChild<QTableView *>();
+        QAccessibleInterface *grid = spoken(view);
+        const QRegularExpression spokenDate(QStringLiteral("^(\\d+)年(\\d+)月(\\d+)日 (星期.)$"));
+        QList<QDate> dates;
+        for (int c = 0; c < grid->childCount(); ++c) {
+            QAccessibleInterface *cell = grid->child(c);
+            if (!cell || cell->role() != QAccessible::Cell)
+                continue;
+            const QString name = cell->text(QAccessible::Name);
+            const QRegularExpressionMatch m = spokenDate.match(name);
+            QVERIFY2(m.hasMatch(), qPrintable(name));
+            const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+            QCOMPARE(m.captured(4), QLocale(QLocale::Chinese, QLocale::China).dayName(d.dayOfWeek()));
+            const QModelIndex at = view->model()->index(cell->tableCellInterface()->rowIndex(), cell->tableCellInterface()->columnIndex());
+            QCOMPARE(at.data().toString(), QString::number(d.day()));
+            dates << d;
+        }
+        QCOMPARE(dates.size(), 42);
+        QCOMPARE(dates.first().dayOfWeek(), 1);
+        for (int i = 1; i < dates.size(); ++i)
+            QCOMPARE(dates[i], dates[i - 1].addDays(1));
+        QVERIFY(dates.contains(month) && dates.contains(month.addMonths(1).addDays(-1)));
     }
 
     // No stray focus: starting the program, moving between the pages with
