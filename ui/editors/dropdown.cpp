@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QEvent>
 
 namespace {
 
@@ -105,9 +106,24 @@ DropDownButton::DropDownButton(QWidget *parent)
 
 void DropDownButton::setPopup(DropDownPopup *popup)
 {
+    if (m_popup)
+        m_popup->removeEventFilter(this);
     m_popup = popup;
-    if (popup)
+    if (popup) {
         popup->m_owner = this;
+        popup->installEventFilter(this);
+    }
+}
+
+bool DropDownButton::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_popup && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        QAccessible::State changed;
+        changed.expanded = true;
+        QAccessibleStateChangeEvent stateChange(this, changed);
+        QAccessible::updateAccessibility(&stateChange);
+    }
+    return QToolButton::eventFilter(watched, event);
 }
 
 DropDownPopup::DropDownPopup(QWidget *parent)

@@ -21,6 +21,11 @@ public:
     void setPopup(DropDownPopup *popup);
     DropDownPopup *popup() const { return m_popup; }
 
+protected:
+    // Tells a screen reader "expanded" or "collapsed" as the drop-down opens
+    // and closes.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QPointer<DropDownPopup> m_popup;
 };
