@@ -357,6 +357,11 @@ private slots:
             QVERIFY2(keys.contains(QString::fromUtf8(key)), key);
         QVERIFY(leadsToWindow(spoken(popup->findChild<QPushButton *>("equals"))));
         QCOMPARE(nameOf(popup->findChild<QLineEdit *>("display")), QStringLiteral("计算结果"));
+        // The focused pop-up says the result shown, as it changes.
+        QCOMPARE(QApplication::focusWidget(), popup);
+        QCOMPARE(spoken(popup)->text(QAccessible::Description), QStringLiteral("计算结果 10"));
+        QTest::keyClicks(popup, "+2.5");
+        QCOMPARE(spoken(popup)->text(QAccessible::Description), QStringLiteral("计算结果 2.5"));
         press(Qt::Key_Escape);
         QVERIFY(!reached(popup));
         QVERIFY(!button->state().expanded);

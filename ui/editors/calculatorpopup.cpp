@@ -92,6 +92,9 @@ QString CalculatorPopup::displayText() const { return m_display->text(); }
 void CalculatorPopup::refresh()
 {
     m_display->setText(m_calculator.display());
+    // The pop-up itself has the focus while open: a screen reader reads its
+    // description with its name, "计算器, 计算结果 39.5".
+    setAccessibleDescription(QStringLiteral("计算结果 ") + m_calculator.display());
     // A notice (the amount limit) shows below the pending operation.
     const QString notice = m_calculator.notice();
     const QString pending = m_calculator.pending();
