@@ -2,6 +2,8 @@
 
 #include "convertcommand.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
@@ -17,11 +19,12 @@ struct Command {
     const char *option;
     int arguments;
     const char *usage;
+    const char *description;
     std::function<int(const QStringList &arguments, QTextStream &out, QTextStream &err)> run;
 };
 
 const Command Commands[] = {
-    {"--convert", 2, "Ledgora --convert 旧账本.mdb 新账本.mdb",
+    {"--convert", 2, "Ledgora --convert 旧账本.mdb 新账本.mdb", "把旧版账本（Access 格式）转换成新账本，不打开窗口。",
      [](const QStringList &a, QTextStream &out, QTextStream &err) { return runConvertCommand(a[0], a[1], out, err); }},
 };
 
@@ -48,6 +51,15 @@ std::optional<int> run(int argc, char *argv[])
         return command.run(all.mid(2), out, err);
     }
     return std::nullopt;
+}
+
+void describe(QCommandLineParser &parser)
+{
+    for (const Command &command : Commands)
+        // Shown as "--convert <旧账本.mdb 新账本.mdb>": the usage's arguments.
+        parser.addOption(QCommandLineOption(QString::fromLatin1(command.option).mid(2),
+                                            QString::fromUtf8(command.description),
+                                            QString::fromUtf8(command.usage).section(u' ', 2)));
 }
 
 } // namespace CommandLine

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+class QCommandLineParser;
+
 // The program's command-line commands, which run without a window and
 // return the process's exit status: `Ledgora --convert OLD.mdb NEW.mdb`.
 // Each command is one row of the table in commandline.cpp: its option, the
@@ -13,5 +15,9 @@ namespace CommandLine {
 // returns its exit status; nothing when argv names no command. A command
 // with the wrong number of arguments prints its usage and returns 64.
 std::optional<int> run(int argc, char *argv[]);
+
+// Lists the commands in `parser`'s help text (`Ledgora --help`), each with
+// what it does and its usage. They are run by run() before any parsing.
+void describe(QCommandLineParser &parser);
 
 } // namespace CommandLine

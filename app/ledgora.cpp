@@ -48,6 +48,7 @@ int main(int argc, char *argv[])
     parser.addHelpOption();
     addStartOptions(parser);
     parser.addOption(importOption());
+    CommandLine::describe(parser);
 
     // A statement is imported without a window, and so without a display:
     // that is decided before an application object is made.

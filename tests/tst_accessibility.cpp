@@ -26,14 +26,20 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -115,6 +121,37 @@ bool chooseFromMenu(MainWindow &form, int accessKey, QAction *action)
     QTest::keyClick(menu, Qt::Key_Return);
     return true;
 }
+
+// Records every focus the application hands out: to which widget, and
+// whether that widget could be seen and used at that moment.
+class FocusRecorder : public QObject {
+public:
+    struct Focus {
+        QPointer<QWidget> widget;
+        QString name;
+        bool usable;
+    };
+
+    FocusRecorder() { qApp->installEventFilter(this); }
+    ~FocusRecorder() override { qApp->removeEventFilter(this); }
+
+    // The focuses since the last call.
+    QList<Focus> take() { return std::exchange(m_seen, {}); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+            auto *w = static_cast<QWidget *>(watched);
+            m_seen.append({w, w->objectName() + QLatin1Char(':') + QString::fromLatin1(w->metaObject()->className()),
+                           w->isVisible() && w->isEnabled()});
+        }
+        return false;
+    }
+
+private:
+    QList<Focus> m_seen;
+};
 
 } // namespace
 
@@ -268,42 +305,260 @@ private slots:
             QCOMPARE(order.indexOf(QLatin1String(result)), order.indexOf(QLatin1String(caption)) + 1);
     }
 
-    // The drop-downs: the calculator's keys by name, the calendar and its
-    // chosen date in full.
-    void dropDownsNamed()
+    // The drop-downs, while open, hang in the window's accessible tree
+    // under their fields' drop-down buttons, as a screen reader walks it:
+    // the calculator's keys by name, the calendar's days as full dates,
+    // the chosen day and today said so, the focused day named in full.
+    void dropDownsInTheTree()
     {
         LedgerFixture fixture;
         fixture.addIncome(10, "2024-03-01", "工资", QVariant());
         MainWindow form(optionsFor(fixture));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
+        QAccessibleInterface *root = spoken(&form);
+        // The interfaces a walk from the window meets, by their objects.
+        auto reachable = [&] {
+            QList<QAccessibleInterface *> found;
+            walk(root, [&](QAccessibleInterface *i) { found << i; });
+            return found;
+        };
+        auto reached = [&](QObject *object) {
+            const auto all = reachable();
+            return std::any_of(all.begin(), all.end(), [&](QAccessibleInterface *i) { return i->object() == object; });
+        };
+        // Up from a drop-down's key, the parents lead back to the window.
+        auto leadsToWindow = [&](QAccessibleInterface *i) {
+            for (int up = 0; i && up < 30; ++up, i = i->parent())
+                if (i->object() == &form)
+                    return true;
+            return false;
+        };
+
         auto *amount = form.incomePage->findChild<DbCalcEdit *>("cxDBCalcEdit1");
+        QAccessibleInterface *button = spoken(amount->dropDownButton());
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("打开计算器"));
+        QCOMPARE(button->role(), QAccessible::ButtonDropDown);
+        QCOMPARE(button->childCount(), 0);
         amount->setFocus();
         press(Qt::Key_Down, Qt::AltModifier);
         QWidget *popup = QApplication::activePopupWidget();
         QVERIFY(popup);
+        QVERIFY(button->state().expanded);
+        QVERIFY(reached(popup));
         QCOMPARE(nameOf(popup), QStringLiteral("计算器"));
+        QCOMPARE(spoken(popup)->role(), QAccessible::Window);
         QStringList keys;
-        walk(spoken(popup), [&](QAccessibleInterface *i) {
-            if (i->role() == QAccessible::Button)
+        walk(root, [&](QAccessibleInterface *i) {
+            if (i->role() == QAccessible::Button && popup->isAncestorOf(qobject_cast<QWidget *>(i->object())))
                 keys << i->text(QAccessible::Name);
         });
         for (const char *key : {"加", "减", "乘", "除", "等于", "退格", "清除", "小数点", "0", "9"})
             QVERIFY2(keys.contains(QString::fromUtf8(key)), key);
+        QVERIFY(leadsToWindow(spoken(popup->findChild<QPushButton *>("equals"))));
         QCOMPARE(nameOf(popup->findChild<QLineEdit *>("display")), QStringLiteral("计算结果"));
+        // The focused pop-up says the result shown, as it changes.
+        QCOMPARE(QApplication::focusWidget(), popup);
+        QCOMPARE(spoken(popup)->text(QAccessible::Description), QStringLiteral("计算结果 10"));
+        QTest::keyClicks(popup, "+2.5");
+        QCOMPARE(spoken(popup)->text(QAccessible::Description), QStringLiteral("计算结果 2.5"));
         press(Qt::Key_Escape);
+        QVERIFY(!reached(popup));
+        QVERIFY(!button->state().expanded);
 
         auto *date = form.incomePage->findChild<DbDateEdit *>("cxDBDateEdit1");
+        QCOMPARE(nameOf(date->dropDownButton()), QStringLiteral("打开日历"));
         date->setFocus();
         press(Qt::Key_Down, Qt::AltModifier);
         popup = QApplication::activePopupWidget();
         QVERIFY(popup);
+        QVERIFY(reached(popup));
         QCOMPARE(nameOf(popup), QStringLiteral("日历"));
         QCalendarWidget *calendar = popup->findChild<QCalendarWidget *>();
         QCOMPARE(spoken(calendar)->text(QAccessible::Description), QStringLiteral("2024年3月1日 星期五"));
-        press(Qt::Key_Right);
-        QCOMPARE(spoken(calendar)->text(QAccessible::Description), QStringLiteral("2024年3月2日 星期六"));
+        // Every button of the calendar says what it does.
+        QStringList buttons;
+        walk(spoken(popup), [&](QAccessibleInterface *i) {
+            if ((i->role() == QAccessible::Button || i->role() == QAccessible::ButtonMenu) && !i->state().invisible)
+                buttons << i->text(QAccessible::Name);
+        });
+        QCOMPARE(buttons, (QStringList{"上个月", "下个月", "三月", "2024", "今天", "清除"}));
+
+        // Every day of the grid the walk meets, by its name.
+        auto days = [&] {
+            QHash<QString, QAccessibleInterface *> byName;
+            for (QAccessibleInterface *i : reachable())
+                if (i->role() == QAccessible::Cell || i->role() == QAccessible::ColumnHeader)
+                    byName.insert(i->text(QAccessible::Name), i);
+            return byName;
+        };
+        auto shown = days();
+        QVERIFY2(shown.contains(QStringLiteral("2024年3月31日 星期日")), qPrintable(shown.keys().join(',')));
+        QVERIFY(shown.contains(QStringLiteral("2024年2月26日 星期一"))); // the days before the month
+        QVERIFY(shown.contains(QStringLiteral("星期一")) && shown.contains(QStringLiteral("星期日")));
+        QAccessibleInterface *chosen = shown.value(QStringLiteral("2024年3月1日 星期五"));
+        QVERIFY(chosen);
+        QVERIFY(chosen->state().selected);
+        QCOMPARE(chosen->text(QAccessible::Description), QStringLiteral("已选中"));
+        QVERIFY(leadsToWindow(chosen));
+        QVERIFY(!shown.value(QStringLiteral("2024年3月2日 星期六"))->state().selected);
+
+        // Moving along the days, the grid's focused child is the new day,
+        // at the place Qt's focus events give it (row and column after the
+        // view's header slots).
+        QAccessibleInterface *grid = spoken(calendar->findChild<QTableView *>());
+        QStringList focused;
+        for (int key : {Qt::Key_Right, Qt::Key_Down}) {
+            press(key);
+            QAccessibleInterface *day = grid->focusChild();
+            QVERIFY(day);
+            const QModelIndex current = calendar->findChild<QTableView *>()->currentIndex();
+            QCOMPARE(grid->child((current.row() + 1) * (current.model()->columnCount() + 1) + current.column() + 1), day);
+            QVERIFY(day->state().focused && day->state().selected);
+            focused << day->text(QAccessible::Name);
+        }
+        QCOMPARE(focused, (QStringList{QStringLiteral("2024年3月2日 星期六"), QStringLiteral("2024年3月9日 星期六")}));
+        QCOMPARE(spoken(calendar)->text(QAccessible::Description), QStringLiteral("2024年3月9日 星期六"));
+
+        // Today, selected, says both.
+        const QDate today = QDate::currentDate();
+        calendar->setSelectedDate(today);
+        calendar->setCurrentPage(today.year(), today.month());
+        QAccessibleInterface *todayCell = days().value(QLocale(QLocale::Chinese, QLocale::China).toString(today, QStringLiteral("yyyy年M月d日 dddd")));
+        QVERIFY(todayCell);
+        QCOMPARE(todayCell->text(QAccessible::Description), QStringLiteral("今天，已选中"));
         press(Qt::Key_Escape);
+        QVERIFY(!reached(popup));
+    }
+
+    // Every day the calendar shows is named as the date it is, also the
+    // days of the months before and after, whichever weekday a month
+    // starts on: six weeks of consecutive dates, Monday first, each named
+    // with the number shown in its cell.
+    void calendarDaysAreDates_data()
+    {
+        QTest::addColumn<QDate>("month");
+        QTest::newRow("starts on a Monday") << QDate(2024, 4, 1);
+        QTest::newRow("starts on a Sunday") << QDate(2024, 9, 1);
+        QTest::newRow("28 days") << QDate(2023, 2, 1);
+        QTest::newRow("a year's end") << QDate(2024, 12, 1);
+    }
+    void calendarDaysAreDates()
+    {
+        QFETCH(QDate, month);
+        CalendarPopup popup;
+        popup.calendar()->setCurrentPage(month.year(), month.month());
+        auto *view = popup.calendar()->findChild<QTableView *>();
+        QAccessibleInterface *grid = spoken(view);
+        const QRegularExpression spokenDate(QStringLiteral("^(\\d+)年(\\d+)月(\\d+)日 (星期.)$"));
+        QList<QDate> dates;
+        for (int c = 0; c < grid->childCount(); ++c) {
+            QAccessibleInterface *cell = grid->child(c);
+            if (!cell || cell->role() != QAccessible::Cell)
+                continue;
+            const QString name = cell->text(QAccessible::Name);
+            const QRegularExpressionMatch m = spokenDate.match(name);
+            QVERIFY2(m.hasMatch(), qPrintable(name));
+            const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+            QCOMPARE(m.captured(4), QLocale(QLocale::Chinese, QLocale::China).dayName(d.dayOfWeek()));
+            const QModelIndex at = view->model()->index(cell->tableCellInterface()->rowIndex(), cell->tableCellInterface()->columnIndex());
+            QCOMPARE(at.data().toString(), QString::number(d.day()));
+            dates << d;
+        }
+        QCOMPARE(dates.size(), 42);
+        QCOMPARE(dates.first().dayOfWeek(), 1);
+        for (int i = 1; i < dates.size(); ++i)
+            QCOMPARE(dates[i], dates[i - 1].addDays(1));
+        QVERIFY(dates.contains(month) && dates.contains(month.addMonths(1).addDays(-1)));
+    }
+
+    // No stray focus: starting the program, moving between the pages with
+    // the keyboard, and opening and closing each drop-down by its keys
+    // give the focus once, to the control the user moved to, never to a
+    // hidden or disabled widget nor to the window and back.
+    void noStrayFocus()
+    {
+        LedgerFixture fixture;
+        fixture.addIncome(10, "2024-03-01", "工资", QVariant());
+        fixture.addExpense(5, "2024-03-02", "书", QVariant());
+        FocusRecorder recorder;
+        MainWindow form(optionsFor(fixture));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::qWait(50);
+
+        // Each step: what the user does, and where the focus goes. (The
+        // menu comes last: the offscreen platform leaves the window without
+        // a focus widget after a menu.)
+        struct Step {
+            const char *what;
+            std::function<void()> act;
+            std::function<QWidget *()> goesTo;
+            QStringList via = {}; // the objectNames the focus passes on its way
+        };
+        auto field = [&](LedgerPage *page, const QString &name) { return page->findChild<QWidget *>(name); };
+        auto popupFocus = [] {
+            QWidget *popup = QApplication::activePopupWidget();
+            return popup ? (popup->focusWidget() ? popup->focusWidget() : popup) : nullptr;
+        };
+        // The focus widget, when it is on `page`.
+        auto on = [](QWidget *page) {
+            return [page]() -> QWidget * {
+                QWidget *f = QApplication::focusWidget();
+                return page->isAncestorOf(f) ? f : nullptr;
+            };
+        };
+        const LedgerPageDesign &in = form.incomePage->design();
+        const LedgerPageDesign &out = form.expensePage->design();
+        const QList<Step> steps = {
+            {"start: the page tabs", [] {}, [&]() -> QWidget * { return form.pages->tabBar(); }},
+            {"the amount field", [&] { field(form.incomePage, in.amountEditName)->setFocus(Qt::TabFocusReason); },
+             [&] { return field(form.incomePage, in.amountEditName); }},
+            {"Alt+Down opens the calculator", [&] { press(Qt::Key_Down, Qt::AltModifier); }, popupFocus},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(form.incomePage, in.amountEditName); }},
+            {"Shift+Tab to the date", [&] { press(Qt::Key_Backtab, Qt::ShiftModifier); }, [&] { return field(form.incomePage, in.dateEditName); }},
+            {"Alt+Down opens the calendar", [&] { press(Qt::Key_Down, Qt::AltModifier); }, popupFocus},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(form.incomePage, in.dateEditName); }},
+            {"the month box", [&] { form.incomePage->monthField()->setFocus(Qt::TabFocusReason); }, on(form.incomePage->monthField())},
+            {"F4 opens its list", [&] { press(Qt::Key_F4); }, popupFocus},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); }, on(form.incomePage->monthField())},
+            {"Ctrl+Tab to the expense page", [&] { press(Qt::Key_Tab, Qt::ControlModifier); },
+             [&] { return field(form.expensePage, out.amountEditName); }},
+            {"the expense amount", [&] { field(form.expensePage, out.amountEditName)->setFocus(Qt::TabFocusReason); },
+             [&] { return field(form.expensePage, out.amountEditName); }},
+            {"Alt+Down opens its calculator", [&] { press(Qt::Key_Down, Qt::AltModifier); }, popupFocus},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(form.expensePage, out.amountEditName); }},
+            {"Ctrl+Tab to the statistics", [&] { press(Qt::Key_Tab, Qt::ControlModifier); }, on(form.statisticsPage)},
+            // Qt's menu bar takes the focus with its menu and gives it back
+            // to the control it came from before the chosen item runs.
+            {"the expense page from the menu", [&] { QVERIFY(chooseFromMenu(form, Qt::Key_L, form.expenseAction)); },
+             [&] { return field(form.expensePage, out.amountEditName); },
+             {"MainMenu1", "N1", "MainMenu1", "Button3"}},
+        };
+        QWidget *before = nullptr;
+        for (const Step &step : steps) {
+            step.act();
+            QTest::qWait(20);
+            QWidget *target = step.goesTo();
+            const QList<FocusRecorder::Focus> seen = recorder.take();
+            QStringList names, passed;
+            for (const FocusRecorder::Focus &f : seen) {
+                names << f.name + (f.usable ? QString() : QStringLiteral("(hidden or disabled)"));
+                passed << f.widget->objectName();
+                QVERIFY2(f.usable && f.widget != &form, qPrintable(f.name));
+            }
+            const QString said = QStringLiteral("%1: %2").arg(QLatin1String(step.what), names.join(QLatin1String(", ")));
+            QVERIFY2(target, qPrintable(said));
+            // The focus moved once, to the target (or stayed where it was).
+            if (target == before) {
+                QVERIFY2(seen.isEmpty(), qPrintable(said));
+            } else {
+                QVERIFY2(!seen.isEmpty() && seen.last().widget == target, qPrintable(said));
+                passed.removeLast();
+                QVERIFY2(passed == step.via, qPrintable(said));
+            }
+            before = target;
+        }
     }
 
     // One income entry by the keyboard alone: the menu, Tab to "添加",

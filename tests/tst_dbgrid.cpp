@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -182,6 +183,21 @@ private slots:
         QCOMPARE(w.grid->footer()->mapTo(&w.window, footerCell.topLeft()).x(), headerX);
         QCOMPARE(w.selectedRow(), 0);
         QCOMPARE(GroupByBox::hintText(), QStringLiteral("拖动列标题到此处按该列分组"));
+    }
+
+    // A date with its time of day, as another program may store it, shows
+    // whole in the date column of the default width.
+    void dateWithTimeShowsWhole()
+    {
+        LedgerFixture f;
+        f.addIncome(QStringLiteral("1"), QStringLiteral("2024-03-05 23:59:58"), QStringLiteral("工资"), QVariant());
+        GridWindow w(f);
+        const QModelIndex cell = w.model()->index(0, Date);
+        QCOMPARE(cell.data().toString(), QStringLiteral("2024-03-05 23:59:58"));
+        QWidget *view = w.view();
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const int room = w.view()->visualRect(cell).width() - 2 * margin;
+        QCOMPARE(view->fontMetrics().elidedText(cell.data().toString(), Qt::ElideRight, room), cell.data().toString());
     }
 
     void exactFooterSum()

@@ -470,6 +470,11 @@ private slots:
         run = runProgram({QStringLiteral("--convert"), fixture("ledger_fixture_currency.mdb")});
         QCOMPARE(run.status, 64);
         QVERIFY(run.err.contains(QStringLiteral("用法")));
+
+        // The help lists the command with its usage.
+        run = runProgram({QStringLiteral("--help")});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("--convert <旧账本.mdb 新账本.mdb>")), qPrintable(run.out));
     }
 
     // The start-up conversion keeps the old file beside the new ledger,

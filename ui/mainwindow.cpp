@@ -1,4 +1,5 @@
 #include "mainwindow.h"
+#include "pagefocus.h"
 
 #include "chartspage.h"
 #include "editmenu.h"
@@ -121,6 +122,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     connect(chartsPage, &ChartsPage::showMonthRequested, this,
             [this](Aggregates::Kind kind, int year, int month) { showLedgerMonth(kind == Aggregates::Kind::Income, year, month); });
     pages->setCurrentWidget(incomePage);
+    handFocusAcrossPages(pages);
     setCentralWidget(scrollingPages(pages));
 
     buildMenu();

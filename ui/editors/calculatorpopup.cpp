@@ -12,11 +12,9 @@
 #include <QPushButton>
 
 CalculatorPopup::CalculatorPopup(QWidget *parent)
-    : QFrame(parent, Qt::Popup)
+    : DropDownPopup(parent)
 {
     setObjectName(QStringLiteral("calculator"));
-    setAttribute(Qt::WA_WindowPropagation);
-    setFrameStyle(QFrame::Panel | QFrame::Raised);
     setAccessibleName(QStringLiteral("计算器"));
 
     auto *grid = new QGridLayout(this);
@@ -94,6 +92,9 @@ QString CalculatorPopup::displayText() const { return m_display->text(); }
 void CalculatorPopup::refresh()
 {
     m_display->setText(m_calculator.display());
+    // The pop-up itself has the focus while open: a screen reader reads its
+    // description with its name, "计算器, 计算结果 39.5".
+    setAccessibleDescription(QStringLiteral("计算结果 ") + m_calculator.display());
     // A notice (the amount limit) shows below the pending operation.
     const QString notice = m_calculator.notice();
     const QString pending = m_calculator.pending();
@@ -141,7 +142,7 @@ void CalculatorPopup::keyPressEvent(QKeyEvent *event)
         finish();
         return;
     } else {
-        QFrame::keyPressEvent(event); // Escape closes the popup
+        DropDownPopup::keyPressEvent(event); // Escape closes the popup
         return;
     }
     refresh();

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "calculator.h"
-
-#include <QFrame>
+#include "dropdown.h"
 
 #include <functional>
 
@@ -14,10 +13,11 @@ class QPushButton;
 // keys 0-9, ., +, −, ×, ÷, =, C and ←, also usable from the keyboard
 // (digits, . , + - * /, Enter or = for =, Backspace, Delete for C). A
 // screen reader hears the keys by their names (加, 减, 乘, 除, 等于, 退格,
-// 清除, 小数点, the digits) and the display as "计算结果".
+// 清除, 小数点, the digits) and the display as "计算结果"; the pop-up, which
+// has the focus, carries the result shown as its description.
 // "=" computes and hands the result over (resultChosen) and closes;
 // Escape or a click outside closes without handing anything over.
-class CalculatorPopup : public QFrame {
+class CalculatorPopup : public DropDownPopup {
     Q_OBJECT
 public:
     explicit CalculatorPopup(QWidget *parent = nullptr);

@@ -1,4 +1,5 @@
 #include "calendarpopup.h"
+#include "calendardays.h"
 #include "popupplacement.h"
 
 #include <QCalendarWidget>
@@ -6,12 +7,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 CalendarPopup::CalendarPopup(QWidget *parent)
-    : QFrame(parent, Qt::Popup), m_calendar(new QCalendarWidget(this))
+    : DropDownPopup(parent), m_calendar(new QCalendarWidget(this))
 {
     setObjectName(QStringLiteral("calendar"));
-    setAttribute(Qt::WA_WindowPropagation);
-    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    CalendarDays::install();
     setAccessibleName(QStringLiteral("日历"));
 
     m_calendar->setObjectName(QStringLiteral("calendarWidget"));
@@ -27,6 +29,11 @@ CalendarPopup::CalendarPopup(QWidget *parent)
         m_calendar->setAccessibleDescription(QLocale(QLocale::Chinese, QLocale::China).toString(d, QStringLiteral("yyyy年M月d日 dddd")));
     };
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, nameDate);
+    // The month arrows show only an arrow: a screen reader needs their words.
+    // (Their object names are Qt's, the ones its style sheets go by.)
+    for (auto [name, spoken] : {std::pair{"qt_calendar_prevmonth", "上个月"}, {"qt_calendar_nextmonth", "下个月"}})
+        if (auto *arrow = m_calendar->findChild<QWidget *>(QLatin1String(name)))
+            arrow->setAccessibleName(QString::fromUtf8(spoken));
     nameDate();
     connect(m_calendar, &QCalendarWidget::clicked, this, &CalendarPopup::choose);
     connect(m_calendar, &QCalendarWidget::activated, this, &CalendarPopup::choose);

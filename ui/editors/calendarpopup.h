@@ -1,14 +1,17 @@
 #pragma once
 
+#include "dropdown.h"
+
 #include <QDate>
-#include <QFrame>
 
 class QCalendarWidget;
 
 // The calendar that drops down from a date field, with "今天" (today) and
 // "清除" (clear) below it. Clicking a day, or Enter on it, chooses it;
-// Escape or a click outside closes without choosing.
-class CalendarPopup : public QFrame {
+// Escape or a click outside closes without choosing. A screen reader hears
+// each day as its full date, the chosen one and today said so (calendardays.h),
+// and the month arrows as "上个月" and "下个月".
+class CalendarPopup : public DropDownPopup {
     Q_OBJECT
 public:
     explicit CalendarPopup(QWidget *parent = nullptr);

@@ -1,19 +1,21 @@
 #include "dbcalcedit.h"
 
 #include "calculatorpopup.h"
+#include "dropdown.h"
 #include "money.h"
 
 DbCalcEdit::DbCalcEdit(DataSource *source, const QString &field, QWidget *parent)
     : DbLineEdit(source, field, parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    addDropDownButton();
+    addDropDownButton(QStringLiteral("打开计算器"));
 }
 
 CalculatorPopup *DbCalcEdit::calculator()
 {
     if (!m_calculator) {
         m_calculator = new CalculatorPopup(this);
+        static_cast<DropDownButton *>(dropDownButton())->setPopup(m_calculator);
         connect(m_calculator, &CalculatorPopup::resultChosen, this, &DbCalcEdit::takeFromDropDown);
     }
     return m_calculator;

@@ -1,12 +1,13 @@
 #include "dbdateedit.h"
 
 #include "calendarpopup.h"
+#include "dropdown.h"
 #include "fieldkind.h"
 
 DbDateEdit::DbDateEdit(DataSource *source, const QString &field, QWidget *parent)
     : DbLineEdit(source, field, parent)
 {
-    addDropDownButton();
+    addDropDownButton(QStringLiteral("打开日历"));
     // A date with a time of day is wider than the field: show it from its
     // start, the date, and all of it as a tip.
     connect(this, &QLineEdit::textChanged, this, [this] {
@@ -20,6 +21,7 @@ CalendarPopup *DbDateEdit::calendar()
 {
     if (!m_calendar) {
         m_calendar = new CalendarPopup(this);
+        static_cast<DropDownButton *>(dropDownButton())->setPopup(m_calendar);
         connect(m_calendar, &CalendarPopup::dateChosen, this, [this](const QDate &date) {
             takeFromDropDown(date.isValid() ? date.toString(Qt::ISODate) : QString());
         });

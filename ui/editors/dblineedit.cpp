@@ -1,6 +1,7 @@
 #include "dblineedit.h"
 
 #include "errorreport.h"
+#include "dropdown.h"
 #include "fieldlink.h"
 
 #include <QKeyEvent>
@@ -55,12 +56,13 @@ void DbLineEdit::takeFromDropDown(const QString &chosen)
     typed();
 }
 
-void DbLineEdit::addDropDownButton()
+void DbLineEdit::addDropDownButton(const QString &spokenName)
 {
     if (m_dropDown)
         return;
-    m_dropDown = new QToolButton(this);
+    m_dropDown = new DropDownButton(this);
     m_dropDown->setObjectName(QStringLiteral("dropDownButton"));
+    m_dropDown->setAccessibleName(spokenName);
     m_dropDown->setArrowType(Qt::DownArrow);
     m_dropDown->setFocusPolicy(Qt::NoFocus);
     m_dropDown->setCursor(Qt::ArrowCursor);

@@ -29,8 +29,8 @@ protected:
     // Opens the drop-down; called by the drop-down button and Alt+Down.
     virtual void showDropDown() {}
 
-    // Adds the drop-down button.
-    void addDropDownButton();
+    // Adds the drop-down button; a screen reader calls it `spokenName`.
+    void addDropDownButton(const QString &spokenName);
     // Takes a text chosen in a drop-down as if typed.
     void takeFromDropDown(const QString &text);
 

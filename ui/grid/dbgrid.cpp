@@ -16,6 +16,7 @@
 #include "groupbybox.h"
 
 #include <QFrame>
+#include <algorithm>
 #include <QListView>
 #include <QMenu>
 #include <QScopedValueRollback>
@@ -50,9 +51,14 @@ DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *pa
     m_hbar->hide();
     useView(!m_model->grouping().isEmpty());
 
+    // A date column of the default width is wide enough for a stored date
+    // with its time of day ("2024-03-05 12:30:00"), shown whole.
+    const int dateWidth = m_views->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 16;
     for (int c = 0; c < m_columns.size(); ++c)
         if (m_columns[c].width >= 0)
             m_header->resizeSection(c, m_columns[c].width);
+        else if (m_model->kindOf(c) == GridColumn::Kind::Date)
+            m_header->resizeSection(c, std::max(m_header->sectionSize(c), dateWidth));
 
     auto *frame = new QFrame(this);
     frame->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
