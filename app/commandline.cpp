@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "convertcommand.h"
+#include "movecommand.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -18,14 +19,31 @@ struct Command {
     int arguments;
     const char *usage;
     std::function<int(const QStringList &arguments, QTextStream &out, QTextStream &err)> run;
+    const char *description;
 };
 
 const Command Commands[] = {
     {"--convert", 2, "Ledgora --convert 旧账本.mdb 新账本.mdb",
-     [](const QStringList &a, QTextStream &out, QTextStream &err) { return runConvertCommand(a[0], a[1], out, err); }},
+     [](const QStringList &a, QTextStream &out, QTextStream &err) { return runConvertCommand(a[0], a[1], out, err); },
+     "把旧版 Access 账本转换为新账本文件。"},
+    {"--copy-to-server", 2, "Ledgora --copy-to-server 账本.mdb \"host=… dbname=… user=…\"",
+     [](const QStringList &a, QTextStream &out, QTextStream &err) { return runCopyToServerCommand(a[0], a[1], out, err); },
+     "把本地账本复制到一个空的共享账本（PostgreSQL，libpq 的连接写法或 service=名称）。"},
+    {"--copy-from-server", 2, "Ledgora --copy-from-server \"host=… dbname=… user=…\" 新账本.mdb",
+     [](const QStringList &a, QTextStream &out, QTextStream &err) { return runCopyFromServerCommand(a[0], a[1], out, err); },
+     "把共享账本复制为一个新的本地账本文件。"},
 };
 
 } // namespace
+
+QString helpText()
+{
+    QString text = QStringLiteral("不打开窗口的命令：");
+    for (const Command &command : Commands)
+        text += QStringLiteral("\n  %1\n      %2").arg(QString::fromUtf8(command.usage), QString::fromUtf8(command.description));
+    return text + QStringLiteral("\n退出码：0 成功；1 失败，什么都没有写入；2 没有执行（目标已有记录或已存在，或有读不懂的数据）；"
+                                 "64 用法不对。");
+}
 
 std::optional<int> run(int argc, char *argv[])
 {

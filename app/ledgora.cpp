@@ -46,6 +46,7 @@ int main(int argc, char *argv[])
         return *status;
     QCommandLineParser parser;
     parser.addHelpOption();
+    parser.setApplicationDescription(CommandLine::helpText());
     addStartOptions(parser);
     parser.addOption(importOption());
 
