@@ -11,6 +11,7 @@
 #include "errorreport.h"
 #include "imagelist.h"
 #include "jetimportflow.h"
+#include "sharedledgeractions.h"
 #include "ledgerconnection.h"
 #include "ledgerfileactions.h"
 #include "ledgerpage.h"
@@ -144,6 +145,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     ErrorReport::setReopener([this] { reopenLedger(); });
     JetImportFlow::addMenuItem(this, fileMenu);
     transferActions = new TransferActions(this, fileMenu, {connection, incomePage, expensePage, pages});
+    SharedLedgerActions::addMenuItems(this, fileMenu);
 }
 
 MainWindow::~MainWindow()
