@@ -21,11 +21,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -234,6 +236,39 @@ private slots:
         }
         QVERIFY(!QFile::exists(f.dir() + QStringLiteral("/不要.mdb")));
         SharedLedgerActions::setPasswordHook({});
+    }
+
+    // 取消 in the progress box: the copy stops, the shared ledger stays
+    // empty, and nothing is reported as a fault.
+    void cancelFromTheProgressBox()
+    {
+        QVERIFY(m_server.psql(Database, QStringLiteral("TRUNCATE gain, expen RESTART IDENTITY")).isEmpty());
+        LedgerFixture f;
+        f.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+                              "INSERT INTO expen(消费金额, 消费日期, 消费者) SELECT i || '.5', '2024-03-01', '菜' FROM n"));
+        MainWindowOptions o;
+        o.databaseName = f.path();
+        MainWindow form(o);
+        form.show();
+        bool pressed = false;
+        QTimer press;
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            auto *box = form.findChild<QProgressDialog *>(QStringLiteral("CopyProgress"));
+            if (!box || !box->isVisible() || pressed)
+                return;
+            if (const QString shots = qEnvironmentVariable("LEDGORA_SCREENSHOTS"); !shots.isEmpty())
+                box->grab().save(shots + QStringLiteral("/copyprogress.png"));
+            pressed = true;
+            QTest::mouseClick(box->findChild<QPushButton *>(), Qt::LeftButton);
+        });
+        press.start(5);
+        ErrorCatcher errors;
+        BoxWatch boxes;
+        QVERIFY(!SharedLedgerActions::copyToServer(&form, m_server.connectionInfo(QStringLiteral("mother"), Database)));
+        QVERIFY(pressed);
+        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join(u'\n')));
+        QCOMPARE(m_server.psql(Database, QStringLiteral("SELECT 1/(count(*) = 0)::int FROM expen")), QString());
     }
 };
 

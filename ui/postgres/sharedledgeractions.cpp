@@ -2,7 +2,6 @@
 
 #include "connectdialog.h"
 #include "errorreport.h"
-#include "jetprogress.h"
 #include "ledgerconnection.h"
 #include "ledgererror.h"
 #include "ledgermove.h"
@@ -12,13 +11,21 @@
 #include "pgledgersettings.h"
 
 #include <QAction>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QtConcurrent>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
 
+#include <atomic>
+#include <climits>
 #include <memory>
+#include <optional>
 
 namespace SharedLedgerActions {
 
@@ -78,6 +85,69 @@ QString connectionFor(MainWindow *form, const QString &given)
     return dialog.connectionInfo();
 }
 
+// Runs one copy on a worker thread while a modal progress box with 取消
+// shows how far it got, so that the window keeps being painted while the
+// server is reached and the entries travel; the box is there from the start,
+// so nothing changes the ledger meanwhile. Throws what the copy threw.
+LedgerMove::Summary runInWorker(MainWindow *form, const QString &label,
+                                const std::function<LedgerMove::Summary(const LedgerMove::Progress &)> &copy)
+{
+    struct State {
+        std::atomic<qint64> done{0};
+        std::atomic<qint64> total{0};
+        std::atomic<bool> cancel{false};
+    };
+    struct Result {
+        LedgerMove::Summary summary;
+        std::optional<LedgerError> error;
+    };
+    auto state = std::make_shared<State>();
+    QProgressDialog box(label, QStringLiteral("取消"), 0, 0, form);
+    box.setObjectName(QStringLiteral("CopyProgress"));
+    box.setWindowTitle(QStringLiteral("Ledgora"));
+    box.setWindowModality(Qt::WindowModal);
+    box.setAutoReset(false);
+    box.setAutoClose(false);
+    box.setMinimumDuration(0);
+    QObject::connect(&box, &QProgressDialog::canceled, &box, [state, &box] {
+        state->cancel = true;
+        box.setLabelText(QStringLiteral("正在取消…"));
+        box.show();
+    });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &box, [state, &box] {
+        const qint64 total = state->total;
+        if (total > 0) {
+            box.setMaximum(int(std::min<qint64>(total, INT_MAX)));
+            box.setValue(int(std::min<qint64>(state->done, INT_MAX)));
+        }
+    });
+    tick.start(100);
+    box.show();
+
+    QFutureWatcher<Result> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<Result>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([state, copy] {
+        Result r;
+        try {
+            r.summary = copy([state](qint64 done, qint64 total) {
+                state->done = done;
+                state->total = total;
+                return !state->cancel;
+            });
+        } catch (const LedgerError &e) {
+            r.error = e;
+        }
+        return r;
+    }));
+    loop.exec();
+    const Result r = watcher.result();
+    if (r.error)
+        throw *r.error;
+    return r.summary;
+}
+
 // Runs a copy with its progress box; asks for a password once when the
 // server wants one, and wipes it afterwards.
 bool runCopy(MainWindow *form, const QString &connectionInfo, const QString &label,
@@ -88,12 +158,8 @@ bool runCopy(MainWindow *form, const QString &connectionInfo, const QString &lab
     for (int attempt = 0;; ++attempt) {
         QString info = ConnectDialog::withPassword(connectionInfo, password);
         try {
-            LedgerMove::Summary summary;
-            {
-                JetProgressBox box(label, form);
-                box.setObjectName(QStringLiteral("CopyProgress"));
-                summary = copy(info, box.progress());
-            }
+            const LedgerMove::Summary summary =
+                runInWorker(form, label, [copy, info](const LedgerMove::Progress &p) { return copy(info, p); });
             ConnectDialog::wipe(info);
             ConnectDialog::wipe(password);
             QMessageBox box(QMessageBox::Information, QStringLiteral("Ledgora"),
