@@ -263,6 +263,46 @@ private slots:
         QCOMPARE(QDir(f.dir()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Ledgora.mdb")});
     }
 
+    // The server stopped in the middle of a copy: a clear message, and
+    // once it is back, the target as it was.
+    void serverStops_data()
+    {
+        QTest::addColumn<bool>("toServer");
+        QTest::newRow("to server") << true;
+        QTest::newRow("to file") << false;
+    }
+    void serverStops()
+    {
+        QFETCH(bool, toServer);
+        LedgerFixture f;
+        f.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                              "INSERT INTO gain(本次进帐, 进帐时间) SELECT i, '2024-03-01' FROM n"));
+        if (!toServer)
+            LedgerMove::copyToServer(f.path(), m_conninfo);
+        const QStringList serverBefore = serverRows();
+        const QString target = f.dir() + QStringLiteral("/新账本.mdb");
+        int calls = 0;
+        const LedgerMove::Progress stopServer = [&](qint64, qint64) {
+            if (++calls == 2)
+                m_server.stop(PgTestServer::Stop::Fast);
+            return true;
+        };
+        try {
+            if (toServer)
+                LedgerMove::copyToServer(f.path(), m_conninfo, stopServer);
+            else
+                LedgerMove::copyFromServer(m_conninfo, target, stopServer);
+            QFAIL("the copy went on without a server");
+        } catch (const LedgerError &e) {
+            QCOMPARE(e.kind(), Kind::Unreachable);
+            QVERIFY2(e.message().contains(QStringLiteral("连接断开")), qPrintable(e.message()));
+        }
+        const QString failed = m_server.start();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QCOMPARE(serverRows(), serverBefore);
+        QCOMPARE(QDir(f.dir()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Ledgora.mdb")});
+    }
+
     // The command line: what was carried on stdout, a refusal with its
     // exit status and the reason on stderr.
     void commandLine()
@@ -330,6 +370,7 @@ private slots:
 
         const int kills = 6;
         int cutShort = 0;
+        int midWrite = 0; // kills that left a temporary file: they landed while it was written
         for (int k = 0; k < kills; ++k) {
             QProcess p;
             p.start(QStringLiteral(LEDGORA_PROGRAM), arguments);
@@ -358,14 +399,22 @@ private slots:
                 else
                     ++cutShort;
                 // A hidden temporary file may be left by a kill; never a half ledger by the target's name.
+                bool leftTemporary = false;
                 for (const QString &name : QDir(f.dir()).entryList(QDir::Files | QDir::Hidden))
-                    if (name.startsWith(u'.'))
+                    if (name.startsWith(u'.')) {
                         QFile::remove(f.dir() + u'/' + name);
+                        leftTemporary = true;
+                    }
+                midWrite += leftTemporary;
             }
             reset();
         }
         qInfo("%d of %d kills within %lld ms landed before the copy was complete", cutShort, kills, whole);
         QVERIFY2(cutShort >= 2, "too few kills landed during the copy");
+        if (!toServer) {
+            qInfo("%d kills landed while the new file was being written", midWrite);
+            QVERIFY2(midWrite >= 1, "no kill landed while the new file was being written");
+        }
     }
 };
 

@@ -500,9 +500,10 @@ Summary copyFromServer(const QString &connectionInfo, const QString &filePath, c
         // A temporary file until it is checked and renamed: a crash leaves a
         // broken temporary file, never a broken ledger, so no journal is
         // needed. It is synced as a whole before the rename.
+        // (After the schema script, which sets the delivered journal mode.)
+        db.exec(JetConversion::schemaScript().constData());
         db.exec("PRAGMA journal_mode = OFF");
         db.exec("PRAGMA synchronous = OFF");
-        db.exec(JetConversion::schemaScript().constData());
         db.exec("BEGIN");
         qint64 done = 0;
         if (progress && !progress(0, total))
