@@ -9,7 +9,8 @@
 // The server is the tests' own (PgTestServer: a fresh cluster on a Unix
 // socket, fsync off, shared_buffers 32MB), so a post's figure leaves out the
 // flush to disk that a real server makes at commit; the file's post is
-// measured with its own journal and flushes, as the program writes it. A
+// measured with its rollback journal and SQLite's default flushes (the
+// program's own path through its dataset is bench_ledgora's). A
 // statement's figure is the median of the runs, the result read whole (on
 // the server through PgConnection, as the program does; on the file
 // through SQLite with the program's functions). Every sum is checked
