@@ -86,6 +86,12 @@ private slots:
                               QStringLiteral("ALTER ROLE grandma PASSWORD '%1'").arg(quotedSecret)).isEmpty());
         QVERIFY(m_server.psql(Database, QStringLiteral("INSERT INTO gain(本次进帐) VALUES (1), (2); "
                                                        "INSERT INTO expen(消费金额) VALUES (3)")).isEmpty());
+        // A service file of the test's own, as pg_service.conf would hold one.
+        QFile services(m_dir.filePath(QStringLiteral("pg_service.conf")));
+        QVERIFY(services.open(QIODevice::WriteOnly));
+        services.write(QStringLiteral("[family]\nhost=%1\ndbname=%2\nuser=mother\n").arg(m_server.socketDir(), Database).toUtf8());
+        services.close();
+        qputenv("PGSERVICEFILE", QFile::encodeName(services.fileName()));
         SharedLedgerActions::setSettingsFactory(
             [this] { return std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat); });
     }
@@ -98,20 +104,25 @@ private slots:
     // What 测试连接 tells, for a working connection and the usual faults.
     void testButton_data()
     {
+        QTest::addColumn<QString>("service");
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("user");
         QTest::addColumn<bool>("socket");
         QTest::addColumn<QString>("said");
         QTest::addColumn<bool>("asksPassword");
-        QTest::newRow("works") << Database << "mother" << true
+        QTest::newRow("works") << "" << Database << "mother" << true
                                << QStringLiteral("连接成功：数据库 familyledger（服务器 %1），收入进帐 2 条，消费记账 1 条。") << false;
-        QTest::newRow("no such database") << "nothing" << "mother" << true << QStringLiteral("连接失败：连不上") << false;
-        QTest::newRow("no server there") << Database << "mother" << false << QStringLiteral("连接失败：连不上") << false;
-        QTest::newRow("wants a password") << Database << "grandma" << true << QStringLiteral("要求输入密码") << true;
-        QTest::newRow("nothing filled") << "" << "" << true << QStringLiteral("请填写服务名，或者数据库名。") << false;
+        QTest::newRow("service name") << "family" << "" << "" << true
+                                      << QStringLiteral("连接成功：服务 family，收入进帐 2 条，消费记账 1 条。") << false;
+        QTest::newRow("no such service") << "nobody" << "" << "" << true << QStringLiteral("连接失败：") << false;
+        QTest::newRow("no such database") << "" << "nothing" << "mother" << true << QStringLiteral("连接失败：连不上") << false;
+        QTest::newRow("no server there") << "" << Database << "mother" << false << QStringLiteral("连接失败：连不上") << false;
+        QTest::newRow("wants a password") << "" << Database << "grandma" << true << QStringLiteral("要求输入密码") << true;
+        QTest::newRow("nothing filled") << "" << "" << "" << true << QStringLiteral("请填写服务名，或者数据库名。") << false;
     }
     void testButton()
     {
+        QFETCH(QString, service);
         QFETCH(QString, database);
         QFETCH(QString, user);
         QFETCH(bool, socket);
@@ -120,7 +131,8 @@ private slots:
         ConnectDialog d(nullptr);
         d.show();
         const QString host = socket ? m_server.socketDir() : m_server.socketDir() + QStringLiteral("/nowhere");
-        fill(d, host, database, user);
+        fill(d, service.isEmpty() ? host : QString(), database, user);
+        d.findChild<QLineEdit *>(QStringLiteral("service"))->setText(service);
         const QString result = testNow(d);
         QVERIFY2(result.contains(said.contains(QLatin1String("%1")) ? said.arg(host) : said), qPrintable(result));
         QCOMPARE(d.findChild<QLineEdit *>(QStringLiteral("password"))->isVisible(), asksPassword);
