@@ -216,6 +216,13 @@ private slots:
             items << a->text();
         for (const char *item : {"连接共享账本…", "复制到共享账本…", "复制为本地账本…"})
             QVERIFY2(items.contains(QString::fromUtf8(item)), qPrintable(items.join(u',')));
+        if (const QString shots = qEnvironmentVariable("LEDGORA_SCREENSHOTS"); !shots.isEmpty()) {
+            form.show();
+            file->popup(form.mapToGlobal(QPoint(0, 0)));
+            QTest::qWait(100);
+            file->grab().save(shots + QStringLiteral("/filemenu.png"));
+            file->hide();
+        }
 
         QStringList prompts;
         SharedLedgerActions::setPasswordHook([&](const QString &prompt) {
