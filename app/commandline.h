@@ -5,8 +5,9 @@
 #include <optional>
 
 // The program's command-line commands, which run without a window and
-// return the process's exit status: `Ledgora --convert OLD.mdb NEW.mdb`, and copying a ledger to or from a
-// shared ledger on a server (--copy-to-server, --copy-from-server).
+// return the process's exit status: `Ledgora --convert OLD.mdb NEW.mdb`,
+// and copying a ledger to or from a shared ledger on a server
+// (--copy-to-server FILE CONNINFO, --copy-from-server CONNINFO FILE).
 // Each command is one row of the table in commandline.cpp: its option, the
 // number of arguments after it, and what it runs. Without a command the
 // program starts its window as usual.
