@@ -295,7 +295,7 @@ private slots:
             QFAIL("the copy went on without a server");
         } catch (const LedgerError &e) {
             QCOMPARE(e.kind(), Kind::Unreachable);
-            QVERIFY2(e.message().contains(QStringLiteral("连接断开")), qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(QStringLiteral("复制时与共享账本的连接断开了，复制没有完成")), qPrintable(e.message()));
         }
         const QString failed = m_server.start();
         QVERIFY2(failed.isEmpty(), qPrintable(failed));

@@ -397,7 +397,9 @@ void mismatch(const Table &t, const Totals &got, const Totals &wanted, const QSt
 
 } // namespace
 
-Summary copyToServer(const QString &filePath, const QString &connectionInfo, const Progress &progress)
+namespace {
+
+Summary toServer(const QString &filePath, const QString &connectionInfo, const Progress &progress, bool &opened)
 {
     const QFileInfo file(filePath);
     if (!file.exists())
@@ -421,6 +423,7 @@ Summary copyToServer(const QString &filePath, const QString &connectionInfo, con
     PgConnection pg;
     pg.setConnectionInfo(connectionInfo);
     pg.open();
+    opened = true;
     const QString untouched = QStringLiteral("共享账本");
     ServerTransaction transaction(pg, "BEGIN");
     // Nobody else adds an entry between the look and the copy; readers go on.
@@ -476,7 +479,7 @@ Summary copyToServer(const QString &filePath, const QString &connectionInfo, con
     return summary;
 }
 
-Summary copyFromServer(const QString &connectionInfo, const QString &filePath, const Progress &progress)
+Summary fromServer(const QString &connectionInfo, const QString &filePath, const Progress &progress, bool &opened)
 {
     const QFileInfo target(filePath);
     if (target.exists() || target.isSymLink())
@@ -486,6 +489,7 @@ Summary copyFromServer(const QString &connectionInfo, const QString &filePath, c
     PgConnection pg;
     pg.setConnectionInfo(connectionInfo);
     pg.open();
+    opened = true;
     // One moment of the shared ledger for the copy and its check.
     ServerTransaction transaction(pg, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     Totals wanted[2];
@@ -557,6 +561,37 @@ Summary copyFromServer(const QString &connectionInfo, const QString &filePath, c
     temp.release();
     syncPath(target.absolutePath(), true);
     return summary;
+}
+
+// A connection lost in the middle of a copy ends it: it is not sent again
+// on a new connection, and the message says what became of the target.
+template <typename Work>
+Summary lostEndsIt(const Work &work, const QString &untouched)
+{
+    bool opened = false;
+    try {
+        return work(opened);
+    } catch (const LedgerError &e) {
+        if (!opened || e.kind() != Kind::Unreachable)
+            throw;
+        throw LedgerError(Kind::Unreachable,
+                          QStringLiteral("复制时与共享账本的连接断开了，复制没有完成，%1没有改动。请在服务器恢复后再试。").arg(untouched),
+                          e.detail());
+    }
+}
+
+} // namespace
+
+Summary copyToServer(const QString &filePath, const QString &connectionInfo, const Progress &progress)
+{
+    return lostEndsIt([&](bool &opened) { return toServer(filePath, connectionInfo, progress, opened); },
+                      QStringLiteral("共享账本"));
+}
+
+Summary copyFromServer(const QString &connectionInfo, const QString &filePath, const Progress &progress)
+{
+    return lostEndsIt([&](bool &opened) { return fromServer(connectionInfo, filePath, progress, opened); },
+                      QStringLiteral("新账本没有写入，其他文件"));
 }
 
 QString summaryText(const Summary &summary)
