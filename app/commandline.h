@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QString>
+
 #include <optional>
 
-class QCommandLineParser;
-
 // The program's command-line commands, which run without a window and
-// return the process's exit status: `Ledgora --convert OLD.mdb NEW.mdb`.
+// return the process's exit status: `Ledgora --convert OLD.mdb NEW.mdb`,
+// and copying a ledger to or from a shared ledger on a server
+// (--copy-to-server FILE CONNINFO, --copy-from-server CONNINFO FILE).
 // Each command is one row of the table in commandline.cpp: its option, the
 // number of arguments after it, and what it runs. Without a command the
 // program starts its window as usual.
@@ -16,8 +18,7 @@ namespace CommandLine {
 // with the wrong number of arguments prints its usage and returns 64.
 std::optional<int> run(int argc, char *argv[]);
 
-// Lists the commands in `parser`'s help text (`Ledgora --help`), each with
-// what it does and its usage. They are run by run() before any parsing.
-void describe(QCommandLineParser &parser);
+// The commands and their exit statuses, for --help.
+QString helpText();
 
 } // namespace CommandLine

@@ -46,9 +46,9 @@ int main(int argc, char *argv[])
         return *status;
     QCommandLineParser parser;
     parser.addHelpOption();
+    parser.setApplicationDescription(CommandLine::helpText());
     addStartOptions(parser);
     parser.addOption(importOption());
-    CommandLine::describe(parser);
 
     // A statement is imported without a window, and so without a display:
     // that is decided before an application object is made.

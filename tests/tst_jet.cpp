@@ -474,7 +474,7 @@ private slots:
         // The help lists the command with its usage.
         run = runProgram({QStringLiteral("--help")});
         QCOMPARE(run.status, 0);
-        QVERIFY2(run.out.contains(QStringLiteral("--convert <旧账本.mdb 新账本.mdb>")), qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("Ledgora --convert 旧账本.mdb 新账本.mdb")), qPrintable(run.out));
     }
 
     // The start-up conversion keeps the old file beside the new ledger,

@@ -12,6 +12,7 @@
 #include "errorreport.h"
 #include "imagelist.h"
 #include "jetimportflow.h"
+#include "sharedledgeractions.h"
 #include "ledgerconnection.h"
 #include "ledgerfileactions.h"
 #include "ledgerpage.h"
@@ -146,6 +147,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     ErrorReport::setReopener([this] { reopenLedger(); });
     JetImportFlow::addMenuItem(this, fileMenu);
     transferActions = new TransferActions(this, fileMenu, {connection, incomePage, expensePage, pages});
+    SharedLedgerActions::addMenuItems(this, fileMenu);
 }
 
 MainWindow::~MainWindow()

@@ -1,0 +1,607 @@
+#include "ledgermove.h"
+
+#include "jetconversion.h"
+#include "ledgererror.h"
+#include "money.h"
+#include "pgconnection.h"
+#include "sqlfunctions.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryFile>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace LedgerMove {
+
+namespace {
+
+using Kind = LedgerError::Kind;
+
+// Entries per statement on the server and per progress report: large
+// enough that the round trips do not count, small enough that a cancel is
+// answered at once.
+constexpr int Batch = 5000;
+
+struct Table {
+    const char *name;
+    const char *title;
+    const char *amount;
+    const char *date;
+    const char *item;
+    const char *remark;
+};
+const Table Tables[2] = {
+    {"gain", "收入进帐", "本次进帐", "进帐时间", "进帐人", "备注"},
+    {"expen", "消费记账", "消费金额", "消费日期", "消费者", "备注"},
+};
+
+QByteArray sqlOf(const Table &t, const char *pattern)
+{
+    // Names only, never a value: the table's own column names, from above.
+    const char *const names[5] = {t.name, t.amount, t.date, t.item, t.remark};
+    QByteArray sql(pattern);
+    for (int i = 5; i >= 1; --i)
+        sql.replace(QByteArray("%") + QByteArray::number(i), names[i - 1]);
+    return sql;
+}
+
+QString quoted(const QString &path) { return QStringLiteral("“%1”").arg(QFileInfo(path).absoluteFilePath()); }
+
+// The dates the shared ledger's tables take (their CHECK).
+const QRegularExpression &serverDate()
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])( ([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9])?$"));
+    return re;
+}
+
+[[noreturn]] void cancelled(const QString &untouched)
+{
+    throw LedgerError(Kind::Cancelled, QStringLiteral("复制已取消，%1没有改动。").arg(untouched));
+}
+
+// ---- The local file -------------------------------------------------------
+
+// A connection to a ledger file, closed on every way out, with the
+// program's errors for what SQLite reports.
+class Db {
+public:
+    Db(const QString &path, int flags, bool writing) : m_path(path), m_writing(writing)
+    {
+        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+        sqlite3_extended_result_codes(m_db, 1);
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+    ~Db() { sqlite3_close_v2(m_db); }
+    Db(const Db &) = delete;
+    Db &operator=(const Db &) = delete;
+    sqlite3 *handle() const { return m_db; }
+
+    [[noreturn]] void fail(int rc) const
+    {
+        const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        if (!m_writing) {
+            if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
+                throw LedgerError(Kind::NotALedger,
+                                  QStringLiteral("%1不是账本文件，或者已经损坏，没有复制。").arg(quoted(m_path)), detail);
+            if (detail.startsWith(QLatin1String("no such table")))
+                throw LedgerError(Kind::MissingTable, QStringLiteral("%1不是账本：缺少表（%2），没有复制。")
+                                                          .arg(quoted(m_path), detail), detail);
+            if (detail.startsWith(QLatin1String("no such column")))
+                throw LedgerError(Kind::MissingColumn, QStringLiteral("%1不是完整的账本：缺少列（%2），没有复制。")
+                                                           .arg(quoted(m_path), detail), detail);
+            throw LedgerError(Kind::Database, QStringLiteral("读取本地账本%1时出错，没有复制。").arg(quoted(m_path)), detail);
+        }
+        switch (rc & 0xff) {
+        case SQLITE_FULL:
+            throw LedgerError(Kind::DiskFull, QStringLiteral("磁盘已满，写不下新账本%1。请腾出空间后再试。").arg(quoted(m_path)),
+                              detail);
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+            throw LedgerError(Kind::ReadOnly, QStringLiteral("不能在%1所在的文件夹里写入新账本。请换一个文件夹。").arg(quoted(m_path)),
+                              detail);
+        default:
+            throw LedgerError(Kind::Database, QStringLiteral("写入新账本%1时出错。").arg(quoted(m_path)), detail);
+        }
+    }
+    void exec(const char *sql)
+    {
+        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            fail(rc);
+    }
+
+private:
+    QString m_path;
+    bool m_writing;
+    sqlite3 *m_db = nullptr;
+};
+
+class Query {
+public:
+    Query(const Db &db, const QByteArray &sql) : m_db(db)
+    {
+        const int rc = sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &m_st, nullptr);
+        if (rc != SQLITE_OK)
+            db.fail(rc);
+    }
+    ~Query() { sqlite3_finalize(m_st); }
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+    sqlite3_stmt *get() const { return m_st; }
+    bool next()
+    {
+        const int rc = sqlite3_step(m_st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            m_db.fail(rc);
+        return rc == SQLITE_ROW;
+    }
+    void done()
+    {
+        next();
+        sqlite3_reset(m_st);
+    }
+    // A stored value as Money::unitsOf() reads it; NULL is invalid.
+    QVariant value(int c) const
+    {
+        switch (sqlite3_column_type(m_st, c)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return qlonglong(sqlite3_column_int64(m_st, c));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(m_st, c);
+        case SQLITE_BLOB:
+            return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_st, c)), sqlite3_column_bytes(m_st, c));
+        default:
+            return text(c);
+        }
+    }
+    QString text(int c) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_st, c)), sqlite3_column_bytes(m_st, c));
+    }
+    bool isNull(int c) const { return sqlite3_column_type(m_st, c) == SQLITE_NULL; }
+    void bind(int index, const QVariant &v)
+    {
+        if (!v.isValid() || v.isNull()) {
+            sqlite3_bind_null(m_st, index);
+        } else if (v.typeId() == QMetaType::LongLong) {
+            sqlite3_bind_int64(m_st, index, v.toLongLong());
+        } else {
+            const QByteArray utf8 = v.toString().toUtf8();
+            sqlite3_bind_text(m_st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        }
+    }
+
+private:
+    const Db &m_db;
+    sqlite3_stmt *m_st = nullptr;
+};
+
+QString sumText(__int128 units) { return Money::toText(units); }
+
+// What the check compares: count and exact sum of one table.
+struct Totals {
+    qint64 count = 0;
+    QString sum = QStringLiteral("0");
+    bool operator==(const Totals &) const = default;
+};
+
+Totals fileTotals(const Db &db, const Table &t)
+{
+    Query q(db, sqlOf(t, "select count(*), sum(%2) from %1"));
+    q.next();
+    return {sqlite3_column_int64(q.get(), 0), q.isNull(1) ? QStringLiteral("0") : q.text(1)};
+}
+
+void syncPath(const QString &path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        throw LedgerError(Kind::Database, QStringLiteral("新账本没能写到磁盘上（%1），已放弃。").arg(quoted(path)),
+                          QString::fromLocal8Bit(strerror(error)));
+    }
+    ::close(fd);
+}
+
+// The hidden temporary file beside the target; removed unless released.
+class TemporaryLedger {
+public:
+    explicit TemporaryLedger(const QString &target)
+    {
+        const QFileInfo info(target);
+        QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.completeBaseName()
+                            + QStringLiteral("-复制中-XXXXXX.tmp"));
+        file.setAutoRemove(false);
+        if (!file.open())
+            throw LedgerError(Kind::ReadOnly,
+                              QStringLiteral("不能在文件夹“%1”里写入新账本。请换一个文件夹。").arg(info.absolutePath()),
+                              file.errorString());
+        m_path = file.fileName();
+    }
+    ~TemporaryLedger()
+    {
+        if (!m_released) {
+            QFile::remove(m_path);
+            QFile::remove(m_path + QStringLiteral("-journal"));
+        }
+    }
+    QString path() const { return m_path; }
+    void release() { m_released = true; }
+
+private:
+    QString m_path;
+    bool m_released = false;
+};
+
+// ---- The shared ledger ----------------------------------------------------
+
+// One element of an array literal: quoted, with '"' and '\' escaped; NULL bare.
+void appendElement(QByteArray &array, const std::optional<QByteArray> &value)
+{
+    array += array.size() > 1 ? "," : "";
+    if (!value) {
+        array += "NULL";
+        return;
+    }
+    array += '"';
+    for (char c : *value) {
+        if (c == '"' || c == '\\')
+            array += '\\';
+        array += c;
+    }
+    array += '"';
+}
+
+// The columns of one batch, as four array literals.
+struct BatchArrays {
+    QByteArray columns[4];
+    int rows = 0;
+    void clear()
+    {
+        for (QByteArray &c : columns)
+            c = "{";
+        rows = 0;
+    }
+    std::vector<PgParam> params() const
+    {
+        std::vector<PgParam> p;
+        for (const QByteArray &c : columns)
+            p.push_back(PgParam{0, c + "}"}); // typed by the statement's casts
+        return p;
+    }
+};
+
+Totals serverTotals(PgConnection &pg, const Table &t)
+{
+    const PgResult r = pg.exec(sqlOf(t, "SELECT count(*), sum(%2) FROM %1"));
+    return {r.value(0, 0).toLongLong(), r.isNull(0, 1) ? QStringLiteral("0") : r.value(0, 1).toString()};
+}
+
+// Rolls the server's transaction back unless it was committed.
+class ServerTransaction {
+public:
+    ServerTransaction(PgConnection &pg, const QByteArray &begin) : m_pg(pg) { m_pg.exec(begin); }
+    ~ServerTransaction()
+    {
+        if (m_open && m_pg.isConnected()) {
+            try {
+                m_pg.exec("ROLLBACK");
+            } catch (const LedgerError &) {
+                // Lost meanwhile: the server has rolled it back.
+            }
+        }
+    }
+    void commit()
+    {
+        m_open = false;
+        m_pg.exec("COMMIT");
+    }
+
+private:
+    PgConnection &m_pg;
+    bool m_open = true;
+};
+
+QString idList(const std::vector<qint64> &ids, qint64 count)
+{
+    QStringList shown;
+    for (qint64 id : ids)
+        shown << QString::number(id);
+    return shown.join(QStringLiteral("、")) + (count > qint64(ids.size()) ? QStringLiteral(" 等") : QString());
+}
+
+// Reads the file's entries once for what the server would not take, and
+// for the counts and sums the copy must reproduce.
+Totals scanFile(const Db &db, const Table &t, QStringList &problems)
+{
+    Query q(db, sqlOf(t, "select id, %2, %3 from %1 order by id"));
+    Totals totals;
+    __int128 sum = 0;
+    qint64 badAmounts = 0, badDates = 0;
+    std::vector<qint64> amountIds, dateIds;
+    while (q.next()) {
+        ++totals.count;
+        const qint64 id = sqlite3_column_int64(q.get(), 0);
+        const QVariant amount = q.value(1);
+        if (amount.isValid()) {
+            if (const auto units = Money::unitsOf(amount))
+                sum += *units;
+            else if (++badAmounts <= 5)
+                amountIds.push_back(id);
+        }
+        if (!q.isNull(2)) {
+            const QString date = q.text(2);
+            if (!date.trimmed().isEmpty() && !serverDate().match(date).hasMatch() && ++badDates <= 5)
+                dateIds.push_back(id);
+        }
+    }
+    totals.sum = sumText(sum);
+    const QString title = QString::fromUtf8(t.title);
+    if (badAmounts)
+        problems << QStringLiteral("%1有 %2 条记录的金额读不懂（id %3）").arg(title).arg(badAmounts).arg(idList(amountIds, badAmounts));
+    if (badDates)
+        problems << QStringLiteral("%1有 %2 条记录的日期不是“年-月-日”的写法（id %3）")
+                        .arg(title)
+                        .arg(badDates)
+                        .arg(idList(dateIds, badDates));
+    return totals;
+}
+
+std::optional<QByteArray> amountText(const QVariant &stored)
+{
+    if (const auto units = Money::unitsOf(stored))
+        return Money::toText(*units).toUtf8();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> plainText(const Query &q, int c, bool blankIsNull = false)
+{
+    if (q.isNull(c))
+        return std::nullopt;
+    const QString text = q.text(c);
+    if (blankIsNull && text.trimmed().isEmpty())
+        return std::nullopt;
+    return text.toUtf8();
+}
+
+void mismatch(const Table &t, const Totals &got, const Totals &wanted, const QString &what)
+{
+    if (got.count != wanted.count)
+        throw LedgerError(Kind::NotALedger, QStringLiteral("复制后核对不符：%1有 %2 条，应为 %3 条。已放弃，%4")
+                                                .arg(QString::fromUtf8(t.title))
+                                                .arg(got.count)
+                                                .arg(wanted.count)
+                                                .arg(what));
+    throw LedgerError(Kind::NotALedger, QStringLiteral("复制后核对不符：%1的金额合计为 %2，应为 %3。已放弃，%4")
+                                            .arg(QString::fromUtf8(t.title), got.sum, wanted.sum, what));
+}
+
+} // namespace
+
+namespace {
+
+Summary toServer(const QString &filePath, const QString &connectionInfo, const Progress &progress, bool &opened)
+{
+    const QFileInfo file(filePath);
+    if (!file.exists())
+        throw LedgerError(Kind::FileNotFound, QStringLiteral("找不到本地账本%1，没有复制。").arg(quoted(filePath)));
+    if (!file.isFile())
+        throw LedgerError(Kind::NotAFile, QStringLiteral("%1不是一个账本文件，没有复制。").arg(quoted(filePath)));
+
+    // Only read: the file is opened read-only and is never written.
+    Db db(filePath, SQLITE_OPEN_READONLY, false);
+    db.exec("BEGIN");
+    QStringList problems;
+    Totals wanted[2];
+    for (int t = 0; t < 2; ++t)
+        wanted[t] = scanFile(db, Tables[t], problems);
+    if (!problems.isEmpty())
+        throw LedgerError(Kind::BadValue,
+                          QStringLiteral("%1。共享账本只收可读的金额和“2024-07-01”这样的日期，没有复制任何记录。"
+                                         "请先在本地账本里改正这些记录，再复制。")
+                              .arg(problems.join(QStringLiteral("；"))));
+
+    PgConnection pg;
+    pg.setConnectionInfo(connectionInfo);
+    pg.open();
+    opened = true;
+    const QString untouched = QStringLiteral("共享账本");
+    ServerTransaction transaction(pg, "BEGIN");
+    // Nobody else adds an entry between the look and the copy; readers go on.
+    pg.exec("LOCK TABLE gain, expen IN EXCLUSIVE MODE");
+    const qint64 held = serverTotals(pg, Tables[0]).count + serverTotals(pg, Tables[1]).count;
+    if (held > 0)
+        throw LedgerError(Kind::State, QStringLiteral("%1里已经有 %2 条记录。为了不把两本账混在一起，没有复制；"
+                                                      "请复制到一个新建的空账本。")
+                                           .arg(pg.ledgerName())
+                                           .arg(held));
+
+    const qint64 total = wanted[0].count + wanted[1].count;
+    qint64 done = 0;
+    if (progress && !progress(0, total))
+        cancelled(untouched);
+    for (int t = 0; t < 2; ++t) {
+        const Table &table = Tables[t];
+        const QByteArray insert = sqlOf(table, "INSERT INTO %1(%2, %3, %4, %5) SELECT a, d, i, r FROM "
+                                               "unnest($1::numeric[], $2::text[], $3::text[], $4::text[]) "
+                                               "WITH ORDINALITY AS u(a, d, i, r, n) ORDER BY n");
+        Query rows(db, sqlOf(table, "select %2, %3, %4, %5 from %1 order by id"));
+        BatchArrays batch;
+        batch.clear();
+        auto send = [&] {
+            if (batch.rows == 0)
+                return;
+            pg.exec(insert, batch.params());
+            done += batch.rows;
+            batch.clear();
+            if (progress && !progress(done, total))
+                cancelled(untouched);
+        };
+        while (rows.next()) {
+            appendElement(batch.columns[0], amountText(rows.value(0)));
+            appendElement(batch.columns[1], plainText(rows, 1, true));
+            appendElement(batch.columns[2], plainText(rows, 2));
+            appendElement(batch.columns[3], plainText(rows, 3));
+            if (++batch.rows == Batch)
+                send();
+        }
+        send();
+    }
+
+    Summary summary;
+    for (int t = 0; t < 2; ++t) {
+        const Totals got = serverTotals(pg, Tables[t]);
+        if (!(got == wanted[t]))
+            mismatch(Tables[t], got, wanted[t], QStringLiteral("共享账本没有改动。"));
+        summary.count[t] = got.count;
+        summary.sum[t] = got.sum;
+    }
+    transaction.commit();
+    return summary;
+}
+
+Summary fromServer(const QString &connectionInfo, const QString &filePath, const Progress &progress, bool &opened)
+{
+    const QFileInfo target(filePath);
+    if (target.exists() || target.isSymLink())
+        throw LedgerError(Kind::NotAFile,
+                          QStringLiteral("%1已经存在。为了不覆盖它，没有复制；请换一个文件名。").arg(quoted(filePath)));
+
+    PgConnection pg;
+    pg.setConnectionInfo(connectionInfo);
+    pg.open();
+    opened = true;
+    // One moment of the shared ledger for the copy and its check.
+    ServerTransaction transaction(pg, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    Totals wanted[2];
+    for (int t = 0; t < 2; ++t)
+        wanted[t] = serverTotals(pg, Tables[t]);
+    const qint64 total = wanted[0].count + wanted[1].count;
+    const QString untouched = QStringLiteral("没有写入新账本，其他文件");
+
+    TemporaryLedger temp(filePath);
+    {
+        Db db(temp.path(), SQLITE_OPEN_READWRITE, true);
+        // A temporary file until it is checked and renamed: a crash leaves a
+        // broken temporary file, never a broken ledger, so no journal is
+        // needed. It is synced as a whole before the rename.
+        // (After the schema script, which sets the delivered journal mode.)
+        db.exec(JetConversion::schemaScript().constData());
+        db.exec("PRAGMA journal_mode = OFF");
+        db.exec("PRAGMA synchronous = OFF");
+        db.exec("BEGIN");
+        qint64 done = 0;
+        if (progress && !progress(0, total))
+            cancelled(untouched);
+        for (int t = 0; t < 2; ++t) {
+            const Table &table = Tables[t];
+            Query insert(db, sqlOf(table, "insert into %1(id, %2, %3, %4, %5) values (?, ?, ?, ?, ?)"));
+            pg.exec(sqlOf(table, "DECLARE entries NO SCROLL CURSOR FOR SELECT id, %2, %3, %4, %5 FROM %1 ORDER BY id"));
+            for (;;) {
+                const PgResult rows = pg.exec(QByteArray("FETCH ") + QByteArray::number(Batch) + " FROM entries");
+                for (int r = 0; r < rows.rowCount(); ++r) {
+                    for (int c = 0; c < 5; ++c)
+                        insert.bind(c + 1, rows.value(r, c));
+                    insert.done();
+                }
+                done += rows.rowCount();
+                if (progress && !progress(done, total))
+                    cancelled(untouched);
+                if (rows.rowCount() < Batch)
+                    break;
+            }
+            pg.exec("CLOSE entries");
+        }
+        db.exec("COMMIT");
+        // The delivered ledger's own journal mode, for the program that opens it.
+        db.exec("PRAGMA journal_mode = DELETE");
+    }
+
+    Summary summary;
+    {
+        Db check(temp.path(), SQLITE_OPEN_READONLY, true);
+        if (registerLedgerFunctions(check.handle()) != SQLITE_OK)
+            check.fail(sqlite3_errcode(check.handle()));
+        for (int t = 0; t < 2; ++t) {
+            const Totals got = fileTotals(check, Tables[t]);
+            if (!(got == wanted[t]))
+                mismatch(Tables[t], got, wanted[t], QStringLiteral("没有写入新账本。"));
+            summary.count[t] = got.count;
+            summary.sum[t] = got.sum;
+        }
+    }
+    syncPath(temp.path(), false);
+    // The checked file takes its name only if nothing has taken it meanwhile.
+    if (::renameat2(AT_FDCWD, QFile::encodeName(temp.path()).constData(), AT_FDCWD,
+                    QFile::encodeName(target.absoluteFilePath()).constData(), RENAME_NOREPLACE) != 0) {
+        const int error = errno;
+        throw LedgerError(error == EEXIST ? Kind::NotAFile : Kind::Database,
+                          QStringLiteral("新账本没能改名为%1。").arg(quoted(filePath)),
+                          QString::fromLocal8Bit(strerror(error)));
+    }
+    temp.release();
+    syncPath(target.absolutePath(), true);
+    return summary;
+}
+
+// A connection lost in the middle of a copy ends it: it is not sent again
+// on a new connection, and the message says what became of the target.
+template <typename Work>
+Summary lostEndsIt(const Work &work, const QString &untouched)
+{
+    bool opened = false;
+    try {
+        return work(opened);
+    } catch (const LedgerError &e) {
+        if (!opened || e.kind() != Kind::Unreachable)
+            throw;
+        throw LedgerError(Kind::Unreachable,
+                          QStringLiteral("复制时与共享账本的连接断开了，复制没有完成，%1没有改动。请在服务器恢复后再试。").arg(untouched),
+                          e.detail());
+    }
+}
+
+} // namespace
+
+Summary copyToServer(const QString &filePath, const QString &connectionInfo, const Progress &progress)
+{
+    return lostEndsIt([&](bool &opened) { return toServer(filePath, connectionInfo, progress, opened); },
+                      QStringLiteral("共享账本"));
+}
+
+Summary copyFromServer(const QString &connectionInfo, const QString &filePath, const Progress &progress)
+{
+    return lostEndsIt([&](bool &opened) { return fromServer(connectionInfo, filePath, progress, opened); },
+                      QStringLiteral("新账本没有写入，其他文件"));
+}
+
+QString summaryText(const Summary &summary)
+{
+    return QStringLiteral("%1 %2 条，金额合计 %3；%4 %5 条，金额合计 %6")
+        .arg(QString::fromUtf8(Tables[0].title))
+        .arg(summary.count[0])
+        .arg(summary.sum[0], QString::fromUtf8(Tables[1].title))
+        .arg(summary.count[1])
+        .arg(summary.sum[1]);
+}
+
+} // namespace LedgerMove

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MainWindow;
+class QMenu;
+class QSettings;
+class QWidget;
+
+// The shared ledger's items of 文件: 连接共享账本… (ConnectDialog, then a
+// note that the program opens it at its next start), 复制到共享账本… (the
+// open ledger file into the remembered, empty shared ledger) and
+// 复制为本地账本… (the remembered shared ledger into a new file). A copy
+// runs with a progress box and 取消; when the server asks for a password,
+// a password box asks for it, for that copy only.
+namespace SharedLedgerActions {
+
+void addMenuItems(MainWindow *form, QMenu *fileMenu);
+
+// The settings the connection is remembered in; the program's own by
+// default. Tests give a file of their own.
+using SettingsFactory = std::function<std::unique_ptr<QSettings>()>;
+void setSettingsFactory(SettingsFactory factory);
+
+// Tests: answers the password box instead of a person (nothing = 取消).
+using PasswordHook = std::function<std::optional<QString>(const QString &prompt)>;
+void setPasswordHook(PasswordHook hook);
+
+// The two copies, as the menu items run them; `connectionInfo` empty for
+// the remembered one, `filePath` empty to ask for it. Return whether the
+// copy was made (errors and the result are shown to the user).
+bool copyToServer(MainWindow *form, const QString &connectionInfo = {});
+bool copyFromServer(MainWindow *form, const QString &filePath, const QString &connectionInfo = {});
+
+} // namespace SharedLedgerActions
