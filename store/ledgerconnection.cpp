@@ -311,6 +311,14 @@ bool LedgerConnection::waitForLock(int count)
     return true;
 }
 
+void LedgerConnection::announceRewrite(const QStringList &tables)
+{
+    if (tables.isEmpty())
+        return;
+    emit rewritten(tables);
+    announceChange(tables);
+}
+
 void LedgerConnection::announceChange(const QStringList &tables)
 {
     const bool scheduled = !m_changedTables.isEmpty();

@@ -68,10 +68,16 @@ public:
     // then, so that a listener may reopen a list without meeting a dataset
     // in the middle of its post.
     void announceChange(const QStringList &tables);
+    // The same, after a commit that changed many rows at once or rows no
+    // list has (an import, a restored backup): rewritten() comes at once, so
+    // that each list of these tables reads itself anew, then changed().
+    void announceRewrite(const QStringList &tables);
 
 signals:
     // Tables this program changed since the last emission (no duplicates).
     void changed(const QStringList &tables);
+    // Tables whose lists are to be read anew (see announceRewrite()).
+    void rewritten(const QStringList &tables);
 
     // A statement found the file locked by another program and now waits
     // for it (up to busyTimeout()). Emitted at once, from inside the
