@@ -167,6 +167,7 @@ int main(int argc, char *argv[])
         post(); // the first statements after opening read the schema
         with.ms.push_back(timed(post));
         StoreInternal::execute(connection, drop);
+        post(); // the kept statement is prepared again, now without the triggers
         without.ms.push_back(timed(post));
         connection.close(); // the triggers come back at the next open
         open();

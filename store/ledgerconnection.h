@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class LedgerHistory;
+class StatementCache;
 struct sqlite3;
 
 // The one connection of the program to its ledger file. The file is opened
@@ -107,6 +108,7 @@ private:
     int m_busyTimeoutMs = 5000;
     sqlite3 *m_db = nullptr;
     LedgerHistory *m_history;
+    StatementCache *m_statements; // finalized before the file closes
     QStringList m_changedTables; // announced but not yet emitted
     qint64 m_waitStarted = 0;
     ScanCounts m_scan;    // when the current wait for a lock began (ms)

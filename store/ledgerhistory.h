@@ -14,6 +14,8 @@
 
 class LedgerConnection;
 struct sqlite3;
+struct sqlite3_context;
+struct sqlite3_stmt;
 
 // One step of the ledger's history: every row change of gain and expen that
 // one transaction of this program committed, with the text the menus show.
@@ -156,6 +158,16 @@ private:
         bool m_done = false;
     };
 
+    // Where the history stands for the change being recorded: the newest
+    // step, its last row, and whether it is this transaction's own. Sets
+    // the function's error and returns nothing when the table cannot be read.
+    struct Position {
+        qint64 step = 0;
+        qint64 seq = 0;
+        bool ours = false;
+    };
+    std::optional<Position> position(sqlite3_context *c);
+    void finalizeStatements();
     bool tablesExist() const;
     bool tablesUsable() const;
     void createTables();
@@ -189,4 +201,6 @@ private:
     qint64 m_transaction;                  // a token, new at every commit and rollback
     QString m_pendingLabel;
     QString m_pendingKind;
+    sqlite3_stmt *m_lastRow = nullptr;    // for position(), prepared once
+    sqlite3_stmt *m_stepToken = nullptr;
 };
