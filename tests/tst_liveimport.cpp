@@ -9,8 +9,10 @@
 #include "jetimportdialog.h"
 #include "jetimportflow.h"
 #include "ledgerfixture.h"
+#include "ledgerhistory.h"
 #include "ledgerpage.h"
 #include "mainwindow.h"
+#include "storeinternal.h"
 #include "transferactions.h"
 #include "transfermessage.h"
 
@@ -159,6 +161,39 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(rows(), imported);
         QCOMPARE(list->recordCount(), inMonth("count(*)").toInt());
+        QCOMPARE(errors.take(), QStringList());
+    }
+
+    // A step of many rows: its undo and redo read the list again as a whole,
+    // still keeping the month and the current entry.
+    void stepOfManyRows()
+    {
+        LedgerFixture fixture;
+        fixture.addExpense("1", "2024-03-01", "月初", QVariant());
+        const qint64 kept = fixture.addExpense("9", "2024-03-28", "旧的", QVariant());
+        ErrorCatcher errors;
+        MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
+        form.show();
+        widget<QLineEdit>(form, "Edit3")->setText(QStringLiteral("2024"));
+        widget<QComboBox>(form, "ComboBox4")->setCurrentText(QStringLiteral("3"));
+        QTest::mouseClick(widget<QPushButton>(form, "Button4"), Qt::LeftButton);
+        Dataset *list = form.expenseList;
+        list->setCurrentRow(1);
+        LedgerConnection &connection = *form.connection;
+        StoreInternal::execute(connection, "BEGIN IMMEDIATE");
+        connection.history()->prepareWrite();
+        StoreInternal::execute(connection, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 900) "
+                                           "INSERT INTO expen (消费金额, 消费日期, 消费者) SELECT i, "
+                                           "CASE WHEN i % 3 = 0 THEN '2024-04-02' ELSE '2024-03-10' END, 'n' FROM n");
+        StoreInternal::execute(connection, "COMMIT");
+        connection.history()->undo();
+        connection.history()->redo();
+        QCOMPARE(list->recordCount(), 602);
+        QCOMPARE(list->value(list->currentRow(), list->keyField()).toLongLong(), kept);
+        connection.history()->undo();
+        QCOMPARE(list->recordCount(), 2);
+        QCOMPARE(list->value(list->currentRow(), list->keyField()).toLongLong(), kept);
+        QCOMPARE(form.expensePage->grid()->footerText(), QStringLiteral("10"));
         QCOMPARE(errors.take(), QStringList());
     }
 
