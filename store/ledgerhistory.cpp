@@ -2,6 +2,7 @@
 
 #include "historyrows.h"
 #include "ledgerconnection.h"
+#include "statementcache.h"
 #include "storeinternal.h"
 
 #include <QRandomGenerator>
@@ -566,9 +567,10 @@ std::optional<Values> LedgerHistory::readRow(const QByteArray &table, qint64 row
 {
     const TableColumns *t = columnsOf(table);
     const QByteArray sql = "SELECT " + columnList(*t) + " FROM main." + table + " WHERE rowid = ?1";
-    Prepared s;
-    if (sqlite3_prepare_v2(db(), sql.constData(), -1, &s.st, nullptr) != SQLITE_OK)
-        throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
+    // Kept prepared: an undo of an import reads every one of its rows.
+    CachedStatement s(StoreInternal::statements(*m_connection), db(), sql);
+    if (s.rc != SQLITE_OK)
+        throw m_connection->errorFor(s.rc, LedgerConnection::Access::Write);
     sqlite3_bind_int64(s.st, 1, row);
     const int rc = sqlite3_step(s.st);
     if (rc == SQLITE_DONE)
@@ -614,9 +616,9 @@ void LedgerHistory::transition(const Change &c, bool undoing, bool restoreStep, 
     const QByteArray table = "main." + c.table;
     const QByteArray columns = columnList(*t);
     auto run = [&](const QByteArray &sql, qint64 row, const Values *values) {
-        Prepared s;
-        if (sqlite3_prepare_v2(db(), sql.constData(), -1, &s.st, nullptr) != SQLITE_OK)
-            throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
+        CachedStatement s(StoreInternal::statements(*m_connection), db(), sql);
+        if (s.rc != SQLITE_OK)
+            throw m_connection->errorFor(s.rc, LedgerConnection::Access::Write);
         sqlite3_bind_int64(s.st, 1, row);
         if (values)
             for (int i = 0; i < 4; ++i)

@@ -14,7 +14,7 @@ struct sqlite3_stmt;
 
 class StatementCache {
 public:
-    explicit StatementCache(int capacity = 16) : m_capacity(capacity) {}
+    explicit StatementCache(int capacity = 32) : m_capacity(capacity) {}
     ~StatementCache();
     StatementCache(const StatementCache &) = delete;
     StatementCache &operator=(const StatementCache &) = delete;
