@@ -54,7 +54,9 @@ struct HistoryLimits {
 // nor need them, and the file stays an ordinary SQLite database they can
 // write. A trigger runs inside the statement's transaction, so a change and
 // its record are committed together or not at all, whatever path wrote it.
-// All row changes of one transaction form one step.
+// All row changes of one transaction form one step. The triggers are plain
+// inserts; where a step and a change go they ask the program's functions,
+// which read it from the table by its key (see position()).
 //
 // The tables are made at the first write through a Dataset (or whoever
 // calls prepareWrite()); opening a ledger never writes to it, so a
