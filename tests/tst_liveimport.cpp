@@ -3,6 +3,8 @@
 // and the statistics show the new entries at once, without 显示, keeping the
 // month and the current entry; the import is one step that 撤销 takes back
 // exactly, and 重做 brings again.
+#include "backupprompt.h"
+#include "backupservice.h"
 #include "dataset.h"
 #include "dbgrid.h"
 #include "importpreviewdialog.h"
@@ -194,6 +196,34 @@ private slots:
         QCOMPARE(list->recordCount(), 2);
         QCOMPARE(list->value(list->currentRow(), list->keyField()).toLongLong(), kept);
         QCOMPARE(form.expensePage->grid()->footerText(), QStringLiteral("10"));
+        QCOMPARE(errors.take(), QStringList());
+    }
+
+    // A restored backup: the list shows it with its own statement, the month
+    // it showed before.
+    void restoreKeepsTheMonth()
+    {
+        LedgerFixture fixture;
+        fixture.addExpense("1", "2024-03-01", "三月", QVariant());
+        fixture.addExpense("2", "2024-04-01", "四月", QVariant());
+        ErrorCatcher errors;
+        QStringList told;
+        BackupPrompt::setTeller([&](QWidget *, const QString &m, const QString &) { told << m; });
+        MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
+        form.show();
+        auto *service = new BackupService(&form, fixture.path());
+        QVERIFY(service->makeBefore(QStringLiteral("测试")));
+        const QList<BackupInfo> backups = service->backups().list();
+        QVERIFY(!backups.isEmpty());
+        fixture.addExpense("3", "2024-03-02", "后来", QVariant());
+        widget<QLineEdit>(form, "Edit3")->setText(QStringLiteral("2024"));
+        widget<QComboBox>(form, "ComboBox4")->setCurrentText(QStringLiteral("3"));
+        QTest::mouseClick(widget<QPushButton>(form, "Button4"), Qt::LeftButton);
+        QCOMPARE(form.expenseList->recordCount(), 2);
+        QVERIFY(service->restore(backups.first()));
+        QCOMPARE(form.expenseList->recordCount(), 1);
+        QCOMPARE(form.expensePage->grid()->footerText(), QStringLiteral("1"));
+        BackupPrompt::setTeller({});
         QCOMPARE(errors.take(), QStringList());
     }
 
