@@ -653,7 +653,8 @@ void LedgerHistory::transition(const Change &c, bool undoing, bool restoreStep, 
             touched[QString::fromLatin1(c.table)].append(*row);
 }
 
-void LedgerHistory::takeStep(qint64 stepId, bool undoing, QHash<QString, QList<qint64>> &touched)
+void LedgerHistory::takeStep(qint64 stepId, bool undoing, QHash<QString, QList<qint64>> &touched,
+                             const Progress &progress)
 {
     QString label;
     bool restoreStep = false;
@@ -672,8 +673,14 @@ void LedgerHistory::takeStep(qint64 stepId, bool undoing, QHash<QString, QList<q
     QList<Change> changes = changesOf(stepId);
     if (undoing)
         std::reverse(changes.begin(), changes.end());
-    for (const Change &c : changes)
+    qint64 done = 0;
+    for (const Change &c : changes) {
+        if (progress && done % 200 == 0 && !progress(done, changes.size()))
+            throw LedgerError(Kind::Cancelled, undoing ? QStringLiteral("撤销已取消，账本没有改动。")
+                                                       : QStringLiteral("重做已取消，账本没有改动。"));
         transition(c, undoing, restoreStep, label, touched);
+        ++done;
+    }
     Prepared s;
     if (sqlite3_prepare_v2(db(), "UPDATE main.ledgora_history SET undone = ?2 WHERE step = ?1 AND seq = 0", -1, &s.st, nullptr)
         != SQLITE_OK)
@@ -685,7 +692,7 @@ void LedgerHistory::takeStep(qint64 stepId, bool undoing, QHash<QString, QList<q
         throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
 }
 
-int LedgerHistory::move(bool undoing, std::optional<qint64> until)
+int LedgerHistory::move(bool undoing, std::optional<qint64> until, const Progress &progress)
 {
     if (!m_connection->isOpen())
         throw LedgerError(Kind::State, QStringLiteral("数据库连接没有打开。"));
@@ -707,7 +714,7 @@ int LedgerHistory::move(bool undoing, std::optional<qint64> until)
         }
         if (until && (undoing ? next->id < *until : next->id > *until))
             break;
-        takeStep(next->id, undoing, touched);
+        takeStep(next->id, undoing, touched, progress);
         ++taken;
         if (!until || next->id == *until)
             break;
@@ -720,19 +727,19 @@ int LedgerHistory::move(bool undoing, std::optional<qint64> until)
     return taken;
 }
 
-HistoryStep LedgerHistory::undo()
+HistoryStep LedgerHistory::undo(const Progress &progress)
 {
     const std::optional<HistoryStep> step = nextUndo();
-    move(true, std::nullopt);
+    move(true, std::nullopt, progress);
     return step.value_or(HistoryStep());
 }
 
-HistoryStep LedgerHistory::redo()
+HistoryStep LedgerHistory::redo(const Progress &progress)
 {
     const std::optional<HistoryStep> step = nextRedo();
-    move(false, std::nullopt);
+    move(false, std::nullopt, progress);
     return step.value_or(HistoryStep());
 }
 
-int LedgerHistory::undoTo(qint64 stepId) { return move(true, stepId); }
-int LedgerHistory::redoTo(qint64 stepId) { return move(false, stepId); }
+int LedgerHistory::undoTo(qint64 stepId, const Progress &progress) { return move(true, stepId, progress); }
+int LedgerHistory::redoTo(qint64 stepId, const Progress &progress) { return move(false, stepId, progress); }

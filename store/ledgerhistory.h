@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class LedgerConnection;
@@ -117,17 +118,22 @@ public:
     // then the done ones, newest first.
     QList<HistoryStep> steps() const;
 
+    // Called now and then while a step is taken, with the row changes done
+    // and those of the step in all; returning false cancels.
+    using Progress = std::function<bool(qint64 done, qint64 total)>;
+
     // Takes the newest done step back / does the oldest undone step again.
     // Return the step. Throw LedgerError: State when there is none,
-    // Conflict when a row of it was changed elsewhere, or what the file
-    // reports (Busy, ReadOnly, DiskFull...); nothing is changed then.
-    HistoryStep undo();
-    HistoryStep redo();
+    // Conflict when a row of it was changed elsewhere, Cancelled when
+    // `progress` returned false, or what the file reports (Busy, ReadOnly,
+    // DiskFull...); nothing is changed then.
+    HistoryStep undo(const Progress &progress = {});
+    HistoryStep redo(const Progress &progress = {});
     // Undoes every done step down to and including `stepId`, or redoes every
     // undone step up to and including it, all in one transaction. Return
     // how many steps were taken; throw as undo() does.
-    int undoTo(qint64 stepId);
-    int redoTo(qint64 stepId);
+    int undoTo(qint64 stepId, const Progress &progress = {});
+    int redoTo(qint64 stepId, const Progress &progress = {});
 
     // The recycle bin, the most recently deleted first.
     QList<BinEntry> binEntries() const;
@@ -183,8 +189,8 @@ private:
     std::optional<std::array<QVariant, 4>> readRow(const QByteArray &table, qint64 row) const;
     void transition(const Change &change, bool undoing, bool restoreStep, const QString &stepLabel,
                     QHash<QString, QList<qint64>> &touched);
-    void takeStep(qint64 stepId, bool undoing, QHash<QString, QList<qint64>> &touched);
-    int move(bool undoing, std::optional<qint64> until);
+    void takeStep(qint64 stepId, bool undoing, QHash<QString, QList<qint64>> &touched, const Progress &progress);
+    int move(bool undoing, std::optional<qint64> until, const Progress &progress);
     void exec(const QByteArray &sql) const;
     sqlite3 *db() const;
 

@@ -167,7 +167,7 @@ private slots:
     }
 
     // A step of many rows: its undo and redo read the list again as a whole,
-    // still keeping the month and the current entry.
+    // still keeping the month and the current entry; a cancel changes nothing.
     void stepOfManyRows()
     {
         LedgerFixture fixture;
@@ -188,7 +188,24 @@ private slots:
                                            "INSERT INTO expen (消费金额, 消费日期, 消费者) SELECT i, "
                                            "CASE WHEN i % 3 = 0 THEN '2024-04-02' ELSE '2024-03-10' END, 'n' FROM n");
         StoreInternal::execute(connection, "COMMIT");
+        // A cancel halfway leaves the file, the list and the step as they were.
+        qint64 reached = 0;
+        LedgerError::Kind kind = LedgerError::Kind::Database;
+        try {
+            connection.history()->undo([&](qint64 done, qint64 total) {
+                reached = done;
+                return done < total / 2;
+            });
+        } catch (const LedgerError &e) {
+            kind = e.kind();
+        }
+        QCOMPARE(kind, LedgerError::Kind::Cancelled);
+        QCOMPARE(reached, 600);
+        QCOMPARE(fixture.value("SELECT count(*) FROM expen").toInt(), 902);
+        QCOMPARE(list->recordCount(), 2);
+        QCOMPARE(connection.history()->nextUndo()->label, QStringLiteral("更改 900 条记录"));
         connection.history()->undo();
+        QCOMPARE(fixture.value("SELECT count(*) FROM expen").toInt(), 2);
         connection.history()->redo();
         QCOMPARE(list->recordCount(), 602);
         QCOMPARE(list->value(list->currentRow(), list->keyField()).toLongLong(), kept);
