@@ -4,7 +4,8 @@
 //   triggers dropped on the connection), alternated so that both meet the
 //   same disk;
 // - undo and redo of one change as the file has them (on disk), and undo
-//   with the income list of 500,000 rows brought up to the file.
+//   with the income list of 500,000 rows brought up to the file;
+// - undo and redo of one step of 10,000 new entries, as an import makes.
 // Prints a Markdown table; --entries N and --runs N choose others, --keep
 // DIR leaves the ledger there, --synchronous OFF leaves out the disk's flushes.
 #include "dataset.h"
@@ -167,6 +168,7 @@ int main(int argc, char *argv[])
         post(); // the first statements after opening read the schema
         with.ms.push_back(timed(post));
         StoreInternal::execute(connection, drop);
+        post(); // the kept statement is prepared again, now without the triggers
         without.ms.push_back(timed(post));
         connection.close(); // the triggers come back at the next open
         open();
@@ -191,6 +193,17 @@ int main(int argc, char *argv[])
         QObject::disconnect(c);
         month.close();
         month.open();
+    }
+    // Undo and redo of one step of 10,000 new entries, as an import makes.
+    Figure undoImport, redoImport;
+    for (int i = 0; i < 3; ++i) {
+        StoreInternal::execute(connection, "BEGIN IMMEDIATE");
+        history->prepareWrite();
+        StoreInternal::execute(connection, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                                           "INSERT INTO gain (本次进帐, 进帐时间, 进帐人) SELECT i, '2010-06-07', '导入' FROM n");
+        StoreInternal::execute(connection, "COMMIT");
+        undoImport.ms.push_back(timed([&] { history->undo(); }));
+        redoImport.ms.push_back(timed([&] { history->redo(); }));
     }
     qint64 steps = 0;
     Figure list;
@@ -223,6 +236,8 @@ int main(int argc, char *argv[])
     std::printf("| redo of it, %s | %s %s\n", where, qPrintable(redo.text()),
                 qPrintable(verdict(redo.median() < 20, "< 20 ms")));
     std::printf("| undo, and the 500,000-row income list caught up | %s | — | — |\n", qPrintable(undoFollowed.text()));
+    std::printf("| undo of an import of 10,000 entries, %s | %s | — | — |\n", where, qPrintable(undoImport.text()));
+    std::printf("| redo of it, %s | %s | — | — |\n", where, qPrintable(redoImport.text()));
     std::printf("| the history list read for 历史记录 | %s | — | — |\n", qPrintable(list.text()));
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "ledgerhistory.h"
 #include "parameter.h"
+#include "statementcache.h"
 #include "storeinternal.h"
 
 #include <QDate>
@@ -450,8 +451,8 @@ void Dataset::writeRow(const QByteArray &sql, const std::vector<QVariant> &value
     StoreInternal::execute(*m_connection, "BEGIN IMMEDIATE");
     try {
         m_connection->history()->prepareWrite();
-        Prepared s;
-        int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s.st, nullptr);
+        CachedStatement s(StoreInternal::statements(*m_connection), db, sql);
+        int rc = s.rc;
         if (rc != SQLITE_OK)
             throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
         int index = 1;
@@ -483,8 +484,7 @@ void Dataset::writeRow(const QByteArray &sql, const std::vector<QVariant> &value
             throw LedgerError(Kind::Conflict,
                               QStringLiteral("这条记录已在别处被修改或删除，您的更改没有保存。"
                                              "请取消这次修改，再重新显示列表。"));
-        sqlite3_finalize(s.st);
-        s.st = nullptr;
+        s.done();
         StoreInternal::execute(*m_connection, "COMMIT");
         m_connection->announceChange({QString::fromUtf8(m_table)});
         if (expectRow) {

@@ -1,6 +1,7 @@
 #include "ledgerconnection.h"
 
 #include "ledgerhistory.h"
+#include "statementcache.h"
 #include "sqlfunctions.h"
 
 #include <QDir>
@@ -35,11 +36,15 @@ quint32 bigEndian(const QByteArray &b, int at, int size)
 } // namespace
 
 LedgerConnection::LedgerConnection(QObject *parent)
-    : QObject(parent), m_history(new LedgerHistory(this))
+    : QObject(parent), m_history(new LedgerHistory(this)), m_statements(new StatementCache)
 {
 }
 
-LedgerConnection::~LedgerConnection() { close(); }
+LedgerConnection::~LedgerConnection()
+{
+    close();
+    delete m_statements;
+}
 
 void LedgerConnection::setDatabaseName(const QString &name)
 {
@@ -175,6 +180,7 @@ void LedgerConnection::close()
 {
     if (m_db) {
         m_history->detach();
+        m_statements->clear();
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
@@ -309,6 +315,14 @@ bool LedgerConnection::waitForLock(int count)
         return false;
     sqlite3_sleep(int(std::min<qint64>(left, 10)));
     return true;
+}
+
+void LedgerConnection::announceRewrite(const QStringList &tables)
+{
+    if (tables.isEmpty())
+        return;
+    emit rewritten(tables);
+    announceChange(tables);
 }
 
 void LedgerConnection::announceChange(const QStringList &tables)

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class LedgerHistory;
+class StatementCache;
 struct sqlite3;
 
 // The one connection of the program to its ledger file. The file is opened
@@ -68,10 +69,16 @@ public:
     // then, so that a listener may reopen a list without meeting a dataset
     // in the middle of its post.
     void announceChange(const QStringList &tables);
+    // The same, after a commit that changed many rows at once or rows no
+    // list has (an import, a restored backup): rewritten() comes at once, so
+    // that each list of these tables reads itself anew, then changed().
+    void announceRewrite(const QStringList &tables);
 
 signals:
     // Tables this program changed since the last emission (no duplicates).
     void changed(const QStringList &tables);
+    // Tables whose lists are to be read anew (see announceRewrite()).
+    void rewritten(const QStringList &tables);
 
     // A statement found the file locked by another program and now waits
     // for it (up to busyTimeout()). Emitted at once, from inside the
@@ -101,6 +108,7 @@ private:
     int m_busyTimeoutMs = 5000;
     sqlite3 *m_db = nullptr;
     LedgerHistory *m_history;
+    StatementCache *m_statements; // finalized before the file closes
     QStringList m_changedTables; // announced but not yet emitted
     qint64 m_waitStarted = 0;
     ScanCounts m_scan;    // when the current wait for a lock began (ms)

@@ -2,6 +2,7 @@
 
 #include "historyrows.h"
 #include "ledgerconnection.h"
+#include "statementcache.h"
 #include "storeinternal.h"
 
 #include <QRandomGenerator>
@@ -96,7 +97,7 @@ LedgerHistory::LedgerHistory(LedgerConnection *connection)
 {
 }
 
-LedgerHistory::~LedgerHistory() = default;
+LedgerHistory::~LedgerHistory() { finalizeStatements(); }
 
 sqlite3 *LedgerHistory::db() const { return StoreInternal::handle(*m_connection); }
 
@@ -151,11 +152,77 @@ void LedgerHistory::registerFunctions()
     auto kind = [](sqlite3_context *c, int, sqlite3_value **) {
         textResult(c, static_cast<LedgerHistory *>(sqlite3_user_data(c))->m_pendingKind);
     };
+    // Where the step and the change go: opens() is 1 when the transaction
+    // has no step yet, step() is its number (the next one while it has
+    // none), seq() the number of the next change in it.
+    auto opens = [](sqlite3_context *c, int, sqlite3_value **) {
+        if (const std::optional<Position> p = static_cast<LedgerHistory *>(sqlite3_user_data(c))->position(c))
+            sqlite3_result_int(c, p->ours ? 0 : 1);
+    };
+    auto step = [](sqlite3_context *c, int, sqlite3_value **) {
+        if (const std::optional<Position> p = static_cast<LedgerHistory *>(sqlite3_user_data(c))->position(c))
+            sqlite3_result_int64(c, p->ours ? p->step : p->step + 1);
+    };
+    auto seq = [](sqlite3_context *c, int, sqlite3_value **) {
+        if (const std::optional<Position> p = static_cast<LedgerHistory *>(sqlite3_user_data(c))->position(c))
+            sqlite3_result_int64(c, p->ours ? p->seq + 1 : 1);
+    };
+    sqlite3_create_function_v2(db(), "ledgora_history_opens", 0, SQLITE_UTF8, this, opens, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db(), "ledgora_history_step", 0, SQLITE_UTF8, this, step, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db(), "ledgora_history_seq", 0, SQLITE_UTF8, this, seq, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db(), "ledgora_history_txn", 0, SQLITE_UTF8, this, integer, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db(), "ledgora_history_recording", 0, SQLITE_UTF8, this, recording, nullptr, nullptr,
                                nullptr);
     sqlite3_create_function_v2(db(), "ledgora_history_label", 0, SQLITE_UTF8, this, label, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db(), "ledgora_history_kind", 0, SQLITE_UTF8, this, kind, nullptr, nullptr, nullptr);
+}
+
+// Read from the table at every call, never remembered: a savepoint rolled
+// back, or a step dropped, leaves nothing stale behind. Two lookups by the
+// primary key, with statements prepared once per connection.
+std::optional<LedgerHistory::Position> LedgerHistory::position(sqlite3_context *c)
+{
+    auto prepared = [&](sqlite3_stmt *&st, const char *sql) {
+        if (!st && sqlite3_prepare_v3(db(), sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+            sqlite3_result_error_code(c, sqlite3_errcode(db()));
+            return false;
+        }
+        sqlite3_reset(st);
+        return true;
+    };
+    if (!prepared(m_lastRow, "SELECT step, seq FROM main.ledgora_history ORDER BY step DESC, seq DESC LIMIT 1")
+        || !prepared(m_stepToken, "SELECT txn FROM main.ledgora_history WHERE step = ?1 AND seq = 0"))
+        return std::nullopt;
+    Position p;
+    int rc = sqlite3_step(m_lastRow);
+    if (rc == SQLITE_ROW) {
+        p.step = sqlite3_column_int64(m_lastRow, 0);
+        p.seq = sqlite3_column_int64(m_lastRow, 1);
+        rc = SQLITE_DONE;
+    }
+    sqlite3_reset(m_lastRow);
+    if (rc == SQLITE_DONE && p.step > 0) {
+        sqlite3_bind_int64(m_stepToken, 1, p.step);
+        rc = sqlite3_step(m_stepToken);
+        if (rc == SQLITE_ROW) {
+            p.ours = sqlite3_column_type(m_stepToken, 0) == SQLITE_INTEGER
+                     && sqlite3_column_int64(m_stepToken, 0) == m_transaction;
+            rc = SQLITE_DONE;
+        }
+        sqlite3_reset(m_stepToken);
+    }
+    if (rc != SQLITE_DONE) {
+        sqlite3_result_error_code(c, rc);
+        return std::nullopt;
+    }
+    return p;
+}
+
+void LedgerHistory::finalizeStatements()
+{
+    sqlite3_finalize(m_lastRow);
+    sqlite3_finalize(m_stepToken);
+    m_lastRow = m_stepToken = nullptr;
 }
 
 bool LedgerHistory::tablesExist() const
@@ -225,18 +292,18 @@ void LedgerHistory::installTriggers()
     // carries the transaction's token (ledgora_history_txn(), new at every
     // commit and rollback), so the next change of the same transaction
     // finds it on top. A savepoint rolled back takes its step with it.
-    // Everything else (dropping what a new step left unreachable, trimming)
-    // is done by trim(), not here: every statement in a trigger is compiled
-    // into every post.
+    // Where the step and the change go is answered by the program's
+    // functions from the table itself (see position()), with statements
+    // prepared once: the bodies are compiled into every statement that
+    // writes gain or expen, and the program prepares those for each post,
+    // so they are kept to plain inserts. Everything else (dropping what a
+    // new step left unreachable, trimming) is done by trim().
     QByteArray sql;
     const QByteArray openStep =
-        "  INSERT INTO ledgora_history (step, seq, label, kind, made, undone, txn) SELECT "
-        "ifnull((SELECT max(step) FROM ledgora_history), 0) + 1, 0, ledgora_history_label(), ledgora_history_kind(), "
-        + QByteArray(Now) + ", 0, ledgora_history_txn() WHERE NOT EXISTS (SELECT 1 FROM ledgora_history WHERE step = "
-        "(SELECT max(step) FROM ledgora_history) AND seq = 0 AND txn = ledgora_history_txn());\n";
-    // The change goes after the last one of the step on top.
-    const QByteArray stepId = "m, (SELECT max(seq) FROM ledgora_history WHERE step = m) + 1";
-    const QByteArray onTop = " FROM (SELECT max(step) AS m FROM ledgora_history)";
+        "  INSERT INTO ledgora_history (step, seq, label, kind, made, undone, txn) SELECT ledgora_history_step(), 0, "
+        "ledgora_history_label(), ledgora_history_kind(), "
+        + QByteArray(Now) + ", 0, ledgora_history_txn() WHERE ledgora_history_opens();\n";
+    const QByteArray stepId = "ledgora_history_step(), ledgora_history_seq()";
     for (const TableColumns &t : Tables) {
         const QByteArray table = t.table;
         auto values = [&](const char *which) {
@@ -252,20 +319,19 @@ void LedgerHistory::installTriggers()
         sql += "CREATE TEMP TRIGGER IF NOT EXISTS " + name + "_insert AFTER INSERT ON main." + table
                + " WHEN ledgora_history_recording() BEGIN\n" + openStep
                + "  INSERT INTO ledgora_history (step, seq, tbl, new_row, new_amount, new_date, new_item, new_remark) "
-                 "SELECT "
-               + stepId + ", '" + table + "', NEW.rowid" + values("NEW") + onTop + ";\nEND;\n";
+                 "VALUES ("
+               + stepId + ", '" + table + "', NEW.rowid" + values("NEW") + ");\nEND;\n";
         sql += "CREATE TEMP TRIGGER IF NOT EXISTS " + name + "_update AFTER UPDATE ON main." + table
                + " WHEN ledgora_history_recording() AND (" + differs + ") BEGIN\n" + openStep
                + "  INSERT INTO ledgora_history (step, seq, tbl, old_row, new_row, old_amount, old_date, old_item, "
-                 "old_remark, new_amount, new_date, new_item, new_remark) SELECT "
-               + stepId + ", '" + table + "', OLD.rowid, NEW.rowid" + values("OLD") + values("NEW") + onTop
-               + ";\nEND;\n";
+                 "old_remark, new_amount, new_date, new_item, new_remark) VALUES ("
+               + stepId + ", '" + table + "', OLD.rowid, NEW.rowid" + values("OLD") + values("NEW") + ");\nEND;\n";
         // A deletion also puts the entry into the recycle bin.
         sql += "CREATE TEMP TRIGGER IF NOT EXISTS " + name + "_delete AFTER DELETE ON main." + table
                + " WHEN ledgora_history_recording() BEGIN\n" + openStep
                + "  INSERT INTO ledgora_history (step, seq, tbl, old_row, old_amount, old_date, old_item, old_remark) "
-                 "SELECT "
-               + stepId + ", '" + table + "', OLD.rowid" + values("OLD") + onTop + ";\n"
+                 "VALUES ("
+               + stepId + ", '" + table + "', OLD.rowid" + values("OLD") + ");\n"
                + "  INSERT INTO ledgora_bin (tbl, row, amount, date, item, remark, deleted) VALUES ('" + table
                + "', OLD.rowid" + values("OLD") + ", " + Now + ");\nEND;\n";
     }
@@ -298,6 +364,7 @@ void LedgerHistory::trim()
 
 void LedgerHistory::attach()
 {
+    finalizeStatements();
     m_installed = false;
     m_installedInTransaction = false;
     m_trimmed = false;
@@ -325,6 +392,7 @@ void LedgerHistory::detach()
         return;
     sqlite3_commit_hook(db(), nullptr, nullptr);
     sqlite3_rollback_hook(db(), nullptr, nullptr);
+    finalizeStatements();
     m_installed = false;
 }
 
@@ -499,9 +567,10 @@ std::optional<Values> LedgerHistory::readRow(const QByteArray &table, qint64 row
 {
     const TableColumns *t = columnsOf(table);
     const QByteArray sql = "SELECT " + columnList(*t) + " FROM main." + table + " WHERE rowid = ?1";
-    Prepared s;
-    if (sqlite3_prepare_v2(db(), sql.constData(), -1, &s.st, nullptr) != SQLITE_OK)
-        throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
+    // Kept prepared: an undo of an import reads every one of its rows.
+    CachedStatement s(StoreInternal::statements(*m_connection), db(), sql);
+    if (s.rc != SQLITE_OK)
+        throw m_connection->errorFor(s.rc, LedgerConnection::Access::Write);
     sqlite3_bind_int64(s.st, 1, row);
     const int rc = sqlite3_step(s.st);
     if (rc == SQLITE_DONE)
@@ -547,9 +616,9 @@ void LedgerHistory::transition(const Change &c, bool undoing, bool restoreStep, 
     const QByteArray table = "main." + c.table;
     const QByteArray columns = columnList(*t);
     auto run = [&](const QByteArray &sql, qint64 row, const Values *values) {
-        Prepared s;
-        if (sqlite3_prepare_v2(db(), sql.constData(), -1, &s.st, nullptr) != SQLITE_OK)
-            throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
+        CachedStatement s(StoreInternal::statements(*m_connection), db(), sql);
+        if (s.rc != SQLITE_OK)
+            throw m_connection->errorFor(s.rc, LedgerConnection::Access::Write);
         sqlite3_bind_int64(s.st, 1, row);
         if (values)
             for (int i = 0; i < 4; ++i)
@@ -584,7 +653,8 @@ void LedgerHistory::transition(const Change &c, bool undoing, bool restoreStep, 
             touched[QString::fromLatin1(c.table)].append(*row);
 }
 
-void LedgerHistory::takeStep(qint64 stepId, bool undoing, QHash<QString, QList<qint64>> &touched)
+void LedgerHistory::takeStep(qint64 stepId, bool undoing, QHash<QString, QList<qint64>> &touched,
+                             const Progress &progress)
 {
     QString label;
     bool restoreStep = false;
@@ -603,8 +673,14 @@ void LedgerHistory::takeStep(qint64 stepId, bool undoing, QHash<QString, QList<q
     QList<Change> changes = changesOf(stepId);
     if (undoing)
         std::reverse(changes.begin(), changes.end());
-    for (const Change &c : changes)
+    qint64 done = 0;
+    for (const Change &c : changes) {
+        if (progress && done % 200 == 0 && !progress(done, changes.size()))
+            throw LedgerError(Kind::Cancelled, undoing ? QStringLiteral("撤销已取消，账本没有改动。")
+                                                       : QStringLiteral("重做已取消，账本没有改动。"));
         transition(c, undoing, restoreStep, label, touched);
+        ++done;
+    }
     Prepared s;
     if (sqlite3_prepare_v2(db(), "UPDATE main.ledgora_history SET undone = ?2 WHERE step = ?1 AND seq = 0", -1, &s.st, nullptr)
         != SQLITE_OK)
@@ -616,7 +692,7 @@ void LedgerHistory::takeStep(qint64 stepId, bool undoing, QHash<QString, QList<q
         throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
 }
 
-int LedgerHistory::move(bool undoing, std::optional<qint64> until)
+int LedgerHistory::move(bool undoing, std::optional<qint64> until, const Progress &progress)
 {
     if (!m_connection->isOpen())
         throw LedgerError(Kind::State, QStringLiteral("数据库连接没有打开。"));
@@ -638,7 +714,7 @@ int LedgerHistory::move(bool undoing, std::optional<qint64> until)
         }
         if (until && (undoing ? next->id < *until : next->id > *until))
             break;
-        takeStep(next->id, undoing, touched);
+        takeStep(next->id, undoing, touched, progress);
         ++taken;
         if (!until || next->id == *until)
             break;
@@ -651,19 +727,19 @@ int LedgerHistory::move(bool undoing, std::optional<qint64> until)
     return taken;
 }
 
-HistoryStep LedgerHistory::undo()
+HistoryStep LedgerHistory::undo(const Progress &progress)
 {
     const std::optional<HistoryStep> step = nextUndo();
-    move(true, std::nullopt);
+    move(true, std::nullopt, progress);
     return step.value_or(HistoryStep());
 }
 
-HistoryStep LedgerHistory::redo()
+HistoryStep LedgerHistory::redo(const Progress &progress)
 {
     const std::optional<HistoryStep> step = nextRedo();
-    move(false, std::nullopt);
+    move(false, std::nullopt, progress);
     return step.value_or(HistoryStep());
 }
 
-int LedgerHistory::undoTo(qint64 stepId) { return move(true, stepId); }
-int LedgerHistory::redoTo(qint64 stepId) { return move(false, stepId); }
+int LedgerHistory::undoTo(qint64 stepId, const Progress &progress) { return move(true, stepId, progress); }
+int LedgerHistory::redoTo(qint64 stepId, const Progress &progress) { return move(false, stepId, progress); }

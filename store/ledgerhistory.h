@@ -10,10 +10,13 @@
 #include <QVariant>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 class LedgerConnection;
 struct sqlite3;
+struct sqlite3_context;
+struct sqlite3_stmt;
 
 // One step of the ledger's history: every row change of gain and expen that
 // one transaction of this program committed, with the text the menus show.
@@ -52,7 +55,9 @@ struct HistoryLimits {
 // nor need them, and the file stays an ordinary SQLite database they can
 // write. A trigger runs inside the statement's transaction, so a change and
 // its record are committed together or not at all, whatever path wrote it.
-// All row changes of one transaction form one step.
+// All row changes of one transaction form one step. The triggers are plain
+// inserts; where a step and a change go they ask the program's functions,
+// which read it from the table by its key (see position()).
 //
 // The tables are made at the first write through a Dataset (or whoever
 // calls prepareWrite()); opening a ledger never writes to it, so a
@@ -113,17 +118,22 @@ public:
     // then the done ones, newest first.
     QList<HistoryStep> steps() const;
 
+    // Called now and then while a step is taken, with the row changes done
+    // and those of the step in all; returning false cancels.
+    using Progress = std::function<bool(qint64 done, qint64 total)>;
+
     // Takes the newest done step back / does the oldest undone step again.
     // Return the step. Throw LedgerError: State when there is none,
-    // Conflict when a row of it was changed elsewhere, or what the file
-    // reports (Busy, ReadOnly, DiskFull...); nothing is changed then.
-    HistoryStep undo();
-    HistoryStep redo();
+    // Conflict when a row of it was changed elsewhere, Cancelled when
+    // `progress` returned false, or what the file reports (Busy, ReadOnly,
+    // DiskFull...); nothing is changed then.
+    HistoryStep undo(const Progress &progress = {});
+    HistoryStep redo(const Progress &progress = {});
     // Undoes every done step down to and including `stepId`, or redoes every
     // undone step up to and including it, all in one transaction. Return
     // how many steps were taken; throw as undo() does.
-    int undoTo(qint64 stepId);
-    int redoTo(qint64 stepId);
+    int undoTo(qint64 stepId, const Progress &progress = {});
+    int redoTo(qint64 stepId, const Progress &progress = {});
 
     // The recycle bin, the most recently deleted first.
     QList<BinEntry> binEntries() const;
@@ -156,6 +166,16 @@ private:
         bool m_done = false;
     };
 
+    // Where the history stands for the change being recorded: the newest
+    // step, its last row, and whether it is this transaction's own. Sets
+    // the function's error and returns nothing when the table cannot be read.
+    struct Position {
+        qint64 step = 0;
+        qint64 seq = 0;
+        bool ours = false;
+    };
+    std::optional<Position> position(sqlite3_context *c);
+    void finalizeStatements();
     bool tablesExist() const;
     bool tablesUsable() const;
     void createTables();
@@ -169,8 +189,8 @@ private:
     std::optional<std::array<QVariant, 4>> readRow(const QByteArray &table, qint64 row) const;
     void transition(const Change &change, bool undoing, bool restoreStep, const QString &stepLabel,
                     QHash<QString, QList<qint64>> &touched);
-    void takeStep(qint64 stepId, bool undoing, QHash<QString, QList<qint64>> &touched);
-    int move(bool undoing, std::optional<qint64> until);
+    void takeStep(qint64 stepId, bool undoing, QHash<QString, QList<qint64>> &touched, const Progress &progress);
+    int move(bool undoing, std::optional<qint64> until, const Progress &progress);
     void exec(const QByteArray &sql) const;
     sqlite3 *db() const;
 
@@ -189,4 +209,6 @@ private:
     qint64 m_transaction;                  // a token, new at every commit and rollback
     QString m_pendingLabel;
     QString m_pendingKind;
+    sqlite3_stmt *m_lastRow = nullptr;    // for position(), prepared once
+    sqlite3_stmt *m_stepToken = nullptr;
 };

@@ -15,4 +15,6 @@ struct StoreInternal {
     // Runs one statement without results (BEGIN, COMMIT, a PRAGMA) on the
     // connection. Throws LedgerError with the message for the user.
     static void execute(LedgerConnection &connection, const char *sql) { connection.execute(sql); }
+    // The connection's prepared statements kept for use again (statementcache.h).
+    static StatementCache &statements(const LedgerConnection &connection) { return *connection.m_statements; }
 };

@@ -254,8 +254,8 @@ private slots:
                  QStringLiteral("四月x"));
     }
 
-    // The statistics boxes already computed show an undo at once, with the
-    // texts of their last press; a post counts from the next press on.
+    // The statistics boxes already computed show a post and an undo at once,
+    // with the texts of their last press.
     void statisticsFollow()
     {
         auto *pages = widget<QTabWidget>("RzPageControl1");
@@ -271,9 +271,6 @@ private slots:
         pages->setCurrentWidget(widget<QWidget>("TabSheet1"));
         deleteExpense(rent);
         pages->setCurrentWidget(widget<QWidget>("TabSheet3"));
-        QCOMPARE(label("l2"), QStringLiteral("453.5"));
-        press("Button3");
-        press("Button1");
         QCOMPARE(label("l2"), QStringLiteral("103.5"));
         QCOMPARE(label("m3"), QStringLiteral("8476.5"));
         widget<QComboBox>("ComboBox2")->setCurrentText(QStringLiteral("12")); // typed, not pressed

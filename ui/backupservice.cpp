@@ -246,10 +246,16 @@ void BackupService::reopenLedger()
             // Every view that follows the ledger reads it anew.
             connection->announceChange({QStringLiteral("gain"), QStringLiteral("expen")});
         }
-        if (Dataset *income = part<Dataset>(m_window, "ADOQuery1"))
-            income->run(Statement::AllIncome);
-        if (Dataset *expense = part<Dataset>(m_window, "ADOQuery2"))
-            expense->run(Statement::AllExpense);
+        // Each list with its own statement again, so that a month shown stays.
+        const std::pair<const char *, Statement> lists[] = {{"ADOQuery1", Statement::AllIncome},
+                                                            {"ADOQuery2", Statement::AllExpense}};
+        for (const auto &[name, all] : lists)
+            if (Dataset *list = part<Dataset>(m_window, name)) {
+                if (list->sql().isEmpty())
+                    list->run(all);
+                else
+                    list->open();
+            }
     });
 }
 

@@ -75,7 +75,8 @@ public:
     // while an entry is being inserted or changed, closes the lists, keeps
     // the current ledger as a backup first (or, when `damaged`, renames the
     // damaged file beside it), restores with progress, reopens the lists
-    // with every entry, and tells how it ended. True on success.
+    // with their own statements (a month shown stays), and tells how it
+    // ended. True on success.
     bool restore(const BackupInfo &backup, bool damaged = false);
 
     // The daily look, in the background: a backup when the newest is 24

@@ -2,6 +2,7 @@
 
 #include "errorreport.h"
 #include "historydialog.h"
+#include "historyprogress.h"
 #include "ledgerconnection.h"
 #include "ledgerhistory.h"
 #include "recyclebindialog.h"
@@ -85,13 +86,13 @@ void EditMenu::updateActions()
 
 void EditMenu::undo()
 {
-    ErrorReport::guard([this] { m_history->undo(); });
+    HistoryProgress::run(m_window, QStringLiteral("正在撤销…"), [this](const LedgerHistory::Progress &p) { m_history->undo(p); });
     updateActions();
 }
 
 void EditMenu::redo()
 {
-    ErrorReport::guard([this] { m_history->redo(); });
+    HistoryProgress::run(m_window, QStringLiteral("正在重做…"), [this](const LedgerHistory::Progress &p) { m_history->redo(p); });
     updateActions();
 }
 

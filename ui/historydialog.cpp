@@ -1,6 +1,7 @@
 #include "historydialog.h"
 
 #include "errorreport.h"
+#include "historyprogress.h"
 #include "ledgerhistory.h"
 
 #include <QDialogButtonBox>
@@ -78,7 +79,7 @@ void HistoryDialog::undoToSelected()
     if (!item || item->data(Undone).toBool())
         return;
     const qint64 id = item->data(StepId).toLongLong();
-    ErrorReport::guard([&] { m_history->undoTo(id); });
+    HistoryProgress::run(this, QStringLiteral("正在撤销…"), [&](const LedgerHistory::Progress &p) { m_history->undoTo(id, p); });
     reload();
 }
 
@@ -88,6 +89,6 @@ void HistoryDialog::redoToSelected()
     if (!item || !item->data(Undone).toBool())
         return;
     const qint64 id = item->data(StepId).toLongLong();
-    ErrorReport::guard([&] { m_history->redoTo(id); });
+    HistoryProgress::run(this, QStringLiteral("正在重做…"), [&](const LedgerHistory::Progress &p) { m_history->redoTo(id, p); });
     reload();
 }

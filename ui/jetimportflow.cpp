@@ -35,18 +35,6 @@ bool backupBeforeImport(MainWindow *form)
     return !backups || backups->makeBefore(QStringLiteral("导入旧账本前"));
 }
 
-// Reopens a list with its own statement, so that it shows what was added.
-void refresh(Dataset *dataset)
-{
-    if (!dataset->isActive())
-        return;
-    const int row = dataset->currentRow();
-    dataset->close();
-    dataset->open();
-    if (row >= 0 && dataset->recordCount() > 0)
-        dataset->setCurrentRow(std::min(row, dataset->recordCount() - 1));
-}
-
 } // namespace
 
 void setPreviewHook(PreviewHook hook) { previewHook() = std::move(hook); }
@@ -68,7 +56,7 @@ qint64 importFile(MainWindow *form, const QString &path)
 {
     qint64 added = 0;
     ErrorReport::guard([&] {
-        // The lists are reopened afterwards: an entry being typed is saved now.
+        // The lists are read again afterwards: an entry being typed is saved now.
         form->incomePage->savePendingEntry();
         form->expensePage->savePendingEntry();
         JetLedger ledger;
@@ -102,9 +90,8 @@ qint64 importFile(MainWindow *form, const QString &path)
                 throw;
             }
         }
+        // The lists read themselves again as the connection announces it.
         added = result.tables[0] + result.tables[1];
-        refresh(form->incomeList);
-        refresh(form->expenseList);
     });
     return added;
 }

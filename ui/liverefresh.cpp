@@ -11,11 +11,15 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <algorithm>
+#include <optional>
+
 LiveRefresh::LiveRefresh(LedgerConnection *connection, const QList<QPair<QString, Dataset *>> &lists,
                          StatisticsPage *statistics, QObject *parent)
     : QObject(parent), m_lists(lists), m_statistics(statistics)
 {
     connect(connection->history(), &LedgerHistory::applied, this, &LiveRefresh::onApplied);
+    connect(connection, &LedgerConnection::rewritten, this, &LiveRefresh::onRewritten);
     for (const auto &[table, list] : m_lists) {
         Dataset *dataset = list;
         // Once the entry is saved or thrown away, on the next pass of the
@@ -23,12 +27,19 @@ LiveRefresh::LiveRefresh(LedgerConnection *connection, const QList<QPair<QString
         connect(
             dataset, &Dataset::stateChanged, this,
             [this, dataset](Dataset::State state) {
-                if (state == Dataset::State::Browse && m_waiting.contains(dataset) && !dataset->isEditing())
+                if (state != Dataset::State::Browse || dataset->isEditing())
+                    return;
+                if (m_reloading.contains(dataset))
+                    reloadList(dataset);
+                else if (m_waiting.contains(dataset))
                     refreshList(dataset);
             },
             Qt::QueuedConnection);
         // A list opened anew reads everything; older keys mean nothing to it.
-        connect(dataset, &Dataset::reset, this, [this, dataset] { m_waiting.remove(dataset); });
+        connect(dataset, &Dataset::reset, this, [this, dataset] {
+            m_waiting.remove(dataset);
+            m_reloading.remove(dataset);
+        });
     }
 
     if (!m_statistics)
@@ -52,9 +63,9 @@ LiveRefresh::LiveRefresh(LedgerConnection *connection, const QList<QPair<QString
     }
     m_statistics->installEventFilter(this);
     // After the lists: on the next pass, when the connection announces it.
-    connect(connection->history(), &LedgerHistory::applied, this, [this] { m_statisticsStale = true; });
     connect(connection, &LedgerConnection::changed, this, [this] {
-        if (m_statisticsStale && m_statistics->isVisible())
+        m_statisticsStale = true;
+        if (m_statistics->isVisible())
             refreshStatistics();
     });
 }
@@ -72,12 +83,53 @@ void LiveRefresh::onApplied(const QHash<QString, QList<qint64>> &rows)
         const QList<qint64> keys = rows.value(table);
         if (keys.isEmpty() || !list->isActive())
             continue;
+        if (keys.size() > ManyRows) {
+            onRewritten({table});
+            continue;
+        }
         QList<qint64> &waiting = m_waiting[list];
         for (qint64 k : keys)
             if (!waiting.contains(k))
                 waiting << k;
         refreshList(list);
     }
+}
+
+void LiveRefresh::onRewritten(const QStringList &tables)
+{
+    for (const auto &[table, list] : m_lists) {
+        if (!tables.contains(table) || !list->isActive())
+            continue;
+        if (list->isEditing())
+            m_reloading.insert(list);
+        else
+            reloadList(list);
+    }
+}
+
+void LiveRefresh::reloadList(Dataset *list)
+{
+    m_reloading.remove(list);
+    m_waiting.remove(list);
+    const int row = list->currentRow();
+    const int keyField = list->keyField();
+    std::optional<qint64> key;
+    if (row >= 0 && keyField >= 0 && list->cell(row, keyField).type == CellView::Integer)
+        key = list->cell(row, keyField).integer();
+    // A failed reading is reported; the list is closed then, as after a
+    // failed "显示".
+    ErrorReport::guard([&] {
+        list->close();
+        list->open();
+        int at = -1;
+        for (int r = 0, n = list->recordCount(); key && r < n && at < 0; ++r)
+            if (list->cell(r, keyField).type == CellView::Integer && list->cell(r, keyField).integer() == *key)
+                at = r;
+        if (at < 0 && row >= 0)
+            at = std::min(row, list->recordCount() - 1);
+        if (at >= 0)
+            list->setCurrentRow(at);
+    });
 }
 
 void LiveRefresh::refreshList(Dataset *list)

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -11,16 +12,20 @@ class Dataset;
 class LedgerConnection;
 class StatisticsPage;
 
-// Keeps what the window shows in step with the file after an undo, a redo
-// or a restore from the recycle bin:
-// - each list takes the rows the step touched again through its own
-//   statement, so its month filter stays and the current row stays on its
-//   entry; a list with an entry being typed waits until it is saved or
-//   thrown away, so nothing typed is lost;
+// Keeps what the window shows in step with the file after every change this
+// program commits:
+// - after an undo, a redo or a restore from the recycle bin each list takes
+//   the rows the step touched again through its own statement, so its month
+//   filter stays and the current row stays on its entry;
+// - after a change of many rows at once (an import, a restored backup,
+//   LedgerConnection::rewritten, or a step of more than ManyRows rows) each
+//   list of the table reads its own statement again, keeping its month and
+//   its current entry where that is still listed;
+// - a list with an entry being typed waits until it is saved or thrown
+//   away, so nothing typed is lost;
 // - the statistics boxes that show totals run again with the year and month
-//   of their last press, at once when the page is visible, otherwise when
-//   it is next shown. An ordinary post still counts from the next press on,
-//   as before; only undo, redo and restore bring the boxes up to date.
+//   of their last press after every change (a post, an import, an undo...),
+//   at once when the page is visible, otherwise when it is next shown.
 class LiveRefresh : public QObject {
     Q_OBJECT
 public:
@@ -39,12 +44,19 @@ private:
         bool pressed = false;
     };
 
+    // More rows than this in one step: the list is read again as a whole,
+    // which costs less than finding each row in it.
+    static constexpr int ManyRows = 500;
+
     void onApplied(const QHash<QString, QList<qint64>> &rows);
+    void onRewritten(const QStringList &tables);
     void refreshList(Dataset *list);
+    void reloadList(Dataset *list);
     void refreshStatistics();
 
     QList<QPair<QString, Dataset *>> m_lists;
     QHash<Dataset *, QList<qint64>> m_waiting; // keys for lists busy with an entry
+    QSet<Dataset *> m_reloading;               // lists busy with an entry, to be read again
     StatisticsPage *m_statistics;
     QList<Box> m_boxes;
     bool m_statisticsStale = false;

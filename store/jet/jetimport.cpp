@@ -2,6 +2,7 @@
 
 #include "ledgerconnection.h"
 #include "ledgererror.h"
+#include "ledgerhistory.h"
 #include "money.h"
 #include "storeinternal.h"
 
@@ -117,6 +118,9 @@ Added addEntries(LedgerConnection *connection, const JetLedger &ledger, const st
     StoreInternal::execute(*connection, "BEGIN IMMEDIATE");
     sqlite3_stmt *st = nullptr;
     try {
+        // The whole import is one step of the history, taken back as one.
+        connection->history()->prepareWrite();
+        connection->history()->labelStep(QStringLiteral("导入旧账本 %1 条记录").arg(total));
         qint64 done = 0;
         for (int t = 0; t < 2; ++t) {
             int rc = sqlite3_prepare_v2(db, Inserts[t], -1, &st, nullptr);
@@ -152,8 +156,7 @@ Added addEntries(LedgerConnection *connection, const JetLedger &ledger, const st
         tables << QStringLiteral("gain");
     if (added.tables[1])
         tables << QStringLiteral("expen");
-    if (!tables.isEmpty())
-        connection->announceChange(tables);
+    connection->announceRewrite(tables);
     return added;
 }
 

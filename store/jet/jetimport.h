@@ -22,8 +22,9 @@ Duplicates findDuplicates(LedgerConnection *connection, const JetLedger &ledger,
 
 // Adds the chosen entries (chosen[t][i] for entry i of table t) in one
 // transaction, in the old file's order. Throws LedgerError; on any failure
-// or on Cancelled nothing is added. Announces the change on the connection
-// after the commit. Returns the number of entries added per table.
+// or on Cancelled nothing is added. The import is one step of the ledger's
+// history ("导入旧账本 12 条记录"). Announces the rewrite of the tables it
+// added to on the connection after the commit. Returns the number of entries added per table.
 struct Added {
     qint64 tables[2] = {0, 0};
 };

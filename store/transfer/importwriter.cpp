@@ -1,6 +1,7 @@
 #include "importwriter.h"
 
 #include "ledgerconnection.h"
+#include "ledgerhistory.h"
 #include "money.h"
 #include "storeinternal.h"
 
@@ -157,7 +158,12 @@ void markDuplicates(LedgerConnection &connection, ImportPlan &plan)
     QSet<QString> orders;
     if (plan.source != StatementSource::Generic && tableExists(connection)) {
         Statement s;
-        prepare(connection, s, "SELECT order_no FROM imported_transaction WHERE source = ?");
+        // An order number counts while its entry is in the ledger: once the
+        // import is undone (or the entry deleted) the row may come in again.
+        prepare(connection, s,
+                "SELECT order_no FROM imported_transaction o WHERE source = ? AND CASE entry_table "
+                "WHEN 'gain' THEN EXISTS (SELECT 1 FROM gain WHERE rowid = o.entry_id) "
+                "WHEN 'expen' THEN EXISTS (SELECT 1 FROM expen WHERE rowid = o.entry_id) ELSE 1 END");
         const QByteArray key = plan.sourceKey().toUtf8();
         sqlite3_bind_text(s.st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
         int rc;
@@ -237,6 +243,9 @@ Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progre
             throw LedgerError(Kind::BadValue, QStringLiteral("第 %1 行的日期无法识别，没有导入任何记录。").arg(r.line));
     }
     Transaction transaction(connection);
+    // The whole import is one step of the history, taken back as one.
+    connection.history()->prepareWrite();
+    connection.history()->labelStep(QStringLiteral("导入%1 %2 笔").arg(plan.sourceName()).arg(total));
     const QString createSql = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 ("
                                              "source TEXT NOT NULL, order_no TEXT NOT NULL, "
                                              "entry_table TEXT NOT NULL, entry_id INTEGER, imported_at TEXT NOT NULL, "
@@ -310,7 +319,7 @@ Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progre
         return summary;
     }
     transaction.commit();
-    connection.announceChange({QStringLiteral("gain"), QStringLiteral("expen")});
+    connection.announceRewrite({QStringLiteral("gain"), QStringLiteral("expen")});
     return summary;
 }
 

@@ -48,7 +48,8 @@ QString leftOutName(LeftOut reason);
 QString yuan(__int128 units);
 
 // Marks as duplicates, unticked, the rows already in the ledger: statement
-// rows whose order number was imported before from the same source, and
+// rows whose order number was imported before from the same source and
+// whose entry is still in the ledger (an undone import may come in again), and
 // rows without an order number whose kind, amount, date, item and remark
 // match an entry of the ledger (each entry matches one row only, so two
 // equal rows in a file against one in the ledger leave one of them in).
@@ -66,8 +67,9 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 // caller has made the backup before it (ImportBackup). A cancel through `progress` rolls the
 // transaction back and returns a summary with `cancelled` set. Throws
 // LedgerError when a row cannot be written, naming the row (its line in the
-// file) and the field; nothing is written then. After the commit the
-// connection announces the change of gain and expen.
+// file) and the field; nothing is written then. The import is one step of
+// the ledger's history ("导入微信支付账单 4 笔"). After the commit the
+// connection announces the rewrite of gain and expen.
 Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progress &progress = {});
 
 } // namespace ImportWriter

@@ -145,24 +145,8 @@ void TransferActions::importFile(const QString &path)
     }
     if (run(*dialog) != QDialog::Accepted)
         return;
-    refreshLists();
+    // The lists have read themselves again as the connection announced it.
     TransferMessage::information(m_window, dialog->resultText());
-}
-
-void TransferActions::refreshLists()
-{
-    for (LedgerPage *page : {m_parts.incomePage, m_parts.expensePage}) {
-        Dataset *ds = page->grid()->dataset();
-        if (!ds || !ds->isActive() || ds->isEditing())
-            continue;
-        const int row = ds->currentRow();
-        ErrorReport::guard([ds, row] {
-            ds->close();
-            ds->open();
-            if (row >= 0 && row < ds->recordCount())
-                ds->setCurrentRow(row);
-        });
-    }
 }
 
 std::vector<Exporter::Entry> TransferActions::shownEntries(Exporter::Kinds kinds) const

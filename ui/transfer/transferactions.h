@@ -57,7 +57,6 @@ protected:
 
 private:
     void chooseAndImport();
-    void refreshLists();
 
     QWidget *m_window;
     Parts m_parts;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ledgerhistory.h"
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+// Undo and redo as the menu and the history window run them: a step of many
+// rows (an import taken back) shows a progress dialog with 取消 once it takes
+// longer than half a second. A cancel leaves the ledger as it was and is no
+// error; any other failure is reported through ErrorReport.
+namespace HistoryProgress {
+
+void run(QWidget *parent, const QString &label, const std::function<void(const LedgerHistory::Progress &)> &work);
+
+} // namespace HistoryProgress
