@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fieldkind.h"
+#include "ledgerbackend.h"
 #include "ledgerconnection.h"
 #include "rowstore.h"
 #include "statements.h"
@@ -165,11 +166,8 @@ private:
 
     void requireActive() const;
     void insertAt(int row);
-    void writeRow(const QByteArray &sql, const std::vector<QVariant> &values, const std::vector<int> &originals,
-                  bool expectRow);
+    void writeRow(LedgerBackend::RowWrite &write);
     void setState(State state);
-    QByteArray matchClause() const;
-    QByteArray returningList() const;
 
     LedgerConnection *m_connection;
     QStringList m_sql;

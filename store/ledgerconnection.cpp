@@ -1,7 +1,9 @@
 #include "ledgerconnection.h"
 
+#include "ledgerbackend.h"
 #include "ledgerhistory.h"
 #include "sqlfunctions.h"
+#include "sqlitebackend.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,11 +37,32 @@ quint32 bigEndian(const QByteArray &b, int at, int size)
 } // namespace
 
 LedgerConnection::LedgerConnection(QObject *parent)
-    : QObject(parent), m_history(new LedgerHistory(this))
+    : QObject(parent), m_history(new LedgerHistory(this)), m_file(std::make_unique<SqliteBackend>(*this))
 {
+    connect(this, &LedgerConnection::changedElsewhere, this, &LedgerConnection::changed);
 }
 
 LedgerConnection::~LedgerConnection() { close(); }
+
+void LedgerConnection::useServer(std::unique_ptr<ServerBackend> server)
+{
+    close();
+    m_server = std::move(server);
+}
+
+bool LedgerConnection::isOpen() const { return m_server ? m_server->isOpen() : m_db != nullptr; }
+
+QString LedgerConnection::filePath() const { return m_server ? m_server->ledgerName() : m_filePath; }
+
+sqlite3 *LedgerConnection::handle() const
+{
+    if (m_server)
+        throw LedgerError(Kind::State, QStringLiteral("这项功能只能用于本机的账本文件，%1上的共享账本不能使用它。")
+                                           .arg(m_server->ledgerName()));
+    return m_db;
+}
+
+LedgerBackend &LedgerConnection::backend() const { return m_server ? *m_server : *m_file; }
 
 void LedgerConnection::setDatabaseName(const QString &name)
 {
@@ -100,6 +123,10 @@ void LedgerConnection::checkFileKind() const
 
 void LedgerConnection::open()
 {
+    if (m_server) {
+        m_server->open();
+        return;
+    }
     if (m_db)
         return;
     m_filePath = QFileInfo(m_databaseName).absoluteFilePath();
@@ -173,6 +200,8 @@ void LedgerConnection::checkSchema()
 
 void LedgerConnection::close()
 {
+    if (m_server)
+        m_server->close();
     if (m_db) {
         m_history->detach();
         sqlite3_close_v2(m_db);
