@@ -15,8 +15,10 @@
 #include "ledgerfileactions.h"
 #include "ledgerpage.h"
 #include "lockwaitnotice.h"
+#include "pgbackend.h"
 #include "programicon.h"
 #include "scrollingpages.h"
+#include "serverfollow.h"
 #include "statements.h"
 #include "statisticspage.h"
 #include "transferactions.h"
@@ -92,6 +94,8 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     connection = new LedgerConnection(this);
     connection->setObjectName(QStringLiteral("ADOConnection1"));
     connection->setDatabaseName(options.databaseName);
+    if (!options.server.isEmpty())
+        PgBackend::use(*connection, options.server);
     incomeList = new Dataset(connection, this);
     incomeList->setObjectName(QStringLiteral("ADOQuery1"));
     expenseList = new Dataset(connection, this);
@@ -141,6 +145,13 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     new LiveRefresh(connection, {{QStringLiteral("gain"), incomeList}, {QStringLiteral("expen"), expenseList}},
                     statisticsPage, this);
     new EditMenu(this, connection->history());
+    if (connection->isServer()) {
+        new ServerFollow(connection, {{QStringLiteral("gain"), incomeList}, {QStringLiteral("expen"), expenseList}},
+                         statusBar(), this);
+        // The ledger is no file to show.
+        if (auto *show = findChild<QAction *>(QStringLiteral("ShowLedgerAction")))
+            show->setEnabled(false);
+    }
     ErrorReport::setReopener([this] { reopenLedger(); });
     JetImportFlow::addMenuItem(this, fileMenu);
     transferActions = new TransferActions(this, fileMenu, {connection, incomePage, expensePage, pages});

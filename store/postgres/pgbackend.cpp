@@ -194,7 +194,8 @@ void PgBackend::read(const QString &sql, const QHash<QString, QString> &paramete
     if (sql.trimmed().isEmpty())
         throw LedgerError(Kind::Database, QStringLiteral("查询语句是空的。"));
     QStringList names;
-    const QByteArray text = PgConnection::positionalText(sql, &names);
+    const std::optional<Statement> statement = Statements::fromText(sql);
+    const QByteArray text = PgConnection::positionalText(statement ? Statements::serverText(*statement) : sql, &names);
     std::vector<PgParam> values;
     for (const QString &name : names) {
         const auto found = parameters.constFind(name.toLower());

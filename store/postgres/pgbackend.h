@@ -13,6 +13,8 @@ class LedgerConnection;
 // The ledger on a PostgreSQL server, for the Dataset: the same statements
 // as on the file, through PgConnection.
 //
+// - The statements of the catalogue go as Statements::serverText(): lists
+//   in the order of their key, as the file gives them.
 // - A field's table and column: the result's PQftable/PQftablecol, named
 //   by pg_class and pg_attribute (looked up once per table).
 // - The key: the table's primary key when it is one integer column.
