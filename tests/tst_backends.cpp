@@ -8,15 +8,26 @@
 #include "dataset.h"
 #include "ledgerconnection.h"
 #include "ledgerfixture.h"
+#include "mainwindow.h"
+#include "peerprocess.h"
 #include "pgbackend.h"
 #include "pgconnection.h"
 #include "pgtestserver.h"
+#include "serverfollow.h"
 #include "testseed.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMenu>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
@@ -73,6 +84,55 @@ QStringList shape(const Dataset &ds)
     }
     rows.sort();
     return QStringList{names.join(u'|')} + rows;
+}
+
+// One of two programs racing on one entry of the server's ledger: for
+// `duration` ms it reads the list, adds 1 to the entry's amount and saves,
+// again and again; a refused save (the other program saved first) is
+// thrown away and the list read again. Reports "ready", then at the end
+// "done SAVED REFUSED".
+int peerMain(const QStringList &args)
+{
+    LedgerConnection connection;
+    PgBackend::use(connection, args.value(2));
+    QRandomGenerator rng(args.value(3).toUInt());
+    const int duration = args.value(4).toInt();
+    try {
+        connection.open();
+    } catch (const LedgerError &e) {
+        PeerProcess::say("BAD open " + e.message().toUtf8());
+        return 3;
+    }
+    Dataset ds(&connection);
+    ds.setFieldKind(QStringLiteral("本次进帐"), FieldKind::Amount);
+    PeerProcess::say("ready");
+    char go[16];
+    if (!std::fgets(go, sizeof go, stdin))
+        return 5;
+    qint64 saved = 0, refused = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < duration) {
+        try {
+            ds.close();
+            ds.run(Statement::AllIncome);
+            const int amount = ds.fieldIndex(QStringLiteral("本次进帐"));
+            ds.edit();
+            ds.setFieldText(amount, QString::number(ds.text(0, amount).toLongLong() + 1));
+            if (rng.bounded(2))
+                QThread::usleep(rng.bounded(500));
+            ds.post();
+            ++saved;
+        } catch (const LedgerError &e) {
+            if (e.kind() != Kind::Conflict) {
+                PeerProcess::say(QByteArray("BAD ") + PeerProcess::kindName(e.kind()) + ' ' + e.detail().toUtf8());
+                return 4;
+            }
+            ++refused;
+        }
+    }
+    PeerProcess::say("done " + QByteArray::number(saved) + ' ' + QByteArray::number(refused));
+    return 0;
 }
 
 } // namespace
@@ -265,6 +325,9 @@ private slots:
         QCOMPARE(shape(seen), (QStringList{QStringLiteral("消费金额|消费日期|消费者|备注"), "-0.5|2025-01-01|找零|∅",
                                            "12.5|2024-07-09|水果 🍎|∅", "1700.5|2024-07-04|房租|∅",
                                            "999999999999.9999|2024-02-29|电费|∅"}));
+        // The changed entry keeps its place: the list is in the order of entry.
+        for (int r = 1; r < seen.recordCount(); ++r)
+            QVERIFY(seen.cell(r - 1, seen.keyField()).integer() < seen.cell(r, seen.keyField()).integer());
         Dataset total(other.get());
         total.run(Statement::ExpenseTotal);
         QCOMPARE(textOf(total.cell(0, 0).toVariant()), QStringLiteral("1000000001712.4999"));
@@ -331,7 +394,186 @@ private slots:
         QVERIFY(!items.contains(QStringLiteral("我改的")));
         QCOMPARE(items.contains(QStringLiteral("他们改的")), !otherDeletes);
     }
+
+    // The server stops in the middle of typing an entry: the save is
+    // refused with a message that says nothing was saved, the entry stays
+    // as typed, and once the server is back the same save goes through,
+    // once.
+    void serverGoneMidPost_data()
+    {
+        QTest::addColumn<bool>("inserting");
+        QTest::newRow("new entry") << true;
+        QTest::newRow("changed entry") << false;
+    }
+    void serverGoneMidPost()
+    {
+        QFETCH(bool, inserting);
+        auto c = openLedger(Postgres);
+        QSignalSpy lost(c.get(), &LedgerConnection::serverLost);
+        QSignalSpy back(c.get(), &LedgerConnection::serverReconnected);
+        Dataset ds(c.get());
+        setKinds(ds);
+        ds.run(Statement::AllExpense);
+        const int item = ds.fieldIndex("消费者");
+        if (inserting) {
+            ds.append();
+            ds.setFieldText(ds.fieldIndex("消费金额"), QStringLiteral("66.6"));
+            ds.setFieldText(ds.fieldIndex("消费日期"), QStringLiteral("2024-07-09"));
+        } else {
+            ds.edit();
+        }
+        ds.setFieldText(item, QStringLiteral("停电时输入"));
+        const Dataset::State typing = ds.state();
+
+        m_server.stop(PgTestServer::Stop::Fast);
+        try {
+            ds.post();
+            QFAIL("saved without a server");
+        } catch (const LedgerError &e) {
+            QCOMPARE(e.kind(), Kind::Unreachable);
+            QVERIFY2(e.message().contains(QStringLiteral("更改没有保存")), qPrintable(e.message()));
+            QVERIFY(e.message().contains(QStringLiteral("您输入的内容仍然保留")));
+        }
+        QCOMPARE(ds.state(), typing);
+        QCOMPARE(ds.text(ds.currentRow(), item), QStringLiteral("停电时输入"));
+        QVERIFY(lost.count() > 0 || lost.wait(2000));
+
+        QVERIFY(m_server.start().isEmpty());
+        QVERIFY(back.wait(5000));
+        ds.post();
+        QCOMPARE(ds.state(), Dataset::State::Browse);
+
+        auto other = openLedger(Postgres);
+        Dataset seen(other.get());
+        seen.run(Statement::AllExpense);
+        int found = 0;
+        for (int r = 0; r < seen.recordCount(); ++r)
+            found += seen.text(r, item) == QStringLiteral("停电时输入");
+        QCOMPARE(found, 1);
+        QCOMPARE(seen.recordCount(), int(std::size(ExpenseEntries)) + (inserting ? 1 : 0));
+    }
+
+    // Two programs on one server add to the same entry as fast as they
+    // can: every save acknowledged is in the entry, every refused one is
+    // not, and the race did refuse some.
+    void twoProgramsRace()
+    {
+        {
+            auto c = openLedger(Postgres);
+            Dataset ds(c.get());
+            ds.run(Statement::AllIncome);
+            while (ds.recordCount() > 1)
+                ds.remove();
+            ds.edit();
+            ds.setFieldText(ds.fieldIndex("本次进帐"), QStringLiteral("0"));
+            ds.post();
+        }
+        const quint32 seed = testSeed();
+        struct Peer {
+            QProcess process;
+            QByteArray output;
+        } peers[2];
+        for (int i = 0; i < 2; ++i) {
+            peers[i].process.start(QCoreApplication::applicationFilePath(),
+                                   {QStringLiteral("--peer"), serverInfo(), QString::number(seed + quint32(i)),
+                                    QStringLiteral("2000")});
+            QVERIFY2(peers[i].process.waitForStarted(), qPrintable(peers[i].process.errorString()));
+        }
+        for (Peer &p : peers) {
+            while (!p.output.contains("ready\n") && p.process.state() == QProcess::Running && p.process.waitForReadyRead(60000))
+                p.output += p.process.readAllStandardOutput();
+            QVERIFY2(p.output.contains("ready\n"), p.output.constData());
+        }
+        for (Peer &p : peers)
+            p.process.write("go\n");
+        for (Peer &p : peers)
+            QVERIFY(p.process.waitForBytesWritten(5000));
+        qint64 saved = 0, refused = 0;
+        for (Peer &p : peers) {
+            QVERIFY(p.process.waitForFinished(60000));
+            p.output += p.process.readAllStandardOutput();
+            QVERIFY2(p.process.exitCode() == 0, p.output.constData());
+            const QList<QByteArray> done = p.output.mid(p.output.indexOf("done ")).trimmed().split(' ');
+            QCOMPARE(done.size(), 3);
+            saved += done[1].toLongLong();
+            refused += done[2].toLongLong();
+        }
+        auto c = openLedger(Postgres);
+        Dataset ds(c.get());
+        ds.run(Statement::IncomeTotal);
+        QCOMPARE(ds.text(0, 0), QString::number(saved));
+        qInfo("saved %lld, refused %lld", saved, refused);
+        QVERIFY2(saved > 10, "the programs hardly saved");
+        QVERIFY2(refused > 0, "no save ran into the other program's");
+    }
+
+    // The window on a server: a change another program commits shows in
+    // the list within two seconds, without 显示; a list with an entry
+    // being typed keeps it and follows once it is saved. The edit menu's
+    // history items are off.
+    void windowFollowsServer()
+    {
+        MainWindowOptions options;
+        options.server = serverInfo();
+        MainWindow window(options);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Dataset *expenses = window.expenseList;
+        Dataset *income = window.incomeList;
+        QCOMPARE(expenses->recordCount(), int(std::size(ExpenseEntries)));
+        expenses->setCurrentRow(2);
+        const QString current = expenses->text(2, expenses->fieldIndex("消费者"));
+        income->edit();
+        const int incomeItem = income->fieldIndex("进帐人");
+        income->setFieldText(incomeItem, QStringLiteral("正在输入"));
+
+        auto other = openLedger(Postgres);
+        Dataset theirs(other.get());
+        theirs.run(Statement::AllExpense);
+        theirs.insert();
+        theirs.setFieldText(theirs.fieldIndex("消费者"), QStringLiteral("另一台电脑"));
+        theirs.post();
+        Dataset theirIncome(other.get());
+        theirIncome.run(Statement::AllIncome);
+        theirIncome.append();
+        theirIncome.setFieldText(theirIncome.fieldIndex("进帐人"), QStringLiteral("另一台电脑"));
+        theirIncome.post();
+
+        QTRY_COMPARE_WITH_TIMEOUT(expenses->recordCount(), int(std::size(ExpenseEntries)) + 1, 2000);
+        QCOMPARE(expenses->text(expenses->currentRow(), expenses->fieldIndex("消费者")), current);
+        QTest::qWait(300);
+        QCOMPARE(income->state(), Dataset::State::Edit);
+        QCOMPARE(income->text(income->currentRow(), incomeItem), QStringLiteral("正在输入"));
+        QCOMPARE(income->recordCount(), int(std::size(IncomeEntries)));
+        income->post();
+        QTRY_COMPARE_WITH_TIMEOUT(income->recordCount(), int(std::size(IncomeEntries)) + 1, 2000);
+
+        auto *undo = window.findChild<QAction *>(QStringLiteral("UndoAction"));
+        auto *bin = window.findChild<QAction *>(QStringLiteral("RecycleBinAction"));
+        QVERIFY(undo && bin);
+        window.findChild<QMenu *>(QStringLiteral("EditMenu"))->aboutToShow();
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(!bin->isEnabled());
+        QVERIFY(bin->toolTip().contains(QStringLiteral("共享账本")));
+
+        m_server.stop(PgTestServer::Stop::Fast);
+        QTRY_COMPARE_WITH_TIMEOUT(window.statusBar()->currentMessage(), ServerFollow::lostMessage(), 2000);
+        if (qEnvironmentVariableIsSet("LEDGORA_SCREENSHOT"))
+            window.grab().save(qEnvironmentVariable("LEDGORA_SCREENSHOT"));
+        QVERIFY(m_server.start().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().isEmpty(), 5000);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestBackends)
+int main(int argc, char *argv[])
+{
+    if (argc >= 2 && qstrcmp(argv[1], "--peer") == 0) {
+        QCoreApplication app(argc, argv);
+        return peerMain(app.arguments());
+    }
+    QApplication app(argc, argv);
+    TestBackends test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_backends.moc"
