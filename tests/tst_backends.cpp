@@ -5,6 +5,7 @@
 // told by other programs, two programs racing on one ledger, and a server
 // that goes away in the middle of a post.
 
+#include "aggregates.h"
 #include "dataset.h"
 #include "ledgerconnection.h"
 #include "ledgerfixture.h"
@@ -133,6 +134,34 @@ int peerMain(const QStringList &args)
     }
     PeerProcess::say("done " + QByteArray::number(saved) + ' ' + QByteArray::number(refused));
     return 0;
+}
+
+// The chart sums as text, figure by figure.
+QStringList rendered(const Aggregates::MonthTotals &t)
+{
+    QStringList out{QStringLiteral("dates %1 amounts %2").arg(t.unreadable.dates).arg(t.unreadable.amounts)};
+    for (int m = 0; m < 12; ++m)
+        out << QStringLiteral("%1: %2 (%3) %4 (%5)")
+                   .arg(m + 1)
+                   .arg(t.income[std::size_t(m)].text())
+                   .arg(t.incomeEntries[std::size_t(m)])
+                   .arg(t.expense[std::size_t(m)].text())
+                   .arg(t.expenseEntries[std::size_t(m)]);
+    return out;
+}
+QStringList rendered(const Aggregates::ItemTotals &t)
+{
+    QStringList out{QStringLiteral("total %1 dates %2").arg(t.total.text()).arg(t.unreadable.dates)};
+    for (const Aggregates::ItemTotal &i : t.items)
+        out << QStringLiteral("%1 %2 (%3)").arg(Aggregates::itemLabel(i), i.total.text()).arg(i.entries);
+    return out;
+}
+QStringList rendered(const Aggregates::YearTotals &t)
+{
+    QStringList out{QStringLiteral("dates %1").arg(t.unreadable.dates)};
+    for (const Aggregates::YearTotal &y : t.years)
+        out << QStringLiteral("%1: %2 %3").arg(y.year).arg(y.income.text(), y.expense.text());
+    return out;
 }
 
 } // namespace
@@ -265,6 +294,33 @@ private slots:
         const bool list = !ds.fieldName(0).startsWith(u'l');
         QCOMPARE(ds.canModify(), list);
         QCOMPARE(ds.keyField() >= 0, list);
+    }
+
+    // The sums behind the charts and the report agree on both, to the
+    // last decimal.
+    void chartSums()
+    {
+        using namespace Aggregates;
+        using Aggregates::Kind;
+        m_file->addExpense(QStringLiteral("3"), QVariant(), QStringLiteral("无日期"), QVariant());
+        auto file = openLedger(Sqlite);
+        auto server = openLedger(Postgres);
+        PgConnection pg;
+        pg.setConnectionInfo(serverInfo());
+        pg.open();
+        pg.exec("INSERT INTO expen(消费金额, 消费者) VALUES (3, '无日期')");
+
+        QCOMPARE(rendered(byYear(*server)), rendered(byYear(*file)));
+        QCOMPARE(rendered(byYear(*server)),
+                 (QStringList{"dates 1", "2023: -12.34 0", "2024: 9750.8 2050.51", "2025: 0 -0.5"}));
+        QCOMPARE(rendered(byMonth(*server, 2024)), rendered(byMonth(*file, 2024)));
+        QCOMPARE(rendered(byMonth(*server, 2024))[7], QStringLiteral("7: 8500.3 (4) 1700.51 (2)"));
+        for (int month : {0, 7}) {
+            QCOMPARE(rendered(byItem(*server, Kind::Income, 2024, month, 3)), rendered(byItem(*file, Kind::Income, 2024, month, 3)));
+            QCOMPARE(rendered(byItem(*server, Kind::Expense, 2024, month, 0)), rendered(byItem(*file, Kind::Expense, 2024, month, 0)));
+        }
+        QCOMPARE(rendered(byItem(*server, Kind::Income, 2024, 7, 3)),
+                 (QStringList{"total 8500.3 dates 0", "工资 8500.1 (2)", "奖金 0.2 (1)", "未填金额 0 (1)"}));
     }
 
     void badParameter_data() { backends(); }
