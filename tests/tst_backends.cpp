@@ -611,6 +611,10 @@ private slots:
         QVERIFY(!undo->isEnabled());
         QVERIFY(!bin->isEnabled());
         QVERIFY(bin->toolTip().contains(QStringLiteral("共享账本")));
+        for (const char *name : {"ShowLedgerAction", "ImportStatementAction", "ExportAction", "ImportOldLedger"}) {
+            auto *action = window.findChild<QAction *>(QLatin1String(name));
+            QVERIFY2(action && !action->isEnabled(), name);
+        }
 
         m_server.stop(PgTestServer::Stop::Fast);
         QTRY_COMPARE_WITH_TIMEOUT(window.statusBar()->currentMessage(), ServerFollow::lostMessage(), 2000);

@@ -148,13 +148,20 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     if (connection->isServer()) {
         new ServerFollow(connection, {{QStringLiteral("gain"), incomeList}, {QStringLiteral("expen"), expenseList}},
                          statusBar(), this);
-        // The ledger is no file to show.
-        if (auto *show = findChild<QAction *>(QStringLiteral("ShowLedgerAction")))
-            show->setEnabled(false);
     }
     ErrorReport::setReopener([this] { reopenLedger(); });
     JetImportFlow::addMenuItem(this, fileMenu);
     transferActions = new TransferActions(this, fileMenu, {connection, incomePage, expensePage, pages});
+    // A ledger on a server is no file to show, and imports and exports
+    // write and read the file's own way.
+    if (connection->isServer()) {
+        fileMenu->setToolTipsVisible(true);
+        for (const char *name : {"ShowLedgerAction", "ImportStatementAction", "ExportAction", "ImportOldLedger"})
+            if (auto *action = findChild<QAction *>(QLatin1String(name))) {
+                action->setEnabled(false);
+                action->setToolTip(QStringLiteral("这一项只能用于本机的账本文件，服务器上的共享账本不能使用。"));
+            }
+    }
 }
 
 MainWindow::~MainWindow()
