@@ -13,6 +13,8 @@
 #include "peerprocess.h"
 #include "pgbackend.h"
 #include "pgconnection.h"
+#include "pgledgersettings.h"
+#include "program.h"
 #include "pgtestserver.h"
 #include "serverfollow.h"
 #include "testseed.h"
@@ -24,7 +26,9 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QStatusBar>
 #include <QTest>
 #include <QThread>
@@ -561,6 +565,37 @@ private slots:
         qInfo("saved %lld, refused %lld", saved, refused);
         QVERIFY2(saved > 10, "the programs hardly saved");
         QVERIFY2(refused > 0, "no save ran into the other program's");
+    }
+
+    // A shared ledger remembered in the settings is what a start without
+    // options opens; a password is never remembered with it.
+    void rememberedServerOpens()
+    {
+        QTemporaryDir config;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+        {
+            QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ledgora"),
+                               QStringLiteral("Ledgora"));
+            PgLedgerSettings::save(settings, serverInfo() + QStringLiteral(" password=secret"));
+        }
+        ErrorCatcher errors;
+        QString where;
+        int entries = -1;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *form = qobject_cast<MainWindow *>(w)) {
+                    where = form->connection->isServer() ? form->connection->filePath() : QString();
+                    entries = form->expenseList->recordCount();
+                    form->close();
+                }
+        });
+        QCOMPARE(runProgram(), 0);
+        QCOMPARE(errors.messages, QStringList());
+        QVERIFY2(where.contains(Database), qPrintable(where));
+        QCOMPARE(entries, int(std::size(ExpenseEntries)));
+        QFile conf(config.filePath(QStringLiteral("Ledgora/Ledgora.conf")));
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QVERIFY(!conf.readAll().contains("secret"));
     }
 
     // The window on a server: a change another program commits shows in
