@@ -22,7 +22,8 @@
 // by name, each to a text (see parameterValue()). open() runs it and copies
 // every row (a static, client-side copy); later changes by others show only
 // after the next open(). A post or delete is written to the table at once in
-// its own transaction and is on disk when the call returns. Changes are
+// its own transaction and is on disk (or committed on the ledger's server)
+// when the call returns. Changes are
 // checked optimistically: a row that another connection changed or deleted
 // since it was read is not overwritten; the post fails with
 // LedgerError::Kind::Conflict and the pending change stays as it was.

@@ -19,6 +19,11 @@ struct sqlite3;
 // created: a missing file is an error. Other processes may have the same file
 // open at the same time; a lock they hold is waited for up to busyTimeout()
 // milliseconds.
+//
+// The ledger may be kept on a database server instead (useServer()): the
+// lists, sums, writes and refusals are then the same (ledgerbackend.h says
+// how each back end does them), the file's own features are off (see
+// useServer()), and changed() also tells the changes other programs commit.
 class LedgerConnection : public QObject {
     Q_OBJECT
 public:
