@@ -145,16 +145,14 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     new LiveRefresh(connection, {{QStringLiteral("gain"), incomeList}, {QStringLiteral("expen"), expenseList}},
                     statisticsPage, this);
     new EditMenu(this, connection->history());
-    if (connection->isServer()) {
-        new ServerFollow(connection, {{QStringLiteral("gain"), incomeList}, {QStringLiteral("expen"), expenseList}},
-                         statusBar(), this);
-    }
     ErrorReport::setReopener([this] { reopenLedger(); });
     JetImportFlow::addMenuItem(this, fileMenu);
     transferActions = new TransferActions(this, fileMenu, {connection, incomePage, expensePage, pages});
-    // A ledger on a server is no file to show, and imports and exports
-    // write and read the file's own way.
+    // A ledger on a server follows other computers' changes; it is no file
+    // to show, and imports and exports write and read the file's own way.
     if (connection->isServer()) {
+        new ServerFollow(connection, {{QStringLiteral("gain"), incomeList}, {QStringLiteral("expen"), expenseList}},
+                         statusBar(), this);
         fileMenu->setToolTipsVisible(true);
         for (const char *name : {"ShowLedgerAction", "ImportStatementAction", "ExportAction", "ImportOldLedger"})
             if (auto *action = findChild<QAction *>(QLatin1String(name))) {
