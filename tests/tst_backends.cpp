@@ -36,6 +36,9 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
+
+#include <libpq-fe.h>
 
 using Kind = LedgerError::Kind;
 using Params = QList<QPair<QString, QString>>;
@@ -511,6 +514,61 @@ private slots:
             found += seen.text(r, item) == QStringLiteral("停电时输入");
         QCOMPARE(found, 1);
         QCOMPARE(seen.recordCount(), int(std::size(ExpenseEntries)) + (inserting ? 1 : 0));
+    }
+
+    // The connection is cut while the server is committing a save: it is
+    // not known whether the save went through, and the message says so;
+    // the entry stays as typed and can be saved once the connection is back.
+    void connectionCutDuringCommit()
+    {
+        // A check at commit time that takes a while, so that the cut comes
+        // in the middle of the commit.
+        QString out = m_server.psql(Database, QStringLiteral(
+            "CREATE FUNCTION slow_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_sleep(5); "
+            "RETURN NULL; END $$; CREATE CONSTRAINT TRIGGER slow_commit AFTER INSERT ON expen DEFERRABLE "
+            "INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION slow_commit();"));
+        QVERIFY2(out.isEmpty(), qPrintable(out));
+        auto c = openLedger(Postgres);
+        QSignalSpy back(c.get(), &LedgerConnection::serverReconnected);
+        Dataset ds(c.get());
+        ds.run(Statement::AllExpense);
+        ds.append();
+        const int item = ds.fieldIndex("消费者");
+        ds.setFieldText(item, QStringLiteral("提交时断线"));
+        const QByteArray admin = m_server.connectionInfo(QStringLiteral("postgres"), Database).toUtf8();
+        // Another connection ends ours as soon as it is seen committing.
+        std::thread cutter([admin] {
+            PGconn *conn = PQconnectdb(admin.constData());
+            for (int tries = 0; tries < 100; ++tries) {
+                PGresult *r = PQexec(conn, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                           "WHERE query = 'COMMIT' AND state = 'active' AND pid <> pg_backend_pid()");
+                const bool done = PQntuples(r) > 0;
+                PQclear(r);
+                if (done)
+                    break;
+                QThread::msleep(20);
+            }
+            PQfinish(conn);
+        });
+        try {
+            ds.post();
+            cutter.join();
+            QFAIL("saved through a cut connection");
+        } catch (const LedgerError &e) {
+            cutter.join();
+            QCOMPARE(e.kind(), Kind::Unreachable);
+            QVERIFY2(e.message().contains(QStringLiteral("不能确定这次更改是否已经保存")), qPrintable(e.message()));
+        }
+        QCOMPARE(ds.state(), Dataset::State::Insert);
+        QCOMPARE(ds.text(ds.currentRow(), item), QStringLiteral("提交时断线"));
+        out = m_server.psql(Database, QStringLiteral("DROP TRIGGER slow_commit ON expen; DROP FUNCTION slow_commit();"));
+        QVERIFY2(out.isEmpty(), qPrintable(out));
+
+        QVERIFY(back.count() > 0 || back.wait(5000));
+        ds.post();
+        Dataset seen(c.get());
+        seen.run(Statement::AllExpense);
+        QCOMPARE(seen.recordCount(), int(std::size(ExpenseEntries)) + 1);
     }
 
     // Two programs on one server add to the same entry as fast as they
