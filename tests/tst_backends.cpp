@@ -519,8 +519,15 @@ private slots:
     // The connection is cut while the server is committing a save: it is
     // not known whether the save went through, and the message says so;
     // the entry stays as typed and can be saved once the connection is back.
+    void connectionCutDuringCommit_data()
+    {
+        QTest::addColumn<bool>("wentThrough");
+        QTest::newRow("commit lost") << false;
+        QTest::newRow("only its answer lost") << true;
+    }
     void connectionCutDuringCommit()
     {
+        QFETCH(bool, wentThrough);
         // A check at commit time that takes a while, so that the cut comes
         // in the middle of the commit.
         QString out = m_server.psql(Database, QStringLiteral(
@@ -563,12 +570,20 @@ private slots:
         QCOMPARE(ds.text(ds.currentRow(), item), QStringLiteral("提交时断线"));
         out = m_server.psql(Database, QStringLiteral("DROP TRIGGER slow_commit ON expen; DROP FUNCTION slow_commit();"));
         QVERIFY2(out.isEmpty(), qPrintable(out));
+        // As if the server had committed the entry and only the answer was
+        // lost: the entry is there, under the key the save gave it.
+        if (wentThrough) {
+            out = m_server.psql(Database, QStringLiteral("INSERT INTO expen(id, 消费者) SELECT last_value, '提交时断线' "
+                                                         "FROM expen_id_seq"));
+            QVERIFY2(out.isEmpty(), qPrintable(out));
+        }
 
         QVERIFY(back.count() > 0 || back.wait(5000));
         ds.post();
+        QCOMPARE(ds.text(ds.currentRow(), item), QStringLiteral("提交时断线"));
         Dataset seen(c.get());
         seen.run(Statement::AllExpense);
-        QCOMPARE(seen.recordCount(), int(std::size(ExpenseEntries)) + 1);
+        QCOMPARE(seen.recordCount(), int(std::size(ExpenseEntries)) + 1); // saved once
     }
 
     // Two programs on one server add to the same entry as fast as they

@@ -258,13 +258,30 @@ bool PgBackend::write(const RowWrite &w, RowStore &written)
         params.push_back(std::move(p));
         return "$" + QByteArray::number(qsizetype(params.size()));
     };
+    if (!m_inTransaction || m_pg->session() != m_session)
+        lostWhileWriting(LedgerError(Kind::Unreachable, {}));
     QByteArray sql;
     if (w.kind == K::Insert) {
+        std::vector<QByteArray> columns = w.columns;
         QByteArray marks;
+        const QByteArray key = keyColumn(w.table);
+        if (!key.isEmpty()) {
+            if (m_unsure && m_unsure->sameEntry(w)) {
+                m_writing = m_unsure;
+            } else {
+                const PgResult id = execWriting("SELECT nextval(pg_get_serial_sequence(quote_ident($1), $2))",
+                                                {PgParam{PgType::Text, w.table}, PgParam{PgType::Text, key}});
+                m_writing = KeyedInsert{w.table, w.columns, w.values, key, id.value(0, 0).toLongLong()};
+            }
+            columns.insert(columns.begin(), key);
+            marks = mark(PgParam::bigint(m_writing->id));
+        }
         for (const QVariant &v : w.values)
             marks += (marks.isEmpty() ? "" : ", ") + mark(paramOf(v));
         sql = "INSERT INTO " + table
-              + (w.columns.empty() ? QByteArray(" DEFAULT VALUES") : " (" + nameList(w.columns) + ") VALUES (" + marks + ")");
+              + (columns.empty() ? QByteArray(" DEFAULT VALUES") : " (" + nameList(columns) + ") VALUES (" + marks + ")");
+        if (m_writing)
+            sql += " ON CONFLICT (" + quotedName(key) + ") DO NOTHING";
     } else {
         QByteArray assignments;
         for (std::size_t i = 0; i < w.columns.size(); ++i)
@@ -281,18 +298,15 @@ bool PgBackend::write(const RowWrite &w, RowStore &written)
     if (w.kind != K::Delete)
         sql += " RETURNING " + nameList(w.returning);
 
-    if (!m_inTransaction || m_pg->session() != m_session)
-        lostWhileWriting(LedgerError(Kind::Unreachable, {}));
-    PgResult result;
-    try {
-        result = m_pg->exec(sql, params);
-    } catch (const LedgerError &e) {
-        if (e.kind() == Kind::Unreachable)
-            lostWhileWriting(e);
-        throw;
-    }
+    PgResult result = execWriting(sql, params);
     if (w.kind == K::Delete)
         return result.affectedRows() == 1;
+    // The same entry again after a commit that was cut off, and the first
+    // went through after all: it is the row with its key.
+    if (result.rowCount() == 0 && m_writing)
+        result = execWriting("SELECT " + nameList(w.returning) + " FROM " + table + " WHERE " + quotedName(m_writing->key)
+                                 + " = $1",
+                             {PgParam::bigint(m_writing->id)});
     written.reset(int(w.returning.size()));
     if (result.rowCount() == 0)
         return false;
@@ -303,6 +317,17 @@ bool PgBackend::write(const RowWrite &w, RowStore &written)
         cells[c] = all.cell(0, int(c));
     written.appendRow(cells);
     return true;
+}
+
+PgResult PgBackend::execWriting(const QByteArray &sql, const std::vector<PgParam> &params)
+{
+    try {
+        return m_pg->exec(sql, params);
+    } catch (const LedgerError &e) {
+        if (e.kind() == Kind::Unreachable)
+            lostWhileWriting(e);
+        throw;
+    }
 }
 
 void PgBackend::begin()
@@ -326,8 +351,14 @@ void PgBackend::commit()
     try {
         m_pg->exec("COMMIT");
         m_inTransaction = false;
+        m_unsure.reset();
+        m_writing.reset();
     } catch (const LedgerError &e) {
         m_inTransaction = false;
+        // Saved again, the entry keeps its key (see write()).
+        if (e.kind() == Kind::Unreachable && m_writing)
+            m_unsure = m_writing;
+        m_writing.reset();
         if (e.kind() == Kind::Unreachable)
             throw LedgerError(Kind::Unreachable,
                               QStringLiteral("与%1的连接在保存时断开了，不能确定这次更改是否已经保存；"
@@ -341,6 +372,7 @@ void PgBackend::commit()
 
 void PgBackend::rollback() noexcept
 {
+    m_writing.reset();
     if (!m_inTransaction)
         return;
     m_inTransaction = false;

@@ -7,6 +7,7 @@
 #include <QPair>
 
 #include <memory>
+#include <optional>
 
 class LedgerConnection;
 
@@ -30,7 +31,10 @@ class LedgerConnection;
 //   the write fails with Unreachable and a message that says the change was
 //   not saved and what was typed is kept. A connection lost while COMMIT
 //   itself was under way leaves it unknown whether it was saved; the
-//   message says so.
+//   message says so. A new entry takes its key from the table's sequence
+//   before it is written, and the same entry saved again after such a loss
+//   carries the same key (ON CONFLICT DO NOTHING): it is in the table once,
+//   whether or not the first commit went through.
 //
 // Not on the server: the undo history and the recycle bin (they live in
 // the SQLite file's TEMP triggers), and the year and month functions'
@@ -70,6 +74,21 @@ private:
     };
     const Table &table(unsigned oid);
     [[noreturn]] void lostWhileWriting(const LedgerError &error) const;
+    // Runs a statement of a write; a lost connection says the change was not saved.
+    PgResult execWriting(const QByteArray &sql, const std::vector<PgParam> &params = {});
+
+    // A new entry with the key it was given, for the save after a commit
+    // that was cut off.
+    struct KeyedInsert {
+        QByteArray table;
+        std::vector<QByteArray> columns;
+        std::vector<QVariant> values;
+        QByteArray key;
+        qint64 id = 0;
+        bool sameEntry(const RowWrite &w) const { return w.table == table && w.columns == columns && w.values == values; }
+    };
+    std::optional<KeyedInsert> m_unsure;  // its commit was cut off
+    std::optional<KeyedInsert> m_writing; // in the transaction under way
 
     std::unique_ptr<PgConnection> m_pg;
     QHash<unsigned, Table> m_tables;
