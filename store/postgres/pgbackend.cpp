@@ -362,8 +362,8 @@ void PgBackend::commit()
         if (e.kind() == Kind::Unreachable)
             throw LedgerError(Kind::Unreachable,
                               QStringLiteral("与%1的连接在保存时断开了，不能确定这次更改是否已经保存；"
-                                             "您输入的内容仍然保留。连上以后请先重新显示列表看一看，"
-                                             "没有这条记录时再保存一次。")
+                                             "您输入的内容仍然保留。连上以后请再保存一次（新记录不会因此重复）；"
+                                             "如果那时提示记录已在别处被修改，说明更改已经保存了，请重新显示列表查看。")
                                   .arg(ledgerName()),
                               e.detail());
         throw;
