@@ -66,6 +66,10 @@ int main(int argc, char *argv[])
         }
         QCoreApplication application(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Ledgora"));
+        if (!readStartOptions(parser).server.isEmpty()) {
+            err << QStringLiteral("账单只能导入本机的账本文件，不能直接导入服务器上的共享账本。") << Qt::endl;
+            return 2;
+        }
         return runImportCommand(parser.value(importOption()), ledgerFor(readStartOptions(parser)), out, err);
     }
 

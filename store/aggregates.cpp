@@ -1,5 +1,6 @@
 #include "aggregates.h"
 
+#include "ledgerbackend.h"
 #include "ledgerconnection.h"
 #include "money.h"
 #include "numbertext.h"
@@ -315,10 +316,94 @@ void readKeySums(Query &q, Take take)
     }
 }
 
+// The same sums on a ledger kept on a server, where the SQLite functions
+// key_sums() and unreadable_amount() do not exist: a plain GROUP BY per
+// table, through the connection's back end, giving the rows "kind, key,
+// sum, entries, unreadable" (the amounts are exact NUMERICs there, so none
+// is unreadable). `key` and `where` are written with "%d" for the date and
+// "%i" for the item; parameters are named.
+struct ServerRow {
+    Kind kind;
+    CellView key;
+    Total total;
+    qint64 entries;
+};
+
+template <typename Take>
+void serverSums(LedgerConnection &connection, const QList<Kind> &kinds, const QByteArray &key, const QByteArray &where,
+                const QHash<QString, QString> &parameters, Take take)
+{
+    QByteArray sql;
+    for (Kind kind : kinds) {
+        const TableColumns &t = columnsOf(kind);
+        QByteArray k = key, w = where;
+        for (QByteArray *e : {&k, &w}) {
+            e->replace("%d", t.date);
+            e->replace("%i", t.item);
+        }
+        sql += (sql.isEmpty() ? "" : " UNION ALL ") + QByteArray("SELECT ") + (kind == Kind::Income ? "0" : "1")
+               + " AS kind, " + k + " AS k, sum(" + t.amount + "), count(*) FROM " + t.table
+               + (w.isEmpty() ? QByteArray() : " WHERE " + w) + " GROUP BY 2";
+    }
+    std::vector<LedgerBackend::Field> fields;
+    RowStore rows;
+    StoreInternal::backend(connection).read(QString::fromUtf8(sql), parameters, fields, rows);
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        ServerRow row{rows.cell(r, 0).integer() == 0 ? Kind::Income : Kind::Expense, rows.cell(r, 1), {},
+                      rows.cell(r, 3).integer()};
+        const CellView sum = rows.cell(r, 2);
+        if (!sum.isNull()
+            && !readTotal(reinterpret_cast<const unsigned char *>(sum.bytes.data()), int(sum.bytes.size()), row.total.units))
+            throw LedgerError(ErrorKind::Database,
+                              QStringLiteral("合计的结果“%1”不是数字。").arg(sum.toVariant().toString()));
+        take(row);
+    }
+}
+
+MonthTotals serverByMonth(LedgerConnection &connection, int year)
+{
+    MonthTotals result;
+    result.year = year;
+    serverSums(connection, {Kind::Income, Kind::Expense}, "month(%d)", "coalesce(year(%d), -1) IN (:y, -1)",
+               {{QStringLiteral("y"), QString::number(year)}}, [&](const ServerRow &row) {
+                   if (row.key.isNull()) {
+                       result.unreadable.dates += row.entries;
+                       return;
+                   }
+                   const std::int64_t m = row.key.integer();
+                   if (m < 1 || m > 12)
+                       return;
+                   const bool income = row.kind == Kind::Income;
+                   (income ? result.income : result.expense)[std::size_t(m - 1)] = row.total;
+                   (income ? result.incomeEntries : result.expenseEntries)[std::size_t(m - 1)] = row.entries;
+               });
+    return result;
+}
+
+YearTotals serverByYear(LedgerConnection &connection)
+{
+    YearTotals result;
+    std::map<int, YearTotal> years;
+    serverSums(connection, {Kind::Income, Kind::Expense}, "year(%d)", {}, {}, [&](const ServerRow &row) {
+        if (row.key.isNull()) {
+            result.unreadable.dates += row.entries;
+            return;
+        }
+        YearTotal &y = years[int(row.key.integer())];
+        y.year = int(row.key.integer());
+        (row.kind == Kind::Income ? y.income : y.expense) = row.total;
+    });
+    for (const auto &[year, totals] : years)
+        result.years.append(totals);
+    return result;
+}
+
 } // namespace
 
 MonthTotals byMonth(LedgerConnection &connection, int year)
 {
+    if (connection.isServer())
+        return serverByMonth(connection, year);
     // year() is read once per entry; -1 stands for a date it cannot read.
     Query q(connection, keySumsSelect("month(%d)", "ifnull(year(%d), -1) IN (?1, -1)"));
     q.bind(1, year);
@@ -342,23 +427,43 @@ MonthTotals byMonth(LedgerConnection &connection, int year)
 
 ItemTotals byItem(LedgerConnection &connection, Kind kind, int year, int month, int top)
 {
-    const TableColumns &t = columnsOf(kind);
-    const QByteArray date(t.date);
-    // The NULL key is the group of entries whose date cannot be read; every
-    // other entry has a text key, an empty one when it has no item.
-    const QByteArray key =
-        "CASE WHEN year(" + date + ") IS NULL THEN NULL ELSE coalesce(" + QByteArray(t.item) + ", '') END";
-    const QByteArray where = "(year(" + date + ") = ?1 AND (?2 = 0 OR month(" + date + ") = ?2)) OR year(" + date + ") IS NULL";
-    Query q(connection, groupedSelect(t, 0, key, where));
-    q.bind(1, year);
-    q.bind(2, month);
-
     ItemTotals result;
     result.kind = kind;
     result.year = year;
     result.month = month;
     QList<ItemTotal> items;
-    while (q.next()) {
+    const TableColumns &t = columnsOf(kind);
+    const QByteArray date(t.date);
+    if (connection.isServer()) {
+        serverSums(connection, {kind}, "CASE WHEN year(%d) IS NULL THEN NULL ELSE coalesce(%i, '') END",
+                   "(year(%d) = :y AND (:m = 0 OR month(%d) = :m)) OR year(%d) IS NULL",
+                   {{QStringLiteral("y"), QString::number(year)}, {QStringLiteral("m"), QString::number(month)}},
+                   [&](const ServerRow &row) {
+                       if (row.key.isNull()) {
+                           result.unreadable.dates += row.entries;
+                           return;
+                       }
+                       ItemTotal item;
+                       item.item = row.key.toVariant().toString();
+                       item.total = row.total;
+                       item.entries = row.entries;
+                       result.total = result.total + item.total;
+                       items.append(item);
+                   });
+    }
+    // The NULL key is the group of entries whose date cannot be read; every
+    // other entry has a text key, an empty one when it has no item.
+    const QByteArray key =
+        "CASE WHEN year(" + date + ") IS NULL THEN NULL ELSE coalesce(" + QByteArray(t.item) + ", '') END";
+    const QByteArray where = "(year(" + date + ") = ?1 AND (?2 = 0 OR month(" + date + ") = ?2)) OR year(" + date + ") IS NULL";
+    std::optional<Query> found;
+    if (!connection.isServer()) {
+        found.emplace(connection, groupedSelect(t, 0, key, where));
+        found->bind(1, year);
+        found->bind(2, month);
+    }
+    while (found && found->next()) {
+        Query &q = *found;
         if (q.isNull(1)) {
             result.unreadable.dates += q.count(3);
             continue;
@@ -403,6 +508,8 @@ QList<ItemTotal> topItems(QList<ItemTotal> items, int top)
 
 YearTotals byYear(LedgerConnection &connection)
 {
+    if (connection.isServer())
+        return serverByYear(connection);
     Query q(connection, keySumsSelect("year(%d)", {}));
     YearTotals result;
     std::map<int, YearTotal> years;

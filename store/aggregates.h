@@ -20,6 +20,10 @@ struct sqlite3;
 // is no number, an amount out of range: StoredValue) adds nothing to a sum.
 // Neither is dropped in silence: each result counts them, so that a chart
 // can say how many it could not place.
+//
+// On a ledger kept on a server the same figures come from a plain GROUP BY
+// per table (the server has neither key_sums() nor unreadable_amount());
+// its amounts are exact NUMERICs, so none is ever unreadable there.
 namespace Aggregates {
 
 enum class Kind { Income, Expense };

@@ -1,72 +1,11 @@
 #include "dataset.h"
 
-#include "ledgerhistory.h"
-#include "parameter.h"
-#include "statementcache.h"
+#include "ledgerbackend.h"
 #include "storeinternal.h"
-
-#include <QDate>
-
-#include <sqlite3.h>
 
 namespace {
 
 using Kind = LedgerError::Kind;
-
-QByteArray quotedName(const QByteArray &name)
-{
-    QByteArray q = name;
-    q.replace('"', "\"\"");
-    return '"' + q + '"';
-}
-
-void bindVariant(sqlite3_stmt *st, int index, const QVariant &v)
-{
-    if (!v.isValid() || v.isNull()) {
-        sqlite3_bind_null(st, index);
-        return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::Bool:
-        sqlite3_bind_int64(st, index, v.toLongLong());
-        return;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(st, index, v.toDouble());
-        return;
-    case QMetaType::QByteArray: {
-        const QByteArray b = v.toByteArray();
-        sqlite3_bind_blob64(st, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
-        return;
-    }
-    case QMetaType::QDate: {
-        const QByteArray t = v.toDate().toString(Qt::ISODate).toUtf8();
-        sqlite3_bind_text64(st, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-        return;
-    }
-    default: {
-        const QByteArray t = v.toString().toUtf8();
-        sqlite3_bind_text64(st, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
-        return;
-    }
-    }
-}
-
-void bindCell(sqlite3_stmt *st, int index, const CellView &c)
-{
-    switch (c.type) {
-    case CellView::Null: sqlite3_bind_null(st, index); break;
-    case CellView::Integer: sqlite3_bind_int64(st, index, c.integer()); break;
-    case CellView::Real: sqlite3_bind_double(st, index, c.real()); break;
-    case CellView::Text:
-        sqlite3_bind_text64(st, index, c.bytes.data(), c.bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
-        break;
-    case CellView::Blob: sqlite3_bind_blob64(st, index, c.bytes.data(), c.bytes.size(), SQLITE_TRANSIENT); break;
-    }
-}
 
 // Whether a pending value is the stored one, storage class included.
 bool sameValue(const CellView &c, const QVariant &v)
@@ -90,11 +29,6 @@ bool hasUnpairedSurrogate(const QString &s)
     }
     return false;
 }
-
-struct Prepared {
-    sqlite3_stmt *st = nullptr;
-    ~Prepared() { sqlite3_finalize(st); }
-};
 
 } // namespace
 
@@ -155,80 +89,36 @@ void Dataset::open()
         return;
     if (!m_connection->isOpen())
         throw LedgerError(Kind::State, QStringLiteral("数据库连接没有打开。"));
-    sqlite3 *db = StoreInternal::handle(*m_connection);
-    const QByteArray text = m_sql.join(QLatin1Char('\n')).toUtf8();
+    LedgerBackend &backend = StoreInternal::backend(*m_connection);
+    std::vector<LedgerBackend::Field> result;
+    RowStore rows;
+    m_connection->resetScan();
+    backend.read(m_sql.join(QLatin1Char('\n')), m_parameters, result, rows);
 
-    Prepared s;
-    const char *tail = nullptr;
-    int rc = sqlite3_prepare_v3(db, text.constData(), int(text.size()), 0, &s.st, &tail);
-    if (rc != SQLITE_OK)
-        throw m_connection->errorFor(rc, LedgerConnection::Access::Read);
-    if (!s.st)
-        throw LedgerError(Kind::Database, QStringLiteral("查询语句是空的。"));
-    if (!QByteArray(tail).trimmed().isEmpty())
-        throw LedgerError(Kind::Database, QStringLiteral("一次只能执行一条查询语句。"));
-
-    // Parameters by name only; each text becomes the number it spells.
-    for (int i = 1, n = sqlite3_bind_parameter_count(s.st); i <= n; ++i) {
-        const char *raw = sqlite3_bind_parameter_name(s.st, i);
-        if (!raw || raw[0] != ':')
-            throw LedgerError(Kind::BadParameter, QStringLiteral("查询语句的参数必须有名称（:a 这样的形式）。"));
-        const QString name = QString::fromUtf8(raw + 1);
-        const auto found = m_parameters.constFind(name.toLower());
-        if (found == m_parameters.constEnd())
-            throw LedgerError(Kind::BadParameter, QStringLiteral("查询参数 %1 没有赋值。").arg(name));
-        sqlite3_bind_int64(s.st, i, parameterValue(name, found.value()));
-    }
-
-    const int columns = sqlite3_column_count(s.st);
-    std::vector<Field> fields(static_cast<std::size_t>(columns));
+    // The list can be written to when its columns that come from a table
+    // all come from the same one.
+    const int columns = int(result.size());
+    std::vector<Field> fields(result.size());
     QByteArray table;
     bool oneTable = columns > 0;
-    for (int c = 0; c < columns; ++c) {
-        fields[std::size_t(c)].name = QString::fromUtf8(sqlite3_column_name(s.st, c));
-        const char *t = sqlite3_column_table_name(s.st, c);
-        const char *origin = sqlite3_column_origin_name(s.st, c);
-        if (t && origin) {
-            fields[std::size_t(c)].originColumn = origin;
-            if (table.isEmpty())
-                table = t;
-            else if (table != t)
-                oneTable = false;
-        }
+    for (std::size_t c = 0; c < result.size(); ++c) {
+        fields[c].name = result[c].name;
+        if (result[c].table.isEmpty())
+            continue;
+        fields[c].originColumn = result[c].column;
+        if (table.isEmpty())
+            table = result[c].table;
+        else if (table != result[c].table)
+            oneTable = false;
     }
     if (!oneTable)
         table.clear();
 
-    RowStore rows(columns);
-    m_connection->resetScan();
-    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW)
-        rows.appendFrom(s.st);
-    if (rc != SQLITE_DONE)
-        throw m_connection->errorFor(rc, LedgerConnection::Access::Read);
-
     // The table's integer key, when it has one, identifies a row for changes.
-    // This is a second read of the file: another program's lock can refuse
-    // it as well, and then the open fails rather than going on without a key.
     int keyField = -1;
     if (!table.isEmpty()) {
-        Prepared info;
-        const QByteArray sql = "PRAGMA table_info(" + quotedName(table) + ")";
-        rc = sqlite3_prepare_v2(db, sql.constData(), -1, &info.st, nullptr);
-        if (rc != SQLITE_OK)
-            throw m_connection->errorFor(rc, LedgerConnection::Access::Read);
-        QByteArray keyColumn;
-        int keys = 0;
-        while ((rc = sqlite3_step(info.st)) == SQLITE_ROW) {
-            if (sqlite3_column_int(info.st, 5) > 0) {
-                ++keys;
-                const QByteArray type = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(info.st, 2)));
-                if (type.compare("INTEGER", Qt::CaseInsensitive) == 0)
-                    keyColumn = reinterpret_cast<const char *>(sqlite3_column_text(info.st, 1));
-            }
-        }
-        if (rc != SQLITE_DONE)
-            throw m_connection->errorFor(rc, LedgerConnection::Access::Read);
-        if (keys == 1 && !keyColumn.isEmpty())
+        const QByteArray keyColumn = backend.keyColumn(table);
+        if (!keyColumn.isEmpty())
             for (int c = 0; c < columns; ++c)
                 if (fields[std::size_t(c)].originColumn.compare(keyColumn, Qt::CaseInsensitive) == 0)
                     keyField = c;
@@ -411,94 +301,51 @@ void Dataset::edit()
     setState(State::Edit);
 }
 
-// Matches the row as it was read: every column of the table, key included,
-// compared with IS so that NULLs match. Without a key, the first such row.
-QByteArray Dataset::matchClause() const
+// Writes one row in its own transaction. Insert and Update read the
+// written row back, which replaces the current row's stored values; no row
+// (or, for Delete, no row deleted) means the row was not found.
+void Dataset::writeRow(LedgerBackend::RowWrite &write)
 {
-    QByteArray match;
     for (const Field &f : m_fields) {
         if (f.originColumn.isEmpty())
             continue;
-        if (!match.isEmpty())
-            match += " AND ";
-        match += quotedName(f.originColumn) + " IS ?";
-    }
-    if (m_keyField >= 0)
-        return match;
-    return "rowid = (SELECT rowid FROM " + quotedName(m_table) + " WHERE " + match + " LIMIT 1)";
-}
-
-QByteArray Dataset::returningList() const
-{
-    QByteArray list;
-    for (const Field &f : m_fields) {
-        if (f.originColumn.isEmpty())
-            continue;
-        if (!list.isEmpty())
-            list += ", ";
-        list += quotedName(f.originColumn);
-    }
-    return list;
-}
-
-// Runs one INSERT, UPDATE or DELETE in its own transaction. With
-// `expectRow`, the statement returns the written row, which replaces the
-// current row's stored values; no row means the row was not found.
-void Dataset::writeRow(const QByteArray &sql, const std::vector<QVariant> &values, const std::vector<int> &originals,
-                       bool expectRow)
-{
-    sqlite3 *db = StoreInternal::handle(*m_connection);
-    StoreInternal::execute(*m_connection, "BEGIN IMMEDIATE");
-    try {
-        m_connection->history()->prepareWrite();
-        CachedStatement s(StoreInternal::statements(*m_connection), db, sql);
-        int rc = s.rc;
-        if (rc != SQLITE_OK)
-            throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
-        int index = 1;
-        for (const QVariant &v : values)
-            bindVariant(s.st, index++, v);
-        for (int field : originals)
-            bindCell(s.st, index++, m_rows.cell(m_current, field));
-
-        std::vector<int> columnOf(m_fields.size(), -1);
-        int returned = 0;
-        for (std::size_t f = 0; f < m_fields.size(); ++f)
-            if (!m_fields[f].originColumn.isEmpty())
-                columnOf[f] = returned++;
-
-        bool found = false;
-        RowStore written(fieldCount());
-        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-            if (!found) {
-                written.insertBlank(0);
-                written.assignFrom(0, s.st, columnOf);
-            }
-            found = true;
+        if (write.kind != LedgerBackend::RowWrite::Kind::Delete)
+            write.returning.push_back(f.originColumn);
+        if (write.kind != LedgerBackend::RowWrite::Kind::Insert) {
+            write.matchColumns.push_back(f.originColumn);
+            write.matchValues.push_back(m_rows.cell(m_current, int(&f - m_fields.data())));
         }
-        if (rc != SQLITE_DONE)
-            throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
-        if (!expectRow)
-            found = sqlite3_changes(db) == 1;
-        if (!found)
+    }
+    write.table = m_table;
+    write.keyed = m_keyField >= 0;
+
+    LedgerBackend &backend = StoreInternal::backend(*m_connection);
+    RowStore written;
+    backend.begin();
+    try {
+        if (!backend.write(write, written))
             throw LedgerError(Kind::Conflict,
                               QStringLiteral("这条记录已在别处被修改或删除，您的更改没有保存。"
                                              "请取消这次修改，再重新显示列表。"));
-        s.done();
-        StoreInternal::execute(*m_connection, "COMMIT");
-        m_connection->announceChange({QString::fromUtf8(m_table)});
-        if (expectRow) {
-            // Keep what the table now holds, with its types as stored.
-            std::vector<bool> fromTable(m_fields.size());
-            for (std::size_t f = 0; f < m_fields.size(); ++f)
-                fromTable[f] = !m_fields[f].originColumn.isEmpty();
-            m_rows.copyRow(m_current, written, 0, fromTable);
-        }
+        backend.commit();
     } catch (...) {
-        if (!sqlite3_get_autocommit(db))
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        backend.rollback();
         throw;
     }
+    m_connection->announceChange({QString::fromUtf8(m_table)});
+    if (write.kind == LedgerBackend::RowWrite::Kind::Delete || written.rowCount() == 0)
+        return;
+    // Keep what the table now holds, with its types as stored.
+    std::vector<CellView> cells(m_fields.size());
+    std::vector<bool> fromTable(m_fields.size());
+    for (std::size_t f = 0, returned = 0; f < m_fields.size(); ++f) {
+        fromTable[f] = !m_fields[f].originColumn.isEmpty();
+        if (fromTable[f])
+            cells[f] = written.cell(0, int(returned++));
+    }
+    RowStore row(fieldCount());
+    row.appendRow(cells);
+    m_rows.copyRow(m_current, row, 0, fromTable);
 }
 
 void Dataset::post()
@@ -515,42 +362,29 @@ void Dataset::post()
             throw LedgerError(Kind::BadValue, QStringLiteral("“%1”中含有无法保存的字符（不成对的代理项），更改没有保存。")
                                                   .arg(m_fields[f].name));
     }
+    LedgerBackend::RowWrite write;
     if (m_state == State::Insert) {
-        QByteArray columns;
-        QByteArray marks;
-        std::vector<QVariant> values;
+        write.kind = LedgerBackend::RowWrite::Kind::Insert;
         for (std::size_t f = 0; f < m_fields.size(); ++f) {
             const Field &field = m_fields[f];
             const QVariant &v = m_buffer[f];
             if (field.originColumn.isEmpty() || int(f) == m_keyField || !v.isValid() || v.isNull())
                 continue;
-            columns += (columns.isEmpty() ? "" : ", ") + quotedName(field.originColumn);
-            marks += marks.isEmpty() ? "?" : ", ?";
-            values.push_back(v);
+            write.columns.push_back(field.originColumn);
+            write.values.push_back(v);
         }
-        const QByteArray sql = "INSERT INTO " + quotedName(m_table)
-                               + (columns.isEmpty() ? QByteArray(" DEFAULT VALUES") : " (" + columns + ") VALUES (" + marks + ")")
-                               + " RETURNING " + returningList();
-        writeRow(sql, values, {}, true);
+        writeRow(write);
     } else {
-        QByteArray assignments;
-        std::vector<QVariant> values;
-        std::vector<int> originals;
+        write.kind = LedgerBackend::RowWrite::Kind::Update;
         for (std::size_t f = 0; f < m_fields.size(); ++f) {
             const Field &field = m_fields[f];
-            if (field.originColumn.isEmpty())
+            if (field.originColumn.isEmpty() || sameValue(m_rows.cell(m_current, int(f)), m_buffer[f]))
                 continue;
-            originals.push_back(int(f));
-            if (sameValue(m_rows.cell(m_current, int(f)), m_buffer[f]))
-                continue;
-            assignments += (assignments.isEmpty() ? "" : ", ") + quotedName(field.originColumn) + " = ?";
-            values.push_back(m_buffer[f]);
+            write.columns.push_back(field.originColumn);
+            write.values.push_back(m_buffer[f]);
         }
-        if (!assignments.isEmpty()) {
-            const QByteArray sql = "UPDATE " + quotedName(m_table) + " SET " + assignments + " WHERE " + matchClause()
-                                   + " RETURNING " + returningList();
-            writeRow(sql, values, originals, true);
-        }
+        if (!write.columns.empty())
+            writeRow(write);
     }
     m_buffer.clear();
     m_typed.clear();
@@ -595,11 +429,9 @@ void Dataset::remove()
         throw LedgerError(Kind::State, QStringLiteral("列表中没有可以删除的记录。"));
     if (!canModify())
         throw LedgerError(Kind::State, QStringLiteral("这个列表不能删除记录。"));
-    std::vector<int> originals;
-    for (std::size_t f = 0; f < m_fields.size(); ++f)
-        if (!m_fields[f].originColumn.isEmpty())
-            originals.push_back(int(f));
-    writeRow("DELETE FROM " + quotedName(m_table) + " WHERE " + matchClause(), {}, originals, false);
+    LedgerBackend::RowWrite write;
+    write.kind = LedgerBackend::RowWrite::Kind::Delete;
+    writeRow(write);
     if (m_state == State::Edit) {
         m_buffer.clear();
         m_typed.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fieldkind.h"
+#include "ledgerbackend.h"
 #include "ledgerconnection.h"
 #include "rowstore.h"
 #include "statements.h"
@@ -21,7 +22,8 @@
 // by name, each to a text (see parameterValue()). open() runs it and copies
 // every row (a static, client-side copy); later changes by others show only
 // after the next open(). A post or delete is written to the table at once in
-// its own transaction and is on disk when the call returns. Changes are
+// its own transaction and is on disk (or committed on the ledger's server)
+// when the call returns. Changes are
 // checked optimistically: a row that another connection changed or deleted
 // since it was read is not overwritten; the post fails with
 // LedgerError::Kind::Conflict and the pending change stays as it was.
@@ -165,11 +167,8 @@ private:
 
     void requireActive() const;
     void insertAt(int row);
-    void writeRow(const QByteArray &sql, const std::vector<QVariant> &values, const std::vector<int> &originals,
-                  bool expectRow);
+    void writeRow(LedgerBackend::RowWrite &write);
     void setState(State state);
-    QByteArray matchClause() const;
-    QByteArray returningList() const;
 
     LedgerConnection *m_connection;
     QStringList m_sql;

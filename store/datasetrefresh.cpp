@@ -2,27 +2,20 @@
 // made, without reading the whole list again.
 #include "dataset.h"
 
-#include "parameter.h"
+#include "ledgerbackend.h"
 #include "storeinternal.h"
 
 #include <QSet>
 
 #include <algorithm>
 
-#include <sqlite3.h>
-
 namespace {
 
-struct Prepared {
-    sqlite3_stmt *st = nullptr;
-    ~Prepared() { sqlite3_finalize(st); }
-};
-
-QByteArray quotedName(const QString &name)
+QString quotedName(const QString &name)
 {
-    QByteArray q = name.toUtf8();
-    q.replace('"', "\"\"");
-    return '"' + q + '"';
+    QString q = name;
+    q.replace(u'"', QLatin1String("\"\""));
+    return u'"' + q + u'"';
 }
 
 } // namespace
@@ -44,36 +37,30 @@ bool Dataset::refreshRows(const QList<qint64> &keys)
 
     // The statement itself, narrowed to one key: the same columns, the same
     // parameters, and the rows it would list.
-    const QByteArray sql = "SELECT * FROM (" + m_sql.join(QLatin1Char('\n')).toUtf8() + ") WHERE "
-                           + quotedName(fieldName(m_keyField)) + " = :ledgora_key";
-    sqlite3 *db = StoreInternal::handle(*m_connection);
-    Prepared s;
-    int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s.st, nullptr);
-    if (rc != SQLITE_OK)
-        throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
-    if (sqlite3_column_count(s.st) != fields)
-        throw LedgerError(LedgerError::Kind::Database, QStringLiteral("列表的列与查询结果不一致，请重新显示列表。"));
+    const QString sql = QStringLiteral("SELECT * FROM (") + m_sql.join(QLatin1Char('\n'))
+                        + QStringLiteral(") AS ledgora_listed WHERE ") + quotedName(fieldName(m_keyField))
+                        + QStringLiteral(" = :ledgora_key");
+    LedgerBackend &backend = StoreInternal::backend(*m_connection);
+    QHash<QString, QString> parameters = m_parameters;
     RowStore found(fields);
     QHash<qint64, int> foundAt;
+    std::vector<LedgerBackend::Field> columns;
+    RowStore one;
     for (qint64 key : keys) {
         if (foundAt.contains(key))
             continue;
-        sqlite3_reset(s.st);
-        for (int i = 1, n = sqlite3_bind_parameter_count(s.st); i <= n; ++i) {
-            const QString name = QString::fromUtf8(sqlite3_bind_parameter_name(s.st, i) + 1);
-            if (name == QLatin1String("ledgora_key"))
-                sqlite3_bind_int64(s.st, i, key);
-            else
-                sqlite3_bind_int64(s.st, i, parameterValue(name, m_parameters.value(name.toLower())));
-        }
-        rc = sqlite3_step(s.st);
-        if (rc == SQLITE_ROW) {
-            found.appendFrom(s.st);
+        parameters.insert(QStringLiteral("ledgora_key"), QString::number(key));
+        backend.read(sql, parameters, columns, one);
+        if (int(columns.size()) != fields)
+            throw LedgerError(LedgerError::Kind::Database, QStringLiteral("列表的列与查询结果不一致，请重新显示列表。"));
+        if (one.rowCount() > 0) {
+            std::vector<CellView> cells(static_cast<std::size_t>(fields));
+            for (int c = 0; c < fields; ++c)
+                cells[std::size_t(c)] = one.cell(0, c);
+            found.appendRow(cells);
             foundAt.insert(key, found.rowCount() - 1);
-        } else if (rc == SQLITE_DONE) {
-            foundAt.insert(key, -1);
         } else {
-            throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
+            foundAt.insert(key, -1);
         }
     }
 

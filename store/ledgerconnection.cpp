@@ -1,8 +1,10 @@
 #include "ledgerconnection.h"
 
+#include "ledgerbackend.h"
 #include "ledgerhistory.h"
 #include "statementcache.h"
 #include "sqlfunctions.h"
+#include "sqlitebackend.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,8 +38,10 @@ quint32 bigEndian(const QByteArray &b, int at, int size)
 } // namespace
 
 LedgerConnection::LedgerConnection(QObject *parent)
-    : QObject(parent), m_history(new LedgerHistory(this)), m_statements(new StatementCache)
+    : QObject(parent), m_history(new LedgerHistory(this)), m_statements(new StatementCache),
+      m_file(std::make_unique<SqliteBackend>(*this))
 {
+    connect(this, &LedgerConnection::changedElsewhere, this, &LedgerConnection::changed);
 }
 
 LedgerConnection::~LedgerConnection()
@@ -45,6 +49,26 @@ LedgerConnection::~LedgerConnection()
     close();
     delete m_statements;
 }
+
+void LedgerConnection::useServer(std::unique_ptr<ServerBackend> server)
+{
+    close();
+    m_server = std::move(server);
+}
+
+bool LedgerConnection::isOpen() const { return m_server ? m_server->isOpen() : m_db != nullptr; }
+
+QString LedgerConnection::filePath() const { return m_server ? m_server->ledgerName() : m_filePath; }
+
+sqlite3 *LedgerConnection::handle() const
+{
+    if (m_server)
+        throw LedgerError(Kind::State, QStringLiteral("这项功能只能用于本机的账本文件，%1上的共享账本不能使用它。")
+                                           .arg(m_server->ledgerName()));
+    return m_db;
+}
+
+LedgerBackend &LedgerConnection::backend() const { return m_server ? *m_server : *m_file; }
 
 void LedgerConnection::setDatabaseName(const QString &name)
 {
@@ -105,6 +129,10 @@ void LedgerConnection::checkFileKind() const
 
 void LedgerConnection::open()
 {
+    if (m_server) {
+        m_server->open();
+        return;
+    }
     if (m_db)
         return;
     m_filePath = QFileInfo(m_databaseName).absoluteFilePath();
@@ -178,6 +206,8 @@ void LedgerConnection::checkSchema()
 
 void LedgerConnection::close()
 {
+    if (m_server)
+        m_server->close();
     if (m_db) {
         m_history->detach();
         m_statements->clear();

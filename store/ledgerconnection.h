@@ -7,8 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class LedgerBackend;
 class LedgerHistory;
 class StatementCache;
+class ServerBackend;
 struct sqlite3;
 
 // The one connection of the program to its ledger file. The file is opened
@@ -16,6 +20,11 @@ struct sqlite3;
 // created: a missing file is an error. Other processes may have the same file
 // open at the same time; a lock they hold is waited for up to busyTimeout()
 // milliseconds.
+//
+// The ledger may be kept on a database server instead (useServer()): the
+// lists, sums, writes and refusals are then the same (ledgerbackend.h says
+// how each back end does them), the file's own features are off (see
+// useServer()), and changed() also tells the changes other programs commit.
 class LedgerConnection : public QObject {
     Q_OBJECT
 public:
@@ -38,10 +47,20 @@ public:
     // exactly as it was. Does nothing when already open.
     void open();
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const;
 
-    // The absolute path of the open file, for messages.
-    QString filePath() const { return m_filePath; }
+    // Keeps the ledger on a database server instead of in the file (closes
+    // the connection first; the file name is then not used). open() connects.
+    // On a server the file's own features stay off: the undo history and
+    // the recycle bin (history() never records), backups, imports and
+    // exports; a store module that reaches for the SQLite handle then
+    // throws LedgerError::Kind::State with a message that says so.
+    void useServer(std::unique_ptr<ServerBackend> server);
+    bool isServer() const { return m_server != nullptr; }
+
+    // The absolute path of the open file, for messages; on a server, where
+    // the ledger is (ServerBackend::ledgerName()).
+    QString filePath() const;
 
     // What a statement was doing when it failed: the message tells a user
     // whether a change was lost ("更改没有保存") or only a reading failed.
@@ -75,10 +94,17 @@ public:
     void announceRewrite(const QStringList &tables);
 
 signals:
-    // Tables this program changed since the last emission (no duplicates).
+    // Tables this program changed since the last emission (no duplicates);
+    // on a server also those that other programs changed (changedElsewhere).
     void changed(const QStringList &tables);
     // Tables whose lists are to be read anew (see announceRewrite()).
     void rewritten(const QStringList &tables);
+    // On a server: tables that other programs committed changes to.
+    void changedElsewhere(const QStringList &tables);
+    // On a server: the connection was lost (statements fail until it is
+    // back), and it was made again.
+    void serverLost();
+    void serverReconnected();
 
     // A statement found the file locked by another program and now waits
     // for it (up to busyTimeout()). Emitted at once, from inside the
@@ -91,7 +117,8 @@ private:
     // The SQLite handle and the running of a bare statement are for the
     // store's own code alone, through StoreInternal (storeinternal.h).
     friend struct StoreInternal;
-    sqlite3 *handle() const { return m_db; }
+    sqlite3 *handle() const;
+    LedgerBackend &backend() const;
     // Runs one statement without results (BEGIN, COMMIT, a PRAGMA). Throws LedgerError.
     void execute(const char *sql, Access access = Access::Write);
 
@@ -112,6 +139,8 @@ private:
     QStringList m_changedTables; // announced but not yet emitted
     qint64 m_waitStarted = 0;
     ScanCounts m_scan;    // when the current wait for a lock began (ms)
+    std::unique_ptr<LedgerBackend> m_file;  // the file's back end, on m_db
+    std::unique_ptr<ServerBackend> m_server; // set when the ledger is on a server
 };
 
 int ledgerBusyHandler(void *connection, int count);

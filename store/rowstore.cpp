@@ -150,6 +150,14 @@ void RowStore::appendFrom(sqlite3_stmt *st)
         m_cells.push_back(storeValue(st, c));
 }
 
+void RowStore::appendRow(const std::vector<CellView> &cells)
+{
+    for (int c = 0; c < m_columns; ++c) {
+        const CellView &v = cells[std::size_t(c)];
+        m_cells.push_back(v.isNull() ? 0 : store(v.type, v.bytes.data(), v.bytes.size()));
+    }
+}
+
 void RowStore::insertBlank(int row)
 {
     m_cells.insert(m_cells.begin() + std::ptrdiff_t(row) * m_columns, std::size_t(m_columns), 0);

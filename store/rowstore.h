@@ -45,6 +45,9 @@ public:
 
     // Appends the current row of a stepped statement.
     void appendFrom(sqlite3_stmt *statement);
+    // Appends a row of these values (columnCount() of them), copied; for
+    // values that come from elsewhere than an SQLite statement.
+    void appendRow(const std::vector<CellView> &cells);
     // Inserts a row of NULLs before `row`.
     void insertBlank(int row);
     // Replaces row `row` with the columns of a stepped statement, in order.

@@ -29,6 +29,30 @@ QString text(Statement statement)
     return {};
 }
 
+QString serverText(Statement statement)
+{
+    switch (statement) {
+    case Statement::AllIncome:
+        return QStringLiteral("select * from gain order by id");
+    case Statement::AllExpense:
+        return QStringLiteral("select * from expen order by id");
+    case Statement::IncomeOfMonth:
+        return QStringLiteral("select * from gain where year(进帐时间)= :b AND month(进帐时间)=:c order by id");
+    case Statement::ExpenseOfMonth:
+        return QStringLiteral("select * from Expen where year(消费日期)= :b AND month(消费日期)=:c order by id");
+    default:
+        return text(statement);
+    }
+}
+
+std::optional<Statement> fromText(const QString &sql)
+{
+    for (int s = int(Statement::AllIncome); s <= int(Statement::ExpenseTotalOfYear); ++s)
+        if (text(Statement(s)) == sql)
+            return Statement(s);
+    return std::nullopt;
+}
+
 const char *label(Statement statement)
 {
     switch (statement) {

@@ -10,8 +10,12 @@ struct sqlite3;
 // program's windows reach the ledger through Dataset and the statement
 // catalogue only. (Tests that imitate a fault at the SQLite level use it too.)
 struct StoreInternal {
-    // The open connection's handle, or null while it is closed.
+    // The open connection's handle, or null while it is closed. On a
+    // server there is none: throws LedgerError (State) that says the
+    // feature is for a ledger file only.
     static sqlite3 *handle(const LedgerConnection &connection) { return connection.handle(); }
+    // The back end that the dataset reads and writes through (ledgerbackend.h).
+    static LedgerBackend &backend(const LedgerConnection &connection) { return connection.backend(); }
     // Runs one statement without results (BEGIN, COMMIT, a PRAGMA) on the
     // connection. Throws LedgerError with the message for the user.
     static void execute(LedgerConnection &connection, const char *sql) { connection.execute(sql); }

@@ -17,8 +17,10 @@
 #include "ledgerfileactions.h"
 #include "ledgerpage.h"
 #include "lockwaitnotice.h"
+#include "pgbackend.h"
 #include "programicon.h"
 #include "scrollingpages.h"
+#include "serverfollow.h"
 #include "statements.h"
 #include "statisticspage.h"
 #include "transferactions.h"
@@ -94,6 +96,8 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     connection = new LedgerConnection(this);
     connection->setObjectName(QStringLiteral("ADOConnection1"));
     connection->setDatabaseName(options.databaseName);
+    if (!options.server.isEmpty())
+        PgBackend::use(*connection, options.server);
     incomeList = new Dataset(connection, this);
     incomeList->setObjectName(QStringLiteral("ADOQuery1"));
     expenseList = new Dataset(connection, this);
@@ -148,6 +152,18 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     JetImportFlow::addMenuItem(this, fileMenu);
     transferActions = new TransferActions(this, fileMenu, {connection, incomePage, expensePage, pages});
     SharedLedgerActions::addMenuItems(this, fileMenu);
+    // A ledger on a server follows other computers' changes; it is no file
+    // to show, and imports and exports write and read the file's own way.
+    if (connection->isServer()) {
+        new ServerFollow(connection, {{QStringLiteral("gain"), incomeList}, {QStringLiteral("expen"), expenseList}},
+                         statusBar(), this);
+        fileMenu->setToolTipsVisible(true);
+        for (const char *name : {"ShowLedgerAction", "ImportStatementAction", "ExportAction", "ImportOldLedger"})
+            if (auto *action = findChild<QAction *>(QLatin1String(name))) {
+                action->setEnabled(false);
+                action->setToolTip(QStringLiteral("这一项只能用于本机的账本文件，服务器上的共享账本不能使用。"));
+            }
+    }
 }
 
 MainWindow::~MainWindow()

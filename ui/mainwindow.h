@@ -25,6 +25,9 @@ struct MainWindowOptions {
     QString databaseName = QStringLiteral("Ledgora.mdb");
     // Today's date, read anew for each of the year and month fields.
     std::function<QDate()> today = [] { return QDate::currentDate(); };
+    // When not empty, the ledger is on a PostgreSQL server instead: a libpq
+    // connection text ("host=… dbname=… user=…" or "service=NAME").
+    QString server;
 };
 
 // The main window: the menu, the three pages, and the ledger connection

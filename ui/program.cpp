@@ -8,6 +8,7 @@
 #include "aboutwindow.h"
 #include "jetstartup.h"
 #include "windowmemory.h"
+#include "pgledgersettings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,6 +42,28 @@ int runProgram(const MainWindow::Options &given, const StartOptions &start)
     MainWindow::Options options = given;
     if (place.kind != LedgerPlace::Kind::CurrentFolder)
         options.databaseName = place.filePath();
+
+    // The shared ledger on a server: --server, else the one remembered,
+    // unless a file was named. Several copies of the program may have it
+    // open, and the file's first start, conversion, recovery and backups
+    // do not apply to it.
+    options.server = start.server;
+    if (options.server.isEmpty() && start.place.kind != LedgerPlace::Kind::Named)
+        options.server = PgLedgerSettings::load(settings);
+    if (!options.server.isEmpty()) {
+        std::unique_ptr<MainWindow> window;
+        if (!ErrorReport::guard([&] { window = std::make_unique<MainWindow>(options); }))
+            return 1;
+        AboutWindow about;
+        window->setAboutWindow(&about);
+        if (WindowMemory::restore(window.get(), settings))
+            window->show();
+        else
+            window->showMaximized();
+        const int status = QApplication::exec();
+        WindowMemory::save(window.get(), settings);
+        return status;
+    }
 
     std::unique_ptr<SingleInstance> instance;
     if (start.singleInstance) {

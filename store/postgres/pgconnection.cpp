@@ -151,6 +151,7 @@ void PgConnection::adopt(PGconn *conn)
     if (m_conn)
         PQfinish(m_conn);
     m_conn = conn;
+    ++m_session;
     PQsetNoticeProcessor(m_conn, ignoreNotice, nullptr);
     m_notifier = std::make_unique<QSocketNotifier>(PQsocket(m_conn), QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, &PgConnection::readSocket);

@@ -65,6 +65,11 @@ public:
     // True while the server can be talked to.
     bool isConnected() const;
 
+    // Which connection to the server statements go over now: a new number
+    // each time the connection is made again. A transaction begun on one
+    // does not go on on another.
+    quint64 session() const { return m_session; }
+
     // What the user sees of where the ledger is: "数据库 NAME（服务器 HOST）".
     QString ledgerName() const;
 
@@ -117,6 +122,7 @@ private:
     int m_retryMs = 1000;
     bool m_open = false;
     pg_conn *m_conn = nullptr;
+    quint64 m_session = 0;
     std::unique_ptr<QSocketNotifier> m_notifier;
     QTimer *m_retryTimer;
     pg_conn *m_pending = nullptr; // a reconnection under way

@@ -20,6 +20,15 @@ int PgResult::columnIndex(const QString &name) const
     return -1;
 }
 
+std::string_view PgResult::raw(int row, int column) const
+{
+    return {PQgetvalue(m_result.get(), row, column), std::size_t(PQgetlength(m_result.get(), row, column))};
+}
+
+unsigned PgResult::columnTable(int column) const { return PQftable(m_result.get(), column); }
+
+int PgResult::columnTableColumn(int column) const { return PQftablecol(m_result.get(), column); }
+
 bool PgResult::isNull(int row, int column) const { return PQgetisnull(m_result.get(), row, column) != 0; }
 
 QVariant PgResult::value(int row, int column) const

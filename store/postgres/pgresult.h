@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 struct pg_result;
 
@@ -14,10 +15,15 @@ struct pg_result;
 // (fixed by PostgreSQL for every server; libpq's headers leave them to the
 // server's development files).
 namespace PgType {
+inline constexpr unsigned Bool = 16;
+inline constexpr unsigned Bytea = 17;
 inline constexpr unsigned Int8 = 20;
 inline constexpr unsigned Int2 = 21;
 inline constexpr unsigned Int4 = 23;
 inline constexpr unsigned Text = 25;
+inline constexpr unsigned Oid = 26;
+inline constexpr unsigned Float4 = 700;
+inline constexpr unsigned Float8 = 701;
 inline constexpr unsigned Numeric = 1700;
 } // namespace PgType
 
@@ -53,6 +59,13 @@ public:
     // decimal text (see canonicalDecimal()), any other value as its text.
     QVariant value(int row, int column) const;
     bool isNull(int row, int column) const;
+    // A value's text as the server sent it (empty for NULL).
+    std::string_view raw(int row, int column) const;
+
+    // Where a column comes from when it is a plain column of a table: the
+    // table's identifier (0 otherwise) and the column's number in it.
+    unsigned columnTable(int column) const;
+    int columnTableColumn(int column) const;
 
     // Rows that an INSERT, UPDATE or DELETE touched.
     qint64 affectedRows() const;

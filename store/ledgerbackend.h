@@ -1,0 +1,96 @@
+#pragma once
+
+#include "rowstore.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+// What a Dataset needs of the database its ledger is kept in, whichever it
+// is: the SQLite file (SqliteBackend, the default, needing no server) or a
+// PostgreSQL server (PgBackend in store/postgres). A LedgerConnection holds
+// exactly one; the dataset reaches it through StoreInternal.
+//
+// Every operation throws LedgerError with the message for the user; the
+// database is then as it was (a write's transaction is rolled back by
+// rollback()).
+//
+// The same statement texts run on both; what differs is how a result says
+// which table column a field comes from, how the table's key is found, how
+// a row is matched for a change (SQLite's IS, PostgreSQL's IS NOT DISTINCT
+// FROM) and how values travel (SQLite's storage classes; the server's text
+// forms, an exact NUMERIC amount kept as its canonical decimal text, as the
+// file holds it).
+class LedgerBackend {
+public:
+    virtual ~LedgerBackend() = default;
+
+    // One field of a result: its name and, when it is a plain column of a
+    // table, that table and column (else both empty).
+    struct Field {
+        QString name;
+        QByteArray table;
+        QByteArray column;
+    };
+
+    // Runs a statement that reads. Its parameters are named (":b"), each
+    // bound by name to the whole number its text spells (parameterValue());
+    // a name without a text throws BadParameter, as does a positional one.
+    // One statement only. Fills `fields` and appends every row to `rows`,
+    // which is reset to the result's width first.
+    virtual void read(const QString &sql, const QHash<QString, QString> &parameters, std::vector<Field> &fields,
+                      RowStore &rows) = 0;
+
+    // The column of the table's single integer primary key, or empty when
+    // it has none (or another kind of key).
+    virtual QByteArray keyColumn(const QByteArray &table) = 0;
+
+    // A write of one row, inside begin() ... commit().
+    struct RowWrite {
+        enum class Kind { Insert, Update, Delete };
+        Kind kind = Kind::Insert;
+        QByteArray table;
+        // The columns given values (Insert: only those given; Update: only
+        // those changed) and their values.
+        std::vector<QByteArray> columns;
+        std::vector<QVariant> values;
+        // Update and Delete: the row as it was read, every column of the
+        // table that the list holds (NULLs included). The row is changed
+        // only when it still holds exactly these values; with `keyed`
+        // false, the first such row.
+        std::vector<QByteArray> matchColumns;
+        std::vector<CellView> matchValues;
+        bool keyed = true;
+        // Insert and Update: the columns read back from the written row.
+        std::vector<QByteArray> returning;
+    };
+    // Writes one row. Returns false when no row matched: another program
+    // changed or deleted it since it was read. For Insert and Update,
+    // `written` (as wide as `returning`) gets the row as now stored.
+    virtual bool write(const RowWrite &write, RowStore &written) = 0;
+
+    // The one transaction of a write. rollback() never throws and does
+    // nothing when no transaction is open.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() noexcept = 0;
+};
+
+// A ledger kept on a database server rather than in a file: a back end
+// that makes and ends its own connection. LedgerConnection::useServer()
+// takes one; the SQLite file needs none of this.
+class ServerBackend : public LedgerBackend {
+public:
+    // Connects and checks that the database holds a ledger. Throws
+    // LedgerError (cannot reach the server, login refused, not a ledger).
+    virtual void open() = 0;
+    virtual void close() = 0;
+    // True between open() and close(), also while the server cannot be
+    // reached and the connection is being made again.
+    virtual bool isOpen() const = 0;
+    // Where the ledger is, for messages and the window ("数据库 NAME（服务器 HOST）").
+    virtual QString ledgerName() const = 0;
+};

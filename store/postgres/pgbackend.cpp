@@ -1,0 +1,385 @@
+#include "pgbackend.h"
+
+#include "ledgerconnection.h"
+#include "parameter.h"
+
+#include <QDate>
+
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+using Kind = LedgerError::Kind;
+
+QByteArray quotedName(const QByteArray &name)
+{
+    QByteArray q = name;
+    q.replace('"', "\"\"");
+    return '"' + q + '"';
+}
+
+QByteArray nameList(const std::vector<QByteArray> &names, const char *after = "")
+{
+    QByteArray list;
+    for (const QByteArray &n : names)
+        list += (list.isEmpty() ? "" : ", ") + quotedName(n) + after;
+    return list;
+}
+
+// A value to write, as the server's input text of whatever type the column
+// has (the parameter's type is left for the server to infer from it).
+PgParam paramOf(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return PgParam::null(0);
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+        return {0, QByteArray::number(v.toLongLong())};
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return {0, QByteArray::number(v.toDouble(), 'g', 17)};
+    case QMetaType::QDate:
+        return {0, v.toDate().toString(Qt::ISODate).toUtf8()};
+    case QMetaType::QByteArray:
+        return {0, "\\x" + v.toByteArray().toHex()};
+    default:
+        return {0, v.toString().toUtf8()};
+    }
+}
+
+PgParam paramOf(const CellView &c)
+{
+    switch (c.type) {
+    case CellView::Null: return PgParam::null(0);
+    case CellView::Integer: return {0, QByteArray::number(qlonglong(c.integer()))};
+    case CellView::Real: return {0, QByteArray::number(c.real(), 'g', 17)};
+    case CellView::Text: return {0, QByteArray(c.bytes.data(), qsizetype(c.bytes.size()))};
+    case CellView::Blob: return {0, "\\x" + QByteArray(c.bytes.data(), qsizetype(c.bytes.size())).toHex()};
+    }
+    return PgParam::null(0);
+}
+
+// The canonical text of a NUMERIC as a view into the server's text (see
+// canonicalDecimal()): the trailing zeros of the decimals and a bare '.'
+// dropped, "-0" as "0". No copy: a million amounts are read this way.
+std::string_view canonicalNumeric(std::string_view t)
+{
+    const std::size_t dot = t.find('.');
+    if (dot == std::string_view::npos || t.find_first_of("eE") != std::string_view::npos)
+        return t;
+    std::size_t end = t.size();
+    while (end > dot + 1 && t[end - 1] == '0')
+        --end;
+    if (end == dot + 1)
+        --end;
+    t = t.substr(0, end);
+    return t == "-0" ? std::string_view("0") : t;
+}
+
+// The rows of a result, each appended to `rows` in the form the file's
+// back end gives the same values.
+void appendRows(const PgResult &result, RowStore &rows)
+{
+    const int columns = result.columnCount();
+    enum class As { Integer, Real, Numeric, Bool, Bytes, Text };
+    std::vector<As> as(std::size_t(columns), As::Text);
+    for (int c = 0; c < columns; ++c) {
+        switch (result.columnType(c)) {
+        case PgType::Int2:
+        case PgType::Int4:
+        case PgType::Int8:
+        case PgType::Oid: as[std::size_t(c)] = As::Integer; break;
+        case PgType::Float4:
+        case PgType::Float8: as[std::size_t(c)] = As::Real; break;
+        case PgType::Numeric: as[std::size_t(c)] = As::Numeric; break;
+        case PgType::Bool: as[std::size_t(c)] = As::Bool; break;
+        case PgType::Bytea: as[std::size_t(c)] = As::Bytes; break;
+        default: break;
+        }
+    }
+    std::vector<CellView> cells(static_cast<std::size_t>(columns));
+    std::vector<std::int64_t> integers(static_cast<std::size_t>(columns));
+    std::vector<double> reals(static_cast<std::size_t>(columns));
+    std::vector<QByteArray> bytes(static_cast<std::size_t>(columns));
+    for (int r = 0, n = result.rowCount(); r < n; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            const std::size_t i = std::size_t(c);
+            CellView &cell = cells[i];
+            if (result.isNull(r, c)) {
+                cell = CellView();
+                continue;
+            }
+            const std::string_view text = result.raw(r, c);
+            switch (as[i]) {
+            case As::Integer:
+                std::from_chars(text.data(), text.data() + text.size(), integers[i]);
+                cell = {CellView::Integer, std::string_view(reinterpret_cast<const char *>(&integers[i]), 8)};
+                break;
+            case As::Bool:
+                integers[i] = text == "t" ? 1 : 0;
+                cell = {CellView::Integer, std::string_view(reinterpret_cast<const char *>(&integers[i]), 8)};
+                break;
+            case As::Real:
+                reals[i] = QByteArray(text.data(), qsizetype(text.size())).toDouble();
+                cell = {CellView::Real, std::string_view(reinterpret_cast<const char *>(&reals[i]), 8)};
+                break;
+            case As::Numeric: cell = {CellView::Text, canonicalNumeric(text)}; break;
+            case As::Bytes:
+                bytes[i] = QByteArray::fromHex(QByteArray(text.data(), qsizetype(text.size())).mid(2));
+                cell = {CellView::Blob, std::string_view(bytes[i].constData(), std::size_t(bytes[i].size()))};
+                break;
+            case As::Text: cell = {CellView::Text, text}; break;
+            }
+        }
+        rows.appendRow(cells);
+    }
+}
+
+} // namespace
+
+PgBackend::PgBackend(const QString &connectionInfo) : m_pg(std::make_unique<PgConnection>())
+{
+    m_pg->setConnectionInfo(connectionInfo);
+}
+
+PgBackend::~PgBackend() = default;
+
+void PgBackend::use(LedgerConnection &ledger, const QString &connectionInfo, int retryMs)
+{
+    auto backend = std::make_unique<PgBackend>(connectionInfo);
+    PgConnection *pg = backend->m_pg.get();
+    pg->setRetryInterval(retryMs);
+    QObject::connect(pg, &PgConnection::changedElsewhere, &ledger, &LedgerConnection::changedElsewhere);
+    QObject::connect(pg, &PgConnection::connectionLost, &ledger, &LedgerConnection::serverLost);
+    QObject::connect(pg, &PgConnection::reconnected, &ledger, &LedgerConnection::serverReconnected);
+    ledger.useServer(std::move(backend));
+}
+
+void PgBackend::open() { m_pg->open(); }
+
+void PgBackend::close()
+{
+    m_pg->close();
+    m_inTransaction = false;
+}
+
+bool PgBackend::isOpen() const { return m_pg->isOpen(); }
+
+QString PgBackend::ledgerName() const { return m_pg->ledgerName(); }
+
+const PgBackend::Table &PgBackend::table(unsigned oid)
+{
+    const auto found = m_tables.constFind(oid);
+    if (found != m_tables.constEnd())
+        return found.value();
+    const PgResult r = m_pg->exec("SELECT c.relname, a.attnum, a.attname FROM pg_class c "
+                                  "JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum > 0 AND NOT a.attisdropped "
+                                  "WHERE c.oid = $1",
+                                  {{PgType::Oid, QByteArray::number(oid)}}, PgConnection::Retry::OnLostConnection);
+    Table t;
+    for (int row = 0; row < r.rowCount(); ++row) {
+        t.name = r.value(row, 0).toString().toUtf8();
+        t.columns.insert(int(r.value(row, 1).toLongLong()), r.value(row, 2).toString().toUtf8());
+    }
+    return *m_tables.insert(oid, t);
+}
+
+void PgBackend::read(const QString &sql, const QHash<QString, QString> &parameters, std::vector<Field> &fields,
+                     RowStore &rows)
+{
+    if (sql.trimmed().isEmpty())
+        throw LedgerError(Kind::Database, QStringLiteral("查询语句是空的。"));
+    QStringList names;
+    const std::optional<Statement> statement = Statements::fromText(sql);
+    const QByteArray text = PgConnection::positionalText(statement ? Statements::serverText(*statement) : sql, &names);
+    std::vector<PgParam> values;
+    for (const QString &name : names) {
+        const auto found = parameters.constFind(name.toLower());
+        if (found == parameters.constEnd())
+            throw LedgerError(Kind::BadParameter, QStringLiteral("查询参数 %1 没有赋值。").arg(name));
+        values.push_back(PgParam::bigint(parameterValue(name, found.value())));
+    }
+    const PgResult result = m_pg->exec(text, values, PgConnection::Retry::OnLostConnection);
+
+    const int columns = result.columnCount();
+    fields.assign(std::size_t(columns), Field());
+    for (int c = 0; c < columns; ++c) {
+        Field &f = fields[std::size_t(c)];
+        f.name = result.columnName(c);
+        if (const unsigned oid = result.columnTable(c); oid != 0) {
+            const Table &t = table(oid);
+            f.column = t.columns.value(result.columnTableColumn(c));
+            if (!f.column.isEmpty())
+                f.table = t.name;
+        }
+    }
+    rows.reset(columns);
+    appendRows(result, rows);
+}
+
+QByteArray PgBackend::keyColumn(const QByteArray &table)
+{
+    const auto found = m_keys.constFind(table);
+    if (found != m_keys.constEnd())
+        return found.value();
+    const PgResult r = m_pg->exec("SELECT a.attname, a.atttypid FROM pg_index i "
+                                  "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY (i.indkey) "
+                                  "WHERE i.indrelid = to_regclass(quote_ident($1)) AND i.indisprimary",
+                                  {PgParam{PgType::Text, table}}, PgConnection::Retry::OnLostConnection);
+    QByteArray key;
+    if (r.rowCount() == 1) {
+        const auto type = unsigned(r.value(0, 1).toLongLong());
+        if (type == PgType::Int2 || type == PgType::Int4 || type == PgType::Int8)
+            key = r.value(0, 0).toString().toUtf8();
+    }
+    m_keys.insert(table, key);
+    return key;
+}
+
+void PgBackend::lostWhileWriting(const LedgerError &error) const
+{
+    throw LedgerError(Kind::Unreachable,
+                      QStringLiteral("与%1的连接断开了，更改没有保存，您输入的内容仍然保留。"
+                                     "程序正在重新连接，连上以后请再保存一次。")
+                          .arg(ledgerName()),
+                      error.detail());
+}
+
+bool PgBackend::write(const RowWrite &w, RowStore &written)
+{
+    using K = RowWrite::Kind;
+    const QByteArray table = quotedName(w.table);
+    std::vector<PgParam> params;
+    auto mark = [&](PgParam p) {
+        params.push_back(std::move(p));
+        return "$" + QByteArray::number(qsizetype(params.size()));
+    };
+    if (!m_inTransaction || m_pg->session() != m_session)
+        lostWhileWriting(LedgerError(Kind::Unreachable, {}));
+    QByteArray sql;
+    if (w.kind == K::Insert) {
+        std::vector<QByteArray> columns = w.columns;
+        QByteArray marks;
+        const QByteArray key = keyColumn(w.table);
+        if (!key.isEmpty()) {
+            if (m_unsure && m_unsure->sameEntry(w)) {
+                m_writing = m_unsure;
+            } else {
+                const PgResult id = execWriting("SELECT nextval(pg_get_serial_sequence(quote_ident($1), $2))",
+                                                {PgParam{PgType::Text, w.table}, PgParam{PgType::Text, key}});
+                m_writing = KeyedInsert{w.table, w.columns, w.values, key, id.value(0, 0).toLongLong()};
+            }
+            columns.insert(columns.begin(), key);
+            marks = mark(PgParam::bigint(m_writing->id));
+        }
+        for (const QVariant &v : w.values)
+            marks += (marks.isEmpty() ? "" : ", ") + mark(paramOf(v));
+        sql = "INSERT INTO " + table
+              + (columns.empty() ? QByteArray(" DEFAULT VALUES") : " (" + nameList(columns) + ") VALUES (" + marks + ")");
+        if (m_writing)
+            sql += " ON CONFLICT (" + quotedName(key) + ") DO NOTHING";
+    } else {
+        QByteArray assignments;
+        for (std::size_t i = 0; i < w.columns.size(); ++i)
+            assignments += (assignments.isEmpty() ? "" : ", ") + quotedName(w.columns[i]) + " = " + mark(paramOf(w.values[i]));
+        QByteArray match;
+        for (std::size_t i = 0; i < w.matchColumns.size(); ++i)
+            match += (match.isEmpty() ? "" : " AND ") + quotedName(w.matchColumns[i]) + " IS NOT DISTINCT FROM "
+                     + mark(paramOf(w.matchValues[i]));
+        if (!w.keyed)
+            match = "ctid = (SELECT ctid FROM " + table + " WHERE " + match + " LIMIT 1 FOR UPDATE)";
+        sql = w.kind == K::Update ? "UPDATE " + table + " SET " + assignments + " WHERE " + match
+                                  : "DELETE FROM " + table + " WHERE " + match;
+    }
+    if (w.kind != K::Delete)
+        sql += " RETURNING " + nameList(w.returning);
+
+    PgResult result = execWriting(sql, params);
+    if (w.kind == K::Delete)
+        return result.affectedRows() == 1;
+    // The same entry again after a commit that was cut off, and the first
+    // went through after all: it is the row with its key.
+    if (result.rowCount() == 0 && m_writing)
+        result = execWriting("SELECT " + nameList(w.returning) + " FROM " + table + " WHERE " + quotedName(m_writing->key)
+                                 + " = $1",
+                             {PgParam::bigint(m_writing->id)});
+    written.reset(int(w.returning.size()));
+    if (result.rowCount() == 0)
+        return false;
+    RowStore all(result.columnCount());
+    appendRows(result, all);
+    std::vector<CellView> cells(w.returning.size());
+    for (std::size_t c = 0; c < cells.size(); ++c)
+        cells[c] = all.cell(0, int(c));
+    written.appendRow(cells);
+    return true;
+}
+
+PgResult PgBackend::execWriting(const QByteArray &sql, const std::vector<PgParam> &params)
+{
+    try {
+        return m_pg->exec(sql, params);
+    } catch (const LedgerError &e) {
+        if (e.kind() == Kind::Unreachable)
+            lostWhileWriting(e);
+        throw;
+    }
+}
+
+void PgBackend::begin()
+{
+    try {
+        // BEGIN changes nothing: on a connection found lost it may go again.
+        m_pg->exec("BEGIN", {}, PgConnection::Retry::OnLostConnection);
+    } catch (const LedgerError &e) {
+        if (e.kind() == Kind::Unreachable)
+            lostWhileWriting(e);
+        throw;
+    }
+    m_inTransaction = true;
+    m_session = m_pg->session();
+}
+
+void PgBackend::commit()
+{
+    if (!m_inTransaction || m_pg->session() != m_session)
+        lostWhileWriting(LedgerError(Kind::Unreachable, {}));
+    try {
+        m_pg->exec("COMMIT");
+        m_inTransaction = false;
+        m_unsure.reset();
+        m_writing.reset();
+    } catch (const LedgerError &e) {
+        m_inTransaction = false;
+        // Saved again, the entry keeps its key (see write()).
+        if (e.kind() == Kind::Unreachable && m_writing)
+            m_unsure = m_writing;
+        m_writing.reset();
+        if (e.kind() == Kind::Unreachable)
+            throw LedgerError(Kind::Unreachable,
+                              QStringLiteral("与%1的连接在保存时断开了，不能确定这次更改是否已经保存；"
+                                             "您输入的内容仍然保留。连上以后请再保存一次（新记录不会因此重复）；"
+                                             "如果那时提示记录已在别处被修改，说明更改已经保存了，请重新显示列表查看。")
+                                  .arg(ledgerName()),
+                              e.detail());
+        throw;
+    }
+}
+
+void PgBackend::rollback() noexcept
+{
+    m_writing.reset();
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    if (m_pg->session() != m_session || !m_pg->isConnected())
+        return; // the server rolled it back when the connection went
+    try {
+        m_pg->exec("ROLLBACK");
+    } catch (...) {
+    }
+}

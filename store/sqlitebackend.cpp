@@ -1,0 +1,229 @@
+#include "sqlitebackend.h"
+
+#include "statementcache.h"
+
+#include "ledgerconnection.h"
+#include "ledgerhistory.h"
+#include "parameter.h"
+#include "storeinternal.h"
+
+#include <QDate>
+
+#include <sqlite3.h>
+
+namespace {
+
+using Kind = LedgerError::Kind;
+using Access = LedgerConnection::Access;
+
+QByteArray quotedName(const QByteArray &name)
+{
+    QByteArray q = name;
+    q.replace('"', "\"\"");
+    return '"' + q + '"';
+}
+
+QByteArray nameList(const std::vector<QByteArray> &names, const char *after = "")
+{
+    QByteArray list;
+    for (const QByteArray &n : names)
+        list += (list.isEmpty() ? "" : ", ") + quotedName(n) + after;
+    return list;
+}
+
+void bindVariant(sqlite3_stmt *st, int index, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(st, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Bool:
+        sqlite3_bind_int64(st, index, v.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(st, index, v.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob64(st, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDate: {
+        const QByteArray t = v.toDate().toString(Qt::ISODate).toUtf8();
+        sqlite3_bind_text64(st, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        sqlite3_bind_text64(st, index, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
+    }
+    }
+}
+
+void bindCell(sqlite3_stmt *st, int index, const CellView &c)
+{
+    switch (c.type) {
+    case CellView::Null: sqlite3_bind_null(st, index); break;
+    case CellView::Integer: sqlite3_bind_int64(st, index, c.integer()); break;
+    case CellView::Real: sqlite3_bind_double(st, index, c.real()); break;
+    case CellView::Text:
+        sqlite3_bind_text64(st, index, c.bytes.data(), c.bytes.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+    case CellView::Blob: sqlite3_bind_blob64(st, index, c.bytes.data(), c.bytes.size(), SQLITE_TRANSIENT); break;
+    }
+}
+
+struct Prepared {
+    sqlite3_stmt *st = nullptr;
+    ~Prepared() { sqlite3_finalize(st); }
+};
+
+} // namespace
+
+void SqliteBackend::read(const QString &sql, const QHash<QString, QString> &parameters, std::vector<Field> &fields,
+                         RowStore &rows)
+{
+    sqlite3 *db = StoreInternal::handle(m_connection);
+    const QByteArray text = sql.toUtf8();
+
+    Prepared s;
+    const char *tail = nullptr;
+    int rc = sqlite3_prepare_v3(db, text.constData(), int(text.size()), 0, &s.st, &tail);
+    if (rc != SQLITE_OK)
+        throw m_connection.errorFor(rc, Access::Read);
+    if (!s.st)
+        throw LedgerError(Kind::Database, QStringLiteral("查询语句是空的。"));
+    if (!QByteArray(tail).trimmed().isEmpty())
+        throw LedgerError(Kind::Database, QStringLiteral("一次只能执行一条查询语句。"));
+
+    // Parameters by name only; each text becomes the number it spells.
+    for (int i = 1, n = sqlite3_bind_parameter_count(s.st); i <= n; ++i) {
+        const char *raw = sqlite3_bind_parameter_name(s.st, i);
+        if (!raw || raw[0] != ':')
+            throw LedgerError(Kind::BadParameter, QStringLiteral("查询语句的参数必须有名称（:a 这样的形式）。"));
+        const QString name = QString::fromUtf8(raw + 1);
+        const auto found = parameters.constFind(name.toLower());
+        if (found == parameters.constEnd())
+            throw LedgerError(Kind::BadParameter, QStringLiteral("查询参数 %1 没有赋值。").arg(name));
+        sqlite3_bind_int64(s.st, i, parameterValue(name, found.value()));
+    }
+
+    const int columns = sqlite3_column_count(s.st);
+    fields.assign(std::size_t(columns), Field());
+    for (int c = 0; c < columns; ++c) {
+        Field &f = fields[std::size_t(c)];
+        f.name = QString::fromUtf8(sqlite3_column_name(s.st, c));
+        const char *t = sqlite3_column_table_name(s.st, c);
+        const char *origin = sqlite3_column_origin_name(s.st, c);
+        if (t && origin) {
+            f.table = t;
+            f.column = origin;
+        }
+    }
+
+    rows.reset(columns);
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW)
+        rows.appendFrom(s.st);
+    if (rc != SQLITE_DONE)
+        throw m_connection.errorFor(rc, Access::Read);
+}
+
+// This is a second read of the file: another program's lock can refuse it
+// as well, and then the open fails rather than going on without a key.
+QByteArray SqliteBackend::keyColumn(const QByteArray &table)
+{
+    Prepared info;
+    const QByteArray sql = "PRAGMA table_info(" + quotedName(table) + ")";
+    int rc = sqlite3_prepare_v2(StoreInternal::handle(m_connection), sql.constData(), -1, &info.st, nullptr);
+    if (rc != SQLITE_OK)
+        throw m_connection.errorFor(rc, Access::Read);
+    QByteArray keyColumn;
+    int keys = 0;
+    while ((rc = sqlite3_step(info.st)) == SQLITE_ROW) {
+        if (sqlite3_column_int(info.st, 5) > 0) {
+            ++keys;
+            const QByteArray type = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(info.st, 2)));
+            if (type.compare("INTEGER", Qt::CaseInsensitive) == 0)
+                keyColumn = reinterpret_cast<const char *>(sqlite3_column_text(info.st, 1));
+        }
+    }
+    if (rc != SQLITE_DONE)
+        throw m_connection.errorFor(rc, Access::Read);
+    return keys == 1 ? keyColumn : QByteArray();
+}
+
+bool SqliteBackend::write(const RowWrite &w, RowStore &written)
+{
+    using K = RowWrite::Kind;
+    const QByteArray table = quotedName(w.table);
+    QByteArray sql;
+    if (w.kind == K::Insert) {
+        QByteArray marks;
+        for (std::size_t i = 0; i < w.columns.size(); ++i)
+            marks += i ? ", ?" : "?";
+        sql = "INSERT INTO " + table
+              + (w.columns.empty() ? QByteArray(" DEFAULT VALUES") : " (" + nameList(w.columns) + ") VALUES (" + marks + ")");
+    } else {
+        // Matches the row as it was read, compared with IS so that NULLs
+        // match. Without a key, the first such row.
+        QByteArray match;
+        for (const QByteArray &c : w.matchColumns)
+            match += (match.isEmpty() ? "" : " AND ") + quotedName(c) + " IS ?";
+        if (!w.keyed)
+            match = "rowid = (SELECT rowid FROM " + table + " WHERE " + match + " LIMIT 1)";
+        sql = w.kind == K::Update ? "UPDATE " + table + " SET " + nameList(w.columns, " = ?") + " WHERE " + match
+                                  : "DELETE FROM " + table + " WHERE " + match;
+    }
+    if (w.kind != K::Delete)
+        sql += " RETURNING " + nameList(w.returning);
+
+    sqlite3 *db = StoreInternal::handle(m_connection);
+    // Kept prepared: compiling a write (with the history's triggers in it)
+    // costs more than running it.
+    CachedStatement s(StoreInternal::statements(m_connection), db, sql);
+    int rc = s.rc;
+    if (rc != SQLITE_OK)
+        throw m_connection.errorFor(rc, Access::Write);
+    int index = 1;
+    for (const QVariant &v : w.values)
+        bindVariant(s.st, index++, v);
+    for (const CellView &c : w.matchValues)
+        bindCell(s.st, index++, c);
+
+    bool found = false;
+    written.reset(int(w.returning.size()));
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        if (!found)
+            written.appendFrom(s.st);
+        found = true;
+    }
+    if (rc != SQLITE_DONE)
+        throw m_connection.errorFor(rc, Access::Write);
+    return w.kind == K::Delete ? sqlite3_changes(db) == 1 : found;
+}
+
+void SqliteBackend::begin()
+{
+    StoreInternal::execute(m_connection, "BEGIN IMMEDIATE");
+    try {
+        m_connection.history()->prepareWrite();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+void SqliteBackend::commit() { StoreInternal::execute(m_connection, "COMMIT"); }
+
+void SqliteBackend::rollback() noexcept
+{
+    sqlite3 *db = StoreInternal::handle(m_connection);
+    if (db && !sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}

@@ -1,0 +1,747 @@
+// The store on its two back ends, the SQLite file and a PostgreSQL server:
+// the same lists, sums, statistics, writes and refusals through Dataset,
+// one table of cases with the back end as a column. The server is started
+// once for the program (PgTestServer). Then what only a server has: changes
+// told by other programs, two programs racing on one ledger, and a server
+// that goes away in the middle of a post.
+
+#include "aggregates.h"
+#include "dataset.h"
+#include "ledgerconnection.h"
+#include "ledgerfixture.h"
+#include "mainwindow.h"
+#include "peerprocess.h"
+#include "pgbackend.h"
+#include "pgconnection.h"
+#include "pgledgersettings.h"
+#include "program.h"
+#include "pgtestserver.h"
+#include "serverfollow.h"
+#include "testseed.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMenu>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QStatusBar>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include <libpq-fe.h>
+
+using Kind = LedgerError::Kind;
+using Params = QList<QPair<QString, QString>>;
+
+namespace {
+
+const QString Database = QStringLiteral("backends");
+const QString Sqlite = QStringLiteral("sqlite");
+const QString Postgres = QStringLiteral("postgresql");
+
+struct Entry {
+    const char *amount, *date, *item, *remark;
+};
+// Amounts that binary fractions cannot hold, a negative one, an empty one,
+// a date with a time of day, Chinese and multi-line texts.
+const Entry IncomeEntries[] = {
+    {"0.1", "2024-07-01", "工资", nullptr},
+    {"0.2", "2024-07-31", "奖金", "七月\n第二行"},
+    {"8500", "2024-07-15 09:30:00", "工资", ""},
+    {"-12.34", "2023-07-09", "退款", nullptr},
+    {"1250.5", "2024-12-31", "年终", nullptr},
+    {nullptr, "2024-07-20", "未填金额", nullptr},
+};
+const Entry ExpenseEntries[] = {
+    {"0.01", "2024-07-02", "菜", nullptr},
+    {"350", "2024-02-29", "电费", "闰年"},
+    {"1700.5", "2024-07-04", "房租", nullptr},
+    {"-0.5", "2025-01-01", "找零", nullptr},
+};
+
+QVariant cellOf(const char *text) { return text ? QVariant(QString::fromUtf8(text)) : QVariant(); }
+PgParam paramOf(const char *text) { return text ? PgParam{0, QByteArray(text)} : PgParam::null(0); }
+
+QString textOf(const QVariant &v) { return v.isValid() && !v.isNull() ? v.toString() : QStringLiteral("∅"); }
+
+// A list as a user compares it: the field names, then each row's values
+// ("∅" for NULL) without the hidden id, the rows sorted.
+QStringList shape(const Dataset &ds)
+{
+    QStringList names;
+    for (int f = 0; f < ds.fieldCount(); ++f)
+        if (f != ds.keyField())
+            names << ds.fieldName(f);
+    QStringList rows;
+    for (int r = 0; r < ds.recordCount(); ++r) {
+        QStringList cells;
+        for (int f = 0; f < ds.fieldCount(); ++f)
+            if (f != ds.keyField())
+                cells << textOf(ds.cell(r, f).toVariant());
+        rows << cells.join(u'|');
+    }
+    rows.sort();
+    return QStringList{names.join(u'|')} + rows;
+}
+
+// One of two programs racing on one entry of the server's ledger: for
+// `duration` ms it reads the list, adds 1 to the entry's amount and saves,
+// again and again; a refused save (the other program saved first) is
+// thrown away and the list read again. Reports "ready", then at the end
+// "done SAVED REFUSED".
+int peerMain(const QStringList &args)
+{
+    LedgerConnection connection;
+    PgBackend::use(connection, args.value(2));
+    QRandomGenerator rng(args.value(3).toUInt());
+    const int duration = args.value(4).toInt();
+    try {
+        connection.open();
+    } catch (const LedgerError &e) {
+        PeerProcess::say("BAD open " + e.message().toUtf8());
+        return 3;
+    }
+    Dataset ds(&connection);
+    ds.setFieldKind(QStringLiteral("本次进帐"), FieldKind::Amount);
+    PeerProcess::say("ready");
+    char go[16];
+    if (!std::fgets(go, sizeof go, stdin))
+        return 5;
+    qint64 saved = 0, refused = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < duration) {
+        try {
+            ds.close();
+            ds.run(Statement::AllIncome);
+            const int amount = ds.fieldIndex(QStringLiteral("本次进帐"));
+            ds.edit();
+            ds.setFieldText(amount, QString::number(ds.text(0, amount).toLongLong() + 1));
+            if (rng.bounded(2))
+                QThread::usleep(rng.bounded(500));
+            ds.post();
+            ++saved;
+        } catch (const LedgerError &e) {
+            if (e.kind() != Kind::Conflict) {
+                PeerProcess::say(QByteArray("BAD ") + PeerProcess::kindName(e.kind()) + ' ' + e.detail().toUtf8());
+                return 4;
+            }
+            ++refused;
+        }
+    }
+    PeerProcess::say("done " + QByteArray::number(saved) + ' ' + QByteArray::number(refused));
+    return 0;
+}
+
+// The chart sums as text, figure by figure.
+QStringList rendered(const Aggregates::MonthTotals &t)
+{
+    QStringList out{QStringLiteral("dates %1 amounts %2").arg(t.unreadable.dates).arg(t.unreadable.amounts)};
+    for (int m = 0; m < 12; ++m)
+        out << QStringLiteral("%1: %2 (%3) %4 (%5)")
+                   .arg(m + 1)
+                   .arg(t.income[std::size_t(m)].text())
+                   .arg(t.incomeEntries[std::size_t(m)])
+                   .arg(t.expense[std::size_t(m)].text())
+                   .arg(t.expenseEntries[std::size_t(m)]);
+    return out;
+}
+QStringList rendered(const Aggregates::ItemTotals &t)
+{
+    QStringList out{QStringLiteral("total %1 dates %2").arg(t.total.text()).arg(t.unreadable.dates)};
+    for (const Aggregates::ItemTotal &i : t.items)
+        out << QStringLiteral("%1 %2 (%3)").arg(Aggregates::itemLabel(i), i.total.text()).arg(i.entries);
+    return out;
+}
+QStringList rendered(const Aggregates::YearTotals &t)
+{
+    QStringList out{QStringLiteral("dates %1").arg(t.unreadable.dates)};
+    for (const Aggregates::YearTotal &y : t.years)
+        out << QStringLiteral("%1: %2 %3").arg(y.year).arg(y.income.text(), y.expense.text());
+    return out;
+}
+
+} // namespace
+
+class TestBackends : public QObject {
+    Q_OBJECT
+
+    PgTestServer m_server;
+    std::unique_ptr<LedgerFixture> m_file;
+
+    QString serverInfo() const { return m_server.connectionInfo(QStringLiteral("mother"), Database); }
+
+    // A connection to the ledger of that back end, open, as another
+    // program on another computer would have it.
+    std::unique_ptr<LedgerConnection> openLedger(const QString &backend)
+    {
+        auto c = std::make_unique<LedgerConnection>();
+        if (backend == Postgres)
+            PgBackend::use(*c, serverInfo(), 100);
+        else
+            c->setDatabaseName(m_file->path());
+        c->open();
+        return c;
+    }
+
+    // Both ledgers emptied and given the same entries.
+    void fill()
+    {
+        m_file = std::make_unique<LedgerFixture>();
+        PgConnection pg;
+        pg.setConnectionInfo(serverInfo());
+        pg.open();
+        pg.exec("DELETE FROM gain");
+        pg.exec("DELETE FROM expen");
+        for (const Entry &e : IncomeEntries) {
+            m_file->addIncome(cellOf(e.amount), cellOf(e.date), cellOf(e.item), cellOf(e.remark));
+            pg.exec("INSERT INTO gain(本次进帐, 进帐时间, 进帐人, 备注) VALUES ($1, $2, $3, $4)",
+                    {paramOf(e.amount), paramOf(e.date), paramOf(e.item), paramOf(e.remark)});
+        }
+        for (const Entry &e : ExpenseEntries) {
+            m_file->addExpense(cellOf(e.amount), cellOf(e.date), cellOf(e.item), cellOf(e.remark));
+            pg.exec("INSERT INTO expen(消费金额, 消费日期, 消费者, 备注) VALUES ($1, $2, $3, $4)",
+                    {paramOf(e.amount), paramOf(e.date), paramOf(e.item), paramOf(e.remark)});
+        }
+    }
+
+    static void backends()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << Sqlite;
+        QTest::newRow("postgresql") << Postgres;
+    }
+
+    static void setKinds(Dataset &ds)
+    {
+        for (const char *amount : {"本次进帐", "消费金额"})
+            ds.setFieldKind(QString::fromUtf8(amount), FieldKind::Amount);
+        for (const char *date : {"进帐时间", "消费日期"})
+            ds.setFieldKind(QString::fromUtf8(date), FieldKind::Date);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QString failed = m_server.start();
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        const QString out = m_server.setupLedger({QStringLiteral("--database"), Database, QStringLiteral("--member"),
+                                                  QStringLiteral("mother"), QStringLiteral("--member"),
+                                                  QStringLiteral("father")});
+        QVERIFY2(out.isEmpty(), qPrintable(out));
+    }
+
+    void init()
+    {
+        if (!m_server.isRunning())
+            QVERIFY(m_server.start().isEmpty());
+        fill();
+    }
+
+    // Each page statement lists and sums exactly the same on both.
+    void statements_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<int>("statement");
+        QTest::addColumn<Params>("params");
+        QTest::addColumn<QStringList>("expected");
+        using S = Statement;
+        const QString income = QStringLiteral("本次进帐|进帐时间|进帐人|备注");
+        const QString expense = QStringLiteral("消费金额|消费日期|消费者|备注");
+        struct Case {
+            const char *name;
+            S statement;
+            Params params;
+            QStringList expected;
+        };
+        const QList<Case> cases = {
+            {"AllExpense", S::AllExpense, {},
+             {expense, "-0.5|2025-01-01|找零|∅", "0.01|2024-07-02|菜|∅", "1700.5|2024-07-04|房租|∅", "350|2024-02-29|电费|闰年"}},
+            {"IncomeOfMonth 2024 7", S::IncomeOfMonth, {{"b", "2024"}, {"c", "7"}},
+             {income, "0.1|2024-07-01|工资|∅", "0.2|2024-07-31|奖金|七月\n第二行", "8500|2024-07-15 09:30:00|工资|",
+              "∅|2024-07-20|未填金额|∅"}},
+            {"IncomeOfMonth ' 2024 ' '07'", S::IncomeOfMonth, {{"b", " 2024 "}, {"c", "07"}},
+             {income, "0.1|2024-07-01|工资|∅", "0.2|2024-07-31|奖金|七月\n第二行", "8500|2024-07-15 09:30:00|工资|",
+              "∅|2024-07-20|未填金额|∅"}},
+            {"IncomeOfMonth none", S::IncomeOfMonth, {{"b", "2024"}, {"c", "1"}}, {income}},
+            {"ExpenseOfMonth 2024 2", S::ExpenseOfMonth, {{"b", "2024"}, {"c", "2"}}, {expense, "350|2024-02-29|电费|闰年"}},
+            {"IncomeTotal", S::IncomeTotal, {}, {"l1", "9738.46"}},
+            {"ExpenseTotal", S::ExpenseTotal, {}, {"l2", "2050.01"}},
+            {"IncomeTotalOfMonth 2024 7", S::IncomeTotalOfMonth, {{"a", "2024"}, {"b", "7"}}, {"l1", "8500.3"}},
+            {"IncomeTotalOfMonth empty", S::IncomeTotalOfMonth, {{"a", "2022"}, {"b", "7"}}, {"l1", "∅"}},
+            {"ExpenseTotalOfMonth 2024 7", S::ExpenseTotalOfMonth, {{"c", "2024"}, {"d", "7"}}, {"l2", "1700.51"}},
+            {"IncomeTotalOfYear 2024", S::IncomeTotalOfYear, {{"a", "2024"}}, {"l1", "9750.8"}},
+            {"ExpenseTotalOfYear 2025", S::ExpenseTotalOfYear, {{"c", "2025"}}, {"l2", "-0.5"}},
+        };
+        for (const QString &backend : {Sqlite, Postgres})
+            for (const Case &c : cases)
+                QTest::addRow("%s %s", qPrintable(backend), c.name) << backend << int(c.statement) << c.params << c.expected;
+    }
+    void statements()
+    {
+        QFETCH(QString, backend);
+        QFETCH(int, statement);
+        QFETCH(Params, params);
+        QFETCH(QStringList, expected);
+        auto c = openLedger(backend);
+        Dataset ds(c.get());
+        ds.run(Statement(statement), params);
+        QCOMPARE(shape(ds), expected);
+        // A list of a table can be written to and knows its key; a sum cannot.
+        const bool list = !ds.fieldName(0).startsWith(u'l');
+        QCOMPARE(ds.canModify(), list);
+        QCOMPARE(ds.keyField() >= 0, list);
+    }
+
+    // The sums behind the charts and the report agree on both, to the
+    // last decimal.
+    void chartSums()
+    {
+        using namespace Aggregates;
+        using Aggregates::Kind;
+        m_file->addExpense(QStringLiteral("3"), QVariant(), QStringLiteral("无日期"), QVariant());
+        auto file = openLedger(Sqlite);
+        auto server = openLedger(Postgres);
+        PgConnection pg;
+        pg.setConnectionInfo(serverInfo());
+        pg.open();
+        pg.exec("INSERT INTO expen(消费金额, 消费者) VALUES (3, '无日期')");
+
+        QCOMPARE(rendered(byYear(*server)), rendered(byYear(*file)));
+        QCOMPARE(rendered(byYear(*server)),
+                 (QStringList{"dates 1", "2023: -12.34 0", "2024: 9750.8 2050.51", "2025: 0 -0.5"}));
+        QCOMPARE(rendered(byMonth(*server, 2024)), rendered(byMonth(*file, 2024)));
+        QCOMPARE(rendered(byMonth(*server, 2024))[7], QStringLiteral("7: 8500.3 (4) 1700.51 (2)"));
+        for (int month : {0, 7}) {
+            QCOMPARE(rendered(byItem(*server, Kind::Income, 2024, month, 3)), rendered(byItem(*file, Kind::Income, 2024, month, 3)));
+            QCOMPARE(rendered(byItem(*server, Kind::Expense, 2024, month, 0)), rendered(byItem(*file, Kind::Expense, 2024, month, 0)));
+        }
+        QCOMPARE(rendered(byItem(*server, Kind::Income, 2024, 7, 3)),
+                 (QStringList{"total 8500.3 dates 0", "工资 8500.1 (2)", "奖金 0.2 (1)", "未填金额 0 (1)"}));
+    }
+
+    void badParameter_data() { backends(); }
+    void badParameter()
+    {
+        QFETCH(QString, backend);
+        auto c = openLedger(backend);
+        Dataset ds(c.get());
+        try {
+            ds.run(Statement::IncomeOfMonth, {{"b", "2024年"}, {"c", "7"}});
+            QFAIL("ran");
+        } catch (const LedgerError &e) {
+            QCOMPARE(e.kind(), Kind::BadParameter);
+            QVERIFY(e.message().contains(QStringLiteral("2024年")));
+        }
+        QVERIFY(!ds.isActive());
+    }
+
+    // An insert, a change and a deletion, each read back by another
+    // connection, with the values exactly as typed.
+    void writesReadBack_data() { backends(); }
+    void writesReadBack()
+    {
+        QFETCH(QString, backend);
+        auto c = openLedger(backend);
+        Dataset ds(c.get());
+        setKinds(ds);
+        ds.run(Statement::AllExpense);
+        QSignalSpy changed(c.get(), &LedgerConnection::changed);
+
+        ds.append();
+        ds.setFieldText(ds.fieldIndex("消费金额"), QStringLiteral(" 12.50 "));
+        ds.setFieldText(ds.fieldIndex("消费日期"), QStringLiteral("2024/7/9"));
+        ds.setFieldText(ds.fieldIndex("消费者"), QStringLiteral("水果 🍎"));
+        ds.post();
+        QCOMPARE(ds.state(), Dataset::State::Browse);
+        QVERIFY(ds.cell(ds.currentRow(), ds.keyField()).type == CellView::Integer); // the key the table gave
+        QCOMPARE(ds.text(ds.currentRow(), ds.fieldIndex("消费金额")), QStringLiteral("12.5"));
+
+        for (int r = 0; r < ds.recordCount(); ++r)
+            if (ds.text(r, ds.fieldIndex("消费者")) == QStringLiteral("电费"))
+                ds.setCurrentRow(r);
+        ds.edit();
+        ds.setFieldText(ds.fieldIndex("消费金额"), QStringLiteral("999999999999.9999"));
+        ds.setFieldText(ds.fieldIndex("备注"), QString());
+        ds.post();
+
+        for (int r = 0; r < ds.recordCount(); ++r)
+            if (ds.text(r, ds.fieldIndex("消费者")) == QStringLiteral("菜"))
+                ds.setCurrentRow(r);
+        ds.remove();
+        QTRY_VERIFY(changed.count() > 0);
+        QCOMPARE(changed.first().first().toStringList(), QStringList{QStringLiteral("expen")});
+
+        auto other = openLedger(backend);
+        Dataset seen(other.get());
+        seen.run(Statement::AllExpense);
+        QCOMPARE(shape(seen), (QStringList{QStringLiteral("消费金额|消费日期|消费者|备注"), "-0.5|2025-01-01|找零|∅",
+                                           "12.5|2024-07-09|水果 🍎|∅", "1700.5|2024-07-04|房租|∅",
+                                           "999999999999.9999|2024-02-29|电费|∅"}));
+        // The changed entry keeps its place: the list is in the order of entry.
+        for (int r = 1; r < seen.recordCount(); ++r)
+            QVERIFY(seen.cell(r - 1, seen.keyField()).integer() < seen.cell(r, seen.keyField()).integer());
+        Dataset total(other.get());
+        total.run(Statement::ExpenseTotal);
+        QCOMPARE(textOf(total.cell(0, 0).toVariant()), QStringLiteral("1000000001712.4999"));
+    }
+
+    // A change or deletion of an entry that another program changed or
+    // deleted since it was read is refused, and what was typed stays.
+    void conflictRefused_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("deleting");
+        QTest::addColumn<bool>("otherDeletes");
+        for (const QString &b : {Sqlite, Postgres}) {
+            QTest::addRow("%s change after change", qPrintable(b)) << b << false << false;
+            QTest::addRow("%s change after delete", qPrintable(b)) << b << false << true;
+            QTest::addRow("%s delete after change", qPrintable(b)) << b << true << false;
+        }
+    }
+    void conflictRefused()
+    {
+        QFETCH(QString, backend);
+        QFETCH(bool, deleting);
+        QFETCH(bool, otherDeletes);
+        auto mine = openLedger(backend);
+        auto theirs = openLedger(backend);
+        Dataset a(mine.get()), b(theirs.get());
+        a.run(Statement::AllIncome);
+        b.run(Statement::AllIncome);
+        const int item = a.fieldIndex("进帐人");
+        const QString before = a.text(0, item);
+
+        if (otherDeletes) {
+            b.remove();
+        } else {
+            b.edit();
+            b.setFieldText(item, QStringLiteral("他们改的"));
+            b.post();
+        }
+        try {
+            if (deleting) {
+                a.remove();
+            } else {
+                a.edit();
+                a.setFieldText(item, QStringLiteral("我改的"));
+                a.post();
+            }
+            QFAIL("the second change was written");
+        } catch (const LedgerError &e) {
+            QCOMPARE(e.kind(), Kind::Conflict);
+            QVERIFY(e.message().contains(QStringLiteral("已在别处被修改或删除")));
+        }
+        QCOMPARE(a.state(), deleting ? Dataset::State::Browse : Dataset::State::Edit);
+        QCOMPARE(a.text(0, item), deleting ? before : QStringLiteral("我改的"));
+        QCOMPARE(a.recordCount(), int(std::size(IncomeEntries)));
+
+        Dataset seen(mine.get());
+        seen.run(Statement::AllIncome);
+        const QStringList items = [&] {
+            QStringList l;
+            for (int r = 0; r < seen.recordCount(); ++r)
+                l << seen.text(r, item);
+            return l;
+        }();
+        QVERIFY(!items.contains(QStringLiteral("我改的")));
+        QCOMPARE(items.contains(QStringLiteral("他们改的")), !otherDeletes);
+    }
+
+    // The server stops in the middle of typing an entry: the save is
+    // refused with a message that says nothing was saved, the entry stays
+    // as typed, and once the server is back the same save goes through,
+    // once.
+    void serverGoneMidPost_data()
+    {
+        QTest::addColumn<bool>("inserting");
+        QTest::newRow("new entry") << true;
+        QTest::newRow("changed entry") << false;
+    }
+    void serverGoneMidPost()
+    {
+        QFETCH(bool, inserting);
+        auto c = openLedger(Postgres);
+        QSignalSpy lost(c.get(), &LedgerConnection::serverLost);
+        QSignalSpy back(c.get(), &LedgerConnection::serverReconnected);
+        Dataset ds(c.get());
+        setKinds(ds);
+        ds.run(Statement::AllExpense);
+        const int item = ds.fieldIndex("消费者");
+        if (inserting) {
+            ds.append();
+            ds.setFieldText(ds.fieldIndex("消费金额"), QStringLiteral("66.6"));
+            ds.setFieldText(ds.fieldIndex("消费日期"), QStringLiteral("2024-07-09"));
+        } else {
+            ds.edit();
+        }
+        ds.setFieldText(item, QStringLiteral("停电时输入"));
+        const Dataset::State typing = ds.state();
+
+        m_server.stop(PgTestServer::Stop::Fast);
+        try {
+            ds.post();
+            QFAIL("saved without a server");
+        } catch (const LedgerError &e) {
+            QCOMPARE(e.kind(), Kind::Unreachable);
+            QVERIFY2(e.message().contains(QStringLiteral("更改没有保存")), qPrintable(e.message()));
+            QVERIFY(e.message().contains(QStringLiteral("您输入的内容仍然保留")));
+        }
+        QCOMPARE(ds.state(), typing);
+        QCOMPARE(ds.text(ds.currentRow(), item), QStringLiteral("停电时输入"));
+        QVERIFY(lost.count() > 0 || lost.wait(2000));
+
+        QVERIFY(m_server.start().isEmpty());
+        QVERIFY(back.wait(5000));
+        ds.post();
+        QCOMPARE(ds.state(), Dataset::State::Browse);
+
+        auto other = openLedger(Postgres);
+        Dataset seen(other.get());
+        seen.run(Statement::AllExpense);
+        int found = 0;
+        for (int r = 0; r < seen.recordCount(); ++r)
+            found += seen.text(r, item) == QStringLiteral("停电时输入");
+        QCOMPARE(found, 1);
+        QCOMPARE(seen.recordCount(), int(std::size(ExpenseEntries)) + (inserting ? 1 : 0));
+    }
+
+    // The connection is cut while the server is committing a save: it is
+    // not known whether the save went through, and the message says so;
+    // the entry stays as typed and can be saved once the connection is back.
+    void connectionCutDuringCommit_data()
+    {
+        QTest::addColumn<bool>("wentThrough");
+        QTest::newRow("commit lost") << false;
+        QTest::newRow("only its answer lost") << true;
+    }
+    void connectionCutDuringCommit()
+    {
+        QFETCH(bool, wentThrough);
+        // A check at commit time that takes a while, so that the cut comes
+        // in the middle of the commit.
+        QString out = m_server.psql(Database, QStringLiteral(
+            "CREATE FUNCTION slow_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_sleep(5); "
+            "RETURN NULL; END $$; CREATE CONSTRAINT TRIGGER slow_commit AFTER INSERT ON expen DEFERRABLE "
+            "INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION slow_commit();"));
+        QVERIFY2(out.isEmpty(), qPrintable(out));
+        auto c = openLedger(Postgres);
+        QSignalSpy back(c.get(), &LedgerConnection::serverReconnected);
+        Dataset ds(c.get());
+        ds.run(Statement::AllExpense);
+        ds.append();
+        const int item = ds.fieldIndex("消费者");
+        ds.setFieldText(item, QStringLiteral("提交时断线"));
+        const QByteArray admin = m_server.connectionInfo(QStringLiteral("postgres"), Database).toUtf8();
+        // Another connection ends ours as soon as it is seen committing.
+        std::thread cutter([admin] {
+            PGconn *conn = PQconnectdb(admin.constData());
+            for (int tries = 0; tries < 100; ++tries) {
+                PGresult *r = PQexec(conn, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                           "WHERE query = 'COMMIT' AND state = 'active' AND pid <> pg_backend_pid()");
+                const bool done = PQntuples(r) > 0;
+                PQclear(r);
+                if (done)
+                    break;
+                QThread::msleep(20);
+            }
+            PQfinish(conn);
+        });
+        try {
+            ds.post();
+            cutter.join();
+            QFAIL("saved through a cut connection");
+        } catch (const LedgerError &e) {
+            cutter.join();
+            QCOMPARE(e.kind(), Kind::Unreachable);
+            QVERIFY2(e.message().contains(QStringLiteral("不能确定这次更改是否已经保存")), qPrintable(e.message()));
+        }
+        QCOMPARE(ds.state(), Dataset::State::Insert);
+        QCOMPARE(ds.text(ds.currentRow(), item), QStringLiteral("提交时断线"));
+        out = m_server.psql(Database, QStringLiteral("DROP TRIGGER slow_commit ON expen; DROP FUNCTION slow_commit();"));
+        QVERIFY2(out.isEmpty(), qPrintable(out));
+        // As if the server had committed the entry and only the answer was
+        // lost: the entry is there, under the key the save gave it.
+        if (wentThrough) {
+            out = m_server.psql(Database, QStringLiteral("INSERT INTO expen(id, 消费者) SELECT last_value, '提交时断线' "
+                                                         "FROM expen_id_seq"));
+            QVERIFY2(out.isEmpty(), qPrintable(out));
+        }
+
+        QVERIFY(back.count() > 0 || back.wait(5000));
+        ds.post();
+        QCOMPARE(ds.text(ds.currentRow(), item), QStringLiteral("提交时断线"));
+        Dataset seen(c.get());
+        seen.run(Statement::AllExpense);
+        QCOMPARE(seen.recordCount(), int(std::size(ExpenseEntries)) + 1); // saved once
+    }
+
+    // Two programs on one server add to the same entry as fast as they
+    // can: every save acknowledged is in the entry, every refused one is
+    // not, and the race did refuse some.
+    void twoProgramsRace()
+    {
+        {
+            auto c = openLedger(Postgres);
+            Dataset ds(c.get());
+            ds.run(Statement::AllIncome);
+            while (ds.recordCount() > 1)
+                ds.remove();
+            ds.edit();
+            ds.setFieldText(ds.fieldIndex("本次进帐"), QStringLiteral("0"));
+            ds.post();
+        }
+        const quint32 seed = testSeed();
+        struct Peer {
+            QProcess process;
+            QByteArray output;
+        } peers[2];
+        for (int i = 0; i < 2; ++i) {
+            peers[i].process.start(QCoreApplication::applicationFilePath(),
+                                   {QStringLiteral("--peer"), serverInfo(), QString::number(seed + quint32(i)),
+                                    QStringLiteral("2000")});
+            QVERIFY2(peers[i].process.waitForStarted(), qPrintable(peers[i].process.errorString()));
+        }
+        for (Peer &p : peers) {
+            while (!p.output.contains("ready\n") && p.process.state() == QProcess::Running && p.process.waitForReadyRead(60000))
+                p.output += p.process.readAllStandardOutput();
+            QVERIFY2(p.output.contains("ready\n"), p.output.constData());
+        }
+        for (Peer &p : peers)
+            p.process.write("go\n");
+        for (Peer &p : peers)
+            QVERIFY(p.process.waitForBytesWritten(5000));
+        qint64 saved = 0, refused = 0;
+        for (Peer &p : peers) {
+            QVERIFY(p.process.waitForFinished(60000));
+            p.output += p.process.readAllStandardOutput();
+            QVERIFY2(p.process.exitCode() == 0, p.output.constData());
+            const QList<QByteArray> done = p.output.mid(p.output.indexOf("done ")).trimmed().split(' ');
+            QCOMPARE(done.size(), 3);
+            saved += done[1].toLongLong();
+            refused += done[2].toLongLong();
+        }
+        auto c = openLedger(Postgres);
+        Dataset ds(c.get());
+        ds.run(Statement::IncomeTotal);
+        QCOMPARE(ds.text(0, 0), QString::number(saved));
+        qInfo("saved %lld, refused %lld", saved, refused);
+        QVERIFY2(saved > 10, "the programs hardly saved");
+        QVERIFY2(refused > 0, "no save ran into the other program's");
+    }
+
+    // A shared ledger remembered in the settings is what a start without
+    // options opens; a password is never remembered with it.
+    void rememberedServerOpens()
+    {
+        QTemporaryDir config;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+        {
+            QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ledgora"),
+                               QStringLiteral("Ledgora"));
+            PgLedgerSettings::save(settings, serverInfo() + QStringLiteral(" password=secret"));
+        }
+        ErrorCatcher errors;
+        QString where;
+        int entries = -1;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *form = qobject_cast<MainWindow *>(w)) {
+                    where = form->connection->isServer() ? form->connection->filePath() : QString();
+                    entries = form->expenseList->recordCount();
+                    form->close();
+                }
+        });
+        QCOMPARE(runProgram(), 0);
+        QCOMPARE(errors.messages, QStringList());
+        QVERIFY2(where.contains(Database), qPrintable(where));
+        QCOMPARE(entries, int(std::size(ExpenseEntries)));
+        QFile conf(config.filePath(QStringLiteral("Ledgora/Ledgora.conf")));
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QVERIFY(!conf.readAll().contains("secret"));
+    }
+
+    // The window on a server: a change another program commits shows in
+    // the list within two seconds, without 显示; a list with an entry
+    // being typed keeps it and follows once it is saved. The edit menu's
+    // history items are off.
+    void windowFollowsServer()
+    {
+        MainWindowOptions options;
+        options.server = serverInfo();
+        MainWindow window(options);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Dataset *expenses = window.expenseList;
+        Dataset *income = window.incomeList;
+        QCOMPARE(expenses->recordCount(), int(std::size(ExpenseEntries)));
+        expenses->setCurrentRow(2);
+        const QString current = expenses->text(2, expenses->fieldIndex("消费者"));
+        income->edit();
+        const int incomeItem = income->fieldIndex("进帐人");
+        income->setFieldText(incomeItem, QStringLiteral("正在输入"));
+
+        auto other = openLedger(Postgres);
+        Dataset theirs(other.get());
+        theirs.run(Statement::AllExpense);
+        theirs.insert();
+        theirs.setFieldText(theirs.fieldIndex("消费者"), QStringLiteral("另一台电脑"));
+        theirs.post();
+        Dataset theirIncome(other.get());
+        theirIncome.run(Statement::AllIncome);
+        theirIncome.append();
+        theirIncome.setFieldText(theirIncome.fieldIndex("进帐人"), QStringLiteral("另一台电脑"));
+        theirIncome.post();
+
+        QTRY_COMPARE_WITH_TIMEOUT(expenses->recordCount(), int(std::size(ExpenseEntries)) + 1, 2000);
+        QCOMPARE(expenses->text(expenses->currentRow(), expenses->fieldIndex("消费者")), current);
+        QTest::qWait(300);
+        QCOMPARE(income->state(), Dataset::State::Edit);
+        QCOMPARE(income->text(income->currentRow(), incomeItem), QStringLiteral("正在输入"));
+        QCOMPARE(income->recordCount(), int(std::size(IncomeEntries)));
+        income->post();
+        QTRY_COMPARE_WITH_TIMEOUT(income->recordCount(), int(std::size(IncomeEntries)) + 1, 2000);
+
+        auto *undo = window.findChild<QAction *>(QStringLiteral("UndoAction"));
+        auto *bin = window.findChild<QAction *>(QStringLiteral("RecycleBinAction"));
+        QVERIFY(undo && bin);
+        window.findChild<QMenu *>(QStringLiteral("EditMenu"))->aboutToShow();
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(!bin->isEnabled());
+        QVERIFY(bin->toolTip().contains(QStringLiteral("共享账本")));
+        for (const char *name : {"ShowLedgerAction", "ImportStatementAction", "ExportAction", "ImportOldLedger"}) {
+            auto *action = window.findChild<QAction *>(QLatin1String(name));
+            QVERIFY2(action && !action->isEnabled(), name);
+        }
+
+        m_server.stop(PgTestServer::Stop::Fast);
+        QTRY_COMPARE_WITH_TIMEOUT(window.statusBar()->currentMessage(), ServerFollow::lostMessage(), 2000);
+        if (qEnvironmentVariableIsSet("LEDGORA_SCREENSHOT"))
+            window.grab().save(qEnvironmentVariable("LEDGORA_SCREENSHOT"));
+        QVERIFY(m_server.start().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().isEmpty(), 5000);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 2 && qstrcmp(argv[1], "--peer") == 0) {
+        QCoreApplication app(argc, argv);
+        return peerMain(app.arguments());
+    }
+    QApplication app(argc, argv);
+    TestBackends test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_backends.moc"
