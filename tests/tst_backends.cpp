@@ -16,7 +16,7 @@
 #include "pgledgersettings.h"
 #include "program.h"
 #include "pgtestserver.h"
-#include "serverfollow.h"
+#include "serverstatus.h"
 #include "testseed.h"
 
 #include <QAction>
@@ -725,7 +725,7 @@ private slots:
         }
 
         m_server.stop(PgTestServer::Stop::Fast);
-        QTRY_COMPARE_WITH_TIMEOUT(window.statusBar()->currentMessage(), ServerFollow::lostMessage(), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.statusBar()->currentMessage(), ServerStatus::lostMessage(), 2000);
         if (qEnvironmentVariableIsSet("LEDGORA_SCREENSHOT"))
             window.grab().save(qEnvironmentVariable("LEDGORA_SCREENSHOT"));
         QVERIFY(m_server.start().isEmpty());

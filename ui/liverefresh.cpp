@@ -20,6 +20,9 @@ LiveRefresh::LiveRefresh(LedgerConnection *connection, const QList<QPair<QString
 {
     connect(connection->history(), &LedgerHistory::applied, this, &LiveRefresh::onApplied);
     connect(connection, &LedgerConnection::rewritten, this, &LiveRefresh::onRewritten);
+    // Another computer's change to a shared ledger: which rows it touched is
+    // not told, so each list of the table is read again.
+    connect(connection, &LedgerConnection::changedElsewhere, this, &LiveRefresh::onRewritten);
     for (const auto &[table, list] : m_lists) {
         Dataset *dataset = list;
         // Once the entry is saved or thrown away, on the next pass of the

@@ -21,6 +21,8 @@ class StatisticsPage;
 //   LedgerConnection::rewritten, or a step of more than ManyRows rows) each
 //   list of the table reads its own statement again, keeping its month and
 //   its current entry where that is still listed;
+// - on a shared ledger, after another computer's change
+//   (LedgerConnection::changedElsewhere), the same;
 // - a list with an entry being typed waits until it is saved or thrown
 //   away, so nothing typed is lost;
 // - the statistics boxes that show totals run again with the year and month

@@ -20,7 +20,7 @@
 #include "pgbackend.h"
 #include "programicon.h"
 #include "scrollingpages.h"
-#include "serverfollow.h"
+#include "serverstatus.h"
 #include "statements.h"
 #include "statisticspage.h"
 #include "transferactions.h"
@@ -144,7 +144,8 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     incomeList->run(Statement::AllIncome);
     expenseList->run(Statement::AllExpense);
     ledgerFileActions = new LedgerFileActions(this, fileMenu, connection);
-    // Undo, redo and the recycle bin; the pages follow what they write.
+    // Undo, redo and the recycle bin; the pages follow what they write, and
+    // on a shared ledger what other computers write.
     new LiveRefresh(connection, {{QStringLiteral("gain"), incomeList}, {QStringLiteral("expen"), expenseList}},
                     statisticsPage, this);
     new EditMenu(this, connection->history());
@@ -155,8 +156,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     // A ledger on a server follows other computers' changes; it is no file
     // to show, and imports and exports write and read the file's own way.
     if (connection->isServer()) {
-        new ServerFollow(connection, {{QStringLiteral("gain"), incomeList}, {QStringLiteral("expen"), expenseList}},
-                         statusBar(), this);
+        new ServerStatus(connection, statusBar(), this);
         fileMenu->setToolTipsVisible(true);
         for (const char *name : {"ShowLedgerAction", "ImportStatementAction", "ExportAction", "ImportOldLedger"})
             if (auto *action = findChild<QAction *>(QLatin1String(name))) {
