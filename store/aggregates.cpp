@@ -139,11 +139,11 @@ StoredValue::Amount storedAmount(sqlite3_value *value)
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
         integer = sqlite3_value_int64(value);
-        cell = {CellView::Integer, std::string_view(reinterpret_cast<const char *>(&integer), sizeof integer)};
+        cell = CellView::ofInteger(integer);
         break;
     case SQLITE_FLOAT:
         real = sqlite3_value_double(value);
-        cell = {CellView::Real, std::string_view(reinterpret_cast<const char *>(&real), sizeof real)};
+        cell = CellView::ofReal(real);
         break;
     case SQLITE_TEXT:
         cell = {CellView::Text, std::string_view(reinterpret_cast<const char *>(sqlite3_value_text(value)),

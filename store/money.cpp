@@ -27,10 +27,45 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
+// The usual amount text ("8065.97", "-12"): a sign, up to 14 digits, and up
+// to 4 after a point, nothing around. Read in 64 bits (at most 10^18 units,
+// inside the range), it gives what the general reading below gives; false
+// for any other text, which that reading takes.
+bool parseUsual(std::string_view s, std::int64_t &out)
+{
+    std::size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (!s.empty() && (s[0] == '-' || s[0] == '+'))
+        i = 1;
+    std::uint64_t units = 0;
+    const std::size_t whole = i;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+        units = units * 10 + unsigned(s[i] - '0');
+    std::size_t digits = i - whole;
+    if (digits > 14)
+        return false;
+    int places = 0;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        for (; i < s.size() && s[i] >= '0' && s[i] <= '9' && places < 4; ++i, ++places)
+            units = units * 10 + unsigned(s[i] - '0');
+        digits += std::size_t(places);
+    }
+    if (digits == 0 || i != s.size())
+        return false;
+    for (; places < 4; ++places)
+        units *= 10;
+    out = negative ? -std::int64_t(units) : std::int64_t(units);
+    return true;
+}
+
 // Parses sign, integer digits, fraction digits. With `round`, extra decimals
 // round the result; without it they make the text invalid.
 std::optional<std::int64_t> parseDecimal(std::string_view s, bool round)
 {
+    std::int64_t usual;
+    if (parseUsual(s, usual))
+        return usual;
     s = trim(s);
     bool negative = false;
     if (!s.empty() && (s.front() == '-' || s.front() == '+')) {

@@ -6,13 +6,22 @@
 
 #include <sqlite3.h>
 
+#include <bit>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
-// An arena reference: chunk index in the high bits, position in the low 32.
+// An arena reference: chunk index in the high 32 bits, position in the low 32.
 constexpr int PositionBits = 32;
 constexpr std::size_t ChunkSize = std::size_t(4) << 20;
+// The reference of a row of NULLs, which has no record.
+constexpr std::uint64_t BlankRow = ~std::uint64_t(0);
+
+// A cell's header byte: the storage class in the low 3 bits; above them the
+// number of bytes of an integer (0 to 8), or the length of a text or blob
+// up to 30, or 31 when a length (LEB128) follows.
+constexpr int LongLength = 31;
 
 std::size_t readLength(const char *&p)
 {
@@ -40,21 +49,124 @@ int writeLength(char *p, std::size_t n)
     return k;
 }
 
+// The fewest bytes from which sign extension gives the integer back.
+int integerBytes(std::uint64_t bits)
+{
+    const auto v = std::int64_t(bits);
+    int n = 0;
+    while (n < 8) {
+        const int shift = 64 - 8 * n;
+        const std::int64_t back = n == 0 ? 0 : std::int64_t(bits << shift) >> shift;
+        if (back == v)
+            break;
+        ++n;
+    }
+    return n;
+}
+
+// Reads the cell at `p` and moves `p` past it.
+CellView readCell(const char *&p)
+{
+    const auto header = static_cast<unsigned char>(*p++);
+    CellView c;
+    c.type = CellView::Type(header & 7);
+    const int size = header >> 3;
+    switch (c.type) {
+    case CellView::Null:
+        break;
+    case CellView::Integer: {
+        std::uint64_t u = 0;
+        std::memcpy(&u, p, std::size_t(size)); // little-endian
+        p += size;
+        if (size > 0 && size < 8) {
+            const int shift = 64 - 8 * size;
+            u = std::uint64_t(std::int64_t(u << shift) >> shift);
+        }
+        c.bits = u;
+        break;
+    }
+    case CellView::Real:
+        std::memcpy(&c.bits, p, sizeof c.bits);
+        p += sizeof c.bits;
+        break;
+    case CellView::Text:
+    case CellView::Blob: {
+        const std::size_t n = size == LongLength ? readLength(p) : std::size_t(size);
+        c.bytes = std::string_view(p, n);
+        p += n;
+        break;
+    }
+    }
+    return c;
+}
+
+// The cells of the current row of a stepped statement, the texts and blobs
+// pointing into SQLite's memory until the next step. The connection is used
+// on one thread only, where reading the statement's values directly is safe
+// and costs a fraction of the sqlite3_column_*() calls.
+CellView columnCell(sqlite3_stmt *st, int column)
+{
+    sqlite3_value *v = sqlite3_column_value(st, column);
+    CellView c;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        c.type = CellView::Integer;
+        c.bits = std::uint64_t(sqlite3_value_int64(v));
+        break;
+    case SQLITE_FLOAT: {
+        c.type = CellView::Real;
+        const double d = sqlite3_value_double(v);
+        std::memcpy(&c.bits, &d, sizeof d);
+        break;
+    }
+    case SQLITE_TEXT: {
+        c.type = CellView::Text;
+        const auto *t = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        c.bytes = std::string_view(t ? t : "", std::size_t(sqlite3_value_bytes(v)));
+        break;
+    }
+    case SQLITE_BLOB: {
+        c.type = CellView::Blob;
+        const auto *b = static_cast<const char *>(sqlite3_value_blob(v));
+        c.bytes = std::string_view(b ? b : "", std::size_t(sqlite3_value_bytes(v)));
+        break;
+    }
+    default:
+        break;
+    }
+    return c;
+}
+
+// Room for the cells of a row on the stack; a wider result takes the heap.
+class CellBuffer {
+public:
+    explicit CellBuffer(int n)
+    {
+        if (n > int(std::size(m_small))) {
+            m_large.resize(std::size_t(n));
+            m_cells = m_large.data();
+        }
+    }
+    CellView &operator[](int i) { return m_cells[i]; }
+    const CellView *data() const { return m_cells; }
+
+private:
+    CellView m_small[16];
+    std::vector<CellView> m_large;
+    CellView *m_cells = m_small;
+};
+
+static_assert(std::endian::native == std::endian::little, "records keep integers little-endian");
+
 } // namespace
 
-std::int64_t CellView::integer() const
-{
-    std::int64_t v = 0;
-    if (bytes.size() == sizeof v)
-        std::memcpy(&v, bytes.data(), sizeof v);
-    return v;
-}
+std::int64_t CellView::integer() const { return type == Integer ? std::int64_t(bits) : 0; }
 
 double CellView::real() const
 {
     double v = 0;
-    if (bytes.size() == sizeof v)
-        std::memcpy(&v, bytes.data(), sizeof v);
+    if (type == Real)
+        std::memcpy(&v, &bits, sizeof v);
     return v;
 }
 
@@ -82,110 +194,121 @@ RowStore::RowStore(int columns) { reset(columns); }
 void RowStore::reset(int columns)
 {
     m_columns = columns;
-    std::vector<std::uint64_t>().swap(m_cells);
+    std::vector<std::uint64_t>().swap(m_rows);
     m_chunks.clear();
     m_chunkSize.clear();
     m_used = 0;
 }
 
-std::uint64_t RowStore::store(CellView::Type type, const void *data, std::size_t size)
+std::uint64_t RowStore::store(const CellView *cells)
 {
-    if (type == CellView::Null)
-        return 0;
-    const std::size_t need = size + 10;
+    std::size_t need = 0;
+    for (int c = 0; c < m_columns; ++c)
+        need += 1 + 10 + cells[c].bytes.size();
     if (m_chunks.empty() || m_used + need > m_chunkSize.back()) {
         const std::size_t chunk = need > ChunkSize / 4 ? need : ChunkSize;
         m_chunks.emplace_back(new char[chunk]);
         m_chunkSize.push_back(chunk);
         m_used = 0;
     }
-    char *base = m_chunks.back().get() + m_used;
-    const int prefix = writeLength(base, size);
-    if (size)
-        std::memcpy(base + prefix, data, size);
-    const std::uint64_t ref = (std::uint64_t(m_chunks.size() - 1) << PositionBits) | m_used;
-    m_used += std::size_t(prefix) + size;
-    return (ref << 3) | type;
+    const std::size_t start = m_used;
+    char *p = m_chunks.back().get() + m_used;
+    for (int c = 0; c < m_columns; ++c) {
+        const CellView &v = cells[c];
+        switch (v.type) {
+        case CellView::Null:
+            *p++ = 0;
+            break;
+        case CellView::Integer: {
+            const int n = integerBytes(v.bits);
+            *p++ = char(CellView::Integer | (n << 3));
+            std::memcpy(p, &v.bits, std::size_t(n)); // little-endian
+            p += n;
+            break;
+        }
+        case CellView::Real:
+            *p++ = char(CellView::Real);
+            std::memcpy(p, &v.bits, sizeof v.bits);
+            p += sizeof v.bits;
+            break;
+        case CellView::Text:
+        case CellView::Blob: {
+            const std::size_t n = v.bytes.size();
+            if (n < std::size_t(LongLength)) {
+                *p++ = char(v.type | (n << 3));
+            } else {
+                *p++ = char(v.type | (LongLength << 3));
+                p += writeLength(p, n);
+            }
+            if (n)
+                std::memcpy(p, v.bytes.data(), n);
+            p += n;
+            break;
+        }
+        }
+    }
+    m_used = std::size_t(p - m_chunks.back().get());
+    return (std::uint64_t(m_chunks.size() - 1) << PositionBits) | start;
 }
 
-std::uint64_t RowStore::storeValue(sqlite3_stmt *st, int column)
+const char *RowStore::record(int row) const
 {
-    switch (sqlite3_column_type(st, column)) {
-    case SQLITE_INTEGER: {
-        const sqlite3_int64 v = sqlite3_column_int64(st, column);
-        return store(CellView::Integer, &v, sizeof v);
-    }
-    case SQLITE_FLOAT: {
-        const double v = sqlite3_column_double(st, column);
-        return store(CellView::Real, &v, sizeof v);
-    }
-    case SQLITE_TEXT: {
-        const unsigned char *t = sqlite3_column_text(st, column);
-        return store(CellView::Text, t, std::size_t(sqlite3_column_bytes(st, column)));
-    }
-    case SQLITE_BLOB: {
-        const void *b = sqlite3_column_blob(st, column);
-        return store(CellView::Blob, b, std::size_t(sqlite3_column_bytes(st, column)));
-    }
-    default:
-        return 0;
-    }
+    const std::uint64_t ref = m_rows[std::size_t(row)];
+    if (ref == BlankRow)
+        return nullptr;
+    return m_chunks[ref >> PositionBits].get() + (ref & 0xffffffffu);
 }
 
 CellView RowStore::cell(int row, int column) const
 {
-    const std::uint64_t packed = m_cells[std::size_t(row) * std::size_t(m_columns) + std::size_t(column)];
-    const auto type = CellView::Type(packed & 7);
-    if (type == CellView::Null)
+    const char *p = record(row);
+    if (!p)
         return {};
-    const std::uint64_t ref = packed >> 3;
-    const char *p = m_chunks[ref >> PositionBits].get() + (ref & 0xffffffffu);
-    const std::size_t n = readLength(p);
-    return {type, std::string_view(p, n)};
+    for (int c = 0; c < column; ++c)
+        readCell(p);
+    return readCell(p);
 }
 
 void RowStore::appendFrom(sqlite3_stmt *st)
 {
+    CellBuffer cells(m_columns);
     for (int c = 0; c < m_columns; ++c)
-        m_cells.push_back(storeValue(st, c));
+        cells[c] = columnCell(st, c);
+    m_rows.push_back(store(cells.data()));
 }
 
 void RowStore::appendRow(const std::vector<CellView> &cells)
 {
-    for (int c = 0; c < m_columns; ++c) {
-        const CellView &v = cells[std::size_t(c)];
-        m_cells.push_back(v.isNull() ? 0 : store(v.type, v.bytes.data(), v.bytes.size()));
-    }
+    m_rows.push_back(store(cells.data()));
 }
 
-void RowStore::insertBlank(int row)
-{
-    m_cells.insert(m_cells.begin() + std::ptrdiff_t(row) * m_columns, std::size_t(m_columns), 0);
-}
+void RowStore::insertBlank(int row) { m_rows.insert(m_rows.begin() + row, BlankRow); }
 
 void RowStore::assignFrom(int row, sqlite3_stmt *st, const std::vector<int> &statementColumnOf)
 {
+    CellBuffer cells(m_columns);
+    const char *p = record(row);
     for (int c = 0; c < m_columns; ++c) {
+        const CellView old = p ? readCell(p) : CellView();
         const int from = statementColumnOf[std::size_t(c)];
-        if (from >= 0)
-            m_cells[std::size_t(row) * std::size_t(m_columns) + std::size_t(c)] = storeValue(st, from);
+        cells[c] = from >= 0 ? columnCell(st, from) : old;
     }
+    m_rows[std::size_t(row)] = store(cells.data());
 }
 
-void RowStore::remove(int row)
-{
-    const auto first = m_cells.begin() + std::ptrdiff_t(row) * m_columns;
-    m_cells.erase(first, first + m_columns);
-}
+void RowStore::remove(int row) { m_rows.erase(m_rows.begin() + row); }
 
 void RowStore::copyRow(int row, const RowStore &from, int fromRow, const std::vector<bool> &columns)
 {
+    CellBuffer cells(m_columns);
+    const char *p = record(row);
+    const char *q = from.record(fromRow);
     for (int c = 0; c < m_columns; ++c) {
-        if (!columns[std::size_t(c)])
-            continue;
-        const CellView v = from.cell(fromRow, c);
-        m_cells[std::size_t(row) * std::size_t(m_columns) + std::size_t(c)] = store(v.type, v.bytes.data(), v.bytes.size());
+        const CellView own = p ? readCell(p) : CellView();
+        const CellView other = q && c < from.m_columns ? readCell(q) : CellView();
+        cells[c] = columns[std::size_t(c)] ? other : own;
     }
+    m_rows[std::size_t(row)] = store(cells.data());
 }
 
 std::optional<std::int64_t> CellView::amountUnits() const

@@ -3,6 +3,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -10,12 +11,22 @@
 
 struct sqlite3_stmt;
 
-// One stored value as SQLite gave it: its storage class and its bytes (the
-// UTF-8 of a text, the 8 raw bytes of an integer or a real, a blob's bytes).
+// One stored value as SQLite gave it: its storage class, the bytes of a text
+// (UTF-8) or a blob, and the value of an integer or the bits of a real.
 struct CellView {
     enum Type : std::uint8_t { Null = 0, Integer = 1, Real = 2, Text = 3, Blob = 4 };
     Type type = Null;
-    std::string_view bytes;
+    std::string_view bytes;  // Text and Blob
+    std::uint64_t bits = 0;  // Integer: its two's complement; Real: its IEEE 754 bits
+
+    static CellView ofInteger(std::int64_t v) { return {Integer, {}, std::uint64_t(v)}; }
+    static CellView ofReal(double v)
+    {
+        CellView c{Real, {}, 0};
+        static_assert(sizeof v == sizeof c.bits);
+        std::memcpy(&c.bits, &v, sizeof v);
+        return c;
+    }
 
     bool isNull() const { return type == Null; }
     std::int64_t integer() const;
@@ -28,15 +39,19 @@ struct CellView {
 };
 
 // A compact, static copy of the rows of a result: one 8-byte reference per
-// cell into a chunked byte arena, no object per row or per cell. Rows can be
-// inserted, replaced and removed at any position; the bytes of replaced or
-// removed values stay in the arena until clear().
+// row to its record in a chunked byte arena, no object per row or per cell.
+// A record holds the row's cells one after the other, each a header byte
+// (storage class, and the length of a short text or of an integer) and its
+// bytes; an integer keeps only the bytes its value needs. Reading a cell
+// steps over the cells before it in the record: rows are a handful of
+// columns. Rows can be inserted, replaced and removed at any position; the
+// bytes of replaced or removed rows stay in the arena until clear().
 class RowStore {
 public:
     explicit RowStore(int columns = 0);
 
     int columnCount() const { return m_columns; }
-    int rowCount() const { return m_columns ? int(m_cells.size() / std::size_t(m_columns)) : 0; }
+    int rowCount() const { return int(m_rows.size()); }
 
     void reset(int columns);
     void clear() { reset(m_columns); }
@@ -50,19 +65,20 @@ public:
     void appendRow(const std::vector<CellView> &cells);
     // Inserts a row of NULLs before `row`.
     void insertBlank(int row);
-    // Replaces row `row` with the columns of a stepped statement, in order.
+    // Replaces row `row` with the columns of a stepped statement, in order;
+    // a column whose statement column is -1 keeps its value.
     void assignFrom(int row, sqlite3_stmt *statement, const std::vector<int> &statementColumnOf);
     void remove(int row);
     // Copies the columns marked in `columns` of another store's row into `row`.
     void copyRow(int row, const RowStore &from, int fromRow, const std::vector<bool> &columns);
 
-
 private:
-    std::uint64_t store(CellView::Type type, const void *data, std::size_t size);
-    std::uint64_t storeValue(sqlite3_stmt *statement, int column);
+    // Writes a record of m_columns cells and returns its reference.
+    std::uint64_t store(const CellView *cells);
+    const char *record(int row) const;
 
     int m_columns = 0;
-    std::vector<std::uint64_t> m_cells; // (offset << 3) | type, row by row
+    std::vector<std::uint64_t> m_rows; // per row: (chunk << 32) | offset, or BlankRow
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::vector<std::size_t> m_chunkSize;
     std::size_t m_used = 0; // bytes used in the last chunk

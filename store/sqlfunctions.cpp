@@ -17,10 +17,10 @@ CellView viewOf(sqlite3_value *value, std::int64_t &integer, double &real)
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
         integer = sqlite3_value_int64(value);
-        return {CellView::Integer, std::string_view(reinterpret_cast<const char *>(&integer), sizeof integer)};
+        return CellView::ofInteger(integer);
     case SQLITE_FLOAT:
         real = sqlite3_value_double(value);
-        return {CellView::Real, std::string_view(reinterpret_cast<const char *>(&real), sizeof real)};
+        return CellView::ofReal(real);
     case SQLITE_TEXT: {
         const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(value));
         return {CellView::Text, std::string_view(p, std::size_t(sqlite3_value_bytes(value)))};

@@ -43,6 +43,14 @@ private slots:
         const std::int64_t integers[] = {0,
                                          -1,
                                          1,
+                                         127,
+                                         128,
+                                         -128,
+                                         -129,
+                                         8388607,
+                                         -8388609,
+                                         std::int64_t(1) << 31,
+                                         -(std::int64_t(1) << 40),
                                          (std::int64_t(1) << 60) - 1,
                                          std::int64_t(1) << 60,
                                          -(std::int64_t(1) << 60),
@@ -94,6 +102,46 @@ private slots:
             QVERIFY(store->cell(r++, 0).isNull());
             QCOMPARE(store->rowCount(), r);
         }
+    }
+
+    // Cells of every kind side by side, texts around the length that still
+    // fits the cell's first byte; a row partly replaced keeps the rest.
+    void aRowOfMixedCellsReadsBackInEveryColumn()
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "select 300, ?1, null, 2.5, ?2, ?3, -5, ?4", -1, &st, nullptr), SQLITE_OK);
+        const std::string t30(30, 'a'), t31(31, 'b'), big(70000, 'c');
+        const std::string blob(200, '\xff');
+        sqlite3_bind_text(st, 1, t31.data(), int(t31.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, t30.data(), int(t30.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(st, 3, blob.data(), int(blob.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 4, big.data(), int(big.size()), SQLITE_STATIC);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        RowStore rows(8);
+        rows.appendFrom(st);
+        rows.appendFrom(st);
+        auto check = [&](int r, std::int64_t first) {
+            QCOMPARE(rows.cell(r, 0).integer(), first);
+            QCOMPARE(std::string(rows.cell(r, 1).bytes), t31);
+            QVERIFY(rows.cell(r, 2).isNull());
+            QCOMPARE(rows.cell(r, 3).real(), 2.5);
+            QCOMPARE(std::string(rows.cell(r, 4).bytes), t30);
+            QCOMPARE(rows.cell(r, 5).type, CellView::Blob);
+            QCOMPARE(std::string(rows.cell(r, 5).bytes), blob);
+            QCOMPARE(rows.cell(r, 6).integer(), -5);
+            QCOMPARE(std::string(rows.cell(r, 7).bytes), big);
+        };
+        check(0, 300);
+        sqlite3_finalize(st);
+        QCOMPARE(sqlite3_prepare_v2(db, "select 7", -1, &st, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        rows.assignFrom(1, st, {0, -1, -1, -1, -1, -1, -1, -1});
+        check(0, 300);
+        check(1, 7);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
     }
 
     // Inserts and removals at random places, the front and the end, against a plain vector of what each row holds.

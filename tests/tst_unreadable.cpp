@@ -137,6 +137,22 @@ private slots:
         model->setFilter(amount, odd.value);
         QTRY_COMPARE(model->rowCount(), 1);
         QCOMPARE(model->datasetRow(model->index(0, 0)), 1);
+        QCOMPARE(grid->footer()->shownText(amount), QStringLiteral("0（不含 1 条无法识别的金额）"));
+        model->clearFilters();
+        QTRY_COMPARE(model->rowCount(), 2);
+
+        // The note follows the rows: the readable one deleted, the odd one
+        // (now the first) corrected.
+        Dataset *gain = form.incomeList;
+        gain->setCurrentRow(0);
+        gain->remove();
+        QTRY_COMPARE(model->rowCount(), 1);
+        QCOMPARE(grid->footer()->shownText(amount), QStringLiteral("0（不含 1 条无法识别的金额）"));
+        gain->setCurrentRow(0);
+        gain->edit();
+        gain->setFieldText(gain->fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("5"));
+        gain->post();
+        QTRY_COMPARE(grid->footer()->shownText(amount), QStringLiteral("5"));
     }
 
     // An odd date: listed, left out of month and year sums with a note,

@@ -103,7 +103,6 @@ void appendRows(const PgResult &result, RowStore &rows)
     }
     std::vector<CellView> cells(static_cast<std::size_t>(columns));
     std::vector<std::int64_t> integers(static_cast<std::size_t>(columns));
-    std::vector<double> reals(static_cast<std::size_t>(columns));
     std::vector<QByteArray> bytes(static_cast<std::size_t>(columns));
     for (int r = 0, n = result.rowCount(); r < n; ++r) {
         for (int c = 0; c < columns; ++c) {
@@ -117,15 +116,13 @@ void appendRows(const PgResult &result, RowStore &rows)
             switch (as[i]) {
             case As::Integer:
                 std::from_chars(text.data(), text.data() + text.size(), integers[i]);
-                cell = {CellView::Integer, std::string_view(reinterpret_cast<const char *>(&integers[i]), 8)};
+                cell = CellView::ofInteger(integers[i]);
                 break;
             case As::Bool:
-                integers[i] = text == "t" ? 1 : 0;
-                cell = {CellView::Integer, std::string_view(reinterpret_cast<const char *>(&integers[i]), 8)};
+                cell = CellView::ofInteger(text == "t" ? 1 : 0);
                 break;
             case As::Real:
-                reals[i] = QByteArray(text.data(), qsizetype(text.size())).toDouble();
-                cell = {CellView::Real, std::string_view(reinterpret_cast<const char *>(&reals[i]), 8)};
+                cell = CellView::ofReal(QByteArray(text.data(), qsizetype(text.size())).toDouble());
                 break;
             case As::Numeric: cell = {CellView::Text, canonicalNumeric(text)}; break;
             case As::Bytes:

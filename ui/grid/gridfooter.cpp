@@ -47,19 +47,7 @@ bool GridFooter::isAmountColumn(int column) const
     return m_model->kindOf(column) == GridColumn::Kind::Amount || m_model->columns()[column].amount;
 }
 
-int GridFooter::unreadableCount(int column) const
-{
-    const Dataset *dataset = m_model->dataset();
-    const int field = m_model->fieldOf(column);
-    if (!dataset || !dataset->isActive() || field < 0)
-        return 0;
-    const int typed = dataset->isEditing() ? dataset->currentRow() : -1;
-    int n = 0;
-    for (int row : m_model->shownRows())
-        if (row != typed && UnreadableCell::of(dataset->cell(row, field), true, false) != UnreadableCell::What::None)
-            ++n;
-    return n;
-}
+int GridFooter::unreadableCount(int column) const { return m_model->unreadableShown(column); }
 
 QString GridFooter::shownText(int column) const
 {

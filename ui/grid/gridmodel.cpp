@@ -146,23 +146,61 @@ bool GridModel::readUnits(int row, int field, std::int64_t &units) const
     return u.has_value();
 }
 
+bool GridModel::storedUnreadable(int row, int field) const
+{
+    return field >= 0 && m_dataset
+        && UnreadableCell::of(m_dataset->cell(row, field), true, false) != UnreadableCell::What::None;
+}
+
+// Puts `row` into or out of the cache's unreadable rows by its stored value.
+void GridModel::noteUnreadable(AmountCache &cache, int row)
+{
+    const auto at = std::lower_bound(cache.unreadable.begin(), cache.unreadable.end(), row);
+    const bool listed = at != cache.unreadable.end() && *at == row;
+    const bool is = storedUnreadable(row, fieldOf(cache.column));
+    if (is && !listed)
+        cache.unreadable.insert(at, row);
+    else if (!is && listed)
+        cache.unreadable.erase(at);
+}
+
 void GridModel::rebuildCaches()
 {
     const int n = m_dataset && m_dataset->isActive() ? m_dataset->recordCount() : 0;
+    const int pending = m_dataset && m_dataset->isEditing() ? m_dataset->currentRow() : -1;
     for (AmountCache &cache : m_amounts) {
         cache.units.assign(std::size_t(n), 0);
         cache.null.assign(std::size_t(n), 1);
+        cache.unreadable.clear();
         const int field = fieldOf(cache.column);
         if (field < 0)
             continue;
         for (int r = 0; r < n; ++r) {
             std::int64_t u;
-            if (readUnits(r, field, u)) {
+            const bool has = readUnits(r, field, u);
+            if (has) {
                 cache.units[std::size_t(r)] = u;
                 cache.null[std::size_t(r)] = 0;
             }
+            if ((!has || r == pending) && storedUnreadable(r, field))
+                cache.unreadable.push_back(r);
         }
     }
+}
+
+int GridModel::unreadableShown(int column) const
+{
+    if (column < 0 || column >= m_columns.size())
+        return 0;
+    const int a = m_amountIndexOf[std::size_t(column)];
+    if (a < 0 || !m_dataset || !m_dataset->isActive())
+        return 0;
+    const int pending = m_dataset->isEditing() ? m_dataset->currentRow() : -1;
+    int n = 0;
+    for (int r : m_amounts[std::size_t(a)].unreadable)
+        if (r != pending && r < int(m_posOf.size()) && m_posOf[std::size_t(r)] >= 0)
+            ++n;
+    return n;
 }
 
 // The text of a cell as the dataset gives it to every editor (typed text
@@ -503,6 +541,10 @@ void GridModel::onRowInserted(int row)
         const bool has = readUnits(row, fieldOf(cache.column), u);
         cache.units.insert(cache.units.begin() + row, has ? u : 0);
         cache.null.insert(cache.null.begin() + row, has ? 0 : 1);
+        for (auto it = std::lower_bound(cache.unreadable.begin(), cache.unreadable.end(), row);
+             it != cache.unreadable.end(); ++it)
+            ++*it;
+        noteUnreadable(cache, row);
     }
     if (!trivial())
         m_dirty = true;
@@ -579,6 +621,11 @@ void GridModel::onRowRemoved(int row)
             units[a] = 0;
         cache.units.erase(cache.units.begin() + row);
         cache.null.erase(cache.null.begin() + row);
+        auto it = std::lower_bound(cache.unreadable.begin(), cache.unreadable.end(), row);
+        if (it != cache.unreadable.end() && *it == row)
+            it = cache.unreadable.erase(it);
+        for (; it != cache.unreadable.end(); ++it)
+            --*it;
     }
     m_posOf.erase(m_posOf.begin() + row);
     for (int &r : m_order) {
@@ -641,6 +688,7 @@ void GridModel::onRowChanged(int row)
     bool sums = false;
     for (std::size_t a = 0; a < m_amounts.size(); ++a) {
         AmountCache &cache = m_amounts[a];
+        noteUnreadable(cache, row);
         std::int64_t u = 0;
         const bool has = readUnits(row, fieldOf(cache.column), u);
         const bool had = !cache.null[std::size_t(row)];

@@ -145,6 +145,9 @@ public:
     QString footerText(int column) const;
     // The exact total in units, and whether any shown row had an amount.
     __int128 total(int column) const;
+    // The rows shown whose stored amount in `column` cannot be read (the row
+    // being typed left out): the footer names their number beside the sum.
+    int unreadableShown(int column) const;
 
     // Redoes the arrangement now if one is queued (tests; the event loop
     // does it otherwise).
@@ -182,6 +185,10 @@ private:
         int column = -1;
         std::vector<std::int64_t> units; // per dataset row
         std::vector<std::uint8_t> null;  // 1: NULL or not an amount
+        // The dataset rows, ascending, whose stored value is not NULL and not
+        // an amount: few or none in a ledger, so that the footer's note of
+        // them costs nothing per row at a paint.
+        std::vector<int> unreadable;
     };
     struct Identity {
         int row = -1;    // dataset row of a leaf
@@ -201,6 +208,8 @@ private:
     UnreadableCell::What unreadable(int row, int column) const;
     void rebuildCaches();
     bool readUnits(int row, int field, std::int64_t &units) const;
+    bool storedUnreadable(int row, int field) const;
+    void noteUnreadable(AmountCache &cache, int row);
     bool trivial() const { return m_sortColumn < 0 && m_grouping.isEmpty() && m_filters.isEmpty(); }
     void queueArrange();
     // Rebuilds the arrangement; with `notify`, as a layout change that keeps
