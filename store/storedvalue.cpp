@@ -61,15 +61,12 @@ Date date(const CellView &value)
     return d;
 }
 
-Text numberText(const CellView &value, QByteArray &scratch)
+std::string_view numberText(const CellView &value, QByteArray &scratch)
 {
-    Text t;
     if (value.type != CellView::Integer && value.type != CellView::Real)
-        return t;
+        return {};
     scratch = value.toVariant().toString().toUtf8();
-    t.bytes = std::string_view(scratch.constData(), std::size_t(scratch.size()));
-    t.blank = t.bytes.empty();
-    return t;
+    return std::string_view(scratch.constData(), std::size_t(scratch.size()));
 }
 
 CellView view(const QVariant &value, Holder &holder)

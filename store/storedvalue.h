@@ -44,20 +44,19 @@ struct Date {
 Date date(const CellView &value);
 
 // A value read as text, as the grid compares, filters and groups a text
-// or date column: blank for NULL and an empty text; a text or blob by its
-// bytes; a number by the text Qt gives it ("12", "1.5"), made in `scratch`
-// (so the bytes live as long as `scratch` and the value's store).
-struct Text {
-    bool blank = true;
-    std::string_view bytes;
-};
-// The text of an Integer or Real cell, made in `scratch`; blank for others.
-Text numberText(const CellView &value, QByteArray &scratch);
-inline Text text(const CellView &value, QByteArray &scratch)
+// or date column: empty (blank) for NULL and an empty text; a text or blob
+// by its bytes; a number by the text Qt gives it ("12", "1.5"), made in
+// `scratch` (so the bytes live as long as `scratch` and the value's store).
+inline std::string_view text(const CellView &value, QByteArray &scratch);
+// The text of an Integer or Real cell, made in `scratch`; empty for others.
+std::string_view numberText(const CellView &value, QByteArray &scratch);
+
+inline std::string_view text(const CellView &value, QByteArray &scratch)
 {
-    // Inline for the stored texts, which the grid reads a million at a time.
+    // Inline for the stored texts, which the grid reads a million at a
+    // time; a plain string_view comes back in registers.
     if (value.type == CellView::Text || value.type == CellView::Blob)
-        return Text{value.bytes.empty(), value.bytes};
+        return value.bytes;
     return numberText(value, scratch);
 }
 

@@ -220,9 +220,10 @@ std::vector<int> GridArrangement::candidates(int exceptColumn) const
                     const bool null = cache.null[std::size_t(r)];
                     keep = !null && f.unitsValid && cache.units[std::size_t(r)] == f.units;
                 } else {
-                    const StoredValue::Text t = StoredValue::text(cell(), scratch);
-                    keep = f.blank ? t.blank
-                                   : (!t.blank && t.bytes == std::string_view(f.text.constData(), std::size_t(f.text.size())));
+                    const std::string_view bytes = StoredValue::text(cell(), scratch);
+                    keep = f.blank ? bytes.empty()
+                                   : (!bytes.empty()
+                                      && bytes == std::string_view(f.text.constData(), std::size_t(f.text.size())));
                 }
                 if (!keep)
                     break;

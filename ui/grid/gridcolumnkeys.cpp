@@ -84,16 +84,14 @@ ColumnKeys makeColumnKeys(const ColumnSource &source, const QCollator &collator)
     ids.reserve(1024);
     for (int r : rows) {
         const CellView cell = source.dataset->valueView(r, field, holder);
-        const StoredValue::Text t = StoredValue::text(cell, made);
+        const std::string_view bytes = StoredValue::text(cell, made);
         // A number's text or a pending value's bytes move to the scratch;
         // a moved QByteArray keeps its bytes where they are.
         if (!made.isEmpty())
             scratch.push_back(std::exchange(made, QByteArray()));
         if (!holder.bytes.isEmpty())
             scratch.push_back(std::exchange(holder.bytes, QByteArray()));
-        const bool blank = t.blank;
-        const std::string_view bytes = t.bytes;
-        if (blank || bytes.empty()) {
+        if (bytes.empty()) {
             keys.id[std::size_t(r)] = 0;
             ++keys.blankRows;
             continue;
