@@ -101,7 +101,7 @@ public:
     // Groups by validGrouping(columns); forgets the group order of the
     // columns no longer grouped by.
     bool setGrouping(const QList<int> &columns);
-    QList<int> grouping() const { return m_grouping; }
+    const QList<int> &grouping() const { return m_grouping; }
     bool setGroupOrder(int column, Qt::SortOrder order);
     Qt::SortOrder groupOrder(int column) const { return m_groupOrder.value(column, Qt::AscendingOrder); }
     bool setFilter(int column, const std::optional<FilterValue> &value);
