@@ -191,6 +191,13 @@ QVariant Dataset::value(int row, int field) const
     return m_rows.cell(row, field).toVariant();
 }
 
+CellView Dataset::pendingView(int field, StoredValue::Holder &holder) const
+{
+    if (field < 0 || field >= fieldCount())
+        return CellView();
+    return StoredValue::view(m_buffer[std::size_t(field)], holder);
+}
+
 void Dataset::setFieldValue(int field, const QVariant &value)
 {
     if (!isEditing())

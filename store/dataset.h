@@ -5,6 +5,7 @@
 #include "ledgerconnection.h"
 #include "rowstore.h"
 #include "statements.h"
+#include "storedvalue.h"
 
 #include <QHash>
 #include <QObject>
@@ -100,6 +101,17 @@ public:
     // while it is being inserted or changed, otherwise the stored one.
     QVariant value(int row, int field) const;
     QVariant fieldValue(int field) const { return value(m_current, field); }
+    // The same cell as value() gives it, as a CellView (no QVariant for a
+    // stored one), so that sorting, filtering and sums read the pending row
+    // and the stored ones alike through StoredValue; `holder` keeps the
+    // bytes of a pending value.
+    CellView valueView(int row, int field, StoredValue::Holder &holder) const
+    {
+        // Inline: the grid reads a million cells this way when it sorts.
+        if (row == m_current && isEditing())
+            return pendingView(field, holder);
+        return m_rows.cell(row, field);
+    }
     // A cell as a user reads and edits it (FieldKinds::shown of its value:
     // an amount in canonical form); for a field of the pending row that
     // holds refused text, that text as typed.
@@ -166,6 +178,7 @@ private:
     };
 
     void requireActive() const;
+    CellView pendingView(int field, StoredValue::Holder &holder) const;
     void insertAt(int row);
     void writeRow(LedgerBackend::RowWrite &write);
     void setState(State state);

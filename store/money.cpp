@@ -1,5 +1,7 @@
 #include "money.h"
 
+#include "storedvalue.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <locale.h>
@@ -157,23 +159,8 @@ std::optional<std::int64_t> fromInteger(std::int64_t value)
 
 std::optional<std::int64_t> unitsOf(const QVariant &stored)
 {
-    if (!stored.isValid() || stored.isNull())
-        return std::nullopt;
-    switch (stored.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-        return fromInteger(stored.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return fromDouble(stored.toDouble());
-    case QMetaType::QByteArray:
-        return std::nullopt;
-    default: {
-        const QByteArray t = stored.toString().toUtf8();
-        return parseLenient(std::string_view(t.constData(), std::size_t(t.size())));
-    }
-    }
+    StoredValue::Holder holder;
+    return StoredValue::unitsOf(StoredValue::view(stored, holder));
 }
 
 std::string format(__int128 units)

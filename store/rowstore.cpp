@@ -1,6 +1,7 @@
 #include "rowstore.h"
 
 #include "money.h"
+#include "storedvalue.h"
 
 #include <QStringDecoder>
 
@@ -313,12 +314,5 @@ void RowStore::copyRow(int row, const RowStore &from, int fromRow, const std::ve
 
 std::optional<std::int64_t> CellView::amountUnits() const
 {
-    switch (type) {
-    case Integer: return Money::fromInteger(integer());
-    case Real: return Money::fromDouble(real());
-    case Text: return Money::parseLenient(bytes);
-    case Null:
-    case Blob: break;
-    }
-    return std::nullopt;
+    return StoredValue::unitsOf(*this);
 }

@@ -61,4 +61,44 @@ Date date(const CellView &value)
     return d;
 }
 
+std::string_view numberText(const CellView &value, QByteArray &scratch)
+{
+    if (value.type != CellView::Integer && value.type != CellView::Real)
+        return {};
+    scratch = value.toVariant().toString().toUtf8();
+    return std::string_view(scratch.constData(), std::size_t(scratch.size()));
+}
+
+CellView view(const QVariant &value, Holder &holder)
+{
+    CellView v;
+    if (!value.isValid() || value.isNull())
+        return v;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        holder.integer = value.toLongLong();
+        v.type = CellView::Integer;
+        v.bytes = std::string_view(reinterpret_cast<const char *>(&holder.integer), sizeof holder.integer);
+        return v;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        holder.real = value.toDouble();
+        v.type = CellView::Real;
+        v.bytes = std::string_view(reinterpret_cast<const char *>(&holder.real), sizeof holder.real);
+        return v;
+    case QMetaType::QByteArray:
+        holder.bytes = value.toByteArray();
+        v.type = CellView::Blob;
+        break;
+    default:
+        holder.bytes = value.toString().toUtf8();
+        v.type = CellView::Text;
+        break;
+    }
+    v.bytes = std::string_view(holder.bytes.constData(), std::size_t(holder.bytes.size()));
+    return v;
+}
+
 } // namespace StoredValue

@@ -732,8 +732,17 @@ private slots:
         w.grid->cancelRow();
     }
 
+    void failedPostKeepsTheEditingRow_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::newRow("a click on another row") << "click";
+        QTest::newRow("the cursor key down") << "down";
+        QTest::newRow("another current index from code") << "code";
+    }
+
     void failedPostKeepsTheEditingRow()
     {
+        QFETCH(QString, move);
         ErrorCatcher errors;
         LedgerFixture f;
         fill(f);
@@ -742,23 +751,22 @@ private slots:
         w.source.setFieldValue(QStringLiteral("本次进帐"), QStringLiteral("999"));
         // Another program changes the row meanwhile: the post will conflict.
         f.exec(QStringLiteral("update gain set 本次进帐 = '1' where 进帐人 = '奖金'"));
-        auto stillEditing = [&] {
+        // Each try to move gives one message and leaves the row being edited.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (move == QLatin1String("click"))
+                QTest::mouseClick(w.view()->viewport(), Qt::LeftButton, {}, w.rowCenter(2));
+            else if (move == QLatin1String("down"))
+                QTest::keyClick(w.view(), Qt::Key_Down);
+            else
+                w.view()->setCurrentIndex(w.model()->index(0, Amount));
+            QCOMPARE(errors.take().size(), 1);
             QCOMPARE(w.dataset->currentRow(), 1);
             QCOMPARE(w.dataset->state(), Dataset::State::Edit);
             QCOMPARE(w.cell(1, Amount), QStringLiteral("999"));
             QCOMPARE(w.selectedRow(), 1);
             QVERIFY(w.view()->selectionModel()->isRowSelected(1, QModelIndex()));
             QCOMPARE(w.grid->footerText(), QStringLiteral("4499"));
-        };
-        QTest::mouseClick(w.view()->viewport(), Qt::LeftButton, {}, w.rowCenter(2));
-        QCOMPARE(errors.take().size(), 1);
-        stillEditing();
-        QTest::keyClick(w.view(), Qt::Key_Down);
-        QCOMPARE(errors.take().size(), 1);
-        stillEditing();
-        w.view()->setCurrentIndex(w.model()->index(0, Amount));
-        QCOMPARE(errors.take().size(), 1);
-        stillEditing();
+        }
         w.grid->cancelRow();
         QCOMPARE(w.grid->footerText(), QStringLiteral("3700.5"));
         QTest::mouseClick(w.view()->viewport(), Qt::LeftButton, {}, w.rowCenter(2));

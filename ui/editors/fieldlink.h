@@ -13,6 +13,13 @@ class Dataset;
 // and tells its control when what it shows may have changed; it writes
 // through the data source, so a write to a browsed row starts an edit
 // (auto-edit).
+//
+// It validates and converts nothing: what the user typed goes to the
+// dataset as text (Dataset::setFieldText), which reads it by the field's
+// kind and keeps its refusal. The grid's model does the same, so the two
+// thin adapters share the one path into the dataset and a text is read
+// alike wherever it is typed; one item model for both would add a layer
+// without removing a check.
 class FieldLink : public QObject {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "dataset.h"
 #include "money.h"
+#include "storedvalue.h"
 
 #include <QLocale>
 
@@ -10,6 +11,7 @@
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 QCollator gridCollator()
 {
@@ -17,6 +19,14 @@ QCollator gridCollator()
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     return collator;
+}
+
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return text;
 }
 
 ColumnKeys makeColumnKeys(const ColumnSource &source, const QCollator &collator)
@@ -65,35 +75,23 @@ ColumnKeys makeColumnKeys(const ColumnSource &source, const QCollator &collator)
         return keys;
     }
 
-    // Text: hash the stored bytes; the pending row and non-text cells get
-    // bytes of their own, kept alive until the ids are made.
-    const int pending = source.dataset && source.dataset->isEditing() ? source.dataset->currentRow() : -1;
+    // Text: hash the bytes as they are stored; the pending row and the
+    // numbers get bytes of their own, kept alive until the ids are made.
     std::deque<QByteArray> scratch;
+    QByteArray made;
+    StoredValue::Holder holder;
     std::unordered_map<std::string_view, int> ids;
     ids.reserve(1024);
     for (int r : rows) {
-        std::string_view bytes;
-        bool blank = false;
-        if (r == pending) {
-            const QVariant v = source.dataset->value(r, field);
-            if (!v.isValid() || v.isNull()) {
-                blank = true;
-            } else {
-                scratch.push_back(v.toString().toUtf8());
-                bytes = std::string_view(scratch.back().constData(), std::size_t(scratch.back().size()));
-            }
-        } else {
-            const CellView c = source.dataset->cell(r, field);
-            if (c.type == CellView::Null) {
-                blank = true;
-            } else if (c.type == CellView::Text || c.type == CellView::Blob) {
-                bytes = c.bytes;
-            } else {
-                scratch.push_back(c.toVariant().toString().toUtf8());
-                bytes = std::string_view(scratch.back().constData(), std::size_t(scratch.back().size()));
-            }
-        }
-        if (blank || bytes.empty()) {
+        const CellView cell = source.dataset->valueView(r, field, holder);
+        const std::string_view bytes = StoredValue::text(cell, made);
+        // A number's text or a pending value's bytes move to the scratch;
+        // a moved QByteArray keeps its bytes where they are.
+        if (!made.isEmpty())
+            scratch.push_back(std::exchange(made, QByteArray()));
+        if (!holder.bytes.isEmpty())
+            scratch.push_back(std::exchange(holder.bytes, QByteArray()));
+        if (bytes.empty()) {
             keys.id[std::size_t(r)] = 0;
             ++keys.blankRows;
             continue;

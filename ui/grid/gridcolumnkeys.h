@@ -37,6 +37,10 @@ struct ColumnSource {
 // (pinyin for Chinese), digits by value, case ignored.
 QCollator gridCollator();
 
+// A memo as a cell, a group row or a filter list shows it: on one line,
+// each line break a space.
+QString oneLine(QString text);
+
 // Reads a column's values into keys. Texts rank by `collator` (ties by
 // their code units), dates by their text, amounts by value; the pending
 // row of an inserting or editing dataset counts with its pending value.

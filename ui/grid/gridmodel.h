@@ -3,12 +3,10 @@
 #include "datasource.h"
 #include "dataset.h"
 #include "gridcolumn.h"
-#include "gridcolumnkeys.h"
+#include "gridarrangement.h"
 #include "unreadablecell.h"
 
 #include <QAbstractItemModel>
-#include <QCollator>
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -23,22 +21,21 @@ class DataSource;
 
 // The virtual model of a data grid: one column per GridColumn, one leaf row
 // per shown row of the data source's dataset, read from the dataset on
-// demand (no object or QVariant per row). On top of the dataset's own row
-// order it keeps an arrangement: a value filter per column, one sort column
-// and a grouping by one or more columns. The arrangement never changes the
-// dataset; the model maps its rows to dataset rows.
+// demand (no object or QVariant per row). The rows' order, groups and sums
+// are a GridArrangement's; this class only shows them as a Qt item model
+// and tells the views of each change.
+//
+// Editing: a cell's text goes to the data source as typed (setFieldText);
+// the dataset reads it by the field's kind and holds its refusal. The model
+// validates nothing itself, like the page's editors: both are thin adapters
+// over the one path into the dataset, so a text is read the same wherever
+// it is typed.
 //
 // Tree shape: without grouping, every leaf row is a top-level row. With
 // grouping, the top level holds the groups of the first grouping column, each
 // group holds the groups of the next one, and the groups of the last one
-// hold the leaf rows. A group covers a contiguous range of the leaf order.
-// An index's internalId is its parent's group number plus one (0: top level).
-//
-// Sums: the amount columns' units are cached per dataset row
-// (std::vector<int64_t> with a null flag) and the footer total and the
-// group sums are adjusted by the difference on every change of a row, so
-// typing into an amount costs O(depth), not a rescan. The footer sums the
-// rows shown (after the value filters), as grids do.
+// hold the leaf rows. An index's internalId is its parent's group number
+// plus one (0: top level).
 //
 // Changes: an inserted row is put next to the row it was inserted before
 // (inside that row's group); a changed row stays where it is while it is
@@ -60,23 +57,8 @@ public:
         GroupSumRole,                      // QString: the group's sum of the column's amounts
     };
 
-    // The value a column filter keeps: the blank rows (NULL or empty), the
-    // rows whose amount or date cannot be read (`unreadable`), or the rows
-    // whose value is `text` (an amount compares by its value).
-    struct FilterValue {
-        bool blank = false;
-        QString text;
-        bool unreadable = false;
-        bool operator==(const FilterValue &o) const
-        {
-            return blank == o.blank && unreadable == o.unreadable && (blank || unreadable || text == o.text);
-        }
-    };
-    // One entry of a column's filter list: what it shows and what it keeps.
-    struct FilterChoice {
-        QString display;
-        FilterValue value;
-    };
+    using FilterValue = GridArrangement::FilterValue;
+    using FilterChoice = GridArrangement::FilterChoice;
 
     GridModel(DataSource *source, const QList<GridColumn> &columns, QObject *parent = nullptr);
     ~GridModel() override;
@@ -114,20 +96,20 @@ public:
     // The leaf index of a dataset row, invalid when the row is not shown.
     QModelIndex indexOfDatasetRow(int row, int column = 0) const;
     // Dataset rows in the order shown (all leaves, collapsed groups included).
-    const std::vector<int> &shownRows() const { return m_order; }
+    const std::vector<int> &shownRows() const { return m_arrangement.order(); }
 
     // Sorting: by one column, or none (-1, the dataset's order).
     void sortBy(int column, Qt::SortOrder order);
     void clearSort() { sortBy(-1, Qt::AscendingOrder); }
-    int sortColumn() const { return m_sortColumn; }
-    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    int sortColumn() const { return m_arrangement.sortColumn(); }
+    Qt::SortOrder sortOrder() const { return m_arrangement.sortOrder(); }
 
     // Grouping: the model columns grouped by, outermost first.
     void setGrouping(const QList<int> &columns);
-    QList<int> grouping() const { return m_grouping; }
+    QList<int> grouping() const { return m_arrangement.grouping(); }
     // The order of a grouping column's groups (ascending at first).
     void setGroupOrder(int column, Qt::SortOrder order);
-    Qt::SortOrder groupOrder(int column) const { return m_groupOrder.value(column, Qt::AscendingOrder); }
+    Qt::SortOrder groupOrder(int column) const { return m_arrangement.groupOrder(column); }
 
     // Value filters, one per column at most; all of them must hold.
     void setFilter(int column, const std::optional<FilterValue> &value);
@@ -145,9 +127,11 @@ public:
     QString footerText(int column) const;
     // The exact total in units, and whether any shown row had an amount.
     __int128 total(int column) const;
-    // The rows shown whose stored amount in `column` cannot be read (the row
-    // being typed left out): the footer names their number beside the sum.
-    int unreadableShown(int column) const;
+    // The rows shown whose stored amount in `column` cannot be read.
+    int unreadableShown(int column) const { return m_arrangement.unreadableShown(column); }
+
+    // The arrangement shown (read only: the setters above change it).
+    const GridArrangement &arrangement() const { return m_arrangement; }
 
     // Redoes the arrangement now if one is queued (tests; the event loop
     // does it otherwise).
@@ -168,28 +152,6 @@ signals:
     void groupingChanged(bool grouped);
 
 private:
-    struct Group {
-        int parent = -1;  // group number, -1 for the top level
-        int level = 0;
-        int row = 0;      // row within its parent
-        int begin = 0;    // range of m_order it covers
-        int end = 0;
-        int valueId = 0;  // in its level's column keys; 0 for the blanks
-        std::vector<int> children; // groups of the next level (empty at the last level)
-    };
-    struct Agg {
-        __int128 sum = 0;
-        std::int64_t amounts = 0; // rows with an amount
-    };
-    struct AmountCache {
-        int column = -1;
-        std::vector<std::int64_t> units; // per dataset row
-        std::vector<std::uint8_t> null;  // 1: NULL or not an amount
-        // The dataset rows, ascending, whose stored value is not NULL and not
-        // an amount: few or none in a ledger, so that the footer's note of
-        // them costs nothing per row at a paint.
-        std::vector<int> unreadable;
-    };
     struct Identity {
         int row = -1;    // dataset row of a leaf
         QString path;    // path of a group, empty for a leaf
@@ -202,69 +164,28 @@ private:
     void onStateChanged();
     void attach();
 
-    void resolveFields();
     // Whether the stored cell of a dataset row cannot be read as its
     // column's amount or date (never for the row being typed).
     UnreadableCell::What unreadable(int row, int column) const;
-    void rebuildCaches();
-    bool readUnits(int row, int field, std::int64_t &units) const;
-    bool storedUnreadable(int row, int field) const;
-    void noteUnreadable(AmountCache &cache, int row);
-    bool trivial() const { return m_sortColumn < 0 && m_grouping.isEmpty() && m_filters.isEmpty(); }
     void queueArrange();
-    // Rebuilds the arrangement; with `notify`, as a layout change that keeps
-    // selection, current and expanded groups on the same rows and groups.
-    void arrange(bool notify);
-    void rebuild();
-    std::vector<int> candidates(int exceptColumn) const;
-    // The distinct values of a column over all rows, kept until the data changes.
-    std::shared_ptr<const ColumnKeys> keysFor(int column) const;
-    ColumnKeys makeKeys(int column) const;
-    void dropKeys();
+    // Rebuilds the arrangement as a layout change that keeps selection,
+    // current and expanded groups on the same rows and groups.
+    void arrange();
     Identity identityOf(const QModelIndex &index) const;
     QModelIndex indexOfIdentity(const Identity &id, int column) const;
-    QString pathOf(int group) const;
-    QString groupValue(int group) const;
-    // A group's identity within its parent, kept across arrangements.
-    QString groupKey(int group) const;
-    int childByKey(int parent, const QString &key) const;
-    int leafGroupAt(int position) const;
     int groupOf(const QModelIndex &index) const; // the group an index stands for, or -1
     QModelIndex groupIndex(int group, int column = 0) const;
     // Tells the views that a group row and every group above it changed
     // (their counts or sums); nothing for -1.
     void groupsChanged(int group);
-    void addToAggregates(int position, int amountIndex, __int128 delta, int amountsDelta);
     QString cellText(int row, int column, bool forDisplay) const;
+    bool grouped() const { return !m_arrangement.grouping().isEmpty(); }
 
     QPointer<DataSource> m_source;
     QPointer<Dataset> m_dataset;
     QList<GridColumn> m_columns;
-    std::vector<int> m_fields;            // per model column
     std::vector<Qt::ItemFlags> m_leafFlags; // per model column, for the leaf rows
-    std::vector<GridColumn::Kind> m_kinds; // per model column
-    std::vector<AmountCache> m_amounts;   // one per amount column
-    std::vector<int> m_amountIndexOf;     // per model column: index into m_amounts or -1
-
-    // The arrangement.
-    int m_sortColumn = -1;
-    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
-    QList<int> m_grouping;
-    QHash<int, Qt::SortOrder> m_groupOrder;
-    QHash<int, FilterValue> m_filters;
+    std::vector<GridColumn::Kind> m_kinds;  // per model column
+    GridArrangement m_arrangement;
     bool m_arrangeQueued = false;
-    bool m_dirty = false; // rows changed since the last arrangement
-
-    std::vector<int> m_order;  // dataset rows in the order shown
-    std::vector<int> m_posOf;  // dataset row -> position in m_order, or -1
-    std::vector<Group> m_groups;
-    std::vector<int> m_top;    // top-level groups
-    std::vector<int> m_leafGroups; // last-level groups by position
-    std::vector<Agg> m_groupAgg;   // per group and amount column
-    std::vector<Agg> m_totals;     // per amount column
-    std::vector<std::shared_ptr<const ColumnKeys>> m_levelKeys; // the keys the groups were made from
-    mutable QHash<int, QHash<QString, int>> m_childLookup;      // parent -> key -> group, made on demand
-
-    QCollator m_collator;
-    mutable std::vector<std::shared_ptr<const ColumnKeys>> m_keys; // per column, built on demand
 };
