@@ -120,4 +120,24 @@ QString entryText(const Values &v)
     return parts.join(QLatin1Char(' '));
 }
 
+QString describeChanges(qint64 count, bool added, bool deleted, const Values &oldValues, const Values &newValues)
+{
+    if (count != 1)
+        return QStringLiteral("更改 %1 条记录").arg(count);
+    if (added)
+        return QStringLiteral("添加 ") + entryText(newValues);
+    if (deleted)
+        return QStringLiteral("删除 ") + entryText(oldValues);
+    return QStringLiteral("修改 ") + entryText(newValues);
+}
+
+LedgerError conflictError(bool undoing, const QString &stepLabel, const Values &entry)
+{
+    const QString what = undoing ? QStringLiteral("撤销") : QStringLiteral("重做");
+    return LedgerError(LedgerError::Kind::Conflict,
+                       QStringLiteral("无法%1“%2”：记录“%3”已在别处被更改（修改、删除，或它原来的位置已被占用）。"
+                                      "为了不覆盖别处的更改，这次%1什么也没有改动。")
+                           .arg(what, stepLabel, entryText(entry)));
+}
+
 } // namespace HistoryRows

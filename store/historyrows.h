@@ -4,6 +4,8 @@
 // of a row, read, bound, compared and shown exactly as SQLite keeps them.
 // Internal to the store.
 
+#include "ledgererror.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -52,5 +54,12 @@ bool sameValues(const Values &a, const Values &b);
 void textResult(sqlite3_context *c, const QString &s);
 // "2024-03-05 买菜 23.5": date, item and amount of an entry, as stored.
 QString entryText(const Values &v);
+// What a step without a name is called, told by its changes: "添加 …",
+// "修改 …", "删除 …" for its one change (added: it had no old row;
+// deleted: no new one), "更改 N 条记录" for any other number.
+QString describeChanges(qint64 count, bool added, bool deleted, const Values &oldValues, const Values &newValues);
+// The refusal of an undo (or redo) of the step `stepLabel` because the
+// entry `entry` was changed elsewhere or its place was taken.
+LedgerError conflictError(bool undoing, const QString &stepLabel, const Values &entry);
 
 } // namespace HistoryRows

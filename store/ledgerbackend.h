@@ -9,6 +9,8 @@
 
 #include <vector>
 
+class ServerHistory;
+
 // What a Dataset needs of the database its ledger is kept in, whichever it
 // is: the SQLite file (SqliteBackend, the default, needing no server) or a
 // PostgreSQL server (PgBackend in store/postgres). A LedgerConnection holds
@@ -93,4 +95,6 @@ public:
     virtual bool isOpen() const = 0;
     // Where the ledger is, for messages and the window ("数据库 NAME（服务器 HOST）").
     virtual QString ledgerName() const = 0;
+    // The server's undo history and recycle bin, or null when it keeps none.
+    virtual ServerHistory *history() { return nullptr; }
 };

@@ -1,7 +1,9 @@
 #include "ledgerhistory.h"
 
 #include "historyrows.h"
+#include "ledgerbackend.h"
 #include "ledgerconnection.h"
+#include "serverhistory.h"
 #include "statementcache.h"
 #include "storeinternal.h"
 
@@ -100,6 +102,13 @@ LedgerHistory::LedgerHistory(LedgerConnection *connection)
 LedgerHistory::~LedgerHistory() { finalizeStatements(); }
 
 sqlite3 *LedgerHistory::db() const { return StoreInternal::handle(*m_connection); }
+
+// On a server every call goes to the server's own history.
+ServerHistory *LedgerHistory::server() const
+{
+    ServerBackend *backend = StoreInternal::server(*m_connection);
+    return backend ? backend->history() : nullptr;
+}
 
 void LedgerHistory::exec(const QByteArray &sql) const
 {
@@ -398,7 +407,7 @@ void LedgerHistory::detach()
 
 void LedgerHistory::prepareWrite()
 {
-    if (m_unusable)
+    if (m_unusable || m_connection->isServer())
         return;
     if (!m_installed) {
         if (!tablesExist())
@@ -418,6 +427,8 @@ void LedgerHistory::prepareWrite()
 
 void LedgerHistory::labelStep(const QString &label)
 {
+    if (ServerHistory *s = server())
+        return s->labelStep(label);
     m_pendingLabel = label;
     if (!m_installed || sqlite3_get_autocommit(db()))
         return;
@@ -465,19 +476,6 @@ QList<LedgerHistory::Change> LedgerHistory::changesOf(qint64 stepId) const
     return changes;
 }
 
-// A step without a name is told by its changes: the one entry it added,
-// changed or deleted, or how many it changed.
-static QString describeChanges(qint64 count, bool added, bool deleted, const Values &oldValues, const Values &newValues)
-{
-    if (count != 1)
-        return QStringLiteral("更改 %1 条记录").arg(count);
-    if (added)
-        return QStringLiteral("添加 ") + entryText(newValues);
-    if (deleted)
-        return QStringLiteral("删除 ") + entryText(oldValues);
-    return QStringLiteral("修改 ") + entryText(newValues);
-}
-
 QString LedgerHistory::describe(qint64 stepId, const QString &label) const
 {
     if (!label.isEmpty())
@@ -511,18 +509,24 @@ std::optional<HistoryStep> LedgerHistory::oneStep(const char *sql) const
 
 std::optional<HistoryStep> LedgerHistory::nextUndo() const
 {
+    if (ServerHistory *s = server())
+        return s->nextUndo();
     return oneStep("SELECT step, label, made, undone FROM main.ledgora_history WHERE seq = 0 AND undone = 0 "
                    "ORDER BY step DESC LIMIT 1");
 }
 
 std::optional<HistoryStep> LedgerHistory::nextRedo() const
 {
+    if (ServerHistory *s = server())
+        return s->nextRedo();
     return oneStep("SELECT step, label, made, undone FROM main.ledgora_history WHERE seq = 0 AND step > " LastDone
                    " ORDER BY step LIMIT 1");
 }
 
 QList<HistoryStep> LedgerHistory::steps() const
 {
+    if (ServerHistory *s = server())
+        return s->steps();
     QList<HistoryStep> list;
     if (!db() || !tablesExist())
         return list;
@@ -598,13 +602,7 @@ void LedgerHistory::transition(const Change &c, bool undoing, bool restoreStep, 
     const Values &from = undoing ? c.newValues : c.oldValues;
     const Values &to = undoing ? c.oldValues : c.newValues;
 
-    auto refuse = [&](const Values &entry) {
-        const QString what = undoing ? QStringLiteral("撤销") : QStringLiteral("重做");
-        return LedgerError(Kind::Conflict,
-                           QStringLiteral("无法%1“%2”：记录“%3”已在别处被更改（修改、删除，或它原来的位置已被占用）。"
-                                          "为了不覆盖别处的更改，这次%1什么也没有改动。")
-                               .arg(what, stepLabel, entryText(entry)));
-    };
+    auto refuse = [&](const Values &entry) { return conflictError(undoing, stepLabel, entry); };
     if (fromRow) {
         const std::optional<Values> now = readRow(c.table, *fromRow);
         if (!now || !sameValues(*now, from))
@@ -696,6 +694,12 @@ int LedgerHistory::move(bool undoing, std::optional<qint64> until, const Progres
 {
     if (!m_connection->isOpen())
         throw LedgerError(Kind::State, QStringLiteral("数据库连接没有打开。"));
+    if (ServerHistory *s = server()) {
+        QHash<QString, QList<qint64>> touched;
+        const int taken = s->move(undoing, until, progress, touched);
+        announceApplied(touched);
+        return taken;
+    }
     Transaction transaction(this, false);
     prepareWrite();
     // Undone steps below the newest done one were left behind by a newer
@@ -720,11 +724,16 @@ int LedgerHistory::move(bool undoing, std::optional<qint64> until, const Progres
             break;
     }
     transaction.commit();
+    announceApplied(touched);
+    return taken;
+}
+
+void LedgerHistory::announceApplied(const QHash<QString, QList<qint64>> &touched)
+{
     QStringList tables = touched.keys();
     tables.sort();
     m_connection->announceChange(tables);
     emit applied(touched);
-    return taken;
 }
 
 HistoryStep LedgerHistory::undo(const Progress &progress)

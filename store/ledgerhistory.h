@@ -14,6 +14,7 @@
 #include <optional>
 
 class LedgerConnection;
+class ServerHistory;
 struct sqlite3;
 struct sqlite3_context;
 struct sqlite3_stmt;
@@ -47,6 +48,10 @@ struct HistoryLimits {
 };
 
 // The undo and redo history of a ledger file, and its recycle bin.
+//
+// On a ledger kept on a server the server keeps the history and the bin
+// in its own tables (serverhistory.h); every call below goes there and
+// behaves the same, with the same labels and refusals.
 //
 // The history lives in the file itself, in the tables ledgora_history,
 // ledgora_bin and ledgora_setting, so it survives a restart
@@ -193,6 +198,9 @@ private:
     int move(bool undoing, std::optional<qint64> until, const Progress &progress);
     void exec(const QByteArray &sql) const;
     sqlite3 *db() const;
+    ServerHistory *server() const;
+    // After an undo, redo or restore committed: tells the connection and applied().
+    void announceApplied(const QHash<QString, QList<qint64>> &touched);
 
     static int onCommit(void *self);
     static void onRollback(void *self);

@@ -3,7 +3,9 @@
 #include "ledgerhistory.h"
 
 #include "historyrows.h"
+#include "ledgerbackend.h"
 #include "ledgerconnection.h"
+#include "serverhistory.h"
 #include "storeinternal.h"
 
 #include <sqlite3.h>
@@ -13,6 +15,8 @@ using Kind = LedgerError::Kind;
 
 QList<BinEntry> LedgerHistory::binEntries() const
 {
+    if (ServerHistory *s = server())
+        return s->binEntries();
     QList<BinEntry> list;
     if (!db() || !tablesExist())
         return list;
@@ -47,6 +51,11 @@ QHash<QString, QList<qint64>> LedgerHistory::restore(const QList<qint64> &binIds
     QHash<QString, QList<qint64>> restored;
     if (binIds.isEmpty())
         return restored;
+    if (ServerHistory *s = server()) {
+        restored = s->restore(binIds);
+        announceApplied(restored);
+        return restored;
+    }
     QList<BinEntry> entries;
     for (const BinEntry &e : binEntries())
         if (binIds.contains(e.id))
@@ -88,10 +97,7 @@ QHash<QString, QList<qint64>> LedgerHistory::restore(const QList<qint64> &binIds
             throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
     }
     transaction.commit();
-    QStringList tables = restored.keys();
-    tables.sort();
-    m_connection->announceChange(tables);
-    emit applied(restored);
+    announceApplied(restored);
     return restored;
 }
 
@@ -99,6 +105,8 @@ void LedgerHistory::emptyBin(const QList<qint64> &binIds)
 {
     if (!m_connection->isOpen())
         throw LedgerError(Kind::State, QStringLiteral("数据库连接没有打开。"));
+    if (ServerHistory *s = server())
+        return s->emptyBin(binIds);
     if (!tablesExist())
         return;
     Transaction transaction(this, false);

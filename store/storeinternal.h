@@ -20,5 +20,7 @@ struct StoreInternal {
     // connection. Throws LedgerError with the message for the user.
     static void execute(LedgerConnection &connection, const char *sql) { connection.execute(sql); }
     // The connection's prepared statements kept for use again (statementcache.h).
+    // The server the ledger is kept on, or null for the file.
+    static ServerBackend *server(const LedgerConnection &connection) { return connection.m_server.get(); }
     static StatementCache &statements(const LedgerConnection &connection) { return *connection.m_statements; }
 };

@@ -428,6 +428,8 @@ Summary toServer(const QString &filePath, const QString &connectionInfo, const P
     ServerTransaction transaction(pg, "BEGIN");
     // Nobody else adds an entry between the look and the copy; readers go on.
     pg.exec("LOCK TABLE gain, expen IN EXCLUSIVE MODE");
+    // A copy is no step to undo: the history starts with the copied ledger.
+    pg.exec("SELECT set_config('ledgora.recording', 'off', true)");
     const qint64 held = serverTotals(pg, Tables[0]).count + serverTotals(pg, Tables[1]).count;
     if (held > 0)
         throw LedgerError(Kind::State, QStringLiteral("%1里已经有 %2 条记录。为了不把两本账混在一起，没有复制；"

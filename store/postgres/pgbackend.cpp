@@ -138,7 +138,8 @@ void appendRows(const PgResult &result, RowStore &rows)
 
 } // namespace
 
-PgBackend::PgBackend(const QString &connectionInfo) : m_pg(std::make_unique<PgConnection>())
+PgBackend::PgBackend(const QString &connectionInfo)
+    : m_pg(std::make_unique<PgConnection>()), m_history(std::make_unique<PgHistory>(*m_pg))
 {
     m_pg->setConnectionInfo(connectionInfo);
 }

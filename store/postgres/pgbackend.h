@@ -2,6 +2,7 @@
 
 #include "ledgerbackend.h"
 #include "pgconnection.h"
+#include "pghistory.h"
 
 #include <QHash>
 #include <QPair>
@@ -36,8 +37,9 @@ class LedgerConnection;
 //   carries the same key (ON CONFLICT DO NOTHING): it is in the table once,
 //   whether or not the first commit went through.
 //
-// Not on the server: the undo history and the recycle bin (they live in
-// the SQLite file's TEMP triggers), and the year and month functions'
+// - The undo history and the recycle bin are the server's own (PgHistory).
+//
+// Not on the server: the year and month functions'
 // counts of unreadable dates (ScanCounts stay zero: the table's check
 // keeps an unreadable date out of the ledger).
 class PgBackend : public ServerBackend {
@@ -58,6 +60,7 @@ public:
     void close() override;
     bool isOpen() const override;
     QString ledgerName() const override;
+    ServerHistory *history() override { return m_history.get(); }
 
     void read(const QString &sql, const QHash<QString, QString> &parameters, std::vector<Field> &fields,
               RowStore &rows) override;
@@ -91,6 +94,7 @@ private:
     std::optional<KeyedInsert> m_writing; // in the transaction under way
 
     std::unique_ptr<PgConnection> m_pg;
+    std::unique_ptr<PgHistory> m_history;
     QHash<unsigned, Table> m_tables;
     QHash<QByteArray, QByteArray> m_keys;
     bool m_inTransaction = false;
