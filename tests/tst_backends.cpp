@@ -7,6 +7,7 @@
 
 #include "aggregates.h"
 #include "dataset.h"
+#include "ledgerhistory.h"
 #include "ledgerconnection.h"
 #include "ledgerfixture.h"
 #include "mainwindow.h"
@@ -39,6 +40,7 @@
 #include <thread>
 
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 using Kind = LedgerError::Kind;
 using Params = QList<QPair<QString, QString>>;
@@ -212,6 +214,49 @@ class TestBackends : public QObject {
             m_file->addExpense(cellOf(e.amount), cellOf(e.date), cellOf(e.item), cellOf(e.remark));
             pg.exec("INSERT INTO expen(消费金额, 消费日期, 消费者, 备注) VALUES ($1, $2, $3, $4)",
                     {paramOf(e.amount), paramOf(e.date), paramOf(e.item), paramOf(e.remark)});
+        }
+        // The filling is no step of the test's history.
+        pg.exec("DELETE FROM ledgora_history");
+        pg.exec("DELETE FROM ledgora_bin");
+    }
+
+    // The row of the expense list whose item is `item`.
+    static int rowOf(const Dataset &ds, const QString &item)
+    {
+        const int field = ds.fieldIndex("消费者");
+        for (int r = 0; r < ds.recordCount(); ++r)
+            if (ds.text(r, field) == item)
+                return r;
+        return -1;
+    }
+
+    // The expense list as another computer reads it now.
+    QStringList expensesSeen(const QString &backend)
+    {
+        auto c = openLedger(backend);
+        Dataset ds(c.get());
+        ds.run(Statement::AllExpense);
+        return shape(ds);
+    }
+
+    // One change of each kind to the expense list: a new entry, a change,
+    // a deletion.
+    static void change(Dataset &ds, const QString &kind)
+    {
+        if (kind == QLatin1String("post")) {
+            ds.append();
+            ds.setFieldText(ds.fieldIndex("消费金额"), QStringLiteral("23.50"));
+            ds.setFieldText(ds.fieldIndex("消费日期"), QStringLiteral("2024-03-05"));
+            ds.setFieldText(ds.fieldIndex("消费者"), QStringLiteral("买菜"));
+            ds.post();
+        } else if (kind == QLatin1String("edit")) {
+            ds.setCurrentRow(rowOf(ds, QStringLiteral("电费")));
+            ds.edit();
+            ds.setFieldText(ds.fieldIndex("消费金额"), QStringLiteral("351.25"));
+            ds.post();
+        } else {
+            ds.setCurrentRow(rowOf(ds, QStringLiteral("电费")));
+            ds.remove();
         }
     }
 
@@ -458,6 +503,171 @@ private slots:
         QCOMPARE(items.contains(QStringLiteral("他们改的")), !otherDeletes);
     }
 
+    // Undo and redo of a new entry, a change and a deletion: the labels the
+    // menu shows, and the ledger as another computer reads it back.
+    void undoRedo_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("label");
+        for (const QString &b : {Sqlite, Postgres}) {
+            QTest::addRow("%s post", qPrintable(b)) << b << "post" << "添加 2024-03-05 买菜 23.5";
+            QTest::addRow("%s edit", qPrintable(b)) << b << "edit" << "修改 2024-02-29 电费 351.25";
+            QTest::addRow("%s delete", qPrintable(b)) << b << "delete" << "删除 2024-02-29 电费 350";
+        }
+    }
+    void undoRedo()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, kind);
+        QFETCH(QString, label);
+        const QStringList before = expensesSeen(backend);
+        auto c = openLedger(backend);
+        Dataset ds(c.get());
+        setKinds(ds);
+        ds.run(Statement::AllExpense);
+        change(ds, kind);
+        const QStringList after = expensesSeen(backend);
+        QVERIFY(after != before);
+
+        LedgerHistory *history = c->history();
+        QCOMPARE(history->nextUndo().value_or(HistoryStep()).label, label);
+        QSignalSpy applied(history, &LedgerHistory::applied);
+        QCOMPARE(history->undo().label, label);
+        QCOMPARE(applied.count(), 1);
+        QVERIFY((applied.first().first().value<QHash<QString, QList<qint64>>>().contains(QStringLiteral("expen"))));
+        QCOMPARE(expensesSeen(backend), before);
+        QVERIFY(!history->nextUndo());
+        QCOMPARE(history->nextRedo().value_or(HistoryStep()).label, label);
+        history->redo();
+        QCOMPARE(expensesSeen(backend), after);
+        // Back once more, as the history list does it.
+        QCOMPARE(history->steps().size(), 1);
+        QCOMPARE(history->undoTo(history->steps().first().id), 1);
+        QCOMPARE(expensesSeen(backend), before);
+    }
+
+    // A program that keeps no history (the sqlite3 shell on the file; on
+    // the server a session that turns recording off) changed the entry
+    // since: the undo is refused with the message, and nothing is changed.
+    // A change by another computer running this program is a step of the
+    // shared history instead: the next undo takes that one back first.
+    void undoRefusedAfterOtherChange_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("kind");
+        for (const QString &b : {Sqlite, Postgres})
+            for (const char *kind : {"post", "edit"})
+                QTest::addRow("%s %s", qPrintable(b), kind) << b << kind;
+    }
+    void undoRefusedAfterOtherChange()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, kind);
+        auto mine = openLedger(backend);
+        Dataset ds(mine.get());
+        setKinds(ds);
+        ds.run(Statement::AllExpense);
+        change(ds, kind);
+        const QString item = kind == QLatin1String("post") ? QStringLiteral("买菜") : QStringLiteral("电费");
+
+        auto theirs = openLedger(backend);
+        Dataset other(theirs.get());
+        setKinds(other);
+        other.run(Statement::AllExpense);
+        other.setCurrentRow(rowOf(other, item));
+        other.edit();
+        other.setFieldText(other.fieldIndex("备注"), QStringLiteral("另一台电脑改的"));
+        other.post();
+        QCOMPARE(mine->history()->nextUndo().value_or(HistoryStep()).label.left(2), QStringLiteral("修改"));
+        QVERIFY(mine->history()->steps().size() == 2);
+        mine->history()->undo(); // theirs
+        QVERIFY(!expensesSeen(backend).join(u'\n').contains(QStringLiteral("另一台电脑改的")));
+
+        const QByteArray update = "UPDATE expen SET 备注 = '别的程序改的' WHERE 消费者 = '" + item.toUtf8() + "'";
+        if (backend == Postgres) {
+            PgConnection pg;
+            pg.setConnectionInfo(serverInfo());
+            pg.open();
+            pg.exec("BEGIN");
+            pg.exec("SELECT set_config('ledgora.recording', 'off', true)");
+            pg.exec(update);
+            pg.exec("COMMIT");
+        } else {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(m_file->path().toUtf8().constData(), &db), SQLITE_OK);
+            const int rc = sqlite3_exec(db, update.constData(), nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            QCOMPARE(rc, SQLITE_OK);
+        }
+        const QStringList seen = expensesSeen(backend);
+        try {
+            mine->history()->undo();
+            QFAIL("undone over another program's change");
+        } catch (const LedgerError &e) {
+            QCOMPARE(e.kind(), Kind::Conflict);
+            QVERIFY2(e.message().contains(QStringLiteral("已在别处被更改")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(item), qPrintable(e.message()));
+        }
+        QCOMPARE(expensesSeen(backend), seen);
+        QVERIFY(mine->history()->nextUndo().has_value());
+    }
+
+    // A deleted entry waits in the recycle bin; restoring puts it back and
+    // is a step of its own that can be undone.
+    void recycleBin_data() { backends(); }
+    void recycleBin()
+    {
+        QFETCH(QString, backend);
+        const QStringList before = expensesSeen(backend);
+        auto c = openLedger(backend);
+        Dataset ds(c.get());
+        setKinds(ds);
+        ds.run(Statement::AllExpense);
+        change(ds, QStringLiteral("delete"));
+        LedgerHistory *history = c->history();
+        QList<BinEntry> bin = history->binEntries();
+        QCOMPARE(bin.size(), 1);
+        QCOMPARE(bin.first().table, QStringLiteral("expen"));
+        QCOMPARE(bin.first().values[0].toString(), QStringLiteral("350"));
+        QCOMPARE(bin.first().values[3].toString(), QStringLiteral("闰年"));
+        QVERIFY(qAbs(bin.first().deleted.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+
+        const QHash<QString, QList<qint64>> restored = history->restore({bin.first().id});
+        QCOMPARE(restored.value(QStringLiteral("expen")).size(), 1);
+        QCOMPARE(expensesSeen(backend), before);
+        QVERIFY(history->binEntries().isEmpty());
+        QCOMPARE(history->nextUndo().value_or(HistoryStep()).label, QStringLiteral("恢复 2024-02-29 电费 350"));
+        history->undo();
+        QCOMPARE(history->binEntries().size(), 1);
+        QVERIFY(!expensesSeen(backend).join(u'\n').contains(QStringLiteral("电费")));
+        history->emptyBin();
+        QVERIFY(history->binEntries().isEmpty());
+    }
+
+    // The history is the ledger's: a program started again, or another
+    // computer, finds it and can take the step back.
+    void historySurvivesRestart_data() { backends(); }
+    void historySurvivesRestart()
+    {
+        QFETCH(QString, backend);
+        const QStringList before = expensesSeen(backend);
+        {
+            auto c = openLedger(backend);
+            Dataset ds(c.get());
+            setKinds(ds);
+            ds.run(Statement::AllExpense);
+            change(ds, QStringLiteral("post"));
+        }
+        auto again = openLedger(backend);
+        const QList<HistoryStep> steps = again->history()->steps();
+        QCOMPARE(steps.size(), 1);
+        QCOMPARE(steps.first().label, QStringLiteral("添加 2024-03-05 买菜 23.5"));
+        QVERIFY(!steps.first().undone);
+        again->history()->undo();
+        QCOMPARE(expensesSeen(backend), before);
+    }
+
     // The server stops in the middle of typing an entry: the save is
     // refused with a message that says nothing was saved, the entry stays
     // as typed, and once the server is back the same save goes through,
@@ -673,8 +883,8 @@ private slots:
 
     // The window on a server: a change another program commits shows in
     // the list within two seconds, without 显示; a list with an entry
-    // being typed keeps it and follows once it is saved. The edit menu's
-    // history items are off.
+    // being typed keeps it and follows once it is saved. The edit menu
+    // offers to take back the last of them, whoever made it.
     void windowFollowsServer()
     {
         MainWindowOptions options;
@@ -716,9 +926,9 @@ private slots:
         auto *bin = window.findChild<QAction *>(QStringLiteral("RecycleBinAction"));
         QVERIFY(undo && bin);
         window.findChild<QMenu *>(QStringLiteral("EditMenu"))->aboutToShow();
-        QVERIFY(!undo->isEnabled());
-        QVERIFY(!bin->isEnabled());
-        QVERIFY(bin->toolTip().contains(QStringLiteral("共享账本")));
+        QVERIFY(undo->isEnabled());
+        QVERIFY(bin->isEnabled());
+        QCOMPARE(undo->text(), QStringLiteral("撤销 修改 2024-07-01 正在输入 0.1"));
         for (const char *name : {"ShowLedgerAction", "ImportStatementAction", "ExportAction", "ImportOldLedger"}) {
             auto *action = window.findChild<QAction *>(QLatin1String(name));
             QVERIFY2(action && !action->isEnabled(), name);

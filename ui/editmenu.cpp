@@ -82,15 +82,6 @@ void EditMenu::updateActions()
     m_redo->setText(itemText(QStringLiteral("重做"), redo));
     m_undo->setEnabled(undo.has_value());
     m_redo->setEnabled(redo.has_value());
-    // The history and the recycle bin are kept by the file's own triggers:
-    // a ledger on a server has neither.
-    const bool server = m_history->connection()->isServer();
-    m_menu->setToolTipsVisible(server);
-    for (QAction *a : {m_undo, m_redo, m_historyList, m_recycleBin}) {
-        a->setToolTip(server ? QStringLiteral("共享账本（服务器上的账本）没有撤销记录和回收站，这一项不能使用。") : QString());
-        if (server)
-            a->setEnabled(false);
-    }
 }
 
 void EditMenu::undo()
