@@ -645,6 +645,45 @@ private slots:
         QVERIFY(history->binEntries().isEmpty());
     }
 
+    // Two computers taking back the same step at once: the server lets the
+    // first take it; the second, which waited for it, finds it taken and
+    // changes nothing.
+    void sameStepTakenOnce()
+    {
+        auto c = openLedger(Postgres);
+        Dataset ds(c.get());
+        setKinds(ds);
+        ds.run(Statement::AllExpense);
+        change(ds, QStringLiteral("post"));
+        const QByteArray take =
+            "SELECT status FROM ledgora_take_step(" + QByteArray::number(c->history()->nextUndo().value().id) + ", true)";
+        const QByteArray info = serverInfo().toUtf8();
+        PGconn *first = PQconnectdb(info.constData());
+        QCOMPARE(PQstatus(first), CONNECTION_OK);
+        auto value = [](PGconn *conn, const QByteArray &sql) {
+            PGresult *r = PQexec(conn, sql.constData());
+            const QByteArray v = PQresultStatus(r) == PGRES_TUPLES_OK ? PQgetvalue(r, 0, 0) : PQresultErrorMessage(r);
+            PQclear(r);
+            return v;
+        };
+        PQclear(PQexec(first, "BEGIN"));
+        QCOMPARE(value(first, take), QByteArray("ok"));
+        QByteArray second;
+        std::thread other([&] {
+            PGconn *conn = PQconnectdb(info.constData());
+            second = value(conn, take);
+            PQfinish(conn);
+        });
+        QTest::qWait(300); // the second waits for the first's lock
+        QVERIFY(second.isEmpty());
+        PQclear(PQexec(first, "COMMIT"));
+        other.join();
+        PQfinish(first);
+        QCOMPARE(second, QByteArray("taken"));
+        QVERIFY(!c->history()->nextUndo());
+        QVERIFY(!expensesSeen(Postgres).join(u'\n').contains(QStringLiteral("买菜")));
+    }
+
     // The history is the ledger's: a program started again, or another
     // computer, finds it and can take the step back.
     void historySurvivesRestart_data() { backends(); }

@@ -127,6 +127,18 @@ private slots:
                                           << false;
         QTest::newRow("drop trigger") << "DROP TRIGGER gain_changed ON gain" << false;
         QTest::newRow("create role") << "CREATE ROLE intruder" << false;
+        // The history: read, marked, named and trimmed, not rewritten; its
+        // limits and its recording are the owner's.
+        QTest::newRow("read history") << "SELECT count(*) FROM ledgora_history, ledgora_bin" << true;
+        QTest::newRow("mark a step") << "UPDATE ledgora_history SET undone = true, label = 'x' WHERE false" << true;
+        QTest::newRow("trim history") << "DELETE FROM ledgora_history WHERE false" << true;
+        QTest::newRow("rewrite history") << "UPDATE ledgora_history SET new_amount = 0 WHERE false" << false;
+        QTest::newRow("change limits") << "UPDATE ledgora_setting SET value = '1'" << false;
+        QTest::newRow("truncate bin") << "TRUNCATE ledgora_bin" << false;
+        QTest::newRow("drop recording") << "DROP TRIGGER gain_history ON gain" << false;
+        QTest::newRow("replace recording") << "CREATE OR REPLACE FUNCTION ledgora_record_change() RETURNS trigger "
+                                              "LANGUAGE plpgsql AS 'BEGIN RETURN NULL; END'"
+                                           << false;
     }
     void memberRights()
     {
