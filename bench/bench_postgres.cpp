@@ -159,7 +159,8 @@ QString copyText(const QString &file)
     // The same entries as COPY's text format.
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    QString out;
+    // Unrecorded, as the program's own copy is: a floor for the same work.
+    QString out = QStringLiteral("SET ledgora.recording = 'off';\n");
     const char *tables[2][2] = {{"gain", "select 本次进帐, 进帐时间, 进帐人, 备注 from gain order by id"},
                                 {"expen", "select 消费金额, 消费日期, 消费者, 备注 from expen order by id"}};
     const char *columns[2] = {"(本次进帐, 进帐时间, 进帐人, 备注)", "(消费金额, 消费日期, 消费者, 备注)"};
