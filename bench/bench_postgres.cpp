@@ -17,9 +17,12 @@
 // against the one computed while the entries were written; a wrong one
 // stops the benchmark. The COPY line is a floor: psql sending the same
 // entries as COPY text, beside the program's batched array inserts.
+#include "ledgerconnection.h"
 #include "ledgererror.h"
+#include "ledgerhistory.h"
 #include "ledgermove.h"
 #include "money.h"
+#include "pgbackend.h"
 #include "pgconnection.h"
 #include "pgtestserver.h"
 #include "sqlfunctions.h"
@@ -325,6 +328,42 @@ int main(int argc, char *argv[])
         });
         row("one post: insert", entries, fileInsert, pgInsert, "<30");
         row("one post: update", entries, fileUpdate, pgUpdate, "<30");
+
+        // Undo and redo through the program's history on the server: one
+        // post, and a step of 10,000 new entries as an import makes.
+        {
+            LedgerConnection ledger;
+            PgBackend::use(ledger, pg.connectionInfo());
+            ledger.open();
+            LedgerHistory *history = ledger.history();
+            auto timed = [](const std::function<void()> &work) {
+                QElapsedTimer t;
+                t.start();
+                work();
+                return double(t.nsecsElapsed()) / 1e6;
+            };
+            auto median = [](std::vector<double> v) {
+                std::sort(v.begin(), v.end());
+                return v[v.size() / 2];
+            };
+            std::vector<double> undoPost, undoImport, redoImport;
+            for (int r = 0; r < runs; ++r) {
+                pg.exec("INSERT INTO expen(消费金额, 消费日期, 消费者) VALUES (12.5, '2024-07-01', '菜')");
+                undoPost.push_back(timed([&] { history->undo(); }));
+            }
+            pg.exec("BEGIN");
+            pg.exec("INSERT INTO expen(消费金额, 消费日期, 消费者) SELECT n, '2024-07-01', '导入' "
+                    "FROM generate_series(1, 10000) AS n");
+            pg.exec("COMMIT");
+            for (int r = 0; r < runs; ++r) {
+                undoImport.push_back(timed([&] { history->undo(); }));
+                redoImport.push_back(timed([&] { history->redo(); }));
+            }
+            history->undo();
+            row("undo of one post", entries, 0, median(undoPost), "-");
+            row("undo of 10,000 new entries", entries, 0, median(undoImport), "-");
+            row("redo of them", entries, 0, median(redoImport), "-");
+        }
         sqlite3_close(db);
     }
     return 0;

@@ -153,6 +153,13 @@ private slots:
                  QStringLiteral("收入进帐 9 条，金额合计 922337203695072.5307；消费记账 4 条，金额合计 2050.01"));
         QCOMPARE(serverRows(), RoundTripRows);
         QCOMPARE(fileHash(f.path()), before);
+        // The copy is no step that 撤销 would take back entry by entry.
+        {
+            PgConnection pg;
+            pg.setConnectionInfo(m_conninfo);
+            pg.open();
+            QCOMPARE(pg.exec("SELECT count(*) FROM ledgora_history").value(0, 0).toLongLong(), 0);
+        }
 
         const QString back = f.dir() + QStringLiteral("/回来的账本.mdb");
         const LedgerMove::Summary down = LedgerMove::copyFromServer(m_conninfo, back);

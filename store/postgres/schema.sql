@@ -149,7 +149,9 @@ END $$;
 
 -- Records one row change; the trigger's arguments name the table's amount,
 -- date, item and remark columns. A deletion also puts the entry into the
--- recycle bin. Every hundredth step trims the history.
+-- recycle bin. Every hundredth step trims the history. The triggers'
+-- condition leaves unrecorded writes (a ledger being copied in) without a
+-- call of the function at all.
 CREATE OR REPLACE FUNCTION ledgora_record_change() RETURNS trigger
   LANGUAGE plpgsql
   AS $$
@@ -197,10 +199,12 @@ END $$;
 
 CREATE OR REPLACE TRIGGER gain_history
   AFTER INSERT OR UPDATE OR DELETE ON gain
-  FOR EACH ROW EXECUTE FUNCTION ledgora_record_change('本次进帐', '进帐时间', '进帐人', '备注');
+  FOR EACH ROW WHEN (current_setting('ledgora.recording', true) IS DISTINCT FROM 'off')
+  EXECUTE FUNCTION ledgora_record_change('本次进帐', '进帐时间', '进帐人', '备注');
 CREATE OR REPLACE TRIGGER expen_history
   AFTER INSERT OR UPDATE OR DELETE ON expen
-  FOR EACH ROW EXECUTE FUNCTION ledgora_record_change('消费金额', '消费日期', '消费者', '备注');
+  FOR EACH ROW WHEN (current_setting('ledgora.recording', true) IS DISTINCT FROM 'off')
+  EXECUTE FUNCTION ledgora_record_change('消费金额', '消费日期', '消费者', '备注');
 
 -- Takes a step back (undoing) or does it again, inside the caller's
 -- transaction, without recording. Returns 'ok'; 'taken' when another
