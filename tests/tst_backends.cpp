@@ -18,6 +18,7 @@
 #include "program.h"
 #include "pgtestserver.h"
 #include "serverstatus.h"
+#include "storeinternal.h"
 #include "testseed.h"
 
 #include <QAction>
@@ -682,6 +683,48 @@ private slots:
         QCOMPARE(second, QByteArray("taken"));
         QVERIFY(!c->history()->nextUndo());
         QVERIFY(!expensesSeen(Postgres).join(u'\n').contains(QStringLiteral("买菜")));
+    }
+
+    // A writer that names its step (an import), before or after its
+    // writes: the whole transaction is one step of that name.
+    void namedStep_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("nameFirst");
+        for (const QString &b : {Sqlite, Postgres}) {
+            QTest::addRow("%s named first", qPrintable(b)) << b << true;
+            QTest::addRow("%s named after", qPrintable(b)) << b << false;
+        }
+    }
+    void namedStep()
+    {
+        QFETCH(QString, backend);
+        QFETCH(bool, nameFirst);
+        const QStringList before = expensesSeen(backend);
+        auto c = openLedger(backend);
+        LedgerHistory *history = c->history();
+        const QString name = QStringLiteral("导入测试账单 2 笔");
+        const QByteArray insert = "INSERT INTO expen(消费金额, 消费日期, 消费者) VALUES (1.5, '2024-08-01', '导入一'), "
+                                  "(2.5, '2024-08-02', '导入二')";
+        LedgerBackend &writer = StoreInternal::backend(*c);
+        writer.begin();
+        history->prepareWrite();
+        if (nameFirst)
+            history->labelStep(name);
+        if (backend == Postgres)
+            static_cast<PgBackend *>(StoreInternal::server(*c))->connection().exec(insert);
+        else
+            QCOMPARE(sqlite3_exec(StoreInternal::handle(*c), insert.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        if (!nameFirst)
+            history->labelStep(name);
+        writer.commit();
+
+        QCOMPARE(expensesSeen(backend).size(), before.size() + 2);
+        const QList<HistoryStep> steps = history->steps();
+        QCOMPARE(steps.size(), 1);
+        QCOMPARE(steps.first().label, name);
+        QCOMPARE(history->undo().label, name);
+        QCOMPARE(expensesSeen(backend), before);
     }
 
     // The history is the ledger's: a program started again, or another
