@@ -727,6 +727,33 @@ private slots:
         QCOMPARE(expensesSeen(backend), before);
     }
 
+    // The server keeps no more than its limits: at every hundredth step the
+    // oldest steps beyond history_steps go, and bin entries past bin_days.
+    void serverHistoryTrimmed()
+    {
+        auto setLimits = [&](const char *steps, const char *binDays) {
+            const QString out = m_server.psql(
+                Database, QStringLiteral("UPDATE ledgora_setting SET value = CASE name WHEN 'history_steps' THEN '%1' "
+                                         "WHEN 'bin_days' THEN '%2' ELSE value END")
+                              .arg(QLatin1String(steps), QLatin1String(binDays)));
+            QVERIFY2(out.isEmpty(), qPrintable(out));
+        };
+        setLimits("5", "0");
+        auto c = openLedger(Postgres);
+        PgConnection pg;
+        pg.setConnectionInfo(serverInfo());
+        pg.open();
+        pg.exec("DELETE FROM expen WHERE 消费者 = '电费'");
+        for (int i = 0; i < 100; ++i)
+            pg.exec("INSERT INTO expen(消费金额, 消费者) VALUES ($1, '逐笔')", {PgParam::bigint(i)});
+        const int kept = int(c->history()->steps().size());
+        setLimits("10000", "30");
+        QVERIFY2(kept >= 5 && kept < 100, qPrintable(QString::number(kept)));
+        QCOMPARE(pg.exec("SELECT count(*) FROM ledgora_bin").value(0, 0).toLongLong(), 0);
+        // The newest are the ones kept.
+        QCOMPARE(c->history()->nextUndo().value_or(HistoryStep()).label, QStringLiteral("添加 逐笔 99"));
+    }
+
     // The history is the ledger's: a program started again, or another
     // computer, finds it and can take the step back.
     void historySurvivesRestart_data() { backends(); }
