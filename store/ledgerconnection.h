@@ -51,9 +51,9 @@ public:
 
     // Keeps the ledger on a database server instead of in the file (closes
     // the connection first; the file name is then not used). open() connects.
-    // On a server the file's own features stay off: the undo history and
-    // the recycle bin (history() never records), backups, imports and
-    // exports; a store module that reaches for the SQLite handle then
+    // On a server the undo history and the recycle bin are the server's
+    // (history() hands every call to it); the file's own features stay
+    // off: backups, imports and exports; a store module that reaches for the SQLite handle then
     // throws LedgerError::Kind::State with a message that says so.
     void useServer(std::unique_ptr<ServerBackend> server);
     bool isServer() const { return m_server != nullptr; }
@@ -73,7 +73,8 @@ public:
     // journal that cannot be rolled back (read-only file or folder) says so.
     LedgerError errorFor(int resultCode, Access access) const;
 
-    // The file's undo history and recycle bin, recorded while the file is open.
+    // The ledger's undo history and recycle bin: the file's, recorded while
+    // the file is open, or the server's.
     LedgerHistory *history() const { return m_history; }
 
     // What the ledger's functions could not read in the statement run last
