@@ -482,7 +482,8 @@ private slots:
         ::kill(pid_t(child.processId()), SIGKILL);
         child.waitForFinished();
         QTRY_VERIFY_WITH_TIMEOUT(kill(postmaster, 0) != 0, 10000);
-        QVERIFY(QFile::exists(dir));
+        // The folder is left for the next test server to clear away; under
+        // ctest another test program's server may be the one that does.
         PgTestServer next;
         QVERIFY(next.start().isEmpty());
         QVERIFY(!QFile::exists(dir));
