@@ -2,11 +2,14 @@
 // the page's editors and the grid's cells read and write an entry the same
 // way, a move off an entry nobody typed into writes nothing, opening an
 // editor and leaving it writes nothing, a refused text is reported once,
-// and a cancelled new entry gives back the entry the user was on.
+// both write through one model of the list, and a cancelled new entry
+// gives back the entry the user was on.
 #include "confirmation.h"
 #include "dataset.h"
+#include "datasetmodel.h"
 #include "dbgrid.h"
 #include "errorreport.h"
+#include "fieldlink.h"
 #include "gridmodel.h"
 #include "ledgerfixture.h"
 #include "mainwindow.h"
@@ -16,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -335,6 +339,48 @@ private slots:
         navigator("postButton");
         QCOMPARE(errors->take(), QStringList());
         QCOMPARE(file()[2], QStringLiteral("1.5e3|2010-06-01 08:30:00|旧账本|NULL"));
+    }
+
+    // The entry box and the grid's cell editor write through one model of
+    // the list: each write is a change of that model's row, and the other
+    // view shows it at once, before anything is saved.
+    void boxAndCellWriteThroughOneModel()
+    {
+        DatasetModel *model = grid()->model()->sourceModel();
+        QVERIFY(model);
+        auto *link = itemEdit()->findChild<FieldLink *>();
+        QVERIFY(link);
+        QCOMPARE(link->model(), model);
+        const int itemField = model->fieldIndex(QStringLiteral("进帐人"));
+        QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
+        const auto changedRows = [&] {
+            QList<int> rows;
+            for (const QList<QVariant> &change : std::as_const(changes))
+                rows << change[0].toModelIndex().row();
+            changes.clear();
+            return rows;
+        };
+
+        auto *editor = qobject_cast<QLineEdit *>(openCellEditor(1, Item));
+        QVERIFY(editor);
+        changes.clear();
+        editor->setText(QStringLiteral("房租"));
+        closeCellEditor(editor);
+        QCOMPARE(changedRows(), QList<int>{1});
+        QCOMPARE(model->index(1, itemField).data().toString(), QStringLiteral("房租"));
+        QCOMPARE(itemEdit()->text(), QStringLiteral("房租"));
+
+        itemEdit()->setFocus();
+        Typing::retype(itemEdit(), QStringLiteral("利息"));
+        const QList<int> fromBox = changedRows();
+        QVERIFY(!fromBox.isEmpty());
+        QCOMPARE(fromBox.count(1), fromBox.size());
+        QCOMPARE(model->index(1, itemField).data().toString(), QStringLiteral("利息"));
+        QCOMPARE(cell(1, Item).data().toString(), QStringLiteral("利息"));
+
+        navigator("postButton");
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(file()[1], QStringLiteral("200.5|2024-02-20|利息|第一行\r\n第二行\u00a0尾"));
     }
 
     // A new entry cancelled gives back the entry the user was on, for an

@@ -1,61 +1,44 @@
 #include "fieldlink.h"
 
-#include "dataset.h"
-#include "datasource.h"
+#include "datasetmodel.h"
 #include "ledgererror.h"
 
 FieldLink::FieldLink(DataSource *source, const QString &field, QObject *parent)
-    : QObject(parent), m_source(source), m_field(field)
+    : QObject(parent), m_source(source), m_field(field), m_model(DatasetModel::of(source))
 {
-    connect(source, &DataSource::datasetChanged, this, [this](Dataset *dataset) {
-        attach(dataset);
-        emit changed(true);
-    });
-    attach(source->dataset());
-}
-
-DataSource *FieldLink::source() const { return m_source; }
-
-void FieldLink::attach(Dataset *dataset)
-{
-    if (m_dataset)
-        disconnect(m_dataset, nullptr, this, nullptr);
-    m_dataset = dataset;
-    if (!dataset)
+    if (!m_model)
         return;
-    connect(dataset, &Dataset::reset, this, [this] { emit changed(true); });
-    connect(dataset, &Dataset::currentChanged, this, [this] { emit changed(true); });
-    connect(dataset, &Dataset::rowChanged, this, [this](int row) {
-        if (m_dataset && row == m_dataset->currentRow())
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { emit changed(true); });
+    connect(m_model, &DatasetModel::currentRowChanged, this, [this] { emit changed(true); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &first, const QModelIndex &last) {
+        const int current = m_model->currentRow();
+        if (current >= first.row() && current <= last.row())
             emit changed(false);
     });
-    connect(dataset, &Dataset::stateChanged, this, [this](Dataset::State state) {
+    connect(m_model, &DatasetModel::stateChanged, this, [this](Dataset::State state) {
         emit changed(state == Dataset::State::Browse || state == Dataset::State::Inactive);
     });
 }
 
+DataSource *FieldLink::source() const { return m_source; }
+
+int FieldLink::fieldIndex() const { return m_model ? m_model->fieldIndex(m_field) : -1; }
+
 QVariant FieldLink::value() const
 {
-    if (!m_dataset || !m_dataset->isActive() || m_dataset->currentRow() < 0)
+    Dataset *dataset = m_model ? m_model->dataset() : nullptr;
+    const int field = fieldIndex();
+    if (!dataset || !dataset->isActive() || dataset->currentRow() < 0 || field < 0)
         return QVariant();
-    const int index = m_dataset->fieldIndex(m_field);
-    if (index < 0)
-        return QVariant();
-    const QVariant v = m_dataset->fieldValue(index);
+    const QVariant v = dataset->fieldValue(field);
     return v.isNull() ? QVariant() : v;
 }
 
-QString FieldLink::text() const
-{
-    if (!m_dataset || !m_dataset->isActive() || m_dataset->currentRow() < 0)
-        return QString();
-    return m_dataset->text(m_dataset->currentRow(), m_dataset->fieldIndex(m_field));
-}
+QString FieldLink::text() const { return m_model ? m_model->text(m_model->currentRow(), fieldIndex()) : QString(); }
 
 bool FieldLink::canWrite() const
 {
-    return m_source && m_dataset && m_dataset->fieldIndex(m_field) >= 0 && m_dataset->currentRow() >= 0
-           && m_source->canWrite();
+    return m_model && fieldIndex() >= 0 && m_model->currentRow() >= 0 && m_model->canWrite();
 }
 
 void FieldLink::startEdit()
@@ -67,5 +50,5 @@ void FieldLink::startEdit()
 void FieldLink::write(const QString &text)
 {
     startEdit();
-    m_source->setFieldText(m_field, text);
+    m_model->writeText(m_model->currentRow(), fieldIndex(), text);
 }

@@ -1,31 +1,29 @@
 #pragma once
 
+#include "datasetmodel.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
 
-class DataSource;
-class Dataset;
-
-// Binds one control to one field of a data source's dataset. It follows the
-// dataset (opened, closed, another current row, a changed row, a new state)
-// and tells its control when what it shows may have changed; it writes
-// through the data source, so a write to a browsed row starts an edit
-// (auto-edit).
+// Binds one control to one field of a data source's dataset, through the
+// source's one DatasetModel: the grid reads and writes the same model, so
+// a text is read alike wherever it is typed and every view hears of it at
+// once. It follows the model (reset, another current row, a changed row, a
+// new state) and tells its control when what it shows may have changed; a
+// write to a browsed row starts an edit (auto-edit).
 //
-// It validates and converts nothing: what the user typed goes to the
-// dataset as text (Dataset::setFieldText), which reads it by the field's
-// kind and keeps its refusal. The grid's model does the same, so the two
-// thin adapters share the one path into the dataset and a text is read
-// alike wherever it is typed; one item model for both would add a layer
-// without removing a check.
+// It validates and converts nothing: what the user typed goes to the model
+// as text (DatasetModel::writeText), and the dataset reads it by the
+// field's kind and keeps its refusal.
 class FieldLink : public QObject {
     Q_OBJECT
 public:
     FieldLink(DataSource *source, const QString &field, QObject *parent = nullptr);
 
     DataSource *source() const;
+    DatasetModel *model() const { return m_model; }
     QString field() const { return m_field; }
 
     // The field in the current row as the user sees it: the pending value
@@ -33,7 +31,7 @@ public:
     // NULL, a closed dataset, no current row or a field the list lacks.
     QVariant value() const;
     // The field in the current row as the user reads and edits it
-    // (Dataset::text): empty for NULL and where value() is invalid.
+    // (DatasetModel::text): empty for NULL and where value() is invalid.
     QString text() const;
 
     // Whether the user may change the field now: the row is being inserted
@@ -45,7 +43,8 @@ public:
     void startEdit();
 
     // Hands what the user typed to the field of the current row, starting
-    // an edit first; the dataset reads it by the field's kind. Throws
+    // an edit first; the dataset reads it by the field's kind. Every
+    // keystroke is written, even one that gives back the text shown. Throws
     // LedgerError when the row cannot be changed now; nothing is taken then.
     void write(const QString &text);
 
@@ -57,9 +56,9 @@ signals:
     void changed(bool moved);
 
 private:
-    void attach(Dataset *dataset);
+    int fieldIndex() const;
 
     QPointer<DataSource> m_source;
     QString m_field;
-    QPointer<Dataset> m_dataset;
+    QPointer<DatasetModel> m_model;
 };

@@ -1,6 +1,5 @@
 #include "griddelegate.h"
 
-#include "errorreport.h"
 #include "gridmodel.h"
 #include "shorttext.h"
 
@@ -82,7 +81,7 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QMo
     } else {
         return;
     }
-    ErrorReport::guard([&] { m_model->writeText(index, text); });
+    m_model->setData(index, text, Qt::EditRole);
 }
 
 void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const

@@ -65,9 +65,27 @@ GridModel::GridModel(DataSource *source, const QList<GridColumn> &columns, QObje
 {
     for (const GridColumn &col : m_columns)
         m_kinds.push_back(resolvedKind(col));
-    if (m_source)
-        connect(m_source, &DataSource::datasetChanged, this, [this] { attach(); });
-    attach();
+    m_model = DatasetModel::of(m_source);
+    if (m_model) {
+        connect(m_model, &DatasetModel::datasetAttached, this, &GridModel::takeKinds);
+        connect(m_model, &QAbstractItemModel::modelReset, this, &GridModel::onReset);
+        connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+            for (int row = first; row <= last; ++row)
+                onRowInserted(row);
+        });
+        connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
+            for (int row = last; row >= first; --row)
+                onRowRemoved(row);
+        });
+        connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &first, const QModelIndex &last) {
+            for (int row = first.row(); row <= last.row(); ++row)
+                onRowChanged(row);
+        });
+        connect(m_model, &DatasetModel::stateChanged, this, &GridModel::onStateChanged);
+        // A model made by an editor before this one may hold a dataset already.
+        takeKinds(m_model->dataset());
+    }
+    onReset();
 }
 
 GridModel::~GridModel() = default;
@@ -81,24 +99,14 @@ GridColumn::Kind GridModel::kindOf(int column) const
 
 int GridModel::fieldOf(int column) const { return m_arrangement.fieldOf(column); }
 
-void GridModel::attach()
+// The dataset reads what is typed into a cell by the column's kind, as it
+// reads the page's editors.
+void GridModel::takeKinds(Dataset *dataset)
 {
-    if (m_dataset)
-        disconnect(m_dataset, nullptr, this, nullptr);
-    m_dataset = m_source ? m_source->dataset() : nullptr;
-    if (m_dataset) {
-        // The dataset reads what is typed into a cell by the column's kind,
-        // as it reads the page's editors.
-        for (int c = 0; c < m_columns.size(); ++c)
-            m_dataset->setFieldKind(m_columns[c].field, fieldKindOf(m_kinds[std::size_t(c)]));
-        connect(m_dataset, &Dataset::reset, this, &GridModel::onReset);
-        connect(m_dataset, &Dataset::rowInserted, this, &GridModel::onRowInserted);
-        connect(m_dataset, &Dataset::rowRemoved, this, &GridModel::onRowRemoved);
-        connect(m_dataset, &Dataset::rowChanged, this, &GridModel::onRowChanged);
-        connect(m_dataset, &Dataset::stateChanged, this, &GridModel::onStateChanged);
-        connect(m_dataset, &QObject::destroyed, this, [this] { onReset(); });
-    }
-    onReset();
+    if (!dataset)
+        return;
+    for (int c = 0; c < m_columns.size(); ++c)
+        dataset->setFieldKind(m_columns[c].field, fieldKindOf(m_kinds[std::size_t(c)]));
 }
 
 // The text of a cell as the dataset gives it to every editor (typed text
@@ -107,9 +115,9 @@ void GridModel::attach()
 QString GridModel::cellText(int row, int column, bool forDisplay) const
 {
     const int field = fieldOf(column);
-    if (field < 0 || !m_dataset)
+    if (field < 0 || !m_model)
         return QString();
-    const QString text = m_dataset->text(row, field);
+    const QString text = m_model->text(row, field);
     if (!forDisplay)
         return text;
     // A cell shows no more than a column can: laying out a pasted million
@@ -354,28 +362,25 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
     return m_leafFlags[std::size_t(index.column())];
 }
 
-void GridModel::writeText(const QModelIndex &index, const QString &text)
+QModelIndex GridModel::mapToSource(const QModelIndex &index) const
 {
-    int row = datasetRow(index);
+    const int row = datasetRow(index);
     const int field = fieldOf(index.column());
-    if (!m_dataset || !m_source || row < 0 || field < 0)
-        throw LedgerError(LedgerError::Kind::State, QStringLiteral("请先选择一条记录再修改。"));
-    if (m_dataset->currentRow() != row) {
-        // A new entry nobody typed into goes on this move, and the rows
-        // below it move up by one: the row is the current one after it.
-        m_dataset->setCurrentRow(row);
-        row = m_dataset->currentRow();
-    }
-    if (text == m_dataset->text(row, field))
-        return;
-    m_source->setFieldText(m_dataset->fieldName(field), text);
+    if (!m_model || row < 0 || field < 0)
+        return QModelIndex();
+    return m_model->index(row, field);
 }
 
 bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     if (role != Qt::EditRole)
         return false;
-    return ErrorReport::guard([&] { writeText(index, value.toString()); });
+    const QModelIndex cell = mapToSource(index);
+    if (!cell.isValid())
+        return ErrorReport::guard([] {
+            throw LedgerError(LedgerError::Kind::State, QStringLiteral("请先选择一条记录再修改。"));
+        });
+    return m_model->setData(cell, value, role);
 }
 
 // ---- following the dataset -----------------------------------------------
@@ -383,6 +388,7 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
 void GridModel::onReset()
 {
     beginResetModel();
+    m_dataset = m_model ? m_model->dataset() : nullptr;
     m_arrangeQueued = false;
     m_leafFlags.assign(std::size_t(m_columns.size()),
                        Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);

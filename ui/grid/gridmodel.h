@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datasetmodel.h"
 #include "datasource.h"
 #include "dataset.h"
 #include "gridcolumn.h"
@@ -19,17 +20,19 @@
 class Dataset;
 class DataSource;
 
-// The virtual model of a data grid: one column per GridColumn, one leaf row
-// per shown row of the data source's dataset, read from the dataset on
+// The grid's model: the grid's arrangement laid over the source's one
+// DatasetModel, the flat model the page's editors read and write too. One
+// column per GridColumn (a field of the dataset), one leaf row per shown
+// row of the dataset, read through the DatasetModel's typed accessors on
 // demand (no object or QVariant per row). The rows' order, groups and sums
 // are a GridArrangement's; this class only shows them as a Qt item model
-// and tells the views of each change.
+// and tells the views of each change the DatasetModel reports.
 //
-// Editing: a cell's text goes to the data source as typed (setFieldText);
-// the dataset reads it by the field's kind and holds its refusal. The model
-// validates nothing itself, like the page's editors: both are thin adapters
-// over the one path into the dataset, so a text is read the same wherever
-// it is typed.
+// Editing: a cell's text goes to the DatasetModel (setData, through
+// mapToSource), which hands it to the dataset; the dataset reads it by the
+// field's kind and holds its refusal. Nothing here validates, so a text is
+// read the same wherever it is typed, and an entry box shows what was typed
+// into a cell at once (and the other way round).
 //
 // Tree shape: without grouping, every leaf row is a top-level row. With
 // grouping, the top level holds the groups of the first grouping column, each
@@ -65,6 +68,11 @@ public:
 
     Dataset *dataset() const;
     DataSource *dataSource() const { return m_source; }
+    // The flat model this one arranges (shared with the page's editors).
+    DatasetModel *sourceModel() const { return m_model; }
+    // The DatasetModel's cell of a leaf cell; invalid for a group, or a
+    // column whose field the dataset lacks.
+    QModelIndex mapToSource(const QModelIndex &index) const;
     const QList<GridColumn> &columns() const { return m_columns; }
     // The kind of a column, with GridColumn::Kind::Auto resolved.
     GridColumn::Kind kindOf(int column) const;
@@ -80,14 +88,11 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    // Hands what the user typed into a leaf cell to the data source
-    // (auto-edit; the dataset reads it by the field's kind), making its row
-    // current first; errors go to the standard error report.
+    // Hands what the user typed into a leaf cell to the DatasetModel's
+    // setData (it makes the row current, starts an edit, and lets a text
+    // equal to what the cell shows change nothing); errors go to the
+    // standard error report.
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
-
-    // Like setData(), but throws LedgerError. A text equal to what the cell
-    // shows changes nothing.
-    void writeText(const QModelIndex &index, const QString &text);
 
     // Rows and groups.
     bool isGroup(const QModelIndex &index) const;
@@ -158,11 +163,11 @@ private:
     };
 
     void onReset();
+    void takeKinds(Dataset *dataset);
     void onRowInserted(int row);
     void onRowRemoved(int row);
     void onRowChanged(int row);
     void onStateChanged();
-    void attach();
 
     // Whether the stored cell of a dataset row cannot be read as its
     // column's amount or date (never for the row being typed).
@@ -182,7 +187,8 @@ private:
     bool grouped() const { return !m_arrangement.grouping().isEmpty(); }
 
     QPointer<DataSource> m_source;
-    QPointer<Dataset> m_dataset;
+    QPointer<DatasetModel> m_model;
+    QPointer<Dataset> m_dataset; // the model's, as of its last reset
     QList<GridColumn> m_columns;
     std::vector<Qt::ItemFlags> m_leafFlags; // per model column, for the leaf rows
     std::vector<GridColumn::Kind> m_kinds;  // per model column
