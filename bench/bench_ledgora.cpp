@@ -22,6 +22,7 @@
 // month list is checked against what the parent wrote; a wrong one stops the
 // benchmark.
 #include "dataset.h"
+#include "datasetmodel.h"
 #include "datasource.h"
 #include "dbgrid.h"
 #include "errorreport.h"
@@ -553,10 +554,16 @@ int runPaths(const QString &ledger, int runs, const QString &only)
         QElapsedTimer t;
         t.start();
         w->incomeList->insert();
-        income->setFieldText(QStringLiteral("本次进帐"), QStringLiteral("1234.5"));
-        income->setFieldText(QStringLiteral("进帐时间"), QDate(BenchYear, BenchMonth, 15).toString(Qt::ISODate));
-        income->setFieldText(QStringLiteral("进帐人"), QStringLiteral("奖金"));
-        income->setFieldText(QStringLiteral("备注"), QStringLiteral("季度奖\n已到账"));
+        // The way the entry boxes write what is typed.
+        DatasetModel *model = DatasetModel::of(income);
+        const int row = w->incomeList->currentRow();
+        auto type = [&](const char *field, const QString &text) {
+            model->writeText(row, w->incomeList->fieldIndex(QString::fromUtf8(field)), text);
+        };
+        type("本次进帐", QStringLiteral("1234.5"));
+        type("进帐时间", QDate(BenchYear, BenchMonth, 15).toString(Qt::ISODate));
+        type("进帐人", QStringLiteral("奖金"));
+        type("备注", QStringLiteral("季度奖\n已到账"));
         w->incomeList->post();
         report("entry", msSince(t));
         drain();

@@ -48,14 +48,6 @@ int requireField(Dataset *dataset, const QString &field)
 
 } // namespace
 
-void DataSource::setFieldText(const QString &field, const QString &text)
-{
-    const int index = requireField(m_dataset, field);
-    if (!startEdit())
-        throw LedgerError(LedgerError::Kind::State, QStringLiteral("请先点击“添加”再输入新记录。"));
-    m_dataset->setFieldText(index, text);
-}
-
 void DataSource::setFieldValue(const QString &field, const QVariant &value)
 {
     if (!m_dataset)

@@ -5,12 +5,13 @@
 #include <QObject>
 #include <QPointer>
 
-// The binding point between a dataset and the controls of one page: the
-// bound editors, the grid's model and the navigator are given the data
-// source, follow whichever dataset it names (datasetChanged) by that
-// dataset's own signals, and write only through it. With auto-edit on,
-// text or a value written through the data source starts changing the
-// browsed row first.
+// The binding point between a dataset and the controls of one page: which
+// dataset they show (datasetChanged), and whether a write may start an edit
+// of the browsed row (auto-edit). The bound editors and the grid read and
+// write the dataset through the one item model of their data source
+// (DatasetModel::of, ui/common), which asks startEdit() before it passes
+// typed text on to Dataset::setFieldText; the navigator follows the
+// dataset's own signals.
 class DataSource : public QObject {
     Q_OBJECT
 public:
@@ -33,10 +34,6 @@ public:
     // Writes a field of the current row, starting an edit first (auto-edit).
     // Throws LedgerError when the dataset cannot take the value.
     void setFieldValue(const QString &field, const QVariant &value);
-    // Takes what a user typed into a field of the current row, starting an
-    // edit first (auto-edit); see Dataset::setFieldText. Throws LedgerError
-    // when the row cannot be changed now.
-    void setFieldText(const QString &field, const QString &text);
     QVariant fieldValue(const QString &field) const;
 
 signals:
