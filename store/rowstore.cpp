@@ -7,8 +7,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -23,6 +25,16 @@ constexpr std::uint64_t BlankRow = ~std::uint64_t(0);
 // number of bytes of an integer (0 to 8), or the length of a text or blob
 // up to 30, or 31 when a length (LEB128) follows.
 constexpr int LongLength = 31;
+// A text stored before and kept by its number: the header's storage class,
+// then the number in two bytes (little-endian).
+constexpr unsigned SharedText = 5;
+// Texts of these lengths are shared: long enough that a number is shorter,
+// short enough to be a date or an item rather than a remark of its own.
+constexpr std::size_t SharedMin = 4;
+constexpr std::size_t SharedMax = 16;
+constexpr std::size_t SharedLimit = 1 << 16;
+// The new texts a column may add before it must show that they repeat.
+constexpr std::uint32_t SharingTrial = 256;
 
 std::size_t readLength(const char *&p)
 {
@@ -65,11 +77,21 @@ int integerBytes(std::uint64_t bits)
     return n;
 }
 
+} // namespace
+
 // Reads the cell at `p` and moves `p` past it.
-CellView readCell(const char *&p)
+CellView RowStore::readCell(const char *&p) const
 {
     const auto header = static_cast<unsigned char>(*p++);
     CellView c;
+    if ((header & 7) == SharedText) {
+        std::uint16_t n;
+        std::memcpy(&n, p, sizeof n);
+        p += sizeof n;
+        c.type = CellView::Text;
+        c.bytes = m_shared[n];
+        return c;
+    }
     c.type = CellView::Type(header & 7);
     const int size = header >> 3;
     switch (c.type) {
@@ -100,6 +122,8 @@ CellView readCell(const char *&p)
     }
     return c;
 }
+
+namespace {
 
 // The cells of the current row of a stepped statement, the texts and blobs
 // pointing into SQLite's memory until the next step. The connection is used
@@ -199,6 +223,50 @@ void RowStore::reset(int columns)
     m_chunks.clear();
     m_chunkSize.clear();
     m_used = 0;
+    std::vector<std::string_view>().swap(m_shared);
+    std::vector<std::uint32_t>().swap(m_sharedSlots);
+    m_sharing.assign(std::size_t(std::max(columns, 0)), Sharing());
+}
+
+std::size_t RowStore::slotOf(std::string_view text) const
+{
+    const std::size_t mask = m_sharedSlots.size() - 1;
+    std::size_t slot = std::hash<std::string_view>()(text) & mask;
+    while (m_sharedSlots[slot] != 0 && m_shared[m_sharedSlots[slot] - 1] != text)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+int RowStore::sharedText(std::string_view text, int column)
+{
+    if (text.size() < SharedMin || text.size() > SharedMax || m_sharedSlots.empty())
+        return -1;
+    const std::uint32_t number = m_sharedSlots[slotOf(text)];
+    if (number == 0)
+        return -1;
+    ++m_sharing[std::size_t(column)].hits;
+    return int(number - 1);
+}
+
+void RowStore::share(std::string_view kept, int column)
+{
+    if (kept.size() < SharedMin || kept.size() > SharedMax || m_shared.size() >= SharedLimit)
+        return;
+    // A column whose texts seldom repeat (amounts kept as text, remarks)
+    // stops adding new ones, so that the numbers go to those that do.
+    Sharing &sharing = m_sharing[std::size_t(column)];
+    if (sharing.added >= SharingTrial && sharing.hits < sharing.added)
+        return;
+    ++sharing.added;
+    if (2 * (m_shared.size() + 1) > m_sharedSlots.size()) {
+        std::vector<std::uint32_t> old(std::max<std::size_t>(64, 2 * m_sharedSlots.size()), 0);
+        old.swap(m_sharedSlots);
+        for (std::uint32_t number : old)
+            if (number != 0)
+                m_sharedSlots[slotOf(m_shared[number - 1])] = number;
+    }
+    m_sharedSlots[slotOf(kept)] = std::uint32_t(m_shared.size() + 1);
+    m_shared.push_back(kept);
 }
 
 std::uint64_t RowStore::store(const CellView *cells)
@@ -235,6 +303,14 @@ std::uint64_t RowStore::store(const CellView *cells)
         case CellView::Text:
         case CellView::Blob: {
             const std::size_t n = v.bytes.size();
+            const int shared = v.type == CellView::Text ? sharedText(v.bytes, c) : -1;
+            if (shared >= 0) {
+                *p++ = char(SharedText);
+                const auto number = std::uint16_t(shared);
+                std::memcpy(p, &number, sizeof number);
+                p += sizeof number;
+                break;
+            }
             if (n < std::size_t(LongLength)) {
                 *p++ = char(v.type | (n << 3));
             } else {
@@ -243,6 +319,9 @@ std::uint64_t RowStore::store(const CellView *cells)
             }
             if (n)
                 std::memcpy(p, v.bytes.data(), n);
+            // Numbered once its bytes are in place in the arena.
+            if (v.type == CellView::Text)
+                share(std::string_view(p, n), c);
             p += n;
             break;
         }
@@ -306,7 +385,7 @@ void RowStore::copyRow(int row, const RowStore &from, int fromRow, const std::ve
     const char *q = from.record(fromRow);
     for (int c = 0; c < m_columns; ++c) {
         const CellView own = p ? readCell(p) : CellView();
-        const CellView other = q && c < from.m_columns ? readCell(q) : CellView();
+        const CellView other = q && c < from.m_columns ? from.readCell(q) : CellView();
         cells[c] = columns[std::size_t(c)] ? other : own;
     }
     m_rows[std::size_t(row)] = store(cells.data());
