@@ -29,9 +29,9 @@ constexpr int LongLength = 31;
 // then the number in two bytes (little-endian).
 constexpr unsigned SharedText = 5;
 // Texts of these lengths are shared: long enough that a number is shorter,
-// short enough to be a date or an item rather than a remark of its own.
+// short enough to be a date, an item or a remark that is often made.
 constexpr std::size_t SharedMin = 4;
-constexpr std::size_t SharedMax = 16;
+constexpr std::size_t SharedMax = 30;
 constexpr std::size_t SharedLimit = 1 << 16;
 // The new texts a column may add before it must show that they repeat.
 constexpr std::uint32_t SharingTrial = 256;

@@ -155,9 +155,9 @@ private slots:
         sqlite3_stmt *st = nullptr;
         QCOMPARE(sqlite3_prepare_v2(db, "select ?1, cast(?1 as blob), ?2", -1, &st, nullptr), SQLITE_OK);
         auto text = [](int i) {
-            // Lengths 1 to 20 around the shared ones, with a NUL now and then.
+            // Lengths 1 to 33 around the shared ones, with a NUL now and then.
             std::string t = std::to_string(i % 70001);
-            t.resize(std::size_t(1 + i % 20), i % 7 ? 'x' : '\0');
+            t.resize(std::size_t(1 + i % 33), i % 7 ? 'x' : '\0');
             return t;
         };
         RowStore rows(3);

@@ -42,6 +42,11 @@ int GridArrangement::amountIndexOf(int column) const
     return column >= 0 && column < int(m_amountIndexOf.size()) ? m_amountIndexOf[std::size_t(column)] : -1;
 }
 
+// Room for the rows still to come in a session, so that the first new entry
+// does not copy a million numbers to a larger block; room that is never
+// used is never touched, and costs no memory.
+std::size_t GridArrangement::withRoom(int rows) { return std::size_t(rows) + std::size_t(rows) / 16 + 64; }
+
 int GridArrangement::positionOf(int row) const
 {
     if (row < 0 || row >= m_rowCount)
@@ -114,6 +119,10 @@ void GridArrangement::rebuildCaches()
     // is what is stored.
     const int pending = m_dataset && m_dataset->isEditing() ? m_dataset->currentRow() : -1;
     for (AmountCache &cache : m_amounts) {
+        std::vector<std::int64_t>().swap(cache.units);
+        std::vector<std::uint8_t>().swap(cache.null);
+        cache.units.reserve(withRoom(n));
+        cache.null.reserve(withRoom(n));
         cache.units.assign(std::size_t(n), 0);
         cache.null.assign(std::size_t(n), 1);
         cache.unreadable.clear();
@@ -218,7 +227,7 @@ std::vector<int> GridArrangement::candidates(int exceptColumn) const
 {
     const int n = m_rowCount;
     std::vector<int> rows;
-    rows.reserve(std::size_t(n));
+    rows.reserve(withRoom(n));
     struct Prepared {
         int field;
         int amount;

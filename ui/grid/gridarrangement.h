@@ -204,6 +204,7 @@ private:
     QString groupKey(int group) const;
     int childByKey(int parent, const QString &key) const;
     void addToSums(int position, int amount, __int128 delta);
+    static std::size_t withRoom(int rows);
     // Fills m_posOf from an identity order, before a step that may break it.
     void spellOut();
 
