@@ -12,14 +12,19 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <new>
 
 namespace {
 
-// An arena reference: chunk index in the high 32 bits, position in the low 32.
-constexpr int PositionBits = 32;
-constexpr std::size_t ChunkSize = std::size_t(4) << 20;
+// An arena reference: chunk index in the high 10 bits, position in the low
+// 22 (a chunk is 4 MiB; a record too large for one has a chunk of its own and
+// starts at its position 0). Chunk 1023 is never made, so that no record has
+// BlankRow's reference: a store holds up to about 4 GiB of records.
+constexpr int PositionBits = 22;
+constexpr std::size_t ChunkSize = std::size_t(1) << PositionBits;
+constexpr std::size_t MaxChunks = (std::size_t(1) << (32 - PositionBits)) - 1;
 // The reference of a row of NULLs, which has no record.
-constexpr std::uint64_t BlankRow = ~std::uint64_t(0);
+constexpr std::uint32_t BlankRow = ~std::uint32_t(0);
 
 // A cell's header byte: the storage class in the low 3 bits; above them the
 // number of bytes of an integer (0 to 8), or the length of a text or blob
@@ -219,7 +224,7 @@ RowStore::RowStore(int columns) { reset(columns); }
 void RowStore::reset(int columns)
 {
     m_columns = columns;
-    std::vector<std::uint64_t>().swap(m_rows);
+    std::vector<std::uint32_t>().swap(m_rows);
     m_chunks.clear();
     m_chunkSize.clear();
     m_used = 0;
@@ -269,12 +274,16 @@ void RowStore::share(std::string_view kept, int column)
     m_shared.push_back(kept);
 }
 
-std::uint64_t RowStore::store(const CellView *cells)
+std::uint32_t RowStore::store(const CellView *cells)
 {
     std::size_t need = 0;
     for (int c = 0; c < m_columns; ++c)
         need += 1 + 10 + cells[c].bytes.size();
-    if (m_chunks.empty() || m_used + need > m_chunkSize.back()) {
+    // A chunk larger than ChunkSize holds its one record only: a position
+    // past ChunkSize has no place in a reference.
+    if (m_chunks.empty() || m_used + need > m_chunkSize.back() || m_chunkSize.back() > ChunkSize) {
+        if (m_chunks.size() >= MaxChunks)
+            throw std::bad_alloc();
         const std::size_t chunk = need > ChunkSize / 4 ? need : ChunkSize;
         m_chunks.emplace_back(new char[chunk]);
         m_chunkSize.push_back(chunk);
@@ -328,15 +337,15 @@ std::uint64_t RowStore::store(const CellView *cells)
         }
     }
     m_used = std::size_t(p - m_chunks.back().get());
-    return (std::uint64_t(m_chunks.size() - 1) << PositionBits) | start;
+    return (std::uint32_t(m_chunks.size() - 1) << PositionBits) | std::uint32_t(start);
 }
 
 const char *RowStore::record(int row) const
 {
-    const std::uint64_t ref = m_rows[std::size_t(row)];
+    const std::uint32_t ref = m_rows[std::size_t(row)];
     if (ref == BlankRow)
         return nullptr;
-    return m_chunks[ref >> PositionBits].get() + (ref & 0xffffffffu);
+    return m_chunks[ref >> PositionBits].get() + (ref & (ChunkSize - 1));
 }
 
 CellView RowStore::cell(int row, int column) const

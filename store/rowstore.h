@@ -38,7 +38,7 @@ struct CellView {
     std::optional<std::int64_t> amountUnits() const;
 };
 
-// A compact, static copy of the rows of a result: one 8-byte reference per
+// A compact, static copy of the rows of a result: one 4-byte reference per
 // row to its record in a chunked byte arena, no object per row or per cell.
 // A record holds the row's cells one after the other, each a header byte
 // (storage class, and the length of a short text or of an integer) and its
@@ -80,7 +80,7 @@ public:
 
 private:
     // Writes a record of m_columns cells and returns its reference.
-    std::uint64_t store(const CellView *cells);
+    std::uint32_t store(const CellView *cells);
     const char *record(int row) const;
     CellView readCell(const char *&p) const;
     // The number of a short text kept before (counted as a repeat in its
@@ -98,7 +98,7 @@ private:
     };
 
     int m_columns = 0;
-    std::vector<std::uint64_t> m_rows; // per row: (chunk << 32) | offset, or BlankRow
+    std::vector<std::uint32_t> m_rows; // per row: (chunk << 22) | offset, or BlankRow
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::vector<std::size_t> m_chunkSize;
     std::size_t m_used = 0; // bytes used in the last chunk

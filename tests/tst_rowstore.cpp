@@ -145,6 +145,31 @@ private slots:
         sqlite3_close(db);
     }
 
+    // A blob larger than the arena's blocks, between small rows, and rows
+    // after it: each reads back whole.
+    void aHugeCellKeepsItsNeighbours()
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+        RowStore rows(1);
+        const std::string huge(std::size_t(9) << 20, 'h');
+        for (int i = 0; i < 3; ++i) {
+            appendOne(db, rows, [&](sqlite3_stmt *st) { sqlite3_bind_int64(st, 1, i); });
+            appendOne(db, rows, [&](sqlite3_stmt *st) {
+                sqlite3_bind_blob(st, 1, huge.data(), int(huge.size()), SQLITE_STATIC);
+            });
+        }
+        for (int i = 0; i < 1000; ++i)
+            appendOne(db, rows, [&](sqlite3_stmt *st) { sqlite3_bind_int64(st, 1, 100 + i); });
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(rows.cell(2 * i, 0).integer(), std::int64_t(i));
+            QVERIFY(rows.cell(2 * i + 1, 0).bytes == huge);
+        }
+        for (int i = 0; i < 1000; ++i)
+            QCOMPARE(rows.cell(6 + i, 0).integer(), std::int64_t(100 + i));
+        sqlite3_close(db);
+    }
+
     // Short texts that repeat (dates, items) are kept once and shared: each
     // must still read back as the text it was, with its class, past the
     // number of texts shared, after clear() and when copied to another store.
