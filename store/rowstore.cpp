@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <functional>
 #include <iterator>
 #include <new>
 
@@ -229,28 +228,110 @@ void RowStore::reset(int columns)
     m_chunkSize.clear();
     m_used = 0;
     std::vector<std::string_view>().swap(m_shared);
-    std::vector<std::uint32_t>().swap(m_sharedSlots);
+    std::vector<std::uint64_t>().swap(m_sharedSlots);
     m_sharing.assign(std::size_t(std::max(columns, 0)), Sharing());
 }
 
-std::size_t RowStore::slotOf(std::string_view text) const
+namespace {
+
+// A hash of a short text (SharedMin to SharedMax bytes) from a few loads
+// that overlap to cover it: its first and last eight (or four) bytes, and
+// the middle eight of a longer one. A general string hash costs several times
+// as much, on every cell.
+std::uint64_t shortHash(std::string_view text)
+{
+    static_assert(SharedMin >= 4 && SharedMax <= 32);
+    const char *p = text.data();
+    const std::size_t n = text.size();
+    auto load8 = [](const char *q) {
+        std::uint64_t w;
+        std::memcpy(&w, q, sizeof w);
+        return w;
+    };
+    auto load4 = [](const char *q) {
+        std::uint32_t w;
+        std::memcpy(&w, q, sizeof w);
+        return std::uint64_t(w);
+    };
+    std::uint64_t a, b, c = 0;
+    if (n >= 8) {
+        a = load8(p);
+        b = load8(p + n - 8);
+        if (n > 16)
+            c = load8(p + n / 2 - 4);
+    } else {
+        a = load4(p);
+        b = load4(p + n - 4);
+    }
+    constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = (a * K) ^ std::rotl(b * 0xC2B2AE3D27D4EB4Full, 31) ^ (c + n) * 0x165667B19E3779F9ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+}
+
+} // namespace
+
+namespace {
+
+// Whether two texts of the same short length hold the same bytes, from the
+// same overlapping loads as shortHash().
+bool sameShort(const char *a, const char *b, std::size_t n)
+{
+    auto differ8 = [&](std::size_t at) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        return x ^ y;
+    };
+    if (n < 8) {
+        std::uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 4);
+        std::memcpy(&y0, b, 4);
+        std::memcpy(&x1, a + n - 4, 4);
+        std::memcpy(&y1, b + n - 4, 4);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    std::uint64_t d = differ8(0) | differ8(n - 8);
+    if (n > 16)
+        d |= differ8(8) | differ8(n - 16);
+    return d == 0;
+}
+
+} // namespace
+
+// A slot holds the upper half of the text's hash above its number + 1, so
+// that most slots of other texts are passed over without reading them.
+std::size_t RowStore::slotOf(std::string_view text, std::uint64_t hash) const
 {
     const std::size_t mask = m_sharedSlots.size() - 1;
-    std::size_t slot = std::hash<std::string_view>()(text) & mask;
-    while (m_sharedSlots[slot] != 0 && m_shared[m_sharedSlots[slot] - 1] != text)
+    const auto tag = std::uint32_t(hash >> 32);
+    std::size_t slot = std::size_t(hash) & mask;
+    for (;;) {
+        const std::uint64_t s = m_sharedSlots[slot];
+        if (s == 0)
+            return slot;
+        if (std::uint32_t(s >> 32) == tag) {
+            const std::string_view kept = m_shared[std::uint32_t(s) - 1];
+            if (kept.size() == text.size() && sameShort(kept.data(), text.data(), text.size()))
+                return slot;
+        }
         slot = (slot + 1) & mask;
-    return slot;
+    }
 }
 
 int RowStore::sharedText(std::string_view text, int column)
 {
-    if (text.size() < SharedMin || text.size() > SharedMax || m_sharedSlots.empty())
+    // A closed column is not looked up at all: its texts seldom repeat.
+    if (text.size() < SharedMin || text.size() > SharedMax || m_sharedSlots.empty()
+        || m_sharing[std::size_t(column)].closed(SharingTrial))
         return -1;
-    const std::uint32_t number = m_sharedSlots[slotOf(text)];
-    if (number == 0)
+    const std::uint64_t s = m_sharedSlots[slotOf(text, shortHash(text))];
+    if (s == 0)
         return -1;
     ++m_sharing[std::size_t(column)].hits;
-    return int(number - 1);
+    return int(std::uint32_t(s) - 1);
 }
 
 void RowStore::share(std::string_view kept, int column)
@@ -260,17 +341,18 @@ void RowStore::share(std::string_view kept, int column)
     // A column whose texts seldom repeat (amounts kept as text, remarks)
     // stops adding new ones, so that the numbers go to those that do.
     Sharing &sharing = m_sharing[std::size_t(column)];
-    if (sharing.added >= SharingTrial && sharing.hits < sharing.added)
+    if (sharing.closed(SharingTrial))
         return;
     ++sharing.added;
     if (2 * (m_shared.size() + 1) > m_sharedSlots.size()) {
-        std::vector<std::uint32_t> old(std::max<std::size_t>(64, 2 * m_sharedSlots.size()), 0);
+        std::vector<std::uint64_t> old(std::max<std::size_t>(64, 2 * m_sharedSlots.size()), 0);
         old.swap(m_sharedSlots);
-        for (std::uint32_t number : old)
-            if (number != 0)
-                m_sharedSlots[slotOf(m_shared[number - 1])] = number;
+        for (std::uint64_t s : old)
+            if (s != 0)
+                m_sharedSlots[slotOf(m_shared[std::uint32_t(s) - 1], shortHash(m_shared[std::uint32_t(s) - 1]))] = s;
     }
-    m_sharedSlots[slotOf(kept)] = std::uint32_t(m_shared.size() + 1);
+    const std::uint64_t hash = shortHash(kept);
+    m_sharedSlots[slotOf(kept, hash)] = (hash >> 32 << 32) | std::uint64_t(m_shared.size() + 1);
     m_shared.push_back(kept);
 }
 

@@ -90,11 +90,13 @@ private:
     // be shared (too long, too short, its column's texts do not repeat) or
     // there are enough numbers.
     void share(std::string_view kept, int column);
-    std::size_t slotOf(std::string_view text) const;
+    std::size_t slotOf(std::string_view text, std::uint64_t hash) const;
 
     struct Sharing {
         std::uint32_t added = 0; // texts this column numbered
         std::uint32_t hits = 0;  // cells of it stored by number
+        // Past its trial with fewer repeats than texts: adds and looks up no more.
+        bool closed(std::uint32_t trial) const { return added >= trial && hits < added; }
     };
 
     int m_columns = 0;
@@ -103,6 +105,6 @@ private:
     std::vector<std::size_t> m_chunkSize;
     std::size_t m_used = 0; // bytes used in the last chunk
     std::vector<std::string_view> m_shared;   // by number: bytes in the arena
-    std::vector<std::uint32_t> m_sharedSlots; // open addressing: number + 1, or 0
+    std::vector<std::uint64_t> m_sharedSlots; // open addressing: hash's upper half, number + 1; or 0
     std::vector<Sharing> m_sharing;           // per column
 };
