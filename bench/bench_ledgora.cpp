@@ -317,6 +317,13 @@ Expected makeLedger(const QString &empty, const QString &path, int entries)
     sqlite3_finalize(expen);
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
     sqlite3_close(db);
+    // Written without syncs, the file's pages would still be waiting in the
+    // system's cache, and the program's first commit (which syncs the file)
+    // would write them all out: a cost of the benchmark's making the ledger
+    // seconds before, not of a ledger a user made long ago.
+    QFile written(path);
+    if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
+        fail(QStringLiteral("cannot sync the new ledger %1").arg(path));
     return expected;
 }
 

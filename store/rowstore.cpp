@@ -7,22 +7,38 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 namespace {
 
-// An arena reference: chunk index in the high 32 bits, position in the low 32.
-constexpr int PositionBits = 32;
-constexpr std::size_t ChunkSize = std::size_t(4) << 20;
+// An arena reference: chunk index in the high 10 bits, position in the low
+// 22 (a chunk is 4 MiB; a record too large for one has a chunk of its own and
+// starts at its position 0). Chunk 1023 is never made, so that no record has
+// BlankRow's reference: a store holds up to about 4 GiB of records.
+constexpr int PositionBits = 22;
+constexpr std::size_t ChunkSize = std::size_t(1) << PositionBits;
+constexpr std::size_t MaxChunks = (std::size_t(1) << (32 - PositionBits)) - 1;
 // The reference of a row of NULLs, which has no record.
-constexpr std::uint64_t BlankRow = ~std::uint64_t(0);
+constexpr std::uint32_t BlankRow = ~std::uint32_t(0);
 
 // A cell's header byte: the storage class in the low 3 bits; above them the
 // number of bytes of an integer (0 to 8), or the length of a text or blob
 // up to 30, or 31 when a length (LEB128) follows.
 constexpr int LongLength = 31;
+// A text stored before and kept by its number: the header's storage class,
+// then the number in two bytes (little-endian).
+constexpr unsigned SharedText = 5;
+// Texts of these lengths are shared: long enough that a number is shorter,
+// short enough to be a date, an item or a remark that is often made.
+constexpr std::size_t SharedMin = 4;
+constexpr std::size_t SharedMax = 30;
+constexpr std::size_t SharedLimit = 1 << 16;
+// The new texts a column may add before it must show that they repeat.
+constexpr std::uint32_t SharingTrial = 256;
 
 std::size_t readLength(const char *&p)
 {
@@ -65,11 +81,21 @@ int integerBytes(std::uint64_t bits)
     return n;
 }
 
+} // namespace
+
 // Reads the cell at `p` and moves `p` past it.
-CellView readCell(const char *&p)
+CellView RowStore::readCell(const char *&p) const
 {
     const auto header = static_cast<unsigned char>(*p++);
     CellView c;
+    if ((header & 7) == SharedText) {
+        std::uint16_t n;
+        std::memcpy(&n, p, sizeof n);
+        p += sizeof n;
+        c.type = CellView::Text;
+        c.bytes = m_shared[n];
+        return c;
+    }
     c.type = CellView::Type(header & 7);
     const int size = header >> 3;
     switch (c.type) {
@@ -100,6 +126,8 @@ CellView readCell(const char *&p)
     }
     return c;
 }
+
+namespace {
 
 // The cells of the current row of a stepped statement, the texts and blobs
 // pointing into SQLite's memory until the next step. The connection is used
@@ -195,18 +223,149 @@ RowStore::RowStore(int columns) { reset(columns); }
 void RowStore::reset(int columns)
 {
     m_columns = columns;
-    std::vector<std::uint64_t>().swap(m_rows);
+    std::vector<std::uint32_t>().swap(m_rows);
     m_chunks.clear();
     m_chunkSize.clear();
     m_used = 0;
+    std::vector<std::string_view>().swap(m_shared);
+    std::vector<std::uint64_t>().swap(m_sharedSlots);
+    m_sharing.assign(std::size_t(std::max(columns, 0)), Sharing());
 }
 
-std::uint64_t RowStore::store(const CellView *cells)
+namespace {
+
+// A hash of a short text (SharedMin to SharedMax bytes) from a few loads
+// that overlap to cover it: its first and last eight (or four) bytes, and
+// the middle eight of a longer one. A general string hash costs several times
+// as much, on every cell.
+std::uint64_t shortHash(std::string_view text)
+{
+    static_assert(SharedMin >= 4 && SharedMax <= 32);
+    const char *p = text.data();
+    const std::size_t n = text.size();
+    auto load8 = [](const char *q) {
+        std::uint64_t w;
+        std::memcpy(&w, q, sizeof w);
+        return w;
+    };
+    auto load4 = [](const char *q) {
+        std::uint32_t w;
+        std::memcpy(&w, q, sizeof w);
+        return std::uint64_t(w);
+    };
+    std::uint64_t a, b, c = 0;
+    if (n >= 8) {
+        a = load8(p);
+        b = load8(p + n - 8);
+        if (n > 16)
+            c = load8(p + n / 2 - 4);
+    } else {
+        a = load4(p);
+        b = load4(p + n - 4);
+    }
+    constexpr std::uint64_t K = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = (a * K) ^ std::rotl(b * 0xC2B2AE3D27D4EB4Full, 31) ^ (c + n) * 0x165667B19E3779F9ull;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+}
+
+} // namespace
+
+namespace {
+
+// Whether two texts of the same short length hold the same bytes, from the
+// same overlapping loads as shortHash().
+bool sameShort(const char *a, const char *b, std::size_t n)
+{
+    auto differ8 = [&](std::size_t at) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + at, sizeof x);
+        std::memcpy(&y, b + at, sizeof y);
+        return x ^ y;
+    };
+    if (n < 8) {
+        std::uint32_t x0, y0, x1, y1;
+        std::memcpy(&x0, a, 4);
+        std::memcpy(&y0, b, 4);
+        std::memcpy(&x1, a + n - 4, 4);
+        std::memcpy(&y1, b + n - 4, 4);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    }
+    std::uint64_t d = differ8(0) | differ8(n - 8);
+    if (n > 16)
+        d |= differ8(8) | differ8(n - 16);
+    return d == 0;
+}
+
+} // namespace
+
+// A slot holds the upper half of the text's hash above its number + 1, so
+// that most slots of other texts are passed over without reading them.
+std::size_t RowStore::slotOf(std::string_view text, std::uint64_t hash) const
+{
+    const std::size_t mask = m_sharedSlots.size() - 1;
+    const auto tag = std::uint32_t(hash >> 32);
+    std::size_t slot = std::size_t(hash) & mask;
+    for (;;) {
+        const std::uint64_t s = m_sharedSlots[slot];
+        if (s == 0)
+            return slot;
+        if (std::uint32_t(s >> 32) == tag) {
+            const std::string_view kept = m_shared[std::uint32_t(s) - 1];
+            if (kept.size() == text.size() && sameShort(kept.data(), text.data(), text.size()))
+                return slot;
+        }
+        slot = (slot + 1) & mask;
+    }
+}
+
+int RowStore::sharedText(std::string_view text, int column)
+{
+    // A closed column is not looked up at all: its texts seldom repeat.
+    if (text.size() < SharedMin || text.size() > SharedMax || m_sharedSlots.empty()
+        || m_sharing[std::size_t(column)].closed(SharingTrial))
+        return -1;
+    const std::uint64_t s = m_sharedSlots[slotOf(text, shortHash(text))];
+    if (s == 0)
+        return -1;
+    ++m_sharing[std::size_t(column)].hits;
+    return int(std::uint32_t(s) - 1);
+}
+
+void RowStore::share(std::string_view kept, int column)
+{
+    if (kept.size() < SharedMin || kept.size() > SharedMax || m_shared.size() >= SharedLimit)
+        return;
+    // A column whose texts seldom repeat (amounts kept as text, remarks)
+    // stops adding new ones, so that the numbers go to those that do.
+    Sharing &sharing = m_sharing[std::size_t(column)];
+    if (sharing.closed(SharingTrial))
+        return;
+    ++sharing.added;
+    if (2 * (m_shared.size() + 1) > m_sharedSlots.size()) {
+        std::vector<std::uint64_t> old(std::max<std::size_t>(64, 2 * m_sharedSlots.size()), 0);
+        old.swap(m_sharedSlots);
+        for (std::uint64_t s : old)
+            if (s != 0)
+                m_sharedSlots[slotOf(m_shared[std::uint32_t(s) - 1], shortHash(m_shared[std::uint32_t(s) - 1]))] = s;
+    }
+    const std::uint64_t hash = shortHash(kept);
+    m_sharedSlots[slotOf(kept, hash)] = (hash >> 32 << 32) | std::uint64_t(m_shared.size() + 1);
+    m_shared.push_back(kept);
+}
+
+std::uint32_t RowStore::store(const CellView *cells)
 {
     std::size_t need = 0;
     for (int c = 0; c < m_columns; ++c)
         need += 1 + 10 + cells[c].bytes.size();
-    if (m_chunks.empty() || m_used + need > m_chunkSize.back()) {
+    // A chunk larger than ChunkSize holds its one record only: a position
+    // past ChunkSize has no place in a reference.
+    if (m_chunks.empty() || m_used + need > m_chunkSize.back() || m_chunkSize.back() > ChunkSize) {
+        if (m_chunks.size() >= MaxChunks)
+            throw std::bad_alloc();
         const std::size_t chunk = need > ChunkSize / 4 ? need : ChunkSize;
         m_chunks.emplace_back(new char[chunk]);
         m_chunkSize.push_back(chunk);
@@ -235,6 +394,14 @@ std::uint64_t RowStore::store(const CellView *cells)
         case CellView::Text:
         case CellView::Blob: {
             const std::size_t n = v.bytes.size();
+            const int shared = v.type == CellView::Text ? sharedText(v.bytes, c) : -1;
+            if (shared >= 0) {
+                *p++ = char(SharedText);
+                const auto number = std::uint16_t(shared);
+                std::memcpy(p, &number, sizeof number);
+                p += sizeof number;
+                break;
+            }
             if (n < std::size_t(LongLength)) {
                 *p++ = char(v.type | (n << 3));
             } else {
@@ -243,21 +410,24 @@ std::uint64_t RowStore::store(const CellView *cells)
             }
             if (n)
                 std::memcpy(p, v.bytes.data(), n);
+            // Numbered once its bytes are in place in the arena.
+            if (v.type == CellView::Text)
+                share(std::string_view(p, n), c);
             p += n;
             break;
         }
         }
     }
     m_used = std::size_t(p - m_chunks.back().get());
-    return (std::uint64_t(m_chunks.size() - 1) << PositionBits) | start;
+    return (std::uint32_t(m_chunks.size() - 1) << PositionBits) | std::uint32_t(start);
 }
 
 const char *RowStore::record(int row) const
 {
-    const std::uint64_t ref = m_rows[std::size_t(row)];
+    const std::uint32_t ref = m_rows[std::size_t(row)];
     if (ref == BlankRow)
         return nullptr;
-    return m_chunks[ref >> PositionBits].get() + (ref & 0xffffffffu);
+    return m_chunks[ref >> PositionBits].get() + (ref & (ChunkSize - 1));
 }
 
 CellView RowStore::cell(int row, int column) const
@@ -306,7 +476,7 @@ void RowStore::copyRow(int row, const RowStore &from, int fromRow, const std::ve
     const char *q = from.record(fromRow);
     for (int c = 0; c < m_columns; ++c) {
         const CellView own = p ? readCell(p) : CellView();
-        const CellView other = q && c < from.m_columns ? readCell(q) : CellView();
+        const CellView other = q && c < from.m_columns ? from.readCell(q) : CellView();
         cells[c] = columns[std::size_t(c)] ? other : own;
     }
     m_rows[std::size_t(row)] = store(cells.data());

@@ -38,7 +38,7 @@ struct CellView {
     std::optional<std::int64_t> amountUnits() const;
 };
 
-// A compact, static copy of the rows of a result: one 8-byte reference per
+// A compact, static copy of the rows of a result: one 4-byte reference per
 // row to its record in a chunked byte arena, no object per row or per cell.
 // A record holds the row's cells one after the other, each a header byte
 // (storage class, and the length of a short text or of an integer) and its
@@ -46,6 +46,12 @@ struct CellView {
 // steps over the cells before it in the record: rows are a handful of
 // columns. Rows can be inserted, replaced and removed at any position; the
 // bytes of replaced or removed rows stay in the arena until clear().
+//
+// Short texts repeat in a ledger (dates, items): the first time a short text
+// is stored it is kept in its record and numbered; a record that holds the
+// same text again keeps only its two-byte number, which saves about a
+// quarter of the arena on a ledger's rows. cell() hands out the same bytes
+// either way.
 class RowStore {
 public:
     explicit RowStore(int columns = 0);
@@ -74,12 +80,31 @@ public:
 
 private:
     // Writes a record of m_columns cells and returns its reference.
-    std::uint64_t store(const CellView *cells);
+    std::uint32_t store(const CellView *cells);
     const char *record(int row) const;
+    CellView readCell(const char *&p) const;
+    // The number of a short text kept before (counted as a repeat in its
+    // column), or -1.
+    int sharedText(std::string_view text, int column);
+    // Numbers a text whose bytes are now in the arena, unless it is not to
+    // be shared (too long, too short, its column's texts do not repeat) or
+    // there are enough numbers.
+    void share(std::string_view kept, int column);
+    std::size_t slotOf(std::string_view text, std::uint64_t hash) const;
+
+    struct Sharing {
+        std::uint32_t added = 0; // texts this column numbered
+        std::uint32_t hits = 0;  // cells of it stored by number
+        // Past its trial with fewer repeats than texts: adds and looks up no more.
+        bool closed(std::uint32_t trial) const { return added >= trial && hits < added; }
+    };
 
     int m_columns = 0;
-    std::vector<std::uint64_t> m_rows; // per row: (chunk << 32) | offset, or BlankRow
+    std::vector<std::uint32_t> m_rows; // per row: (chunk << 22) | offset, or BlankRow
     std::vector<std::unique_ptr<char[]>> m_chunks;
     std::vector<std::size_t> m_chunkSize;
     std::size_t m_used = 0; // bytes used in the last chunk
+    std::vector<std::string_view> m_shared;   // by number: bytes in the arena
+    std::vector<std::uint64_t> m_sharedSlots; // open addressing: hash's upper half, number + 1; or 0
+    std::vector<Sharing> m_sharing;           // per column
 };

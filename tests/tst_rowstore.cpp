@@ -13,6 +13,7 @@
 #include <limits>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -140,6 +141,74 @@ private slots:
         rows.assignFrom(1, st, {0, -1, -1, -1, -1, -1, -1, -1});
         check(0, 300);
         check(1, 7);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+
+    // A blob larger than the arena's blocks, between small rows, and rows
+    // after it: each reads back whole.
+    void aHugeCellKeepsItsNeighbours()
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+        RowStore rows(1);
+        const std::string huge(std::size_t(9) << 20, 'h');
+        for (int i = 0; i < 3; ++i) {
+            appendOne(db, rows, [&](sqlite3_stmt *st) { sqlite3_bind_int64(st, 1, i); });
+            appendOne(db, rows, [&](sqlite3_stmt *st) {
+                sqlite3_bind_blob(st, 1, huge.data(), int(huge.size()), SQLITE_STATIC);
+            });
+        }
+        for (int i = 0; i < 1000; ++i)
+            appendOne(db, rows, [&](sqlite3_stmt *st) { sqlite3_bind_int64(st, 1, 100 + i); });
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(rows.cell(2 * i, 0).integer(), std::int64_t(i));
+            QVERIFY(rows.cell(2 * i + 1, 0).bytes == huge);
+        }
+        for (int i = 0; i < 1000; ++i)
+            QCOMPARE(rows.cell(6 + i, 0).integer(), std::int64_t(100 + i));
+        sqlite3_close(db);
+    }
+
+    // Short texts that repeat (dates, items) are kept once and shared: each
+    // must still read back as the text it was, with its class, past the
+    // number of texts shared, after clear() and when copied to another store.
+    void repeatedTextsReadBackAsTheyWere()
+    {
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
+        sqlite3_stmt *st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "select ?1, cast(?1 as blob), ?2", -1, &st, nullptr), SQLITE_OK);
+        auto text = [](int i) {
+            // Lengths 1 to 33 around the shared ones, with a NUL now and then.
+            std::string t = std::to_string(i % 70001);
+            t.resize(std::size_t(1 + i % 33), i % 7 ? 'x' : '\0');
+            return t;
+        };
+        RowStore rows(3);
+        for (int pass = 0; pass < 2; ++pass) {
+            const int n = 150000;
+            for (int i = 0; i < n; ++i) {
+                const std::string t = text(i), u = text(i / 3);
+                sqlite3_bind_text(st, 1, t.data(), int(t.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 2, u.data(), int(u.size()), SQLITE_TRANSIENT);
+                QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+                rows.appendFrom(st);
+                sqlite3_reset(st);
+            }
+            RowStore copy(3);
+            copy.insertBlank(0);
+            copy.copyRow(0, rows, n - 1, {true, true, true});
+            QCOMPARE(copy.cell(0, 2).bytes, std::string_view(text((n - 1) / 3)));
+            for (int i = 0; i < n; ++i) {
+                const std::string t = text(i), u = text(i / 3);
+                const CellView a = rows.cell(i, 0), b = rows.cell(i, 1), c = rows.cell(i, 2);
+                QVERIFY2(a.type == CellView::Text && a.bytes == t, qPrintable(QString::number(i)));
+                QVERIFY2(b.type == CellView::Blob && b.bytes == t, qPrintable(QString::number(i)));
+                QVERIFY2(c.type == CellView::Text && c.bytes == u, qPrintable(QString::number(i)));
+            }
+            rows.clear();
+        }
         sqlite3_finalize(st);
         sqlite3_close(db);
     }

@@ -42,9 +42,26 @@ int GridArrangement::amountIndexOf(int column) const
     return column >= 0 && column < int(m_amountIndexOf.size()) ? m_amountIndexOf[std::size_t(column)] : -1;
 }
 
+// Room for the rows still to come in a session, so that the first new entry
+// does not copy a million numbers to a larger block; room that is never
+// used is never touched, and costs no memory.
+std::size_t GridArrangement::withRoom(int rows) { return std::size_t(rows) + std::size_t(rows) / 16 + 64; }
+
 int GridArrangement::positionOf(int row) const
 {
-    return row >= 0 && row < int(m_posOf.size()) ? m_posOf[std::size_t(row)] : -1;
+    if (row < 0 || row >= m_rowCount)
+        return -1;
+    return m_identity ? row : m_posOf[std::size_t(row)];
+}
+
+void GridArrangement::spellOut()
+{
+    if (!m_identity)
+        return;
+    m_posOf.resize(std::size_t(m_rowCount));
+    for (int r = 0; r < m_rowCount; ++r)
+        m_posOf[std::size_t(r)] = r;
+    m_identity = false;
 }
 
 void GridArrangement::dropKeys()
@@ -102,6 +119,10 @@ void GridArrangement::rebuildCaches()
     // is what is stored.
     const int pending = m_dataset && m_dataset->isEditing() ? m_dataset->currentRow() : -1;
     for (AmountCache &cache : m_amounts) {
+        std::vector<std::int64_t>().swap(cache.units);
+        std::vector<std::uint8_t>().swap(cache.null);
+        cache.units.reserve(withRoom(n));
+        cache.null.reserve(withRoom(n));
         cache.units.assign(std::size_t(n), 0);
         cache.null.assign(std::size_t(n), 1);
         cache.unreadable.clear();
@@ -129,7 +150,7 @@ int GridArrangement::unreadableShown(int column) const
     const int pending = m_dataset->isEditing() ? m_dataset->currentRow() : -1;
     int n = 0;
     for (int r : m_amounts[std::size_t(a)].unreadable)
-        if (r != pending && r < int(m_posOf.size()) && m_posOf[std::size_t(r)] >= 0)
+        if (r != pending && positionOf(r) >= 0)
             ++n;
     return n;
 }
@@ -204,9 +225,9 @@ std::optional<GridArrangement::FilterValue> GridArrangement::filter(int column) 
 
 std::vector<int> GridArrangement::candidates(int exceptColumn) const
 {
-    const int n = int(m_posOf.size());
+    const int n = m_rowCount;
     std::vector<int> rows;
-    rows.reserve(std::size_t(n));
+    rows.reserve(withRoom(n));
     struct Prepared {
         int field;
         int amount;
@@ -281,7 +302,7 @@ std::shared_ptr<const ColumnKeys> GridArrangement::keysFor(int column) const
     if (!slot) {
         ColumnSource source;
         source.dataset = m_dataset;
-        source.rows = int(m_posOf.size());
+        source.rows = m_rowCount;
         source.field = fieldOf(column);
         source.date = m_columns[std::size_t(column)].kind == FieldKind::Date;
         const int a = amountIndexOf(column);
@@ -305,7 +326,9 @@ void GridArrangement::rebuild()
     m_levelKeys.clear();
     m_totals.assign(m_amounts.size(), 0);
     const int n = m_dataset && m_dataset->isActive() ? m_dataset->recordCount() : 0;
-    m_posOf.assign(std::size_t(n), -1);
+    m_rowCount = n;
+    std::vector<int>().swap(m_posOf);
+    m_identity = true;
     m_order.clear();
     if (n == 0)
         return;
@@ -366,8 +389,14 @@ void GridArrangement::rebuild()
     }
 
     m_order = std::move(rows);
-    for (std::size_t p = 0; p < m_order.size(); ++p)
-        m_posOf[std::size_t(m_order[p])] = int(p);
+    for (std::size_t p = 0; p < m_order.size() && m_identity; ++p)
+        m_identity = m_order[p] == int(p);
+    m_identity = m_identity && int(m_order.size()) == n;
+    if (!m_identity) {
+        m_posOf.assign(std::size_t(n), -1);
+        for (std::size_t p = 0; p < m_order.size(); ++p)
+            m_posOf[std::size_t(m_order[p])] = int(p);
+    }
 
     for (std::size_t a = 0; a < m_amounts.size(); ++a) {
         const AmountCache &cache = m_amounts[a];
@@ -583,14 +612,25 @@ void GridArrangement::addToSums(int position, int amount, __int128 delta)
 GridArrangement::Insertion GridArrangement::rowInserted(int row)
 {
     Insertion ins;
-    if (!m_dataset || row < 0 || row > int(m_posOf.size()))
+    if (!m_dataset || row < 0 || row > m_rowCount)
         return ins;
     dropKeys();
-    const int n = int(m_posOf.size()) + 1;
-    for (int &r : m_order)
-        if (r >= row)
-            ++r;
-    m_posOf.insert(m_posOf.begin() + row, -1);
+    // A row that goes into a group may leave the order other than the
+    // dataset's: only an ungrouped identity stays one.
+    if (!m_grouping.isEmpty())
+        spellOut();
+    const int n = ++m_rowCount;
+    if (m_identity) {
+        // The order goes on naming the rows the views know, renumbered: only
+        // those from the new one on moved.
+        for (std::size_t p = std::size_t(row); p < m_order.size(); ++p)
+            ++m_order[p];
+    } else {
+        for (int &r : m_order)
+            if (r >= row)
+                ++r;
+        m_posOf.insert(m_posOf.begin() + row, -1);
+    }
     for (AmountCache &cache : m_amounts) {
         std::int64_t u = 0;
         const bool has = readUnits(row, fieldOf(cache.column), u);
@@ -604,6 +644,11 @@ GridArrangement::Insertion GridArrangement::rowInserted(int row)
     if (!trivial())
         m_dirty = true;
     ins.row = row;
+    if (m_identity) {
+        // Next to its neighbours in the dataset, which is where it stands.
+        ins.position = row;
+        return ins;
+    }
 
     // Next to the row it was inserted before, or after the one before it.
     int ref = -1;
@@ -632,11 +677,13 @@ void GridArrangement::place(const Insertion &ins)
     if (ins.row < 0 || ins.rebuild)
         return;
     const int position = ins.position;
-    for (int &p : m_posOf)
-        if (p >= position)
-            ++p;
     m_order.insert(m_order.begin() + position, ins.row);
-    m_posOf[std::size_t(ins.row)] = position;
+    if (!m_identity) {
+        for (int &p : m_posOf)
+            if (p >= position)
+                ++p;
+        m_posOf[std::size_t(ins.row)] = position;
+    }
     if (ins.group >= 0) {
         std::vector<char> ancestor(m_groups.size(), 0);
         for (int g = ins.group; g >= 0; g = m_groups[std::size_t(g)].parent)
@@ -659,10 +706,10 @@ void GridArrangement::place(const Insertion &ins)
 GridArrangement::Removal GridArrangement::rowRemoved(int row)
 {
     Removal rem;
-    if (!m_dataset || row < 0 || row >= int(m_posOf.size()))
+    if (!m_dataset || row < 0 || row >= m_rowCount)
         return rem;
     dropKeys();
-    rem.position = m_posOf[std::size_t(row)];
+    rem.position = positionOf(row);
     // The dataset has let the row go already: every other row is mapped to
     // its new number and the removed one to nothing.
     rem.units.assign(m_amounts.size(), 0);
@@ -678,12 +725,20 @@ GridArrangement::Removal GridArrangement::rowRemoved(int row)
         for (; it != cache.unreadable.end(); ++it)
             --*it;
     }
-    m_posOf.erase(m_posOf.begin() + row);
-    for (int &r : m_order) {
-        if (r == row)
-            r = -1;
-        else if (r > row)
-            --r;
+    --m_rowCount;
+    if (m_identity) {
+        // Renumbered as below; only the rows after it moved.
+        m_order[std::size_t(row)] = -1;
+        for (std::size_t p = std::size_t(row) + 1; p < m_order.size(); ++p)
+            --m_order[p];
+    } else {
+        m_posOf.erase(m_posOf.begin() + row);
+        for (int &r : m_order) {
+            if (r == row)
+                r = -1;
+            else if (r > row)
+                --r;
+        }
     }
     if (rem.position >= 0 && !m_grouping.isEmpty())
         rem.group = leafGroupAt(rem.position);
@@ -714,19 +769,20 @@ bool GridArrangement::take(const Removal &rem)
         }
     }
     m_order.erase(m_order.begin() + position);
-    for (int &p : m_posOf)
-        if (p > position)
-            --p;
+    if (!m_identity)
+        for (int &p : m_posOf)
+            if (p > position)
+                --p;
     return emptied;
 }
 
 GridArrangement::Change GridArrangement::rowChanged(int row)
 {
     Change change;
-    if (!m_dataset || row < 0 || row >= int(m_posOf.size()))
+    if (!m_dataset || row < 0 || row >= m_rowCount)
         return change;
     dropKeys();
-    change.position = m_posOf[std::size_t(row)];
+    change.position = positionOf(row);
     for (std::size_t a = 0; a < m_amounts.size(); ++a) {
         AmountCache &cache = m_amounts[a];
         noteUnreadable(cache, row);

@@ -121,7 +121,7 @@ public:
     const std::vector<int> &order() const { return m_order; }
     // The position of a dataset row in order(), or -1.
     int positionOf(int row) const;
-    int rowsKnown() const { return int(m_posOf.size()); }
+    int rowsKnown() const { return m_rowCount; }
 
     // The groups (empty without grouping).
     const std::vector<Group> &groups() const { return m_groups; }
@@ -204,6 +204,9 @@ private:
     QString groupKey(int group) const;
     int childByKey(int parent, const QString &key) const;
     void addToSums(int position, int amount, __int128 delta);
+    static std::size_t withRoom(int rows);
+    // Fills m_posOf from an identity order, before a step that may break it.
+    void spellOut();
 
     std::vector<Column> m_columns;
     const Dataset *m_dataset = nullptr;
@@ -218,8 +221,14 @@ private:
     QHash<int, FilterValue> m_filters;
     bool m_dirty = false;
 
+    // The order shown. While it is the dataset's own (every row, in order:
+    // nothing filtered, sorted or grouped away from it) positions are rows
+    // and m_posOf is left empty, which saves a number per row and lets a
+    // new or removed row renumber only the rows after it.
     std::vector<int> m_order;  // dataset rows in the order shown
-    std::vector<int> m_posOf;  // dataset row -> position in m_order, or -1
+    std::vector<int> m_posOf;  // dataset row -> position in m_order, or -1; empty while m_identity
+    bool m_identity = true;
+    int m_rowCount = 0;        // the dataset rows known
     std::vector<Group> m_groups;
     std::vector<int> m_top;        // top-level groups
     std::vector<int> m_leafGroups; // last-level groups by position
