@@ -2,7 +2,9 @@
 #include "chinesetranslation.h"
 #include "commandline.h"
 #include "importcommand.h"
+#include "ledgerconnection.h"
 #include "ledgerplace.h"
+#include "pgbackend.h"
 #include "program.h"
 #include "programicon.h"
 #include "startoptions.h"
@@ -66,9 +68,10 @@ int main(int argc, char *argv[])
         }
         QCoreApplication application(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Ledgora"));
-        if (!readStartOptions(parser).server.isEmpty()) {
-            err << QStringLiteral("账单只能导入本机的账本文件，不能直接导入服务器上的共享账本。") << Qt::endl;
-            return 2;
+        if (const QString server = readStartOptions(parser).server; !server.isEmpty()) {
+            LedgerConnection connection;
+            PgBackend::use(connection, server);
+            return runImportCommand(parser.value(importOption()), connection, out, err);
         }
         return runImportCommand(parser.value(importOption()), ledgerFor(readStartOptions(parser)), out, err);
     }

@@ -74,6 +74,27 @@ public:
     // `written` (as wide as `returning`) gets the row as now stored.
     virtual bool write(const RowWrite &write, RowStore &written) = 0;
 
+    // Many new rows of one table at once, inside begin() ... commit() (an
+    // import's entries). Every value is a bound parameter; `values` holds
+    // the rows one after the other, columns.size() values each.
+    struct RowsInsert {
+        QByteArray table;
+        std::vector<QByteArray> columns;
+        std::vector<QVariant> values;
+        // When not empty: a row whose values in these columns (the table's
+        // key) are already in the table replaces that row.
+        std::vector<QByteArray> replaceOn;
+        qsizetype rowCount() const { return columns.empty() ? 0 : qsizetype(values.size() / columns.size()); }
+    };
+    // Writes the rows. `keys`, when given, gets each new row's key, in the
+    // order of the rows (the file: its rowid). Throws LedgerError when a row
+    // is refused, with `failedRow` (when given) set to its index; the
+    // transaction must then be rolled back.
+    virtual void insertRows(const RowsInsert &insert, std::vector<qint64> *keys, qsizetype *failedRow) = 0;
+
+    // Whether the ledger has a table of this name.
+    virtual bool hasTable(const QByteArray &table) = 0;
+
     // The one transaction of a write. rollback() never throws and does
     // nothing when no transaction is open.
     virtual void begin() = 0;

@@ -227,3 +227,49 @@ void SqliteBackend::rollback() noexcept
     if (db && !sqlite3_get_autocommit(db))
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
+
+void SqliteBackend::insertRows(const RowsInsert &insert, std::vector<qint64> *keys, qsizetype *failedRow)
+{
+    QByteArray marks;
+    for (std::size_t i = 0; i < insert.columns.size(); ++i)
+        marks += i ? ", ?" : "?";
+    // OR REPLACE acts on the table's key, which is what replaceOn names.
+    const QByteArray sql = QByteArray(insert.replaceOn.empty() ? "INSERT" : "INSERT OR REPLACE") + " INTO "
+                           + quotedName(insert.table) + " (" + nameList(insert.columns) + ") VALUES (" + marks + ")";
+    sqlite3 *db = StoreInternal::handle(m_connection);
+    Prepared s;
+    int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s.st, nullptr);
+    if (rc != SQLITE_OK)
+        throw m_connection.errorFor(rc, Access::Write);
+    const std::size_t width = insert.columns.size();
+    const qsizetype rows = insert.rowCount();
+    if (keys)
+        keys->reserve(keys->size() + std::size_t(rows));
+    for (qsizetype r = 0; r < rows; ++r) {
+        sqlite3_reset(s.st);
+        for (std::size_t c = 0; c < width; ++c)
+            bindVariant(s.st, int(c + 1), insert.values[std::size_t(r) * width + c]);
+        rc = sqlite3_step(s.st);
+        if (rc != SQLITE_DONE) {
+            if (failedRow)
+                *failedRow = r;
+            throw m_connection.errorFor(rc, Access::Write);
+        }
+        if (keys)
+            keys->push_back(sqlite3_last_insert_rowid(db));
+    }
+}
+
+bool SqliteBackend::hasTable(const QByteArray &table)
+{
+    Prepared s;
+    int rc = sqlite3_prepare_v2(StoreInternal::handle(m_connection),
+                                "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1, &s.st, nullptr);
+    if (rc != SQLITE_OK)
+        throw m_connection.errorFor(rc, Access::Read);
+    sqlite3_bind_text(s.st, 1, table.constData(), int(table.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_step(s.st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw m_connection.errorFor(rc, Access::Read);
+    return rc == SQLITE_ROW;
+}

@@ -20,6 +20,8 @@ public:
               RowStore &rows) override;
     QByteArray keyColumn(const QByteArray &table) override;
     bool write(const RowWrite &write, RowStore &written) override;
+    void insertRows(const RowsInsert &insert, std::vector<qint64> *keys, qsizetype *failedRow) override;
+    bool hasTable(const QByteArray &table) override;
     void begin() override;
     void commit() override;
     void rollback() noexcept override;

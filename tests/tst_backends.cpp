@@ -7,10 +7,14 @@
 
 #include "aggregates.h"
 #include "dataset.h"
+#include "exporter.h"
+#include "importcommand.h"
+#include "importwriter.h"
 #include "ledgerhistory.h"
 #include "ledgerconnection.h"
 #include "ledgerfixture.h"
 #include "mainwindow.h"
+#include "money.h"
 #include "peerprocess.h"
 #include "pgbackend.h"
 #include "pgconnection.h"
@@ -18,6 +22,8 @@
 #include "program.h"
 #include "pgtestserver.h"
 #include "serverstatus.h"
+#include "statementfile.h"
+#include "statementlayout.h"
 #include "storeinternal.h"
 #include "testseed.h"
 
@@ -25,6 +31,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QMenu>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -33,6 +40,7 @@
 #include <QTemporaryDir>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextStream>
 #include <QThread>
 #include <QTimer>
 
@@ -74,6 +82,37 @@ const Entry ExpenseEntries[] = {
 
 QVariant cellOf(const char *text) { return text ? QVariant(QString::fromUtf8(text)) : QVariant(); }
 PgParam paramOf(const char *text) { return text ? PgParam{0, QByteArray(text)} : PgParam::null(0); }
+
+QString statementFixture(const char *name)
+{
+    return QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/") + QLatin1String(name);
+}
+
+ImportPlan planOf(const QString &path, LedgerConnection &ledger)
+{
+    ImportPlan plan = StatementLayout::recognise(StatementFile::load(path).sheet);
+    ImportWriter::markDuplicates(ledger, plan);
+    return plan;
+}
+
+// The ledger's entries as the export reads them, one line each.
+QStringList entriesOf(LedgerConnection &ledger)
+{
+    QStringList out;
+    for (const Exporter::Entry &e : Exporter::query(ledger, Exporter::Kinds::Both))
+        out << QStringLiteral("%1|%2|%3|%4|%5").arg(int(e.kind)).arg(e.amount, e.date, e.item, e.remark);
+    return out;
+}
+
+// The exact sum of one kind's amounts, in units of money.
+__int128 unitsOf(LedgerConnection &ledger, EntryKind kind)
+{
+    __int128 sum = 0;
+    for (const Exporter::Entry &e : Exporter::query(ledger, Exporter::Kinds::Both))
+        if (e.kind == kind)
+            sum += Money::parse(e.amount).value_or(0);
+    return sum;
+}
 
 QString textOf(const QVariant &v) { return v.isValid() && !v.isNull() ? v.toString() : QStringLiteral("∅"); }
 
@@ -961,6 +1000,85 @@ private slots:
 
     // A shared ledger remembered in the settings is what a start without
     // options opens; a password is never remembered with it.
+    // A statement imported into either ledger: the same entries with the
+    // exact sums it reported, a second import of it adds nothing (by the
+    // order numbers, or for a plain CSV by the entries themselves; here
+    // through the command line), and the export's file is the same byte
+    // for byte.
+    void importsAlike_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("added");
+        QTest::newRow("alipay") << "alipay_utf8.csv" << "已导入 4 笔：收入 1 笔，共 8500.00 元；消费 3 笔，共 1442.22 元。";
+        QTest::newRow("wechat") << "wechat_utf8_bom.csv" << "已导入 4 笔：收入 1 笔，共 200.00 元；消费 3 笔，共 59.30 元。";
+        QTest::newRow("csv") << "kinds_utf8.csv" << "";
+    }
+    void importsAlike()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, added);
+        QStringList entries[2];
+        QByteArray exported[2];
+        QTemporaryDir dir;
+        for (int b = 0; b < 2; ++b) {
+            const QString backend = b ? Postgres : Sqlite;
+            auto ledger = openLedger(backend);
+            const QStringList before = entriesOf(*ledger);
+            const __int128 income = unitsOf(*ledger, EntryKind::Income), expense = unitsOf(*ledger, EntryKind::Expense);
+            const ImportWriter::Summary summary = ImportWriter::write(*ledger, planOf(statementFixture(file.toUtf8()), *ledger));
+            if (!added.isEmpty())
+                QCOMPARE(summary.text().section(u'\n', 0, 0), added);
+            QVERIFY(summary.addedCount() > 0);
+            entries[b] = entriesOf(*ledger);
+            QCOMPARE(entries[b].size(), before.size() + summary.addedCount());
+            QVERIFY(unitsOf(*ledger, EntryKind::Income) - income == summary.added[int(EntryKind::Income)].units);
+            QVERIFY(unitsOf(*ledger, EntryKind::Expense) - expense == summary.added[int(EntryKind::Expense)].units);
+            ledger->close();
+
+            LedgerConnection again;
+            if (b)
+                PgBackend::use(again, serverInfo());
+            else
+                again.setDatabaseName(m_file->path());
+            QString out, err;
+            QTextStream outStream(&out), errStream(&err);
+            QCOMPARE(runImportCommand(statementFixture(file.toUtf8()), again, outStream, errStream), 0);
+            QVERIFY2(out.contains(QStringLiteral("已导入 0 笔")), qPrintable(out + err));
+            QVERIFY2(out.contains(QStringLiteral("重复 %1 笔").arg(summary.addedCount())), qPrintable(out));
+            again.open(); // the command closes what it opened
+            QCOMPARE(entriesOf(again), entries[b]);
+
+            const QString path = dir.filePath(backend + QStringLiteral(".csv"));
+            Exporter::write(path, Exporter::Format::Csv, Exporter::Kinds::Both, Exporter::query(again, Exporter::Kinds::Both));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            exported[b] = f.readAll();
+        }
+        QCOMPARE(entries[1], entries[0]);
+        QVERIFY(exported[0].count("\r\n") > qsizetype(std::size(IncomeEntries) + std::size(ExpenseEntries)));
+        QCOMPARE(exported[1], exported[0]);
+    }
+
+    // A cancelled import leaves the ledger as it was, its order numbers
+    // too: the same statement then comes in whole.
+    void importCancelled_data() { backends(); }
+    void importCancelled()
+    {
+        QFETCH(QString, backend);
+        auto ledger = openLedger(backend);
+        const QStringList before = entriesOf(*ledger);
+        const QString wechat = statementFixture("wechat_utf8_bom.csv");
+        qint64 told = -1;
+        const auto summary = ImportWriter::write(*ledger, planOf(wechat, *ledger), [&](qint64 done, qint64) {
+            told = done;
+            return false;
+        });
+        QVERIFY(summary.cancelled);
+        QCOMPARE(told, 4);
+        QCOMPARE(entriesOf(*ledger), before);
+        QCOMPARE(ImportWriter::summarize(planOf(wechat, *ledger)).addedCount(), 4);
+    }
+
     void rememberedServerOpens()
     {
         QTemporaryDir config;
@@ -1038,9 +1156,14 @@ private slots:
         QVERIFY(undo->isEnabled());
         QVERIFY(bin->isEnabled());
         QCOMPARE(undo->text(), QStringLiteral("撤销 修改 2024-07-01 正在输入 0.1"));
-        for (const char *name : {"ShowLedgerAction", "ImportStatementAction", "ExportAction", "ImportOldLedger"}) {
+        for (const char *name : {"ShowLedgerAction", "ImportOldLedger", "BackupAction", "RestoreAction"}) {
             auto *action = window.findChild<QAction *>(QLatin1String(name));
-            QVERIFY2(action && !action->isEnabled(), name);
+            QVERIFY2(action && !action->isEnabled() && !action->toolTip().isEmpty(), name);
+        }
+        QVERIFY(window.findChild<QAction *>(QStringLiteral("BackupAction"))->toolTip().contains(QStringLiteral("pg_dump")));
+        for (const char *name : {"ImportStatementAction", "ExportAction"}) {
+            auto *action = window.findChild<QAction *>(QLatin1String(name));
+            QVERIFY2(action && action->isEnabled(), name);
         }
 
         m_server.stop(PgTestServer::Stop::Fast);

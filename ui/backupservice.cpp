@@ -69,6 +69,21 @@ BackupService::BackupService(QMainWindow *window, const QString &ledgerPath, con
     connect(&m_daily, &QTimer::timeout, this, &BackupService::checkDaily);
 }
 
+void BackupService::addServerItems(QMenu *menu)
+{
+    const QString tip = QStringLiteral("共享账本在服务器上，由服务器备份：请管理账本的人用 pg_dump 备份数据库，"
+                                       "用 pg_restore 恢复（见 README）。");
+    menu->setToolTipsVisible(true);
+    const std::pair<const char *, QString> items[] = {{"BackupAction", QStringLiteral("备份…")},
+                                                      {"RestoreAction", QStringLiteral("恢复备份…")}};
+    for (const auto &[name, text] : items) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setEnabled(false);
+        action->setToolTip(tip);
+    }
+}
+
 BackupService::~BackupService() { m_pool.waitForDone(); }
 
 BackupService *BackupService::of(const QWidget *widget)

@@ -26,6 +26,8 @@ class QMainWindow;
 //
 // It also offers the menu item 恢复备份…, and a damaged ledger found by the
 // start-up check is met with the offer of the newest good backup.
+class QMenu;
+
 class BackupService : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +45,11 @@ public:
     BackupService(QMainWindow *window, const QString &ledgerPath);
     // Waits for a step still running.
     ~BackupService() override;
+
+    // A ledger on a server is backed up by the server's own tools: adds
+    // 备份… and 恢复备份… to `menu` disabled, with a tooltip that says so
+    // (pg_dump, pg_restore). No service is made for such a window.
+    static void addServerItems(QMenu *menu);
 
     // The service of the window `widget` belongs to, if it has one.
     static BackupService *of(const QWidget *widget);

@@ -5,6 +5,7 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -326,6 +327,170 @@ PgResult PgBackend::execWriting(const QByteArray &sql, const std::vector<PgParam
             lostWhileWriting(e);
         throw;
     }
+}
+
+namespace {
+
+// One element of an array literal ("{…}"): NULL, or the text quoted with its
+// quotes and backslashes escaped.
+void appendElement(QByteArray &array, const PgParam &value)
+{
+    array += array.size() > 1 ? "," : "";
+    if (!value.text) {
+        array += "NULL";
+        return;
+    }
+    array += '"';
+    for (char c : *value.text) {
+        if (c == '"' || c == '\\')
+            array += '\\';
+        array += c;
+    }
+    array += '"';
+}
+
+// Rows per statement: large enough that the round trips do not count,
+// small enough that a statement's arrays stay a few megabytes.
+constexpr qsizetype InsertBatch = 5000;
+
+} // namespace
+
+void PgBackend::insertRows(const RowsInsert &insert, std::vector<qint64> *keys, qsizetype *failedRow)
+{
+    if (!m_inTransaction || m_pg->session() != m_session)
+        lostWhileWriting(LedgerError(Kind::Unreachable, {}));
+    const std::size_t width = insert.columns.size();
+    const qsizetype rows = insert.rowCount();
+    if (rows == 0)
+        return;
+
+    // The columns' types, for the arrays' casts (an array of text does not
+    // go into a NUMERIC column by itself).
+    auto types = m_columnTypes.constFind(insert.table);
+    if (types == m_columnTypes.constEnd()) {
+        const PgResult r = execWriting("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
+                                       "WHERE a.attrelid = to_regclass(quote_ident($1)) AND a.attnum > 0 "
+                                       "AND NOT a.attisdropped",
+                                       {PgParam{PgType::Text, insert.table}});
+        QHash<QByteArray, QByteArray> byColumn;
+        for (int row = 0; row < r.rowCount(); ++row)
+            byColumn.insert(r.value(row, 0).toString().toUtf8(), r.value(row, 1).toString().toUtf8());
+        types = m_columnTypes.insert(insert.table, byColumn);
+    }
+
+    // A key given by the table's sequence beforehand, so that each row's key
+    // is known without relying on the order of RETURNING.
+    std::vector<QByteArray> columns = insert.columns;
+    const QByteArray key = keys ? keyColumn(insert.table) : QByteArray();
+    const bool giveKeys = !key.isEmpty() && std::find(columns.begin(), columns.end(), key) == columns.end();
+    std::vector<qint64> given;
+    if (giveKeys) {
+        const PgResult ids = execWriting("SELECT nextval(pg_get_serial_sequence(quote_ident($1), $2)) "
+                                         "FROM generate_series(1, $3)",
+                                         {PgParam{PgType::Text, insert.table}, PgParam{PgType::Text, key},
+                                          PgParam::bigint(rows)});
+        given.reserve(std::size_t(rows));
+        for (int i = 0; i < ids.rowCount(); ++i)
+            given.push_back(ids.value(i, 0).toLongLong());
+        columns.insert(columns.begin(), key);
+    }
+
+    // A replacing insert takes the last of the rows with the same key, as
+    // the file's OR REPLACE leaves it (the server refuses to change one row
+    // twice in a statement).
+    std::vector<qsizetype> order;
+    order.reserve(std::size_t(rows));
+    if (insert.replaceOn.empty()) {
+        for (qsizetype r = 0; r < rows; ++r)
+            order.push_back(r);
+    } else {
+        std::vector<std::size_t> keyColumns;
+        for (const QByteArray &c : insert.replaceOn)
+            keyColumns.push_back(std::size_t(std::find(insert.columns.begin(), insert.columns.end(), c) - insert.columns.begin()));
+        QHash<QString, qsizetype> last;
+        for (qsizetype r = 0; r < rows; ++r) {
+            QString k;
+            for (std::size_t c : keyColumns)
+                k += (c < width ? insert.values[std::size_t(r) * width + c].toString() : QString()) + QChar(0x1F);
+            last.insert(k, r);
+        }
+        for (qsizetype r = 0; r < rows; ++r) {
+            QString k;
+            for (std::size_t c : keyColumns)
+                k += (c < width ? insert.values[std::size_t(r) * width + c].toString() : QString()) + QChar(0x1F);
+            if (last.value(k) == r)
+                order.push_back(r);
+        }
+    }
+
+    QByteArray arrays;
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        const QByteArray type = types->value(columns[c], "text");
+        arrays += (c ? ", $" : "$") + QByteArray::number(qsizetype(c + 1)) + "::" + type + "[]";
+    }
+    QByteArray sql = "INSERT INTO " + quotedName(insert.table) + " (" + nameList(columns) + ") SELECT * FROM unnest("
+                     + arrays + ")";
+    if (!insert.replaceOn.empty()) {
+        QByteArray set;
+        for (const QByteArray &c : insert.columns)
+            if (std::find(insert.replaceOn.begin(), insert.replaceOn.end(), c) == insert.replaceOn.end())
+                set += (set.isEmpty() ? "" : ", ") + quotedName(c) + " = EXCLUDED." + quotedName(c);
+        sql += " ON CONFLICT (" + nameList(insert.replaceOn) + ")"
+               + (set.isEmpty() ? QByteArray(" DO NOTHING") : " DO UPDATE SET " + set);
+    }
+
+    auto paramsOf = [&](qsizetype from, qsizetype to) {
+        std::vector<QByteArray> lists(columns.size(), QByteArray("{"));
+        for (qsizetype i = from; i < to; ++i) {
+            const qsizetype r = order[std::size_t(i)];
+            std::size_t c = 0;
+            if (giveKeys)
+                appendElement(lists[c++], PgParam::bigint(given[std::size_t(r)]));
+            for (std::size_t v = 0; v < width; ++v)
+                appendElement(lists[c++], paramOf(insert.values[std::size_t(r) * width + v]));
+        }
+        std::vector<PgParam> params;
+        for (QByteArray &l : lists)
+            params.push_back(PgParam{0, l + "}"}); // typed by the statement's casts
+        return params;
+    };
+
+    const qsizetype count = qsizetype(order.size());
+    for (qsizetype from = 0; from < count; from += InsertBatch) {
+        const qsizetype to = std::min(count, from + InsertBatch);
+        execWriting("SAVEPOINT ledgora_rows");
+        try {
+            execWriting(sql, paramsOf(from, to));
+        } catch (const LedgerError &batchError) {
+            if (batchError.kind() == Kind::Unreachable)
+                throw;
+            // Which row it was: the batch again, one row at a time.
+            execWriting("ROLLBACK TO SAVEPOINT ledgora_rows");
+            for (qsizetype i = from; i < to; ++i) {
+                try {
+                    execWriting(sql, paramsOf(i, i + 1));
+                } catch (const LedgerError &) {
+                    if (failedRow)
+                        *failedRow = order[std::size_t(i)];
+                    throw;
+                }
+            }
+            throw; // refused together only: the batch's own error
+        }
+        execWriting("RELEASE SAVEPOINT ledgora_rows");
+    }
+    if (keys) {
+        keys->reserve(keys->size() + std::size_t(rows));
+        for (qsizetype r = 0; r < rows; ++r)
+            keys->push_back(giveKeys ? given[std::size_t(r)] : 0);
+    }
+}
+
+bool PgBackend::hasTable(const QByteArray &table)
+{
+    const PgResult r = m_pg->exec("SELECT to_regclass(quote_ident($1)) IS NOT NULL", {PgParam{PgType::Text, table}},
+                                  PgConnection::Retry::OnLostConnection);
+    return r.raw(0, 0) == "t";
 }
 
 void PgBackend::begin()

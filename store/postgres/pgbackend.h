@@ -66,6 +66,8 @@ public:
               RowStore &rows) override;
     QByteArray keyColumn(const QByteArray &table) override;
     bool write(const RowWrite &write, RowStore &written) override;
+    void insertRows(const RowsInsert &insert, std::vector<qint64> *keys, qsizetype *failedRow) override;
+    bool hasTable(const QByteArray &table) override;
     void begin() override;
     void commit() override;
     void rollback() noexcept override;
@@ -97,6 +99,7 @@ private:
     std::unique_ptr<PgHistory> m_history;
     QHash<unsigned, Table> m_tables;
     QHash<QByteArray, QByteArray> m_keys;
+    QHash<QByteArray, QHash<QByteArray, QByteArray>> m_columnTypes; // by table, then column
     bool m_inTransaction = false;
     quint64 m_session = 0; // the connection the transaction was begun on
 };

@@ -32,6 +32,19 @@ CREATE TABLE IF NOT EXISTS expen (
   备注     text
 );
 
+-- The order numbers of imported statement rows (Alipay, WeChat), one row
+-- per source and order number, so that a later import of the same or an
+-- overlapping statement adds only what is new. entry_id is the id of the
+-- entry the row became; an order number whose entry is gone may come in again.
+CREATE TABLE IF NOT EXISTS imported_transaction (
+  source      text NOT NULL,
+  order_no    text NOT NULL,
+  entry_table text NOT NULL CHECK (entry_table IN ('gain', 'expen')),
+  entry_id    bigint,
+  imported_at text NOT NULL,
+  PRIMARY KEY (source, order_no)
+);
+
 -- year(date) and month(date): the calendar year and the month (1 to 12) of
 -- a date text that starts "YYYY-M" or "YYYY-MM" (a day and a time after it
 -- are not looked at), NULL for anything else, as the program's SQLite
@@ -321,6 +334,10 @@ GRANT USAGE ON SCHEMA public TO :"family";
 REVOKE ALL ON gain, expen FROM PUBLIC;
 GRANT SELECT, INSERT, UPDATE, DELETE ON gain, expen TO :"family";
 GRANT USAGE ON SEQUENCE gain_id_seq, expen_id_seq TO :"family";
+-- An import adds order numbers and, for a row imported again after its
+-- entry was deleted, points one at the new entry; nothing removes them.
+REVOKE ALL ON imported_transaction FROM PUBLIC;
+GRANT SELECT, INSERT, UPDATE ON imported_transaction TO :"family";
 REVOKE ALL ON FUNCTION year(text), month(text), ledgora_announce_change() FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION year(text), month(text), ledgora_announce_change() TO :"family";
 -- The history: the family reads it, adds to it (through the trigger, which

@@ -1,5 +1,6 @@
 #include "exporter.h"
 
+#include "ledgerbackend.h"
 #include "ledgerconnection.h"
 #include "money.h"
 #include "statementvalues.h"
@@ -16,22 +17,18 @@
 #include <cstdio>
 #include <cstring>
 #include <csv.h>
-#include <sqlite3.h>
 #include <xlsxwriter.h>
 
 namespace Exporter {
 
 namespace {
 
-struct Statement {
-    sqlite3_stmt *st = nullptr;
-    ~Statement() { sqlite3_finalize(st); }
-};
-
-QString columnText(sqlite3_stmt *st, int column)
+QString cellText(const RowStore &rows, int row, int column)
 {
-    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
-    return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, column)) : QString();
+    const CellView c = rows.cell(row, column);
+    if (c.type == CellView::Text)
+        return QString::fromUtf8(c.bytes.data(), qsizetype(c.bytes.size()));
+    return c.isNull() ? QString() : c.toVariant().toString();
 }
 
 QString protectedText(const QString &text)
@@ -238,6 +235,7 @@ QString defaultFileName(Kinds kinds, const QString &what, Format format)
 
 std::vector<Entry> query(LedgerConnection &connection, Kinds kinds, std::optional<int> year, std::optional<int> month)
 {
+    LedgerBackend &backend = StoreInternal::backend(connection);
     std::vector<Entry> out;
     struct Table {
         EntryKind kind;
@@ -252,32 +250,36 @@ std::vector<Entry> query(LedgerConnection &connection, Kinds kinds, std::optiona
             continue;
         const char *dateColumn = t.kind == EntryKind::Income ? "进帐时间" : "消费日期";
         QByteArray sql = t.sql;
-        if (year)
-            sql += QByteArray(" WHERE year(") + dateColumn + ") = ?1";
-        if (year && month)
-            sql += QByteArray(" AND month(") + dateColumn + ") = ?2";
-        sql += QByteArray(" ORDER BY ") + dateColumn + ", rowid";
-        Statement s;
-        int rc = sqlite3_prepare_v2(StoreInternal::handle(connection), sql.constData(), -1, &s.st, nullptr);
-        if (rc != SQLITE_OK)
-            throw connection.errorFor(rc, LedgerConnection::Access::Read);
-        if (year)
-            sqlite3_bind_int(s.st, 1, *year);
-        if (month)
-            sqlite3_bind_int(s.st, 2, *month);
-        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        QHash<QString, QString> parameters;
+        if (year) {
+            sql += QByteArray(" WHERE year(") + dateColumn + ") = :y";
+            parameters.insert(QStringLiteral("y"), QString::number(*year));
+        }
+        if (year && month) {
+            sql += QByteArray(" AND month(") + dateColumn + ") = :m";
+            parameters.insert(QStringLiteral("m"), QString::number(*month));
+        }
+        // As entered, then by date below: the dates' order is then the
+        // same on the file and on a server, whatever its collation.
+        const QByteArray key = backend.keyColumn(t.kind == EntryKind::Income ? "gain" : "expen");
+        sql += " ORDER BY " + (key.isEmpty() ? QByteArray("rowid") : '"' + key + '"');
+        std::vector<LedgerBackend::Field> fields;
+        RowStore rows;
+        backend.read(QString::fromUtf8(sql), parameters, fields, rows);
+        const std::size_t first = out.size();
+        for (int r = 0; r < rows.rowCount(); ++r) {
             Entry e;
             e.kind = t.kind;
-            const QString amount = columnText(s.st, 0);
+            const QString amount = cellText(rows, r, 0);
             const auto units = Money::parseLenient(amount.toStdString());
             e.amount = units ? Money::toText(*units) : amount.trimmed();
-            e.date = columnText(s.st, 1).trimmed();
-            e.item = columnText(s.st, 2);
-            e.remark = columnText(s.st, 3);
+            e.date = cellText(rows, r, 1).trimmed();
+            e.item = cellText(rows, r, 2);
+            e.remark = cellText(rows, r, 3);
             out.push_back(std::move(e));
         }
-        if (rc != SQLITE_DONE)
-            throw connection.errorFor(rc, LedgerConnection::Access::Read);
+        std::stable_sort(out.begin() + qsizetype(first), out.end(),
+                         [](const Entry &a, const Entry &b) { return a.date < b.date; });
     }
     if (kinds == Kinds::Both)
         std::stable_sort(out.begin(), out.end(), [](const Entry &a, const Entry &b) { return a.date < b.date; });

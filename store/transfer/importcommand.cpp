@@ -14,6 +14,13 @@
 
 int runImportCommand(const QString &statement, const QString &ledger, QTextStream &out, QTextStream &err)
 {
+    LedgerConnection connection;
+    connection.setDatabaseName(ledger);
+    return runImportCommand(statement, connection, out, err);
+}
+
+int runImportCommand(const QString &statement, LedgerConnection &connection, QTextStream &out, QTextStream &err)
+{
     ImportPlan plan;
     try {
         const StatementFile file = StatementFile::load(statement);
@@ -42,11 +49,9 @@ int runImportCommand(const QString &statement, const QString &ledger, QTextStrea
         return 2;
     }
     try {
-        LedgerConnection connection;
-        connection.setDatabaseName(ledger);
         connection.open();
         ImportWriter::markDuplicates(connection, plan);
-        if (ImportWriter::summarize(plan).addedCount() > 0)
+        if (!connection.isServer() && ImportWriter::summarize(plan).addedCount() > 0)
             ImportBackup::make(connection.filePath());
         const ImportWriter::Summary summary = ImportWriter::write(connection, plan);
         out << summary.text() << Qt::endl;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class LedgerConnection;
 class QTextStream;
 
 // `Ledgora --import STATEMENT`: imports a statement with the defaults the
@@ -14,3 +15,7 @@ class QTextStream;
 // the ledger could not be opened or written, 2 when the statement was
 // refused; the reason goes to `err`.
 int runImportCommand(const QString &statement, const QString &ledger, QTextStream &out, QTextStream &err);
+// The same into the ledger `connection` is made for (a file or a shared
+// ledger on a server), not yet open. A ledger on a server is backed up by
+// the server's own tools: no file backup is made for it.
+int runImportCommand(const QString &statement, LedgerConnection &connection, QTextStream &out, QTextStream &err);

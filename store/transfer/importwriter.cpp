@@ -3,38 +3,27 @@
 #include "ledgerconnection.h"
 #include "ledgerhistory.h"
 #include "money.h"
+#include "ledgerbackend.h"
 #include "storeinternal.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
 
-#include <sqlite3.h>
 
 namespace ImportWriter {
 
 namespace {
 
 using Kind = LedgerError::Kind;
-
-struct Statement {
-    sqlite3_stmt *st = nullptr;
-    ~Statement() { sqlite3_finalize(st); }
-};
-
 using Access = LedgerConnection::Access;
 
-void prepare(LedgerConnection &connection, Statement &s, const char *sql, Access access = Access::Read)
+QString cellText(const RowStore &rows, int row, int column)
 {
-    const int rc = sqlite3_prepare_v2(StoreInternal::handle(connection), sql, -1, &s.st, nullptr);
-    if (rc != SQLITE_OK)
-        throw connection.errorFor(rc, access);
-}
-
-QString columnText(sqlite3_stmt *st, int column)
-{
-    const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
-    return t ? QString::fromUtf8(t, sqlite3_column_bytes(st, column)) : QString();
+    const CellView c = rows.cell(row, column);
+    if (c.type == CellView::Text)
+        return QString::fromUtf8(c.bytes.data(), qsizetype(c.bytes.size()));
+    return c.isNull() ? QString() : c.toVariant().toString();
 }
 
 QString entryKey(EntryKind kind, std::int64_t units, const QString &date, const QString &item, const QString &remark)
@@ -43,44 +32,41 @@ QString entryKey(EntryKind kind, std::int64_t units, const QString &date, const 
            + item + QChar(0x1F) + remark;
 }
 
-bool tableExists(LedgerConnection &connection)
+// The column that identifies an entry: the table's key, or the file's rowid
+// for a table made without one.
+QByteArray entryKeyColumn(LedgerBackend &backend, const char *table)
 {
-    Statement s;
-    prepare(connection, s, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'imported_transaction'");
-    const int rc = sqlite3_step(s.st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw connection.errorFor(rc, Access::Read);
-    return rc == SQLITE_ROW;
+    const QByteArray key = backend.keyColumn(table);
+    return key.isEmpty() ? QByteArray("rowid") : '"' + key + '"';
 }
 
-void bindText(sqlite3_stmt *st, int index, const QString &text)
+void readAll(LedgerBackend &backend, const QByteArray &sql, RowStore &rows)
 {
-    if (text.isEmpty()) {
-        sqlite3_bind_null(st, index);
-        return;
-    }
-    const QByteArray b = text.toUtf8();
-    sqlite3_bind_text64(st, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+    std::vector<LedgerBackend::Field> fields;
+    backend.read(QString::fromUtf8(sql), {}, fields, rows);
 }
 
+// The transaction of the import, rolled back unless it was committed.
 class Transaction {
 public:
-    explicit Transaction(LedgerConnection &c) : m_connection(c) { StoreInternal::execute(m_connection, "BEGIN IMMEDIATE"); }
+    explicit Transaction(LedgerBackend &b) : m_backend(b) { m_backend.begin(); }
     ~Transaction()
     {
         if (!m_done)
-            sqlite3_exec(StoreInternal::handle(m_connection), "ROLLBACK", nullptr, nullptr, nullptr);
+            m_backend.rollback();
     }
     void commit()
     {
-        StoreInternal::execute(m_connection, "COMMIT");
+        m_backend.commit();
         m_done = true;
     }
 
 private:
-    LedgerConnection &m_connection;
+    LedgerBackend &m_backend;
     bool m_done = false;
 };
+
+QVariant textOrNull(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); }
 
 // The field a database refusal names, by its column ("NOT NULL constraint
 // failed: expen.消费者"), as the preview calls it.
@@ -155,22 +141,22 @@ QString Summary::text() const
 
 void markDuplicates(LedgerConnection &connection, ImportPlan &plan)
 {
+    LedgerBackend &backend = StoreInternal::backend(connection);
     QSet<QString> orders;
-    if (plan.source != StatementSource::Generic && tableExists(connection)) {
-        Statement s;
+    if (plan.source != StatementSource::Generic && backend.hasTable(OrderTable)) {
         // An order number counts while its entry is in the ledger: once the
         // import is undone (or the entry deleted) the row may come in again.
-        prepare(connection, s,
-                "SELECT order_no FROM imported_transaction o WHERE source = ? AND CASE entry_table "
-                "WHEN 'gain' THEN EXISTS (SELECT 1 FROM gain WHERE rowid = o.entry_id) "
-                "WHEN 'expen' THEN EXISTS (SELECT 1 FROM expen WHERE rowid = o.entry_id) ELSE 1 END");
-        const QByteArray key = plan.sourceKey().toUtf8();
-        sqlite3_bind_text(s.st, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-        int rc;
-        while ((rc = sqlite3_step(s.st)) == SQLITE_ROW)
-            orders.insert(columnText(s.st, 0));
-        if (rc != SQLITE_DONE)
-            throw connection.errorFor(rc, Access::Read);
+        // The source is compared here: a read binds whole numbers only.
+        const QByteArray sql = "SELECT source, order_no FROM imported_transaction o WHERE CASE entry_table "
+                               "WHEN 'gain' THEN EXISTS (SELECT 1 FROM gain WHERE " + entryKeyColumn(backend, "gain")
+                               + " = o.entry_id) WHEN 'expen' THEN EXISTS (SELECT 1 FROM expen WHERE "
+                               + entryKeyColumn(backend, "expen") + " = o.entry_id) ELSE true END";
+        RowStore rows;
+        readAll(backend, sql, rows);
+        const QString key = plan.sourceKey();
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (cellText(rows, r, 0) == key)
+                orders.insert(cellText(rows, r, 1));
     }
     const bool needEntries = std::any_of(plan.rows.begin(), plan.rows.end(),
                                          [](const ImportRow &r) { return r.orderNo.isEmpty() && r.canTick(); });
@@ -179,18 +165,15 @@ void markDuplicates(LedgerConnection &connection, ImportPlan &plan)
         const char *queries[2] = {"SELECT 本次进帐, 进帐时间, 进帐人, 备注 FROM gain",
                                   "SELECT 消费金额, 消费日期, 消费者, 备注 FROM expen"};
         for (int k = 0; k < 2; ++k) {
-            Statement s;
-            prepare(connection, s, queries[k]);
-            int rc;
-            while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
-                const auto units = Money::parseLenient(columnText(s.st, 0).toStdString());
+            RowStore rows;
+            readAll(backend, queries[k], rows);
+            for (int r = 0; r < rows.rowCount(); ++r) {
+                const auto units = Money::parseLenient(cellText(rows, r, 0).toStdString());
                 if (!units)
                     continue;
-                ++entries[entryKey(EntryKind(k), *units, columnText(s.st, 1).trimmed().left(10),
-                                   columnText(s.st, 2), columnText(s.st, 3))];
+                ++entries[entryKey(EntryKind(k), *units, cellText(rows, r, 1).trimmed().left(10), cellText(rows, r, 2),
+                                   cellText(rows, r, 3))];
             }
-            if (rc != SQLITE_DONE)
-                throw connection.errorFor(rc, Access::Read);
         }
     }
     for (ImportRow &r : plan.rows) {
@@ -242,74 +225,107 @@ Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progre
         if (!r.date.isValid())
             throw LedgerError(Kind::BadValue, QStringLiteral("第 %1 行的日期无法识别，没有导入任何记录。").arg(r.line));
     }
-    Transaction transaction(connection);
-    // The whole import is one step of the history, taken back as one.
-    connection.history()->prepareWrite();
-    connection.history()->labelStep(QStringLiteral("导入%1 %2 笔").arg(plan.sourceName()).arg(total));
-    const QString createSql = QStringLiteral("CREATE TABLE IF NOT EXISTS %1 ("
-                                             "source TEXT NOT NULL, order_no TEXT NOT NULL, "
-                                             "entry_table TEXT NOT NULL, entry_id INTEGER, imported_at TEXT NOT NULL, "
-                                             "PRIMARY KEY (source, order_no))")
-                                  .arg(QLatin1String(OrderTable));
+    LedgerBackend &backend = StoreInternal::backend(connection);
     const bool hasOrders = std::any_of(plan.rows.begin(), plan.rows.end(),
                                        [](const ImportRow &r) { return r.ticked && !r.orderNo.isEmpty(); });
-    if (hasOrders)
-        StoreInternal::execute(connection, createSql.toUtf8().constData());
+    // The file gets the table on its first import; a shared ledger has it
+    // from its set-up, where the family's roles are given their rights on it.
+    if (hasOrders && connection.isServer() && !backend.hasTable(OrderTable))
+        throw LedgerError(Kind::MissingTable,
+                          QStringLiteral("%1缺少记录订单号的表 imported_transaction，没有导入任何记录。"
+                                         "请让管理账本的人用 scripts/pg-setup-ledger 更新这个共享账本，再导入。")
+                              .arg(connection.filePath()));
+    Transaction transaction(backend);
+    // The whole import is one step of the history, taken back as one (the
+    // back end's begin() has made the history ready for it).
+    connection.history()->labelStep(QStringLiteral("导入%1 %2 笔").arg(plan.sourceName()).arg(total));
+    if (hasOrders && !connection.isServer())
+        StoreInternal::execute(connection, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 ("
+                                                          "source TEXT NOT NULL, order_no TEXT NOT NULL, "
+                                                          "entry_table TEXT NOT NULL, entry_id INTEGER, imported_at TEXT NOT NULL, "
+                                                          "PRIMARY KEY (source, order_no))")
+                                               .arg(QLatin1String(OrderTable))
+                                               .toUtf8()
+                                               .constData());
 
-    Statement insert[2];
-    prepare(connection, insert[int(EntryKind::Income)],
-            "INSERT INTO gain (本次进帐, 进帐时间, 进帐人, 备注) VALUES (?, ?, ?, ?)", Access::Write);
-    prepare(connection, insert[int(EntryKind::Expense)],
-            "INSERT INTO expen (消费金额, 消费日期, 消费者, 备注) VALUES (?, ?, ?, ?)", Access::Write);
-    Statement order;
-    if (hasOrders)
-        prepare(connection, order,
-                "INSERT OR REPLACE INTO imported_transaction (source, order_no, entry_table, entry_id, imported_at) "
-                "VALUES (?, ?, ?, ?, ?)", Access::Write);
-    const QByteArray sourceKey = plan.sourceKey().toUtf8();
-    const QByteArray now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8();
+    const QString sourceKey = plan.sourceKey();
+    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    const char *tables[2] = {"gain", "expen"};
+    const std::vector<QByteArray> columns[2] = {{"本次进帐", "进帐时间", "进帐人", "备注"},
+                                                {"消费金额", "消费日期", "消费者", "备注"}};
 
+    // In chunks, so that progress is told and a cancel is heard between them.
+    constexpr qsizetype Chunk = 2000;
     qint64 done = 0;
-    for (const ImportRow &r : plan.rows) {
-        if (!r.ticked)
-            continue;
-        sqlite3_stmt *st = insert[int(r.kind)].st;
-        sqlite3_reset(st);
-        const std::string amount = Money::format(r.units);
-        sqlite3_bind_text(st, 1, amount.data(), int(amount.size()), SQLITE_TRANSIENT);
-        const QByteArray date = r.date.toString(Qt::ISODate).toUtf8();
-        sqlite3_bind_text(st, 2, date.constData(), int(date.size()), SQLITE_TRANSIENT);
-        bindText(st, 3, r.item);
-        bindText(st, 4, r.remark);
-        int rc = sqlite3_step(st);
-        if (rc != SQLITE_DONE) {
-            const LedgerError e = connection.errorFor(rc, Access::Write);
-            const QString field = fieldNamedIn(e.message() + QLatin1Char(' ') + e.detail());
-            throw LedgerError(e.kind(), QStringLiteral("写入第 %1 行（%2%3）时出错，没有导入任何记录。%4")
-                                            .arg(r.line)
-                                            .arg(ImportText::kindName(r.kind),
-                                                 field.isEmpty() ? QString() : QStringLiteral("，%1").arg(field), e.message()),
-                              e.detail());
+    std::size_t next = 0;
+    while (next < plan.rows.size()) {
+        LedgerBackend::RowsInsert entries[2];
+        std::vector<const ImportRow *> of[2];
+        LedgerBackend::RowsInsert order;
+        order.table = OrderTable;
+        order.columns = {"source", "order_no", "entry_table", "entry_id", "imported_at"};
+        order.replaceOn = {"source", "order_no"};
+        for (int k = 0; k < 2; ++k) {
+            entries[k].table = tables[k];
+            entries[k].columns = columns[k];
         }
-        if (!r.orderNo.isEmpty()) {
-            sqlite3_reset(order.st);
-            sqlite3_bind_text(order.st, 1, sourceKey.constData(), int(sourceKey.size()), SQLITE_TRANSIENT);
-            const QByteArray no = r.orderNo.toUtf8();
-            sqlite3_bind_text(order.st, 2, no.constData(), int(no.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(order.st, 3, r.kind == EntryKind::Income ? "gain" : "expen", -1, SQLITE_STATIC);
-            sqlite3_bind_int64(order.st, 4, sqlite3_last_insert_rowid(StoreInternal::handle(connection)));
-            sqlite3_bind_text(order.st, 5, now.constData(), int(now.size()), SQLITE_TRANSIENT);
-            rc = sqlite3_step(order.st);
-            if (rc != SQLITE_DONE) {
-                const LedgerError e = connection.errorFor(rc, Access::Write);
+        qsizetype taken = 0;
+        for (; next < plan.rows.size() && taken < Chunk; ++next) {
+            const ImportRow &r = plan.rows[next];
+            if (!r.ticked)
+                continue;
+            auto &values = entries[int(r.kind)].values;
+            values.push_back(QString::fromStdString(Money::format(r.units)));
+            values.push_back(r.date.toString(Qt::ISODate));
+            values.push_back(textOrNull(r.item));
+            values.push_back(textOrNull(r.remark));
+            of[int(r.kind)].push_back(&r);
+            ++taken;
+        }
+        for (int k = 0; k < 2; ++k) {
+            if (of[k].empty())
+                continue;
+            std::vector<qint64> keys;
+            qsizetype failed = -1;
+            try {
+                backend.insertRows(entries[k], &keys, &failed);
+            } catch (const LedgerError &e) {
+                const QString field = fieldNamedIn(e.message() + QLatin1Char(' ') + e.detail());
+                const int line = failed >= 0 ? of[k][std::size_t(failed)]->line : of[k].front()->line;
+                throw LedgerError(e.kind(), QStringLiteral("写入第 %1 行（%2%3）时出错，没有导入任何记录。%4")
+                                                .arg(line)
+                                                .arg(ImportText::kindName(EntryKind(k)),
+                                                     field.isEmpty() ? QString() : QStringLiteral("，%1").arg(field), e.message()),
+                                  e.detail());
+            }
+            for (std::size_t i = 0; i < of[k].size(); ++i) {
+                const ImportRow &r = *of[k][i];
+                if (r.orderNo.isEmpty())
+                    continue;
+                order.values.insert(order.values.end(), {sourceKey, r.orderNo, QString::fromLatin1(tables[k]),
+                                                         QVariant(qlonglong(keys[i])), now});
+            }
+        }
+        if (!order.values.empty()) {
+            qsizetype failed = -1;
+            try {
+                backend.insertRows(order, nullptr, &failed);
+            } catch (const LedgerError &e) {
+                QString orderNo = failed >= 0 ? order.values[std::size_t(failed) * 5 + 1].toString() : QString();
+                int line = 0;
+                for (const ImportRow &r : plan.rows)
+                    if (r.ticked && r.orderNo == orderNo) {
+                        line = r.line;
+                        break;
+                    }
                 throw LedgerError(e.kind(), QStringLiteral("记录第 %1 行的订单号（交易订单号）时出错，没有导入任何记录。%2")
-                                                .arg(r.line)
+                                                .arg(line)
                                                 .arg(e.message()),
                                   e.detail());
             }
         }
-        ++done;
-        if (progress && (done % 2000 == 0) && !progress(done, total)) {
+        done += taken;
+        if (progress && next < plan.rows.size() && !progress(done, total)) {
             summary.cancelled = true;
             return summary; // the transaction rolls back
         }
