@@ -2,7 +2,9 @@
 // file holding the same entries: the month filter, each statistics
 // statement (and each statistics press, the pair of them), one post (an
 // insert and an update, each committed on its own), and moving the ledger
-// both ways, at 100,000 and 1,000,000 entries.
+// both ways, at 100,000 and 1,000,000 entries; and the program's start-up
+// with a filled window on each (a child process, timed from its exec until
+// both lists are filled with every entry and both grids have painted rows).
 //
 //   bench_postgres [--sizes 100000,1000000] [--runs 5]
 //
@@ -17,10 +19,13 @@
 // against the one computed while the entries were written; a wrong one
 // stops the benchmark. The COPY line is a floor: psql sending the same
 // entries as COPY text, beside the program's batched array inserts.
+#include "dataset.h"
+#include "dbgrid.h"
 #include "ledgerconnection.h"
 #include "ledgererror.h"
 #include "ledgerhistory.h"
 #include "ledgermove.h"
+#include "mainwindow.h"
 #include "money.h"
 #include "pgbackend.h"
 #include "pgconnection.h"
@@ -28,7 +33,10 @@
 #include "sqlfunctions.h"
 #include "statements.h"
 
-#include <QCoreApplication>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QProcess>
+#include <QTabWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,6 +45,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -187,10 +196,113 @@ QString copyText(const QString &file)
     return out;
 }
 
+std::int64_t monotonicNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Counts the paint events of a widget, to tell that the rows were drawn.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// The child of one start-up: opens the window on the ledger (a file, or a
+// server when `server` is set), waits until both grids have painted rows
+// (the hidden page made current, as a user's first look at it), checks
+// that the lists hold every entry, and prints "painted NS".
+int runStartup(const QString &ledger, bool server, qint64 income, qint64 expenses)
+{
+    MainWindowOptions options;
+    if (server)
+        options.server = ledger;
+    else
+        options.databaseName = ledger;
+    std::unique_ptr<MainWindow> form;
+    try {
+        form = std::make_unique<MainWindow>(options);
+    } catch (const LedgerError &e) {
+        fail(QStringLiteral("the window did not open: %1").arg(e.message()));
+    }
+    const char *names[2] = {"cxGrid1", "cxGrid2"};
+    PaintCounter *painted[2];
+    DbGrid *grids[2];
+    for (int i = 0; i < 2; ++i) {
+        grids[i] = form->findChild<DbGrid *>(QString::fromLatin1(names[i]));
+        if (!grids[i] || !grids[i]->view())
+            fail(QStringLiteral("no grid %1").arg(QLatin1String(names[i])));
+        painted[i] = new PaintCounter(grids[i]->view()->viewport());
+    }
+    form->showMaximized();
+    QElapsedTimer waited;
+    waited.start();
+    for (int i = 0; i < 2; ++i) {
+        for (QTabWidget *tabs : form->findChildren<QTabWidget *>())
+            for (int t = 0; t < tabs->count(); ++t)
+                if (tabs->widget(t)->isAncestorOf(grids[i]) && tabs->currentIndex() != t)
+                    tabs->setCurrentIndex(t);
+        while (painted[i]->count == 0 || !grids[i]->view()->indexAt(QPoint(2, 2)).isValid()) {
+            if (waited.elapsed() > 60000)
+                fail(QStringLiteral("grid %1 painted no rows at start-up").arg(QLatin1String(names[i])));
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+    const std::int64_t at = monotonicNs();
+    if (form->incomeList->recordCount() != income || form->expenseList->recordCount() != expenses)
+        fail(QStringLiteral("the lists hold %1 and %2 entries, not %3 and %4")
+                 .arg(form->incomeList->recordCount())
+                 .arg(form->expenseList->recordCount())
+                 .arg(income)
+                 .arg(expenses));
+    std::printf("painted %lld\n", (long long)at);
+    std::fflush(stdout);
+    return 0;
+}
+
+// The median start-up, from the exec of the child to its "painted".
+double startupMs(int runs, const QString &ledger, bool server, qint64 income, qint64 expenses)
+{
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const std::int64_t started = monotonicNs();
+        p.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--startup"), server ? QStringLiteral("server") : QStringLiteral("file"), ledger,
+                 QString::number(income), QString::number(expenses)});
+        if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            fail(QStringLiteral("the start-up child failed"));
+        const QByteArray out = p.readAllStandardOutput();
+        const qsizetype at = out.indexOf("painted ");
+        if (at < 0)
+            fail(QStringLiteral("the start-up child said nothing"));
+        times.push_back(double(out.mid(at + 8).trimmed().toLongLong() - started) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (argc == 6 && std::string(argv[1]) == "--startup") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+        QApplication application(argc, argv);
+        return runStartup(QString::fromLocal8Bit(argv[3]), std::string(argv[2]) == "server", std::atoll(argv[4]),
+                          std::atoll(argv[5]));
+    }
     QCoreApplication app(argc, argv);
     std::vector<qint64> sizes{100000, 1000000};
     int runs = 5;
@@ -365,6 +477,11 @@ int main(int argc, char *argv[])
             row("redo of them", entries, 0, median(redoImport), "-");
         }
         sqlite3_close(db);
+        pg.close();
+        // The posts above added `runs` expenses on each side.
+        const double fileStart = startupMs(runs, file, false, entries / 2, entries / 2 + runs);
+        const double serverStart = startupMs(runs, info, true, entries / 2, entries / 2 + runs);
+        row("start-up, exec to both grids painted", entries, fileStart, serverStart, "<2000");
     }
     return 0;
 }

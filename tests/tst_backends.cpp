@@ -998,8 +998,6 @@ private slots:
         QVERIFY2(refused > 0, "no save ran into the other program's");
     }
 
-    // A shared ledger remembered in the settings is what a start without
-    // options opens; a password is never remembered with it.
     // A statement imported into either ledger: the same entries with the
     // exact sums it reported, a second import of it adds nothing (by the
     // order numbers, or for a plain CSV by the entries themselves; here
@@ -1079,6 +1077,8 @@ private slots:
         QCOMPARE(ImportWriter::summarize(planOf(wechat, *ledger)).addedCount(), 4);
     }
 
+    // A shared ledger remembered in the settings is what a start without
+    // options opens; a password is never remembered with it.
     void rememberedServerOpens()
     {
         QTemporaryDir config;
