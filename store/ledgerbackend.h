@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 class ServerHistory;
@@ -75,12 +76,15 @@ public:
     virtual bool write(const RowWrite &write, RowStore &written) = 0;
 
     // Many new rows of one table at once, inside begin() ... commit() (an
-    // import's entries). Every value is a bound parameter; `values` holds
-    // the rows one after the other, columns.size() values each.
+    // import's entries). Every value is a bound parameter: its UTF-8 text,
+    // or none for NULL, which a column of another type takes as its input
+    // (the file's column affinity, the server's cast: "12.5" into NUMERIC,
+    // "7" into an integer). `values` holds the rows one after the other,
+    // columns.size() values each.
     struct RowsInsert {
         QByteArray table;
         std::vector<QByteArray> columns;
-        std::vector<QVariant> values;
+        std::vector<std::optional<QByteArray>> values;
         // When not empty: a row whose values in these columns (the table's
         // key) are already in the table replaces that row.
         std::vector<QByteArray> replaceOn;

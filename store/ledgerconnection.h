@@ -53,7 +53,8 @@ public:
     // the connection first; the file name is then not used). open() connects.
     // On a server the undo history and the recycle bin are the server's
     // (history() hands every call to it); the file's own features stay
-    // off: backups, imports and exports; a store module that reaches for the SQLite handle then
+    // off: backups and the old-ledger import; a store module that reaches
+    // for the SQLite handle then
     // throws LedgerError::Kind::State with a message that says so.
     void useServer(std::unique_ptr<ServerBackend> server);
     bool isServer() const { return m_server != nullptr; }

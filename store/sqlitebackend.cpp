@@ -237,8 +237,9 @@ void SqliteBackend::insertRows(const RowsInsert &insert, std::vector<qint64> *ke
     const QByteArray sql = QByteArray(insert.replaceOn.empty() ? "INSERT" : "INSERT OR REPLACE") + " INTO "
                            + quotedName(insert.table) + " (" + nameList(insert.columns) + ") VALUES (" + marks + ")";
     sqlite3 *db = StoreInternal::handle(m_connection);
-    Prepared s;
-    int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &s.st, nullptr);
+    // Kept prepared: an import calls this once per chunk of its rows.
+    CachedStatement s(StoreInternal::statements(m_connection), db, sql);
+    int rc = s.rc;
     if (rc != SQLITE_OK)
         throw m_connection.errorFor(rc, Access::Write);
     const std::size_t width = insert.columns.size();
@@ -247,8 +248,14 @@ void SqliteBackend::insertRows(const RowsInsert &insert, std::vector<qint64> *ke
         keys->reserve(keys->size() + std::size_t(rows));
     for (qsizetype r = 0; r < rows; ++r) {
         sqlite3_reset(s.st);
-        for (std::size_t c = 0; c < width; ++c)
-            bindVariant(s.st, int(c + 1), insert.values[std::size_t(r) * width + c]);
+        // The texts stay in `insert` until the step is done: bound without a copy.
+        for (std::size_t c = 0; c < width; ++c) {
+            const std::optional<QByteArray> &v = insert.values[std::size_t(r) * width + c];
+            if (v)
+                sqlite3_bind_text64(s.st, int(c + 1), v->constData(), sqlite3_uint64(v->size()), SQLITE_STATIC, SQLITE_UTF8);
+            else
+                sqlite3_bind_null(s.st, int(c + 1));
+        }
         rc = sqlite3_step(s.st);
         if (rc != SQLITE_DONE) {
             if (failedRow)

@@ -407,17 +407,17 @@ void PgBackend::insertRows(const RowsInsert &insert, std::vector<qint64> *keys, 
         std::vector<std::size_t> keyColumns;
         for (const QByteArray &c : insert.replaceOn)
             keyColumns.push_back(std::size_t(std::find(insert.columns.begin(), insert.columns.end(), c) - insert.columns.begin()));
-        QHash<QString, qsizetype> last;
+        QHash<QByteArray, qsizetype> last;
         for (qsizetype r = 0; r < rows; ++r) {
-            QString k;
+            QByteArray k;
             for (std::size_t c : keyColumns)
-                k += (c < width ? insert.values[std::size_t(r) * width + c].toString() : QString()) + QChar(0x1F);
+                k += (c < width ? insert.values[std::size_t(r) * width + c].value_or(QByteArray()) : QByteArray()) + '\x1f';
             last.insert(k, r);
         }
         for (qsizetype r = 0; r < rows; ++r) {
-            QString k;
+            QByteArray k;
             for (std::size_t c : keyColumns)
-                k += (c < width ? insert.values[std::size_t(r) * width + c].toString() : QString()) + QChar(0x1F);
+                k += (c < width ? insert.values[std::size_t(r) * width + c].value_or(QByteArray()) : QByteArray()) + '\x1f';
             if (last.value(k) == r)
                 order.push_back(r);
         }
@@ -447,7 +447,7 @@ void PgBackend::insertRows(const RowsInsert &insert, std::vector<qint64> *keys, 
             if (giveKeys)
                 appendElement(lists[c++], PgParam::bigint(given[std::size_t(r)]));
             for (std::size_t v = 0; v < width; ++v)
-                appendElement(lists[c++], paramOf(insert.values[std::size_t(r) * width + v]));
+                appendElement(lists[c++], PgParam{0, insert.values[std::size_t(r) * width + v]});
         }
         std::vector<PgParam> params;
         for (QByteArray &l : lists)

@@ -66,7 +66,10 @@ private:
     bool m_done = false;
 };
 
-QVariant textOrNull(const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); }
+std::optional<QByteArray> textOrNull(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QByteArray>(text.toUtf8());
+}
 
 // The field a database refusal names, by its column ("NOT NULL constraint
 // failed: expen.消费者"), as the preview calls it.
@@ -248,8 +251,10 @@ Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progre
                                                .toUtf8()
                                                .constData());
 
-    const QString sourceKey = plan.sourceKey();
-    const QString now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+    // The values every order row shares, made once.
+    const QByteArray sourceKey = plan.sourceKey().toUtf8();
+    const QByteArray now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8();
+    const QByteArray tableNames[2] = {"gain", "expen"};
     const char *tables[2] = {"gain", "expen"};
     const std::vector<QByteArray> columns[2] = {{"本次进帐", "进帐时间", "进帐人", "备注"},
                                                 {"消费金额", "消费日期", "消费者", "备注"}};
@@ -268,15 +273,17 @@ Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progre
         for (int k = 0; k < 2; ++k) {
             entries[k].table = tables[k];
             entries[k].columns = columns[k];
+            entries[k].values.reserve(std::size_t(Chunk) * 4);
         }
+        order.values.reserve(std::size_t(Chunk) * 5);
         qsizetype taken = 0;
         for (; next < plan.rows.size() && taken < Chunk; ++next) {
             const ImportRow &r = plan.rows[next];
             if (!r.ticked)
                 continue;
             auto &values = entries[int(r.kind)].values;
-            values.push_back(QString::fromStdString(Money::format(r.units)));
-            values.push_back(r.date.toString(Qt::ISODate));
+            values.emplace_back(QByteArray::fromStdString(Money::format(r.units)));
+            values.emplace_back(r.date.toString(Qt::ISODate).toUtf8());
             values.push_back(textOrNull(r.item));
             values.push_back(textOrNull(r.remark));
             of[int(r.kind)].push_back(&r);
@@ -302,8 +309,11 @@ Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progre
                 const ImportRow &r = *of[k][i];
                 if (r.orderNo.isEmpty())
                     continue;
-                order.values.insert(order.values.end(), {sourceKey, r.orderNo, QString::fromLatin1(tables[k]),
-                                                         QVariant(qlonglong(keys[i])), now});
+                order.values.push_back(sourceKey);
+                order.values.emplace_back(r.orderNo.toUtf8());
+                order.values.push_back(tableNames[k]);
+                order.values.emplace_back(QByteArray::number(keys[i]));
+                order.values.push_back(now);
             }
         }
         if (!order.values.empty()) {
@@ -311,7 +321,8 @@ Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progre
             try {
                 backend.insertRows(order, nullptr, &failed);
             } catch (const LedgerError &e) {
-                QString orderNo = failed >= 0 ? order.values[std::size_t(failed) * 5 + 1].toString() : QString();
+                const QString orderNo =
+                    failed >= 0 ? QString::fromUtf8(order.values[std::size_t(failed) * 5 + 1].value_or(QByteArray())) : QString();
                 int line = 0;
                 for (const ImportRow &r : plan.rows)
                     if (r.ticked && r.orderNo == orderNo) {

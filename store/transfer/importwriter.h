@@ -11,14 +11,16 @@ class LedgerConnection;
 
 // Checks an ImportPlan against the ledger and writes it.
 //
-// The order number of every imported statement row is kept in the ledger
-// file, in a table of the program's own (OrderTable below: source, order_no,
+// The order number of every imported statement row is kept in the ledger,
+// in a table of the program's own (OrderTable below: source, order_no,
 // entry_table, entry_id, imported_at; one row per source and order number),
 // so that a later import of the same or an overlapping statement adds only
-// what is new. The table is made on the first import, inside its
+// what is new. In a file the table is made on the first import, inside its
 // transaction; it needs none of the program's functions, so the file stays
-// one that the sqlite3 shell can read and write. gain and expen are not
-// changed in their columns.
+// one that the sqlite3 shell can read and write. A shared ledger on a
+// server has it from its set-up (store/postgres/schema.sql). gain and expen
+// are not changed in their columns. Everything is read and written through
+// the ledger's back end (LedgerBackend), the same on the file and a server.
 namespace ImportWriter {
 
 inline constexpr char OrderTable[] = "imported_transaction";
@@ -63,9 +65,11 @@ Summary summarize(const ImportPlan &plan);
 // false cancels the import.
 using Progress = std::function<bool(qint64 done, qint64 total)>;
 
-// Writes the ticked rows in one transaction: all of them or none. The
-// caller has made the backup before it (ImportBackup). A cancel through `progress` rolls the
-// transaction back and returns a summary with `cancelled` set. Throws
+// Writes the ticked rows in one transaction: all of them or none. For a
+// file the caller has made the backup before it (ImportBackup); a shared
+// ledger is backed up by the server's own tools. The rows go in chunks of
+// bound inserts (LedgerBackend::insertRows); a cancel through `progress`,
+// asked between chunks and at the end, rolls the transaction back and returns a summary with `cancelled` set. Throws
 // LedgerError when a row cannot be written, naming the row (its line in the
 // file) and the field; nothing is written then. The import is one step of
 // the ledger's history ("导入微信支付账单 4 笔"). After the commit the
