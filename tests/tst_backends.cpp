@@ -1077,6 +1077,33 @@ private slots:
         QCOMPARE(ImportWriter::summarize(planOf(wechat, *ledger)).addedCount(), 4);
     }
 
+    // A row the server refuses (a date it cannot take) is named by its line
+    // among rows it takes, and nothing of the import is written.
+    void serverRefusalNamesTheRow()
+    {
+        auto ledger = openLedger(Postgres);
+        const QStringList before = entriesOf(*ledger);
+        ImportPlan plan;
+        plan.source = StatementSource::Generic;
+        for (int line = 2; line <= 5; ++line) {
+            ImportRow r;
+            r.line = line;
+            r.ticked = true;
+            r.units = 12500 * line;
+            r.date = line == 4 ? QDate(12345, 1, 1) : QDate(2024, 3, line); // no ISO text for the year 12345
+            r.item = QStringLiteral("菜");
+            plan.rows.push_back(r);
+        }
+        try {
+            ImportWriter::write(*ledger, plan);
+            QFAIL("the server took a date it cannot hold");
+        } catch (const LedgerError &e) {
+            QVERIFY2(e.message().startsWith(QStringLiteral("写入第 4 行（消费，日期）时出错，没有导入任何记录。")),
+                     qPrintable(e.message() + e.detail()));
+        }
+        QCOMPARE(entriesOf(*ledger), before);
+    }
+
     // A shared ledger remembered in the settings is what a start without
     // options opens; a password is never remembered with it.
     void rememberedServerOpens()
