@@ -1031,6 +1031,11 @@ private slots:
             QCOMPARE(entries[b].size(), before.size() + summary.addedCount());
             QVERIFY(unitsOf(*ledger, EntryKind::Income) - income == summary.added[int(EntryKind::Income)].units);
             QVERIFY(unitsOf(*ledger, EntryKind::Expense) - expense == summary.added[int(EntryKind::Expense)].units);
+            // One step of the history, taken back as one.
+            const std::optional<HistoryStep> step = ledger->history()->nextUndo();
+            QVERIFY(step);
+            QVERIFY2(step->label.startsWith(QStringLiteral("导入")) && step->label.endsWith(QStringLiteral(" %1 笔").arg(summary.addedCount())),
+                     qPrintable(step->label));
             ledger->close();
 
             LedgerConnection again;
@@ -1051,6 +1056,11 @@ private slots:
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             exported[b] = f.readAll();
+
+            // Undone, the whole import goes, and the statement may come in again.
+            QVERIFY(again.history()->undo().label.startsWith(QStringLiteral("导入")));
+            QCOMPARE(entriesOf(again), before);
+            QCOMPARE(ImportWriter::summarize(planOf(statementFixture(file.toUtf8()), again)).addedCount(), summary.addedCount());
         }
         QCOMPARE(entries[1], entries[0]);
         QVERIFY(exported[0].count("\r\n") > qsizetype(std::size(IncomeEntries) + std::size(ExpenseEntries)));
