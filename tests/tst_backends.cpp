@@ -10,6 +10,7 @@
 #include "exporter.h"
 #include "importcommand.h"
 #include "importwriter.h"
+#include "jetimport.h"
 #include "ledgerhistory.h"
 #include "ledgerconnection.h"
 #include "ledgerfixture.h"
@@ -1069,6 +1070,59 @@ private slots:
 
     // A cancelled import leaves the ledger as it was, its order numbers
     // too: the same statement then comes in whole.
+    // An old ledger's entries come in the same on both: the duplicate of an
+    // entry already there is found by its exact amount, the rest are one
+    // step of the history, and a row the ledger refuses adds nothing.
+    void oldLedgerImportAlike()
+    {
+        QStringList entries[2];
+        const QString backendsUsed[2] = {Sqlite, Postgres};
+        for (int b = 0; b < 2; ++b) {
+            fill();
+            auto ledger = openLedger(backendsUsed[b]);
+            const QStringList before = entriesOf(*ledger);
+            JetLedger old;
+            old.tables[0].name = QStringLiteral("gain");
+            old.tables[0].nameInFile = QStringLiteral("gain");
+            old.tables[1].name = QStringLiteral("expen");
+            old.tables[1].nameInFile = QStringLiteral("expen");
+            // "0.10" is the file's "0.1" from 2024-07-01: the one duplicate.
+            old.tables[0].entries = {{QStringLiteral("0.10"), QStringLiteral("2024-07-01"), QStringLiteral("工资"), QVariant()},
+                                     {QStringLiteral("1234.5"), QStringLiteral("2010-05-01"), QStringLiteral("年终奖"),
+                                      QStringLiteral("旧账本\n第二行")}};
+            old.tables[1].entries = {{QStringLiteral("-0.0001"), QStringLiteral("2010-05-02"), QStringLiteral("找零"), QString()}};
+            const JetImport::Duplicates duplicates = JetImport::findDuplicates(ledger.get(), old);
+            QCOMPARE(duplicates.count(), 1);
+            QCOMPARE(duplicates.tables[0], (std::vector<bool>{true, false}));
+            const std::vector<bool> chosen[2] = {{false, true}, {true}};
+            const JetImport::Added added = JetImport::addEntries(ledger.get(), old, chosen);
+            QCOMPARE(added.tables[0] + added.tables[1], 2);
+            entries[b] = entriesOf(*ledger);
+            QCOMPARE(entries[b].size(), before.size() + 2);
+            const std::optional<HistoryStep> step = ledger->history()->nextUndo();
+            QVERIFY(step);
+            QCOMPARE(step->label, QStringLiteral("导入旧账本 2 条记录"));
+            ledger->history()->undo();
+            QCOMPARE(entriesOf(*ledger), before);
+
+            // Nothing of an import with a row the server refuses stays (the
+            // file keeps such a text, and its lists mark it as unreadable).
+            if (backendsUsed[b] == Postgres) {
+                JetLedger bad = old;
+                bad.tables[1].entries.push_back({QStringLiteral("很多"), QStringLiteral("2010-05-03"), QVariant(), QString()});
+                const std::vector<bool> all[2] = {{false, true}, {true, true}};
+                try {
+                    JetImport::addEntries(ledger.get(), bad, all);
+                    QFAIL("an amount that is no number was taken");
+                } catch (const LedgerError &e) {
+                    QVERIFY2(e.message().contains(QStringLiteral("第 2 条记录")), qPrintable(e.message()));
+                }
+                QCOMPARE(entriesOf(*ledger), before);
+            }
+        }
+        QCOMPARE(entries[1], entries[0]);
+    }
+
     void importCancelled_data() { backends(); }
     void importCancelled()
     {
@@ -1193,12 +1247,12 @@ private slots:
         QVERIFY(undo->isEnabled());
         QVERIFY(bin->isEnabled());
         QCOMPARE(undo->text(), QStringLiteral("撤销 修改 2024-07-01 正在输入 0.1"));
-        for (const char *name : {"ShowLedgerAction", "ImportOldLedger", "BackupAction", "RestoreAction"}) {
+        for (const char *name : {"ShowLedgerAction", "BackupAction", "RestoreAction"}) {
             auto *action = window.findChild<QAction *>(QLatin1String(name));
             QVERIFY2(action && !action->isEnabled() && !action->toolTip().isEmpty(), name);
         }
         QVERIFY(window.findChild<QAction *>(QStringLiteral("BackupAction"))->toolTip().contains(QStringLiteral("pg_dump")));
-        for (const char *name : {"ImportStatementAction", "ExportAction"}) {
+        for (const char *name : {"ImportStatementAction", "ExportAction", "ImportOldLedger"}) {
             auto *action = window.findChild<QAction *>(QLatin1String(name));
             QVERIFY2(action && action->isEnabled(), name);
         }

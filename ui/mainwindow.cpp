@@ -156,13 +156,12 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     transferActions = new TransferActions(this, fileMenu, {connection, incomePage, expensePage, pages});
     SharedLedgerActions::addMenuItems(this, fileMenu);
     // A ledger on a server follows other computers' changes; it is no file
-    // to show, the old-ledger import writes the file's own way, and the
-    // server's own tools back it up.
+    // to show, and the server's own tools back it up.
     if (connection->isServer()) {
         new ServerStatus(connection, statusBar(), this);
         BackupService::addServerItems(fileMenu);
         fileMenu->setToolTipsVisible(true);
-        for (const char *name : {"ShowLedgerAction", "ImportOldLedger"})
+        for (const char *name : {"ShowLedgerAction"})
             if (auto *action = findChild<QAction *>(QLatin1String(name))) {
                 action->setEnabled(false);
                 action->setToolTip(QStringLiteral("这一项只能用于本机的账本文件，服务器上的共享账本不能使用。"));

@@ -1,16 +1,19 @@
 #include "jetimport.h"
 
+#include "ledgerbackend.h"
 #include "ledgerconnection.h"
 #include "ledgererror.h"
 #include "ledgerhistory.h"
 #include "money.h"
+#include "rowstore.h"
 #include "storeinternal.h"
 
 #include <QHash>
 
 #include "ledgerwrites.h"
 
-#include <sqlite3.h>
+#include <optional>
+#include <vector>
 
 namespace JetImport {
 
@@ -18,7 +21,6 @@ namespace {
 
 using Kind = LedgerError::Kind;
 
-using LedgerWrites::Inserts;
 using LedgerWrites::Reads;
 
 // A key that is equal for equal entries: the amount as its exact units
@@ -46,22 +48,35 @@ QByteArray keyOf(const QVariant &amount, const QVariant &date, const QVariant &i
     return key;
 }
 
-QVariant columnValue(sqlite3_stmt *st, int c)
+// The four columns of each table, in the order of an entry's values.
+const std::vector<QByteArray> Columns[2] = {{"本次进帐", "进帐时间", "进帐人", "备注"},
+                                            {"消费金额", "消费日期", "消费者", "备注"}};
+const char *const Tables[2] = {"gain", "expen"};
+
+std::optional<QByteArray> textOf(const QVariant &v)
 {
-    if (sqlite3_column_type(st, c) == SQLITE_NULL)
-        return QVariant();
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+    return v.isValid() && !v.isNull() ? std::optional<QByteArray>(v.toString().toUtf8()) : std::nullopt;
 }
 
-void bindValue(sqlite3_stmt *st, int index, const QVariant &value)
-{
-    if (!value.isValid()) {
-        sqlite3_bind_null(st, index);
-        return;
+// The transaction of the import, rolled back unless it was committed.
+class Transaction {
+public:
+    explicit Transaction(LedgerBackend &b) : m_backend(b) { m_backend.begin(); }
+    ~Transaction()
+    {
+        if (!m_done)
+            m_backend.rollback();
     }
-    const QByteArray utf8 = value.toString().toUtf8();
-    sqlite3_bind_text(st, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
+    void commit()
+    {
+        m_backend.commit();
+        m_done = true;
+    }
+
+private:
+    LedgerBackend &m_backend;
+    bool m_done = false;
+};
 
 } // namespace
 
@@ -76,24 +91,18 @@ qint64 Duplicates::count() const
 Duplicates findDuplicates(LedgerConnection *connection, const JetLedger &ledger, const JetProgress &progress)
 {
     Duplicates result;
-    sqlite3 *db = StoreInternal::handle(*connection);
-    qint64 read = 0;
+    LedgerBackend &backend = StoreInternal::backend(*connection);
     for (int t = 0; t < 2; ++t) {
         QHash<QByteArray, int> present;
-        sqlite3_stmt *st = nullptr;
-        int rc = sqlite3_prepare_v2(db, Reads[t], -1, &st, nullptr);
-        if (rc != SQLITE_OK)
-            throw connection->errorFor(rc, LedgerConnection::Access::Read);
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            ++present[keyOf(columnValue(st, 0), columnValue(st, 1), columnValue(st, 2), columnValue(st, 3))];
-            if (progress && ++read % 5000 == 0 && !progress(read, 0)) {
-                sqlite3_finalize(st);
+        RowStore rows;
+        std::vector<LedgerBackend::Field> fields;
+        backend.read(QString::fromUtf8(Reads[t]), {}, fields, rows);
+        for (int r = 0, n = rows.rowCount(); r < n; ++r) {
+            ++present[keyOf(rows.cell(r, 0).toVariant(), rows.cell(r, 1).toVariant(), rows.cell(r, 2).toVariant(),
+                            rows.cell(r, 3).toVariant())];
+            if (progress && (r + 1) % 5000 == 0 && !progress(r + 1, 0))
                 throw LedgerError(Kind::Cancelled, QStringLiteral("已取消。"));
-            }
         }
-        sqlite3_finalize(st);
-        if (rc != SQLITE_DONE)
-            throw connection->errorFor(rc, LedgerConnection::Access::Read);
         const auto &entries = ledger.tables[t].entries;
         result.tables[t].resize(entries.size());
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -114,43 +123,52 @@ Added addEntries(LedgerConnection *connection, const JetLedger &ledger, const st
     qint64 total = 0;
     for (int t = 0; t < 2; ++t)
         total += std::count(chosen[t].begin(), chosen[t].end(), true);
-    sqlite3 *db = StoreInternal::handle(*connection);
-    StoreInternal::execute(*connection, "BEGIN IMMEDIATE");
-    sqlite3_stmt *st = nullptr;
-    try {
-        // The whole import is one step of the history, taken back as one.
-        connection->history()->prepareWrite();
-        connection->history()->labelStep(QStringLiteral("导入旧账本 %1 条记录").arg(total));
-        qint64 done = 0;
-        for (int t = 0; t < 2; ++t) {
-            int rc = sqlite3_prepare_v2(db, Inserts[t], -1, &st, nullptr);
-            if (rc != SQLITE_OK)
-                throw connection->errorFor(rc, LedgerConnection::Access::Write);
-            const auto &entries = ledger.tables[t].entries;
-            for (std::size_t i = 0; i < entries.size() && i < chosen[t].size(); ++i) {
+    LedgerBackend &backend = StoreInternal::backend(*connection);
+    Transaction transaction(backend);
+    // The whole import is one step of the history, taken back as one (the
+    // back end's begin() has made the history ready for it).
+    connection->history()->labelStep(QStringLiteral("导入旧账本 %1 条记录").arg(total));
+    // In chunks, so that progress is told and a cancel is heard between them.
+    constexpr std::size_t Chunk = 2000;
+    qint64 done = 0;
+    for (int t = 0; t < 2; ++t) {
+        const auto &entries = ledger.tables[t].entries;
+        std::size_t i = 0;
+        while (i < entries.size() && i < chosen[t].size()) {
+            LedgerBackend::RowsInsert insert;
+            insert.table = Tables[t];
+            insert.columns = Columns[t];
+            std::vector<std::size_t> of; // the entry of each row written
+            for (; i < entries.size() && i < chosen[t].size() && of.size() < Chunk; ++i) {
                 if (!chosen[t][i])
                     continue;
-                bindValue(st, 1, entries[i].amount);
-                bindValue(st, 2, entries[i].date);
-                bindValue(st, 3, entries[i].item);
-                bindValue(st, 4, entries[i].remark);
-                rc = sqlite3_step(st);
-                if (rc != SQLITE_DONE)
-                    throw connection->errorFor(rc, LedgerConnection::Access::Write);
-                sqlite3_reset(st);
-                ++added.tables[t];
-                if (progress && ++done % 500 == 0 && !progress(done, total))
-                    throw LedgerError(Kind::Cancelled, QStringLiteral("导入已取消，账本没有改动。"));
+                const LedgerEntry &e = entries[i];
+                for (const QVariant *v : {&e.amount, &e.date, &e.item, &e.remark})
+                    insert.values.push_back(textOf(*v));
+                of.push_back(i);
             }
-            sqlite3_finalize(st);
-            st = nullptr;
+            if (of.empty())
+                continue;
+            qsizetype failed = -1;
+            try {
+                backend.insertRows(insert, nullptr, &failed);
+            } catch (const LedgerError &e) {
+                if (failed < 0)
+                    throw;
+                throw LedgerError(e.kind(),
+                                  QStringLiteral("旧账本“%1”表的第 %2 条记录写不进账本，没有导入任何记录。%3")
+                                      .arg(ledger.tables[t].nameInFile)
+                                      .arg(of[std::size_t(failed)] + 1)
+                                      .arg(e.message()),
+                                  e.detail());
+            }
+            added.tables[t] += qint64(of.size());
+            done += qint64(of.size());
+            if (progress && !progress(done, total))
+                throw LedgerError(Kind::Cancelled, QStringLiteral("导入已取消，账本没有改动。"));
         }
-        StoreInternal::execute(*connection, "COMMIT");
-    } catch (...) {
-        sqlite3_finalize(st);
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
     }
+    transaction.commit();
     QStringList tables;
     if (added.tables[0])
         tables << QStringLiteral("gain");
