@@ -104,6 +104,30 @@ public:
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() noexcept = 0;
+
+    // begin() now, and rollback() when it goes out of scope unless
+    // commit() was called: a write that throws or returns early leaves
+    // nothing behind.
+    class Transaction {
+    public:
+        explicit Transaction(LedgerBackend &backend) : m_backend(backend) { m_backend.begin(); }
+        ~Transaction()
+        {
+            if (!m_done)
+                m_backend.rollback();
+        }
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+        void commit()
+        {
+            m_backend.commit();
+            m_done = true;
+        }
+
+    private:
+        LedgerBackend &m_backend;
+        bool m_done = false;
+    };
 };
 
 // A ledger kept on a database server rather than in a file: a back end

@@ -58,26 +58,6 @@ std::optional<QByteArray> textOf(const QVariant &v)
     return v.isValid() && !v.isNull() ? std::optional<QByteArray>(v.toString().toUtf8()) : std::nullopt;
 }
 
-// The transaction of the import, rolled back unless it was committed.
-class Transaction {
-public:
-    explicit Transaction(LedgerBackend &b) : m_backend(b) { m_backend.begin(); }
-    ~Transaction()
-    {
-        if (!m_done)
-            m_backend.rollback();
-    }
-    void commit()
-    {
-        m_backend.commit();
-        m_done = true;
-    }
-
-private:
-    LedgerBackend &m_backend;
-    bool m_done = false;
-};
-
 } // namespace
 
 qint64 Duplicates::count() const
@@ -124,7 +104,7 @@ Added addEntries(LedgerConnection *connection, const JetLedger &ledger, const st
     for (int t = 0; t < 2; ++t)
         total += std::count(chosen[t].begin(), chosen[t].end(), true);
     LedgerBackend &backend = StoreInternal::backend(*connection);
-    Transaction transaction(backend);
+    LedgerBackend::Transaction transaction(backend);
     // The whole import is one step of the history, taken back as one (the
     // back end's begin() has made the history ready for it).
     connection->history()->labelStep(QStringLiteral("导入旧账本 %1 条记录").arg(total));

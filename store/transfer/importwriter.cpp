@@ -46,26 +46,6 @@ void readAll(LedgerBackend &backend, const QByteArray &sql, RowStore &rows)
     backend.read(QString::fromUtf8(sql), {}, fields, rows);
 }
 
-// The transaction of the import, rolled back unless it was committed.
-class Transaction {
-public:
-    explicit Transaction(LedgerBackend &b) : m_backend(b) { m_backend.begin(); }
-    ~Transaction()
-    {
-        if (!m_done)
-            m_backend.rollback();
-    }
-    void commit()
-    {
-        m_backend.commit();
-        m_done = true;
-    }
-
-private:
-    LedgerBackend &m_backend;
-    bool m_done = false;
-};
-
 std::optional<QByteArray> textOrNull(const QString &text)
 {
     return text.isEmpty() ? std::nullopt : std::optional<QByteArray>(text.toUtf8());
@@ -238,7 +218,7 @@ Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progre
                           QStringLiteral("%1缺少记录订单号的表 imported_transaction，没有导入任何记录。"
                                          "请让管理账本的人用 scripts/pg-setup-ledger 更新这个共享账本，再导入。")
                               .arg(connection.filePath()));
-    Transaction transaction(backend);
+    LedgerBackend::Transaction transaction(backend);
     // The whole import is one step of the history, taken back as one (the
     // back end's begin() has made the history ready for it).
     connection.history()->labelStep(QStringLiteral("导入%1 %2 笔").arg(plan.sourceName()).arg(total));

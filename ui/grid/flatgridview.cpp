@@ -51,31 +51,8 @@ QModelIndex FlatGridView::moveCursor(CursorAction action, Qt::KeyboardModifiers 
 
 void FlatGridView::keyPressEvent(QKeyEvent *event)
 {
-    if (state() != QAbstractItemView::EditingState) {
-        const GridKeyRequest request = gridKeyRequest(event);
-        if (request != GridKeyRequest::None) {
-            switch (request) {
-            case GridKeyRequest::Insert: emit insertRequested(); break;
-            case GridKeyRequest::Delete: emit deleteRequested(); break;
-            case GridKeyRequest::Post: emit postRequested(); break;
-            case GridKeyRequest::Cancel: emit cancelRequested(); break;
-            case GridKeyRequest::Menu: emit menuRequested(currentCellCentre(this), true); break;
-            case GridKeyRequest::None: break;
-            }
-            event->accept();
-            return;
-        }
-    }
-    QTableView::keyPressEvent(event);
+    if (!requestFromKey(this, event, state() == QAbstractItemView::EditingState))
+        QTableView::keyPressEvent(event);
 }
 
-void FlatGridView::contextMenuEvent(QContextMenuEvent *event)
-{
-    // The Menu key arrives here with the mouse pointer's place; the menu
-    // belongs at the current cell instead.
-    if (event->reason() == QContextMenuEvent::Keyboard)
-        emit menuRequested(currentCellCentre(this), true);
-    else
-        emit menuRequested(event->pos(), false);
-    event->accept();
-}
+void FlatGridView::contextMenuEvent(QContextMenuEvent *event) { requestMenu(this, event); }

@@ -87,31 +87,8 @@ QModelIndex GridView::moveCursor(CursorAction action, Qt::KeyboardModifiers modi
 
 void GridView::keyPressEvent(QKeyEvent *event)
 {
-    if (state() != QAbstractItemView::EditingState) {
-        const GridKeyRequest request = gridKeyRequest(event);
-        if (request != GridKeyRequest::None) {
-            switch (request) {
-            case GridKeyRequest::Insert: emit insertRequested(); break;
-            case GridKeyRequest::Delete: emit deleteRequested(); break;
-            case GridKeyRequest::Post: emit postRequested(); break;
-            case GridKeyRequest::Cancel: emit cancelRequested(); break;
-            case GridKeyRequest::Menu: emit menuRequested(currentCellCentre(this), true); break;
-            case GridKeyRequest::None: break;
-            }
-            event->accept();
-            return;
-        }
-    }
-    QTreeView::keyPressEvent(event);
+    if (!requestFromKey(this, event, state() == QAbstractItemView::EditingState))
+        QTreeView::keyPressEvent(event);
 }
 
-void GridView::contextMenuEvent(QContextMenuEvent *event)
-{
-    // The Menu key arrives here with the mouse pointer's place; the menu
-    // belongs at the current cell instead.
-    if (event->reason() == QContextMenuEvent::Keyboard)
-        emit menuRequested(currentCellCentre(this), true);
-    else
-        emit menuRequested(event->pos(), false);
-    event->accept();
-}
+void GridView::contextMenuEvent(QContextMenuEvent *event) { requestMenu(this, event); }
