@@ -11,6 +11,7 @@
 // (all years), and a change announced by a post (the chart by month again);
 // each is timed through the chart's query, its series and a synchronous
 // repaint of the view, on the offscreen platform.
+#include "benchledger.h"
 #include "chartspage.h"
 #include "errorreport.h"
 #include "ledgerconnection.h"
@@ -36,39 +37,19 @@
 
 namespace {
 
-[[noreturn]] void fail(const QString &message)
-{
-    std::fprintf(stderr, "bench_charts: %s\n", qPrintable(message));
-    std::exit(1);
-}
+using BenchLedger::fail;
 
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        fail(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
-}
-
+// Half income, half expense over twenty years, a tenth with a time of day;
+// thirty items of each kind; no remarks.
 void makeLedger(const QString &path, int entries)
 {
-    QFile schema(QStringLiteral(LEDGORA_SCHEMA_SQL));
-    if (!schema.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("cannot read %1").arg(schema.fileName()));
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(QFile::encodeName(path).constData(), &db), db, "create");
-    check(sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr), db, "schema");
-    check(sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr, nullptr), db, "begin");
-    sqlite3_stmt *st[2] = {};
-    check(sqlite3_prepare_v2(db, "INSERT INTO gain (本次进帐, 进帐时间, 进帐人) VALUES (?, ?, ?)", -1, &st[0], nullptr), db,
-          "prepare");
-    check(sqlite3_prepare_v2(db, "INSERT INTO expen (消费金额, 消费日期, 消费者) VALUES (?, ?, ?)", -1, &st[1], nullptr),
-          db, "prepare");
     const char *incomeItems[] = {"工资", "奖金", "利息", "兼职", "报销", "红包", "租金", "分红", "稿费", "补贴"};
     const char *expenseItems[] = {"房租", "餐饮", "交通", "水电", "书", "衣服", "医疗", "礼物", "旅行", "通讯",
                                   "宠物", "家具", "学费", "保险", "燃气", "物业", "理发", "电影", "健身", "零食"};
     std::mt19937_64 rng(20240315);
     const QDate first(2005, 1, 1);
     const qint64 days = first.daysTo(QDate(2024, 12, 31)) + 1;
-    for (int i = 0; i < entries; ++i) {
+    BenchLedger::make(path, entries, [&](int i) {
         const int kind = i % 2;
         const qint64 day = qint64(double(i) / entries * double(days));
         std::string date = first.addDays(day).toString(Qt::ISODate).toStdString();
@@ -79,16 +60,9 @@ void makeLedger(const QString &path, int entries)
         const unsigned pick = unsigned(rng() % 30);
         const std::string item = kind == 0 ? (pick < 10 ? std::string(incomeItems[pick]) : "收入项" + std::to_string(pick))
                                            : (pick < 20 ? std::string(expenseItems[pick]) : "支出项" + std::to_string(pick));
-        sqlite3_bind_text(st[kind], 1, amount.data(), int(amount.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st[kind], 2, date.data(), int(date.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st[kind], 3, item.data(), int(item.size()), SQLITE_TRANSIENT);
-        check(sqlite3_step(st[kind]), db, "insert");
-        sqlite3_reset(st[kind]);
-    }
-    sqlite3_finalize(st[0]);
-    sqlite3_finalize(st[1]);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    sqlite3_close(db);
+        return BenchLedger::Entry{kind, QByteArray::fromStdString(amount), QByteArray::fromStdString(date),
+                                  QByteArray::fromStdString(item), std::nullopt};
+    });
 }
 
 void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &message)

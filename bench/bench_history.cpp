@@ -8,6 +8,7 @@
 // - undo and redo of one step of 10,000 new entries, as an import makes.
 // Prints a Markdown table; --entries N and --runs N choose others, --keep
 // DIR leaves the ledger there, --synchronous OFF leaves out the disk's flushes.
+#include "benchledger.h"
 #include "dataset.h"
 #include "ledgerconnection.h"
 #include "ledgerhistory.h"
@@ -30,54 +31,21 @@
 
 namespace {
 
-[[noreturn]] void fail(const QString &message)
-{
-    std::fprintf(stderr, "bench_history: %s\n", qPrintable(message));
-    std::exit(1);
-}
+using BenchLedger::fail;
 
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        fail(QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromUtf8(sqlite3_errmsg(db))));
-}
-
+// Income and expense in turn over twenty years, eight everyday items,
+// remarks of 0 to 5 words.
 void makeLedger(const QString &path, int entries)
 {
-    QFile schema(QStringLiteral(LEDGORA_SCHEMA_SQL));
-    if (!schema.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("cannot read %1").arg(schema.fileName()));
-    QFile::remove(path);
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(QFile::encodeName(path).constData(), &db), db, "create");
-    check(sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr), db, "schema");
-    check(sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr, nullptr), db, "begin");
-    sqlite3_stmt *st[2] = {};
-    check(sqlite3_prepare_v2(db, "INSERT INTO gain (本次进帐, 进帐时间, 进帐人, 备注) VALUES (?, ?, ?, ?)", -1, &st[0],
-                             nullptr),
-          db, "prepare");
-    check(sqlite3_prepare_v2(db, "INSERT INTO expen (消费金额, 消费日期, 消费者, 备注) VALUES (?, ?, ?, ?)", -1, &st[1],
-                             nullptr),
-          db, "prepare");
     std::mt19937_64 rng(1313);
     const char *items[] = {"买菜", "房租", "工资", "水电费", "交通", "奖金", "早饭", "孩子学费"};
-    for (int i = 0; i < entries; ++i) {
-        sqlite3_stmt *s = st[i % 2];
+    BenchLedger::make(path, entries, [&](int i) {
         const QByteArray amount = QByteArray::number(qint64(rng() % 100000)) + "." + QByteArray::number(qint64(rng() % 100));
         const QByteArray date = QDate(2005, 1, 1).addDays(qint64(i) * 7300 / entries).toString(Qt::ISODate).toUtf8();
         const QByteArray item = items[rng() % 8];
         const QByteArray remark = QByteArray("备注").repeated(int(rng() % 6));
-        sqlite3_bind_text(s, 1, amount.constData(), int(amount.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(s, 2, date.constData(), int(date.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(s, 3, item.constData(), int(item.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(s, 4, remark.constData(), int(remark.size()), SQLITE_TRANSIENT);
-        check(sqlite3_step(s), db, "insert");
-        sqlite3_reset(s);
-    }
-    sqlite3_finalize(st[0]);
-    sqlite3_finalize(st[1]);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    sqlite3_close(db);
+        return BenchLedger::Entry{i % 2, amount, date, item, remark};
+    });
 }
 
 struct Figure {
