@@ -50,11 +50,7 @@ int requireField(Dataset *dataset, const QString &field)
 
 void DataSource::setFieldValue(const QString &field, const QVariant &value)
 {
-    if (!m_dataset)
-        throw LedgerError(LedgerError::Kind::State, QStringLiteral("没有连接到列表。"));
-    const int index = m_dataset->fieldIndex(field);
-    if (index < 0)
-        throw LedgerError(LedgerError::Kind::State, QStringLiteral("列表中没有“%1”这一列。").arg(field));
+    const int index = requireField(m_dataset, field);
     if (!startEdit())
         throw LedgerError(LedgerError::Kind::State, QStringLiteral("请先点击“添加”再输入新记录。"));
     m_dataset->setFieldValue(index, value);

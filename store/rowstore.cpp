@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <sys/mman.h>
 
 namespace {
 
@@ -35,7 +36,8 @@ constexpr unsigned SharedText = 5;
 // Texts of these lengths are shared: long enough that a number is shorter,
 // short enough to be a date, an item or a remark that is often made.
 constexpr std::size_t SharedMin = 4;
-constexpr std::size_t SharedMax = 30;
+constexpr std::size_t SharedMax = 24;
+// Numbers are two bytes; each column has its own.
 constexpr std::size_t SharedLimit = 1 << 16;
 // The new texts a column may add before it must show that they repeat.
 constexpr std::uint32_t SharingTrial = 256;
@@ -83,8 +85,8 @@ int integerBytes(std::uint64_t bits)
 
 } // namespace
 
-// Reads the cell at `p` and moves `p` past it.
-CellView RowStore::readCell(const char *&p) const
+// Reads the cell of `column` at `p` and moves `p` past it.
+CellView RowStore::readCell(const char *&p, int column) const
 {
     const auto header = static_cast<unsigned char>(*p++);
     CellView c;
@@ -93,7 +95,7 @@ CellView RowStore::readCell(const char *&p) const
         std::memcpy(&n, p, sizeof n);
         p += sizeof n;
         c.type = CellView::Text;
-        c.bytes = m_shared[n];
+        c.bytes = m_shared[std::size_t(column)].texts[n];
         return c;
     }
     c.type = CellView::Type(header & 7);
@@ -227,9 +229,7 @@ void RowStore::reset(int columns)
     m_chunks.clear();
     m_chunkSize.clear();
     m_used = 0;
-    std::vector<std::string_view>().swap(m_shared);
-    std::vector<std::uint64_t>().swap(m_sharedSlots);
-    m_sharing.assign(std::size_t(std::max(columns, 0)), Sharing());
+    std::vector<SharedColumn>(std::size_t(std::max(columns, 0))).swap(m_shared);
 }
 
 namespace {
@@ -240,7 +240,7 @@ namespace {
 // as much, on every cell.
 std::uint64_t shortHash(std::string_view text)
 {
-    static_assert(SharedMin >= 4 && SharedMax <= 32);
+    static_assert(SharedMin >= 4 && SharedMax <= 32 && SharedMax <= RowStore::SlotTextSize);
     const char *p = text.data();
     const std::size_t n = text.size();
     auto load8 = [](const char *q) {
@@ -301,60 +301,76 @@ bool sameShort(const char *a, const char *b, std::size_t n)
 
 } // namespace
 
-// A slot holds the upper half of the text's hash above its number + 1, so
-// that most slots of other texts are passed over without reading them.
-std::size_t RowStore::slotOf(std::string_view text, std::uint64_t hash) const
-{
-    const std::size_t mask = m_sharedSlots.size() - 1;
-    const auto tag = std::uint32_t(hash >> 32);
-    std::size_t slot = std::size_t(hash) & mask;
-    for (;;) {
-        const std::uint64_t s = m_sharedSlots[slot];
-        if (s == 0)
-            return slot;
-        if (std::uint32_t(s >> 32) == tag) {
-            const std::string_view kept = m_shared[std::uint32_t(s) - 1];
-            if (kept.size() == text.size() && sameShort(kept.data(), text.data(), text.size()))
-                return slot;
-        }
-        slot = (slot + 1) & mask;
-    }
-}
-
 int RowStore::sharedText(std::string_view text, int column)
 {
     // A closed column is not looked up at all: its texts seldom repeat.
-    if (text.size() < SharedMin || text.size() > SharedMax || m_sharedSlots.empty()
-        || m_sharing[std::size_t(column)].closed(SharingTrial))
+    SharedColumn &shared = m_shared[std::size_t(column)];
+    if (text.size() < SharedMin || text.size() > SharedMax || shared.closed(SharingTrial))
         return -1;
-    const std::uint64_t s = m_sharedSlots[slotOf(text, shortHash(text))];
-    if (s == 0)
-        return -1;
-    ++m_sharing[std::size_t(column)].hits;
-    return int(std::uint32_t(s) - 1);
+    if (shared.last.size == text.size() && sameShort(shared.last.text, text.data(), text.size())) {
+        ++shared.hits;
+        return shared.last.number;
+    }
+    if (2 * (shared.texts.size() + 1) > shared.table.size()) {
+        // Grown before the look-up, so that a miss's slot stays where share() puts the text.
+        std::vector<SharedSlot> old(std::max<std::size_t>(64, 2 * shared.table.size()));
+        old.swap(shared.table);
+        const std::size_t mask = shared.table.size() - 1;
+        for (const SharedSlot &s : old) {
+            if (s.size == 0)
+                continue;
+            std::size_t slot = std::size_t(shortHash(std::string_view(s.text, s.size))) & mask;
+            while (shared.table[slot].size != 0)
+                slot = (slot + 1) & mask;
+            shared.table[slot] = s;
+        }
+    }
+    const std::uint64_t hash = shortHash(text);
+    const auto tag = std::uint32_t(hash >> 32);
+    const std::size_t mask = shared.table.size() - 1;
+    for (std::size_t slot = std::size_t(hash) & mask;; slot = (slot + 1) & mask) {
+        const SharedSlot &s = shared.table[slot];
+        if (s.size == 0) {
+            m_missSlot = slot;
+            m_missHash = hash;
+            return -1;
+        }
+        if (s.tag == tag && s.size == text.size() && sameShort(s.text, text.data(), text.size())) {
+            ++shared.hits;
+            shared.last = s;
+            return s.number;
+        }
+    }
 }
 
 void RowStore::share(std::string_view kept, int column)
 {
-    if (kept.size() < SharedMin || kept.size() > SharedMax || m_shared.size() >= SharedLimit)
+    // Only straight after sharedText() missed it: a text it did not look up
+    // (too long, too short, a closed column) has no slot waiting.
+    SharedColumn &shared = m_shared[std::size_t(column)];
+    if (kept.size() < SharedMin || kept.size() > SharedMax || shared.closed(SharingTrial)
+        || shared.texts.size() >= SharedLimit)
         return;
-    // A column whose texts seldom repeat (amounts kept as text, remarks)
-    // stops adding new ones, so that the numbers go to those that do.
-    Sharing &sharing = m_sharing[std::size_t(column)];
-    if (sharing.closed(SharingTrial))
-        return;
-    ++sharing.added;
-    if (2 * (m_shared.size() + 1) > m_sharedSlots.size()) {
-        std::vector<std::uint64_t> old(std::max<std::size_t>(64, 2 * m_sharedSlots.size()), 0);
-        old.swap(m_sharedSlots);
-        for (std::uint64_t s : old)
-            if (s != 0)
-                m_sharedSlots[slotOf(m_shared[std::uint32_t(s) - 1], shortHash(m_shared[std::uint32_t(s) - 1]))] = s;
-    }
-    const std::uint64_t hash = shortHash(kept);
-    m_sharedSlots[slotOf(kept, hash)] = (hash >> 32 << 32) | std::uint64_t(m_shared.size() + 1);
-    m_shared.push_back(kept);
+    SharedSlot &s = shared.table[m_missSlot];
+    s.tag = std::uint32_t(m_missHash >> 32);
+    s.number = std::uint16_t(shared.texts.size());
+    s.size = std::uint8_t(kept.size());
+    std::memcpy(s.text, kept.data(), kept.size());
+    shared.last = s;
+    shared.texts.push_back(kept);
 }
+
+namespace {
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+char *newChunk(std::size_t size)
+{
+    void *p = ::operator new(size, std::align_val_t(HugePage));
+    if (size % HugePage == 0)
+        ::madvise(p, size, MADV_HUGEPAGE);
+    return static_cast<char *>(p);
+}
+}
+void RowStore::ChunkFree::operator()(char *p) const { ::operator delete(p, std::align_val_t(HugePage)); }
 
 std::uint32_t RowStore::store(const CellView *cells)
 {
@@ -367,7 +383,7 @@ std::uint32_t RowStore::store(const CellView *cells)
         if (m_chunks.size() >= MaxChunks)
             throw std::bad_alloc();
         const std::size_t chunk = need > ChunkSize / 4 ? need : ChunkSize;
-        m_chunks.emplace_back(new char[chunk]);
+        m_chunks.emplace_back(newChunk(chunk));
         m_chunkSize.push_back(chunk);
         m_used = 0;
     }
@@ -436,8 +452,8 @@ CellView RowStore::cell(int row, int column) const
     if (!p)
         return {};
     for (int c = 0; c < column; ++c)
-        readCell(p);
-    return readCell(p);
+        readCell(p, c);
+    return readCell(p, column);
 }
 
 void RowStore::appendFrom(sqlite3_stmt *st)
@@ -460,7 +476,7 @@ void RowStore::assignFrom(int row, sqlite3_stmt *st, const std::vector<int> &sta
     CellBuffer cells(m_columns);
     const char *p = record(row);
     for (int c = 0; c < m_columns; ++c) {
-        const CellView old = p ? readCell(p) : CellView();
+        const CellView old = p ? readCell(p, c) : CellView();
         const int from = statementColumnOf[std::size_t(c)];
         cells[c] = from >= 0 ? columnCell(st, from) : old;
     }
@@ -475,8 +491,8 @@ void RowStore::copyRow(int row, const RowStore &from, int fromRow, const std::ve
     const char *p = record(row);
     const char *q = from.record(fromRow);
     for (int c = 0; c < m_columns; ++c) {
-        const CellView own = p ? readCell(p) : CellView();
-        const CellView other = q && c < from.m_columns ? from.readCell(q) : CellView();
+        const CellView own = p ? readCell(p, c) : CellView();
+        const CellView other = q && c < from.m_columns ? from.readCell(q, c) : CellView();
         cells[c] = columns[std::size_t(c)] ? other : own;
     }
     m_rows[std::size_t(row)] = store(cells.data());

@@ -48,12 +48,17 @@ struct CellView {
 // bytes of replaced or removed rows stay in the arena until clear().
 //
 // Short texts repeat in a ledger (dates, items): the first time a short text
-// is stored it is kept in its record and numbered; a record that holds the
-// same text again keeps only its two-byte number, which saves about a
-// quarter of the arena on a ledger's rows. cell() hands out the same bytes
-// either way.
+// is stored it is kept in its record and numbered in its column; a record
+// that holds the same text again in that column keeps only its two-byte
+// number, which saves about a quarter of the arena on a ledger's rows.
+// cell() hands out the same bytes either way. Each column has its own table,
+// so that the few dates and items a ledger has stay in the cache while rows
+// are read in, whatever the remarks do.
 class RowStore {
 public:
+    // The longest text that is shared: it is kept whole in its column's table.
+    static constexpr std::size_t SlotTextSize = 24;
+
     explicit RowStore(int columns = 0);
 
     int columnCount() const { return m_columns; }
@@ -82,29 +87,42 @@ private:
     // Writes a record of m_columns cells and returns its reference.
     std::uint32_t store(const CellView *cells);
     const char *record(int row) const;
-    CellView readCell(const char *&p) const;
-    // The number of a short text kept before (counted as a repeat in its
-    // column), or -1.
+    CellView readCell(const char *&p, int column) const;
+    // The number of a short text kept before in its column (counted as a
+    // repeat), or -1; a miss leaves the place where share() numbers it.
     int sharedText(std::string_view text, int column);
-    // Numbers a text whose bytes are now in the arena, unless it is not to
-    // be shared (too long, too short, its column's texts do not repeat) or
-    // there are enough numbers.
+    // Numbers the text just missed by sharedText(), whose bytes are now in
+    // the arena, unless its column's texts do not repeat or it has enough.
     void share(std::string_view kept, int column);
-    std::size_t slotOf(std::string_view text, std::uint64_t hash) const;
 
-    struct Sharing {
-        std::uint32_t added = 0; // texts this column numbered
-        std::uint32_t hits = 0;  // cells of it stored by number
+    // A text as its column's table keeps it for looking up: its bytes in the
+    // slot itself, so that a look-up reads one place in memory.
+    struct SharedSlot {
+        std::uint32_t tag = 0;    // the upper half of the text's hash
+        std::uint16_t number = 0;
+        std::uint8_t size = 0;    // 0: an empty slot
+        std::uint8_t unused = 0;
+        char text[SlotTextSize] = {};
+    };
+    struct SharedColumn {
+        std::vector<std::string_view> texts; // by number: bytes in the arena
+        std::vector<SharedSlot> table;       // open addressing, a power of two
+        std::uint32_t hits = 0;              // cells stored by number
+        // The text this column shared last: rows read in date order repeat
+        // the one before them, and are matched here without the table.
+        SharedSlot last;
         // Past its trial with fewer repeats than texts: adds and looks up no more.
-        bool closed(std::uint32_t trial) const { return added >= trial && hits < added; }
+        bool closed(std::uint32_t trial) const { return texts.size() >= trial && hits < texts.size(); }
     };
 
     int m_columns = 0;
     std::vector<std::uint32_t> m_rows; // per row: (chunk << 22) | offset, or BlankRow
-    std::vector<std::unique_ptr<char[]>> m_chunks;
+    struct ChunkFree { void operator()(char *p) const; };
+    std::vector<std::unique_ptr<char[], ChunkFree>> m_chunks;
     std::vector<std::size_t> m_chunkSize;
     std::size_t m_used = 0; // bytes used in the last chunk
-    std::vector<std::string_view> m_shared;   // by number: bytes in the arena
-    std::vector<std::uint64_t> m_sharedSlots; // open addressing: hash's upper half, number + 1; or 0
-    std::vector<Sharing> m_sharing;           // per column
+    std::vector<SharedColumn> m_shared; // per column
+    // Where the last miss of sharedText() would go: its slot and hash.
+    std::size_t m_missSlot = 0;
+    std::uint64_t m_missHash = 0;
 };

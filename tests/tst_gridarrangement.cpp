@@ -312,7 +312,9 @@ void TestGridArrangement::followsChanges()
     const QStringList dates{"2024-01-02", "2024-03-05", ""};
     const auto pick = [&](const QStringList &from) { return from[int(rng() % std::uint32_t(from.size()))]; };
     const auto amount = [&] {
-        return rng() % 5 == 0 ? QString() : Money::toText(__int128(std::int64_t(rng() % 2000000) - 1000000) * 37);
+        // Whole cents and finer amounts, which the grid keeps apart.
+        const std::int64_t step = rng() % 2 ? 37 : 100;
+        return rng() % 5 == 0 ? QString() : Money::toText(__int128(std::int64_t(rng() % 2000000) - 1000000) * step);
     };
     const int amountField = d.fieldIndex(QStringLiteral("本次进帐"));
     const int itemField = d.fieldIndex(QStringLiteral("进帐人"));

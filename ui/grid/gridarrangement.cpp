@@ -119,12 +119,7 @@ void GridArrangement::rebuildCaches()
     // is what is stored.
     const int pending = m_dataset && m_dataset->isEditing() ? m_dataset->currentRow() : -1;
     for (AmountCache &cache : m_amounts) {
-        std::vector<std::int64_t>().swap(cache.units);
-        std::vector<std::uint8_t>().swap(cache.null);
-        cache.units.reserve(withRoom(n));
-        cache.null.reserve(withRoom(n));
-        cache.units.assign(std::size_t(n), 0);
-        cache.null.assign(std::size_t(n), 1);
+        cache.units.reset(std::size_t(n), withRoom(n));
         cache.unreadable.clear();
         const int field = fieldOf(cache.column);
         if (field < 0)
@@ -132,10 +127,8 @@ void GridArrangement::rebuildCaches()
         for (int r = 0; r < n; ++r) {
             std::int64_t u;
             const bool has = readUnits(r, field, u);
-            if (has) {
-                cache.units[std::size_t(r)] = u;
-                cache.null[std::size_t(r)] = 0;
-            }
+            if (has)
+                cache.units.set(r, u);
             if ((!has || r == pending) && storedUnreadable(r, field))
                 cache.unreadable.push_back(r);
         }
@@ -272,12 +265,11 @@ std::vector<int> GridArrangement::candidates(int exceptColumn) const
                     keep = UnreadableCell::of(cell(), f.amount >= 0, f.date) != UnreadableCell::What::None;
                 } else if (f.amount >= 0 && f.blank) {
                     // The blanks, not the amounts that cannot be read.
-                    keep = m_amounts[std::size_t(f.amount)].null[std::size_t(r)] != 0
+                    keep = !m_amounts[std::size_t(f.amount)].units.has(r)
                         && UnreadableCell::of(cell(), true, false) == UnreadableCell::What::None;
                 } else if (f.amount >= 0) {
                     const AmountCache &cache = m_amounts[std::size_t(f.amount)];
-                    const bool null = cache.null[std::size_t(r)];
-                    keep = !null && f.unitsValid && cache.units[std::size_t(r)] == f.units;
+                    keep = cache.units.has(r) && f.unitsValid && cache.units.units(r) == f.units;
                 } else {
                     const std::string_view bytes = StoredValue::text(cell(), scratch);
                     keep = f.blank ? bytes.empty()
@@ -308,7 +300,6 @@ std::shared_ptr<const ColumnKeys> GridArrangement::keysFor(int column) const
         const int a = amountIndexOf(column);
         if (a >= 0) {
             source.units = &m_amounts[std::size_t(a)].units;
-            source.null = &m_amounts[std::size_t(a)].null;
         }
         slot = std::make_shared<const ColumnKeys>(makeColumnKeys(source, m_collator));
     }
@@ -347,7 +338,7 @@ void GridArrangement::rebuild()
         if (a >= 0) {
             const AmountCache &cache = m_amounts[std::size_t(a)];
             for (int r : rows)
-                items.push_back({cache.null[std::size_t(r)] ? INT64_MIN : cache.units[std::size_t(r)], r});
+                items.push_back({cache.units.has(r) ? cache.units.units(r) : INT64_MIN, r});
         } else {
             const std::shared_ptr<const ColumnKeys> held = keysFor(m_sortColumn);
             const ColumnKeys &keys = *held;
@@ -402,8 +393,7 @@ void GridArrangement::rebuild()
         const AmountCache &cache = m_amounts[a];
         __int128 sum = 0;
         for (int r : m_order)
-            if (!cache.null[std::size_t(r)])
-                sum += cache.units[std::size_t(r)];
+            sum += cache.units.units(r);
         m_totals[a] = sum;
     }
     if (levels == 0)
@@ -459,8 +449,7 @@ void GridArrangement::rebuild()
             __int128 sum = 0;
             for (int p = grp.begin; p < grp.end; ++p) {
                 const int r = m_order[std::size_t(p)];
-                if (!cache.null[std::size_t(r)])
-                    sum += cache.units[std::size_t(r)];
+                sum += cache.units.units(r);
             }
             m_groupSums[std::size_t(g) * amounts + a] = sum;
         }
@@ -634,8 +623,7 @@ GridArrangement::Insertion GridArrangement::rowInserted(int row)
     for (AmountCache &cache : m_amounts) {
         std::int64_t u = 0;
         const bool has = readUnits(row, fieldOf(cache.column), u);
-        cache.units.insert(cache.units.begin() + row, has ? u : 0);
-        cache.null.insert(cache.null.begin() + row, has ? 0 : 1);
+        cache.units.insert(row, has ? std::optional<std::int64_t>(u) : std::nullopt);
         for (auto it = std::lower_bound(cache.unreadable.begin(), cache.unreadable.end(), row);
              it != cache.unreadable.end(); ++it)
             ++*it;
@@ -699,8 +687,8 @@ void GridArrangement::place(const Insertion &ins)
         }
     }
     for (std::size_t a = 0; a < m_amounts.size(); ++a)
-        if (!m_amounts[a].null[std::size_t(ins.row)])
-            addToSums(position, int(a), m_amounts[a].units[std::size_t(ins.row)]);
+        if (m_amounts[a].units.has(ins.row))
+            addToSums(position, int(a), m_amounts[a].units.units(ins.row));
 }
 
 GridArrangement::Removal GridArrangement::rowRemoved(int row)
@@ -715,10 +703,8 @@ GridArrangement::Removal GridArrangement::rowRemoved(int row)
     rem.units.assign(m_amounts.size(), 0);
     for (std::size_t a = 0; a < m_amounts.size(); ++a) {
         AmountCache &cache = m_amounts[a];
-        if (!cache.null[std::size_t(row)])
-            rem.units[a] = cache.units[std::size_t(row)];
-        cache.units.erase(cache.units.begin() + row);
-        cache.null.erase(cache.null.begin() + row);
+        rem.units[a] = cache.units.units(row);
+        cache.units.erase(row);
         auto it = std::lower_bound(cache.unreadable.begin(), cache.unreadable.end(), row);
         if (it != cache.unreadable.end() && *it == row)
             it = cache.unreadable.erase(it);
@@ -788,12 +774,11 @@ GridArrangement::Change GridArrangement::rowChanged(int row)
         noteUnreadable(cache, row);
         std::int64_t u = 0;
         const bool has = readUnits(row, fieldOf(cache.column), u);
-        const bool had = !cache.null[std::size_t(row)];
-        const std::int64_t old = had ? cache.units[std::size_t(row)] : 0;
+        const bool had = cache.units.has(row);
+        const std::int64_t old = cache.units.units(row);
         if (has == had && u == old)
             continue;
-        cache.units[std::size_t(row)] = has ? u : 0;
-        cache.null[std::size_t(row)] = has ? 0 : 1;
+        cache.units.set(row, has ? std::optional<std::int64_t>(u) : std::nullopt);
         if (change.position >= 0) {
             addToSums(change.position, int(a), __int128(has ? u : 0) - __int128(old));
             change.sums = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "amountcolumn.h"
+
 #include "fieldkind.h"
 #include "gridcolumnkeys.h"
 
@@ -186,8 +188,7 @@ public:
 private:
     struct AmountCache {
         int column = -1;
-        std::vector<std::int64_t> units; // per dataset row
-        std::vector<std::uint8_t> null;  // 1: NULL or not an amount
+        AmountColumn units; // per dataset row
         // The dataset rows, ascending, whose stored value is not NULL and not
         // an amount: few or none in a ledger, so that the footer's note of
         // them costs nothing per row at a paint.

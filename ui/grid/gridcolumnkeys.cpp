@@ -46,18 +46,17 @@ ColumnKeys makeColumnKeys(const ColumnSource &source, const QCollator &collator)
         keys.rank.push_back(0);
         return keys;
     }
-    if (source.units && source.null) {
-        const std::vector<std::int64_t> &units = *source.units;
-        const std::vector<std::uint8_t> &null = *source.null;
+    if (source.units) {
+        const AmountColumn &units = *source.units;
         std::unordered_map<std::int64_t, int> ids;
         ids.reserve(1024);
         for (int r : rows) {
-            if (null[std::size_t(r)]) {
+            if (!units.has(r)) {
                 keys.id[std::size_t(r)] = 0;
                 ++keys.blankRows;
                 continue;
             }
-            const std::int64_t u = units[std::size_t(r)];
+            const std::int64_t u = units.units(r);
             auto [it, fresh] = ids.try_emplace(u, keys.count());
             if (fresh) {
                 keys.units.push_back(u);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "amountcolumn.h"
+
 #include <QCollator>
 #include <QString>
 
@@ -27,10 +29,9 @@ struct ColumnSource {
     int rows = 0;   // dataset rows to look at, from 0
     int field = -1; // the dataset field, -1 when the list lacks it (all blank)
     bool date = false; // ISO dates rank by their text
-    // An amount column: its units and NULL flags per dataset row, as the
-    // grid keeps them; the values rank by amount. Null for other columns.
-    const std::vector<std::int64_t> *units = nullptr;
-    const std::vector<std::uint8_t> *null = nullptr;
+    // An amount column: its amounts per dataset row, as the grid keeps
+    // them; the values rank by amount. Null for other columns.
+    const AmountColumn *units = nullptr;
 };
 
 // The order of the grid's texts: the collation of the program's language
