@@ -652,6 +652,21 @@ struct Spread {
     double max() const { return *std::max_element(values.begin(), values.end()); }
 };
 
+// Our runs over the shell's: each run over the floor run beside it, and the
+// median of those. The two ran moments apart, so a slow spell of a shared
+// machine slows both and cancels out, where a median over a median would
+// set a slow spell of one against a quick one of the other. Without a floor
+// run for each of ours, the medians.
+double pairedRatio(const Spread &ours, const Spread &floor)
+{
+    if (ours.values.size() != floor.values.size())
+        return ours.median() / floor.median();
+    Spread ratios;
+    for (std::size_t i = 0; i < ours.values.size(); ++i)
+        ratios.values.push_back(ours.values[i] / floor.values[i]);
+    return ratios.median();
+}
+
 // What the children said: "time KEY MS", "kib KEY N", "result KEY TEXT",
 // "note TEXT"; the whole-process start-up times are the parent's own.
 struct ChildResult {
@@ -1013,8 +1028,8 @@ int runParent(const QStringList &args)
                 row.floor = QStringLiteral("%1 ms").arg(formatMs(f->second.median()));
                 if (const auto g = floorStrftime.find(QString::fromLatin1(p.key)); g != floorStrftime.end())
                     row.floorStrftime = QStringLiteral("%1 ms").arg(formatMs(g->second.median()));
-                if (measured && f->second.median() > 0)
-                    row.ratio = QStringLiteral("%1×").arg(found->second.median() / f->second.median(), 0, 'f', 2);
+                if (measured && f->second.min() > 0)
+                    row.ratio = QStringLiteral("%1×").arg(pairedRatio(found->second, f->second), 0, 'f', 2);
             }
             double limit = 0;
             if (huge) {
@@ -1024,8 +1039,10 @@ int runParent(const QStringList &args)
                 limit = p.bigTarget;
                 row.target = QStringLiteral("< %1 ms").arg(limit);
             } else if (big && hasFloor) {
-                limit = -p.bigTarget * f->second.median();
-                row.target = QStringLiteral("≤ %1× floor (%2 ms)").arg(-p.bigTarget).arg(formatMs(limit));
+                limit = p.bigTarget; // a ratio, judged below
+                row.target = QStringLiteral("≤ %1× floor (%2 ms)")
+                                 .arg(-p.bigTarget)
+                                 .arg(formatMs(-p.bigTarget * f->second.median()));
             } else if (mid) {
                 limit = p.midTarget;
                 row.target = QStringLiteral("< %1 ms").arg(limit);
@@ -1034,7 +1051,11 @@ int runParent(const QStringList &args)
             const bool firstCounts = QLatin1String(p.key) == QLatin1String("entryShown");
             if (firstCounts && limit > 0)
                 row.target += QStringLiteral(", first too");
-            if (limit > 0 && measured) {
+            if (limit < 0 && measured && f->second.min() > 0) {
+                // Against the floor, by the ratio of the paired runs.
+                row.result = pairedRatio(found->second, f->second) <= -p.bigTarget ? QStringLiteral("pass")
+                                                                                    : QStringLiteral("MISS");
+            } else if (limit > 0 && measured) {
                 const double judged = firstCounts ? std::max(found->second.median(), found->second.values.front())
                                                   : found->second.median();
                 row.result = judged <= limit ? QStringLiteral("pass") : QStringLiteral("MISS");
@@ -1089,7 +1110,7 @@ int runParent(const QStringList &args)
     out << "\nFloors: the sqlite3 shell on the same file, its runs alternating with ours. Start-up: the shell "
            "reading every row of both tables, exec to exit. Other floors: the shell's own timer (real) for the "
            "same statements, year() and month() as substr() of the stored date, strftime() beside it. Ratio: "
-           "median / substr() floor. Every statistics result and month list is checked against the exact sums "
+           "the median over the runs of each of ours / the substr() floor's run beside it. Every statistics result and month list is checked against the exact sums "
            "written. Year "
         << BenchYear << ", month " << BenchMonth << "; " << runs << " runs of each.\n";
     return 0;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <type_traits>
 #include <sys/mman.h>
 
 namespace {
@@ -68,19 +69,14 @@ int writeLength(char *p, std::size_t n)
     return k;
 }
 
-// The fewest bytes from which sign extension gives the integer back.
+// The fewest bytes from which sign extension gives the integer back: none
+// for 0, else its significant bits and a sign bit, rounded up to bytes.
 int integerBytes(std::uint64_t bits)
 {
     const auto v = std::int64_t(bits);
-    int n = 0;
-    while (n < 8) {
-        const int shift = 64 - 8 * n;
-        const std::int64_t back = n == 0 ? 0 : std::int64_t(bits << shift) >> shift;
-        if (back == v)
-            break;
-        ++n;
-    }
-    return n;
+    if (v == 0)
+        return 0;
+    return (64 - __builtin_clrsbll(v) + 7) / 8;
 }
 
 } // namespace
@@ -169,6 +165,9 @@ CellView columnCell(sqlite3_stmt *st, int column)
 }
 
 // Room for the cells of a row on the stack; a wider result takes the heap.
+// The room on the stack is left unset: every cell is written before it is
+// read, and setting sixteen cells per row read in costs more than reading
+// the row.
 class CellBuffer {
 public:
     explicit CellBuffer(int n)
@@ -182,7 +181,10 @@ public:
     const CellView *data() const { return m_cells; }
 
 private:
-    CellView m_small[16];
+    static_assert(std::is_trivially_copyable_v<CellView> && std::is_trivially_destructible_v<CellView>);
+    union {
+        CellView m_small[16];
+    };
     std::vector<CellView> m_large;
     CellView *m_cells = m_small;
 };
@@ -307,9 +309,12 @@ int RowStore::sharedText(std::string_view text, int column)
     SharedColumn &shared = m_shared[std::size_t(column)];
     if (text.size() < SharedMin || text.size() > SharedMax || shared.closed(SharingTrial))
         return -1;
-    if (shared.last.size == text.size() && sameShort(shared.last.text, text.data(), text.size())) {
+    const std::uint64_t hash = shortHash(text);
+    const auto tag = std::uint32_t(hash >> 32);
+    SharedSlot &recent = shared.recent[std::size_t(hash) % shared.recent.size()];
+    if (recent.tag == tag && recent.size == text.size() && sameShort(recent.text, text.data(), text.size())) {
         ++shared.hits;
-        return shared.last.number;
+        return recent.number;
     }
     if (2 * (shared.texts.size() + 1) > shared.table.size()) {
         // Grown before the look-up, so that a miss's slot stays where share() puts the text.
@@ -325,8 +330,6 @@ int RowStore::sharedText(std::string_view text, int column)
             shared.table[slot] = s;
         }
     }
-    const std::uint64_t hash = shortHash(text);
-    const auto tag = std::uint32_t(hash >> 32);
     const std::size_t mask = shared.table.size() - 1;
     for (std::size_t slot = std::size_t(hash) & mask;; slot = (slot + 1) & mask) {
         const SharedSlot &s = shared.table[slot];
@@ -337,7 +340,7 @@ int RowStore::sharedText(std::string_view text, int column)
         }
         if (s.tag == tag && s.size == text.size() && sameShort(s.text, text.data(), text.size())) {
             ++shared.hits;
-            shared.last = s;
+            recent = s;
             return s.number;
         }
     }
@@ -356,7 +359,7 @@ void RowStore::share(std::string_view kept, int column)
     s.number = std::uint16_t(shared.texts.size());
     s.size = std::uint8_t(kept.size());
     std::memcpy(s.text, kept.data(), kept.size());
-    shared.last = s;
+    shared.recent[std::size_t(m_missHash) % shared.recent.size()] = s;
     shared.texts.push_back(kept);
 }
 

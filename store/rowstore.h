@@ -2,6 +2,7 @@
 
 #include <QVariant>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -108,9 +109,11 @@ private:
         std::vector<std::string_view> texts; // by number: bytes in the arena
         std::vector<SharedSlot> table;       // open addressing, a power of two
         std::uint32_t hits = 0;              // cells stored by number
-        // The text this column shared last: rows read in date order repeat
-        // the one before them, and are matched here without the table.
-        SharedSlot last;
+        // The texts met lately, by the low bits of their hash: rows come in
+        // roughly the order they were entered, so a date or an item met a
+        // few rows before is found here, in a few cache lines, without a
+        // look into the table.
+        std::array<SharedSlot, 64> recent;
         // Past its trial with fewer repeats than texts: adds and looks up no more.
         bool closed(std::uint32_t trial) const { return texts.size() >= trial && hits < texts.size(); }
     };

@@ -41,7 +41,7 @@ std::int32_t AmountColumn::compact(int row, std::optional<std::int64_t> units)
     return Wide;
 }
 
-void AmountColumn::set(int row, std::optional<std::int64_t> units)
+void AmountColumn::setAny(int row, std::optional<std::int64_t> units)
 {
     if (m_cents[std::size_t(row)] == Wide)
         dropWide(row);

@@ -29,7 +29,19 @@ public:
         return c == None ? 0 : wide(row);
     }
 
-    void set(int row, std::optional<std::int64_t> units);
+    void set(int row, std::optional<std::int64_t> units)
+    {
+        // Most rows: whole cents, over a row that had no wide amount.
+        std::int32_t &cell = m_cents[std::size_t(row)];
+        if (units && cell != Wide) {
+            const std::int64_t cents = *units / UnitsPerCent;
+            if (cents * UnitsPerCent == *units && cents > Wide && cents <= INT32_MAX) {
+                cell = std::int32_t(cents);
+                return;
+            }
+        }
+        setAny(row, units);
+    }
     void insert(int row, std::optional<std::int64_t> units);
     void erase(int row);
 
@@ -39,6 +51,7 @@ private:
     static constexpr std::int64_t UnitsPerCent = 100;
 
     std::int64_t wide(int row) const;
+    void setAny(int row, std::optional<std::int64_t> units);
     // The four bytes of `units`, putting it beside when it needs more.
     std::int32_t compact(int row, std::optional<std::int64_t> units);
     void dropWide(int row);
