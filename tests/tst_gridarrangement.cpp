@@ -4,6 +4,7 @@
 // compared with an arrangement made afresh.
 #include "dataset.h"
 #include "gridarrangement.h"
+#include "keysort.h"
 #include "ledgerconnection.h"
 #include "ledgerfixture.h"
 #include "money.h"
@@ -12,6 +13,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <random>
 
@@ -118,6 +121,8 @@ private slots:
     void grouping();
     void followsChanges_data();
     void followsChanges();
+    void keySortIsStable_data();
+    void keySortIsStable();
 };
 
 void TestGridArrangement::filters_data()
@@ -360,6 +365,50 @@ void TestGridArrangement::followsChanges()
             a.rebuild();
         QVERIFY2(a.order() == fresh.order(), qPrintable(where));
         QVERIFY2(groupLines(a) == groupLines(fresh), qPrintable(where));
+    }
+}
+
+void TestGridArrangement::keySortIsStable_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("descending");
+    QTest::newRow("a few, ascending") << 7 << false;
+    QTest::newRow("a few, descending") << 7 << true;
+    QTest::newRow("many, ascending") << 200000 << false;
+    QTest::newRow("many, descending") << 200000 << true;
+}
+
+// The grid's sort of many rows against a stable comparison sort: keys that
+// tie often, both ends of the range, negative keys, and keys that differ
+// only in their top byte or only in their lowest.
+void TestGridArrangement::keySortIsStable()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, descending);
+    const quint32 seed = testSeed();
+    std::mt19937_64 rng(seed);
+    const std::int64_t edges[] = {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+                                  -1, 0, 1, std::int64_t(1) << 56, -(std::int64_t(1) << 56), 255, 256};
+    std::vector<KeyedRow> items;
+    for (int r = 0; r < rows; ++r) {
+        std::int64_t key;
+        switch (rng() % 4) {
+        case 0: key = edges[rng() % std::size(edges)]; break;
+        case 1: key = std::int64_t(rng() % 50) * 100 - 2000; break;
+        case 2: key = std::int64_t(rng()); break;
+        default: key = std::int64_t(rng() % 3) << 60; break;
+        }
+        items.push_back({key, r});
+    }
+    std::vector<KeyedRow> expected = items;
+    std::stable_sort(expected.begin(), expected.end(), [&](const KeyedRow &x, const KeyedRow &y) {
+        return descending ? x.key > y.key : x.key < y.key;
+    });
+    sortByKey(items, descending);
+    for (int i = 0; i < rows; ++i) {
+        const QString where = QStringLiteral("position %1").arg(i);
+        QVERIFY2(items[std::size_t(i)].key == expected[std::size_t(i)].key, qPrintable(where));
+        QVERIFY2(items[std::size_t(i)].row == expected[std::size_t(i)].row, qPrintable(where));
     }
 }
 

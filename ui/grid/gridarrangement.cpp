@@ -1,6 +1,7 @@
 #include "gridarrangement.h"
 
 #include "dataset.h"
+#include "keysort.h"
 #include "money.h"
 #include "storedvalue.h"
 #include "unreadablecell.h"
@@ -328,11 +329,7 @@ void GridArrangement::rebuild()
 
     // Sort: a key per row, then the permutation, ties in dataset order.
     if (m_sortColumn >= 0 && fieldOf(m_sortColumn) >= 0) {
-        struct Item {
-            std::int64_t key;
-            int row;
-        };
-        std::vector<Item> items;
+        std::vector<KeyedRow> items;
         items.reserve(rows.size());
         const int a = amountIndexOf(m_sortColumn);
         if (a >= 0) {
@@ -345,12 +342,8 @@ void GridArrangement::rebuild()
             for (int r : rows)
                 items.push_back({keys.rank[std::size_t(keys.id[std::size_t(r)])], r});
         }
-        if (m_sortOrder == Qt::AscendingOrder)
-            std::sort(items.begin(), items.end(),
-                      [](const Item &x, const Item &y) { return x.key != y.key ? x.key < y.key : x.row < y.row; });
-        else
-            std::sort(items.begin(), items.end(),
-                      [](const Item &x, const Item &y) { return x.key != y.key ? x.key > y.key : x.row < y.row; });
+        // `rows` ascend, so a stable sort leaves ties in dataset order.
+        sortByKey(items, m_sortOrder == Qt::DescendingOrder);
         for (std::size_t i = 0; i < items.size(); ++i)
             rows[i] = items[i].row;
     }
