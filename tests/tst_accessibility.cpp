@@ -712,7 +712,7 @@ private slots:
         // The Menu key (a keyboard context menu event): group by the item column.
         QTest::keyClick(view, Qt::Key_Right); // the offscreen platform leaves no focus widget after a menu
         QCOMPARE(view->currentIndex().column(), 1);
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0));
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), view->viewport()->mapToGlobal(QPoint(0, 0)));
         QTimer::singleShot(0, [&] {
             auto *m = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             QVERIFY(m);

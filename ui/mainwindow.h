@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <utility>
 
 class ChartsPage;
 class DataSource;
@@ -21,10 +22,18 @@ class AboutWindow;
 
 // What a test may set: the ledger file and the clock.
 struct MainWindowOptions {
+    // Spelled out with its defaults, so that `{file, today}` leaves the rest
+    // as they are without naming them.
+    MainWindowOptions(QString databaseName = QStringLiteral("Ledgora.mdb"),
+                      std::function<QDate()> today = [] { return QDate::currentDate(); }, QString server = {})
+        : databaseName(std::move(databaseName)), today(std::move(today)), server(std::move(server))
+    {
+    }
+
     // The ledger file; a bare name is looked up in the current directory.
-    QString databaseName = QStringLiteral("Ledgora.mdb");
+    QString databaseName;
     // Today's date, read anew for each of the year and month fields.
-    std::function<QDate()> today = [] { return QDate::currentDate(); };
+    std::function<QDate()> today;
     // When not empty, the ledger is on a PostgreSQL server instead: a libpq
     // connection text ("host=… dbname=… user=…" or "service=NAME").
     QString server;
