@@ -227,7 +227,7 @@ RowStore::RowStore(int columns) { reset(columns); }
 void RowStore::reset(int columns)
 {
     m_columns = columns;
-    std::vector<std::uint32_t>().swap(m_rows);
+    m_rows.release();
     m_chunks.clear();
     m_chunkSize.clear();
     m_used = 0;
@@ -472,7 +472,7 @@ void RowStore::appendRow(const std::vector<CellView> &cells)
     m_rows.push_back(store(cells.data()));
 }
 
-void RowStore::insertBlank(int row) { m_rows.insert(m_rows.begin() + row, BlankRow); }
+void RowStore::insertBlank(int row) { m_rows.insert(std::size_t(row), BlankRow); }
 
 void RowStore::assignFrom(int row, sqlite3_stmt *st, const std::vector<int> &statementColumnOf)
 {
@@ -486,7 +486,7 @@ void RowStore::assignFrom(int row, sqlite3_stmt *st, const std::vector<int> &sta
     m_rows[std::size_t(row)] = store(cells.data());
 }
 
-void RowStore::remove(int row) { m_rows.erase(m_rows.begin() + row); }
+void RowStore::remove(int row) { m_rows.erase(std::size_t(row)); }
 
 void RowStore::copyRow(int row, const RowStore &from, int fromRow, const std::vector<bool> &columns)
 {

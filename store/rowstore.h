@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reallocarray.h"
+
 #include <QVariant>
 
 #include <array>
@@ -119,7 +121,7 @@ private:
     };
 
     int m_columns = 0;
-    std::vector<std::uint32_t> m_rows; // per row: (chunk << 22) | offset, or BlankRow
+    ReallocArray<std::uint32_t> m_rows; // per row: (chunk << 22) | offset, or BlankRow
     struct ChunkFree { void operator()(char *p) const; };
     std::vector<std::unique_ptr<char[], ChunkFree>> m_chunks;
     std::vector<std::size_t> m_chunkSize;
