@@ -112,6 +112,14 @@ public:
             return pendingView(field, holder);
         return m_rows.cell(row, field);
     }
+    // valueView() of `field` for `count` rows from `first`, into `out`: for
+    // reading a whole column (the grid's amounts at a load).
+    void valueViews(int field, int first, int count, CellView *out, StoredValue::Holder &holder) const
+    {
+        m_rows.cells(first, count, field, out);
+        if (isEditing() && m_current >= first && m_current < first + count)
+            out[m_current - first] = pendingView(field, holder);
+    }
     // A cell as a user reads and edits it (FieldKinds::shown of its value:
     // an amount in canonical form); for a field of the pending row that
     // holds refused text, that text as typed.

@@ -449,6 +449,44 @@ const char *RowStore::record(int row) const
     return m_chunks[ref >> PositionBits].get() + (ref & (ChunkSize - 1));
 }
 
+// Moves `p` past the cell there without reading it.
+void RowStore::skipCell(const char *&p)
+{
+    const auto header = static_cast<unsigned char>(*p++);
+    const int size = header >> 3;
+    switch (header & 7) {
+    case SharedText:
+        p += sizeof(std::uint16_t);
+        break;
+    case CellView::Integer:
+        p += size;
+        break;
+    case CellView::Real:
+        p += sizeof(std::uint64_t);
+        break;
+    case CellView::Text:
+    case CellView::Blob:
+        p += size == LongLength ? readLength(p) : std::size_t(size);
+        break;
+    default:
+        break;
+    }
+}
+
+void RowStore::cells(int first, int count, int column, CellView *out) const
+{
+    for (int i = 0; i < count; ++i) {
+        const char *p = record(first + i);
+        if (!p) {
+            out[i] = CellView();
+            continue;
+        }
+        for (int c = 0; c < column; ++c)
+            skipCell(p);
+        out[i] = readCell(p, column);
+    }
+}
+
 CellView RowStore::cell(int row, int column) const
 {
     const char *p = record(row);

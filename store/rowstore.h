@@ -71,6 +71,10 @@ public:
     void clear() { reset(m_columns); }
 
     CellView cell(int row, int column) const;
+    // The cells of one column for `count` rows from `first`, into `out`:
+    // what cell() gives for each, at a fraction of its cost when a caller
+    // reads a column from top to bottom.
+    void cells(int first, int count, int column, CellView *out) const;
 
     // Appends the current row of a stepped statement.
     void appendFrom(sqlite3_stmt *statement);
@@ -91,6 +95,7 @@ private:
     std::uint32_t store(const CellView *cells);
     const char *record(int row) const;
     CellView readCell(const char *&p, int column) const;
+    static void skipCell(const char *&p);
     // The number of a short text kept before in its column (counted as a
     // repeat), or -1; a miss leaves the place where share() numbers it.
     int sharedText(std::string_view text, int column);

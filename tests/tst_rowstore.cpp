@@ -141,6 +141,18 @@ private slots:
         rows.assignFrom(1, st, {0, -1, -1, -1, -1, -1, -1, -1});
         check(0, 300);
         check(1, 7);
+        // A column read top to bottom, past a row of NULLs, is what cell() reads.
+        rows.insertBlank(1);
+        for (int c = 0; c < 8; ++c) {
+            CellView column[3];
+            rows.cells(0, 3, c, column);
+            for (int r = 0; r < 3; ++r) {
+                const CellView one = rows.cell(r, c);
+                QCOMPARE(column[r].type, one.type);
+                QVERIFY(column[r].bytes == one.bytes);
+                QCOMPARE(column[r].bits, one.bits);
+            }
+        }
         sqlite3_finalize(st);
         sqlite3_close(db);
     }
@@ -178,30 +190,35 @@ private slots:
         sqlite3 *db = nullptr;
         QCOMPARE(sqlite3_open(":memory:", &db), SQLITE_OK);
         sqlite3_stmt *st = nullptr;
-        QCOMPARE(sqlite3_prepare_v2(db, "select ?1, cast(?1 as blob), ?2", -1, &st, nullptr), SQLITE_OK);
+        QCOMPARE(sqlite3_prepare_v2(db, "select ?1, cast(?1 as blob), ?2, ?3", -1, &st, nullptr), SQLITE_OK);
         auto text = [](int i) {
             // Lengths 1 to 33 around the shared ones, with a NUL now and then.
             std::string t = std::to_string(i % 70001);
             t.resize(std::size_t(1 + i % 33), i % 7 ? 'x' : '\0');
             return t;
         };
-        RowStore rows(3);
+        RowStore rows(4);
         for (int pass = 0; pass < 2; ++pass) {
             const int n = 150000;
             for (int i = 0; i < n; ++i) {
-                const std::string t = text(i), u = text(i / 3);
+                const std::string t = text(i), u = text(i / 3), v = u + '.';
                 sqlite3_bind_text(st, 1, t.data(), int(t.size()), SQLITE_TRANSIENT);
                 sqlite3_bind_text(st, 2, u.data(), int(u.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(st, 3, v.data(), int(v.size()), SQLITE_TRANSIENT);
                 QCOMPARE(sqlite3_step(st), SQLITE_ROW);
                 rows.appendFrom(st);
                 sqlite3_reset(st);
             }
-            RowStore copy(3);
+            RowStore copy(4);
             copy.insertBlank(0);
-            copy.copyRow(0, rows, n - 1, {true, true, true});
+            copy.copyRow(0, rows, n - 1, {true, true, true, true});
             QCOMPARE(copy.cell(0, 2).bytes, std::string_view(text((n - 1) / 3)));
+            // The last column read top to bottom steps over the shared texts before it.
+            std::vector<CellView> last(static_cast<std::size_t>(n));
+            rows.cells(0, n, 3, last.data());
             for (int i = 0; i < n; ++i) {
                 const std::string t = text(i), u = text(i / 3);
+                QVERIFY2(last[std::size_t(i)].bytes == u + '.', qPrintable(QString::number(i)));
                 const CellView a = rows.cell(i, 0), b = rows.cell(i, 1), c = rows.cell(i, 2);
                 QVERIFY2(a.type == CellView::Text && a.bytes == t, qPrintable(QString::number(i)));
                 QVERIFY2(b.type == CellView::Blob && b.bytes == t, qPrintable(QString::number(i)));

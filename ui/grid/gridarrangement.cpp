@@ -7,6 +7,7 @@
 #include "unreadablecell.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <string_view>
 
@@ -125,13 +126,20 @@ void GridArrangement::rebuildCaches()
         const int field = fieldOf(cache.column);
         if (field < 0)
             continue;
-        for (int r = 0; r < n; ++r) {
-            std::int64_t u;
-            const bool has = readUnits(r, field, u);
-            if (has)
-                cache.units.set(r, u);
-            if ((!has || r == pending) && storedUnreadable(r, field))
-                cache.unreadable.push_back(r);
+        // A column read a batch of rows at a time, as readUnits() reads one.
+        StoredValue::Holder holder;
+        CellView batch[256];
+        for (int first = 0; first < n; first += int(std::size(batch))) {
+            const int count = std::min(int(std::size(batch)), n - first);
+            m_dataset->valueViews(field, first, count, batch, holder);
+            for (int i = 0; i < count; ++i) {
+                const int r = first + i;
+                const std::optional<std::int64_t> u = StoredValue::unitsOf(batch[i]);
+                if (u)
+                    cache.units.set(r, *u);
+                if ((!u || r == pending) && storedUnreadable(r, field))
+                    cache.unreadable.push_back(r);
+            }
         }
     }
 }
