@@ -119,6 +119,7 @@ private slots:
     void sorting();
     void grouping_data();
     void grouping();
+    void groupingManyTexts();
     void followsChanges_data();
     void followsChanges();
     void keySortIsStable_data();
@@ -267,6 +268,38 @@ void TestGridArrangement::grouping()
                 QCOMPARE(a.leafGroupAt(p), int(g));
     }
     QCOMPARE(Money::toText(a.total(0)), QStringLiteral("1844674407383934.6615"));
+}
+
+// Three thousand items, each on two entries: short ones that the list
+// keeps once and long ones it keeps per cell. Each must make a group of its
+// own with its two entries, however the texts' places in memory fall.
+void TestGridArrangement::groupingManyTexts()
+{
+    Ledger ledger(false);
+    ledger.fixture.exec(QStringLiteral(
+        "with recursive n(i) as (select 0 union all select i + 1 from n where i < 2999) "
+        "insert into gain(本次进帐, 进帐时间, 进帐人, 备注) "
+        "select cast(i as text), '2024-03-05', "
+        "case when i % 2 = 0 then '项' || i else printf('一条很长的项目名称第%05d号', i) end, null "
+        "from n, (select 1 union all select 2)"));
+    ledger.dataset->close();
+    ledger.dataset->open();
+    QCOMPARE(ledger.dataset->recordCount(), 6000);
+    GridArrangement a(incomeColumns());
+    a.reset(ledger.dataset.get());
+    QVERIFY(a.setGrouping({Item}));
+    a.rebuild();
+    QCOMPARE(int(a.topGroups().size()), 3000);
+    QSet<QString> values;
+    for (int g : a.topGroups()) {
+        const GridArrangement::Group &grp = a.groups()[std::size_t(g)];
+        const QString value = a.groupValue(g);
+        values.insert(value);
+        QCOMPARE(grp.end - grp.begin, 2);
+        const QString number = value.startsWith(QStringLiteral("项")) ? value.mid(1) : value.mid(10, 5);
+        QCOMPARE(Money::toText(a.groupSum(g, 0)), QString::number(2 * number.toInt()));
+    }
+    QCOMPARE(values.size(), 3000);
 }
 
 void TestGridArrangement::followsChanges_data()

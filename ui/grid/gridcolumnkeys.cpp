@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <numeric>
 #include <string_view>
@@ -81,6 +82,16 @@ ColumnKeys makeColumnKeys(const ColumnSource &source, const QCollator &collator)
     StoredValue::Holder holder;
     std::unordered_map<std::string_view, int> ids;
     ids.reserve(1024);
+    // The list keeps a repeated short text once (RowStore) and hands out
+    // the same bytes for each of its cells, and every other text's bytes
+    // stay where they are until the ids are made: bytes at the same place
+    // are the same text, found by their address before any hashing of them.
+    struct Seen {
+        const char *at = nullptr;
+        std::size_t size = 0;
+        int id = 0;
+    };
+    std::vector<Seen> seen(1024);
     for (int r : rows) {
         const CellView cell = source.dataset->valueView(r, field, holder);
         const std::string_view bytes = StoredValue::text(cell, made);
@@ -95,10 +106,16 @@ ColumnKeys makeColumnKeys(const ColumnSource &source, const QCollator &collator)
             ++keys.blankRows;
             continue;
         }
+        Seen &s = seen[(reinterpret_cast<std::uintptr_t>(bytes.data()) >> 3) % seen.size()];
+        if (s.at == bytes.data() && s.size == bytes.size()) {
+            keys.id[std::size_t(r)] = s.id;
+            continue;
+        }
         auto [it, fresh] = ids.try_emplace(bytes, keys.count());
         if (fresh)
             keys.text.push_back(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
         keys.id[std::size_t(r)] = it->second;
+        s = {bytes.data(), bytes.size(), it->second};
     }
     // Rank the distinct texts in the collation order of the program's
     // language (pinyin for Chinese, digits by value); sort keys when there
