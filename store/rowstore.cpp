@@ -489,12 +489,9 @@ void RowStore::cells(int first, int count, int column, CellView *out) const
 
 CellView RowStore::cell(int row, int column) const
 {
-    const char *p = record(row);
-    if (!p)
-        return {};
-    for (int c = 0; c < column; ++c)
-        readCell(p, c);
-    return readCell(p, column);
+    CellView c;
+    cells(row, 1, column, &c);
+    return c;
 }
 
 void RowStore::appendFrom(sqlite3_stmt *st)

@@ -71,9 +71,8 @@ public:
     void clear() { reset(m_columns); }
 
     CellView cell(int row, int column) const;
-    // The cells of one column for `count` rows from `first`, into `out`:
-    // what cell() gives for each, at a fraction of its cost when a caller
-    // reads a column from top to bottom.
+    // The cells of one column for `count` rows from `first`, into `out`, for
+    // a caller that reads a column from top to bottom: one call, not one a row.
     void cells(int first, int count, int column, CellView *out) const;
 
     // Appends the current row of a stepped statement.
