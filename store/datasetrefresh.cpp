@@ -3,6 +3,7 @@
 #include "dataset.h"
 
 #include "ledgerbackend.h"
+#include "sqlnames.h"
 #include "storeinternal.h"
 
 #include <QSet>
@@ -11,12 +12,7 @@
 
 namespace {
 
-QString quotedName(const QString &name)
-{
-    QString q = name;
-    q.replace(u'"', QLatin1String("\"\""));
-    return u'"' + q + u'"';
-}
+QString quotedName(const QString &name) { return QString::fromUtf8(SqlNames::quoted(name.toUtf8())); }
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "historyrows.h"
 
+#include "sqlnames.h"
+
 #include <QStringList>
 #include <QTimeZone>
 
@@ -20,7 +22,7 @@ const TableColumns *columnsOf(const QByteArray &table)
     return nullptr;
 }
 
-QByteArray quoted(const char *name) { return QByteArray("\"") + name + '"'; }
+QByteArray quoted(const char *name) { return SqlNames::quoted(QByteArray(name)); }
 
 QByteArray columnList(const TableColumns &t)
 {

@@ -5,6 +5,7 @@
 #include "ledgerconnection.h"
 #include "ledgerhistory.h"
 #include "parameter.h"
+#include "sqlnames.h"
 #include "storeinternal.h"
 
 #include <QDate>
@@ -15,21 +16,6 @@ namespace {
 
 using Kind = LedgerError::Kind;
 using Access = LedgerConnection::Access;
-
-QByteArray quotedName(const QByteArray &name)
-{
-    QByteArray q = name;
-    q.replace('"', "\"\"");
-    return '"' + q + '"';
-}
-
-QByteArray nameList(const std::vector<QByteArray> &names, const char *after = "")
-{
-    QByteArray list;
-    for (const QByteArray &n : names)
-        list += (list.isEmpty() ? "" : ", ") + quotedName(n) + after;
-    return list;
-}
 
 void bindVariant(sqlite3_stmt *st, int index, const QVariant &v)
 {
@@ -139,7 +125,7 @@ void SqliteBackend::read(const QString &sql, const QHash<QString, QString> &para
 QByteArray SqliteBackend::keyColumn(const QByteArray &table)
 {
     Prepared info;
-    const QByteArray sql = "PRAGMA table_info(" + quotedName(table) + ")";
+    const QByteArray sql = "PRAGMA table_info(" + SqlNames::quoted(table) + ")";
     int rc = sqlite3_prepare_v2(StoreInternal::handle(m_connection), sql.constData(), -1, &info.st, nullptr);
     if (rc != SQLITE_OK)
         throw m_connection.errorFor(rc, Access::Read);
@@ -161,27 +147,27 @@ QByteArray SqliteBackend::keyColumn(const QByteArray &table)
 bool SqliteBackend::write(const RowWrite &w, RowStore &written)
 {
     using K = RowWrite::Kind;
-    const QByteArray table = quotedName(w.table);
+    const QByteArray table = SqlNames::quoted(w.table);
     QByteArray sql;
     if (w.kind == K::Insert) {
         QByteArray marks;
         for (std::size_t i = 0; i < w.columns.size(); ++i)
             marks += i ? ", ?" : "?";
         sql = "INSERT INTO " + table
-              + (w.columns.empty() ? QByteArray(" DEFAULT VALUES") : " (" + nameList(w.columns) + ") VALUES (" + marks + ")");
+              + (w.columns.empty() ? QByteArray(" DEFAULT VALUES") : " (" + SqlNames::list(w.columns) + ") VALUES (" + marks + ")");
     } else {
         // Matches the row as it was read, compared with IS so that NULLs
         // match. Without a key, the first such row.
         QByteArray match;
         for (const QByteArray &c : w.matchColumns)
-            match += (match.isEmpty() ? "" : " AND ") + quotedName(c) + " IS ?";
+            match += (match.isEmpty() ? "" : " AND ") + SqlNames::quoted(c) + " IS ?";
         if (!w.keyed)
             match = "rowid = (SELECT rowid FROM " + table + " WHERE " + match + " LIMIT 1)";
-        sql = w.kind == K::Update ? "UPDATE " + table + " SET " + nameList(w.columns, " = ?") + " WHERE " + match
+        sql = w.kind == K::Update ? "UPDATE " + table + " SET " + SqlNames::list(w.columns, " = ?") + " WHERE " + match
                                   : "DELETE FROM " + table + " WHERE " + match;
     }
     if (w.kind != K::Delete)
-        sql += " RETURNING " + nameList(w.returning);
+        sql += " RETURNING " + SqlNames::list(w.returning);
 
     sqlite3 *db = StoreInternal::handle(m_connection);
     // Kept prepared: compiling a write (with the history's triggers in it)
@@ -235,7 +221,7 @@ void SqliteBackend::insertRows(const RowsInsert &insert, std::vector<qint64> *ke
         marks += i ? ", ?" : "?";
     // OR REPLACE acts on the table's key, which is what replaceOn names.
     const QByteArray sql = QByteArray(insert.replaceOn.empty() ? "INSERT" : "INSERT OR REPLACE") + " INTO "
-                           + quotedName(insert.table) + " (" + nameList(insert.columns) + ") VALUES (" + marks + ")";
+                           + SqlNames::quoted(insert.table) + " (" + SqlNames::list(insert.columns) + ") VALUES (" + marks + ")";
     sqlite3 *db = StoreInternal::handle(m_connection);
     // Kept prepared: an import calls this once per chunk of its rows.
     CachedStatement s(StoreInternal::statements(m_connection), db, sql);

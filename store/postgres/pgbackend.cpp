@@ -2,6 +2,7 @@
 
 #include "ledgerconnection.h"
 #include "parameter.h"
+#include "sqlnames.h"
 
 #include <QDate>
 
@@ -12,21 +13,6 @@
 namespace {
 
 using Kind = LedgerError::Kind;
-
-QByteArray quotedName(const QByteArray &name)
-{
-    QByteArray q = name;
-    q.replace('"', "\"\"");
-    return '"' + q + '"';
-}
-
-QByteArray nameList(const std::vector<QByteArray> &names, const char *after = "")
-{
-    QByteArray list;
-    for (const QByteArray &n : names)
-        list += (list.isEmpty() ? "" : ", ") + quotedName(n) + after;
-    return list;
-}
 
 // A value to write, as the server's input text of whatever type the column
 // has (the parameter's type is left for the server to infer from it).
@@ -251,7 +237,7 @@ void PgBackend::lostWhileWriting(const LedgerError &error) const
 bool PgBackend::write(const RowWrite &w, RowStore &written)
 {
     using K = RowWrite::Kind;
-    const QByteArray table = quotedName(w.table);
+    const QByteArray table = SqlNames::quoted(w.table);
     std::vector<PgParam> params;
     auto mark = [&](PgParam p) {
         params.push_back(std::move(p));
@@ -278,16 +264,16 @@ bool PgBackend::write(const RowWrite &w, RowStore &written)
         for (const QVariant &v : w.values)
             marks += (marks.isEmpty() ? "" : ", ") + mark(paramOf(v));
         sql = "INSERT INTO " + table
-              + (columns.empty() ? QByteArray(" DEFAULT VALUES") : " (" + nameList(columns) + ") VALUES (" + marks + ")");
+              + (columns.empty() ? QByteArray(" DEFAULT VALUES") : " (" + SqlNames::list(columns) + ") VALUES (" + marks + ")");
         if (m_writing)
-            sql += " ON CONFLICT (" + quotedName(key) + ") DO NOTHING";
+            sql += " ON CONFLICT (" + SqlNames::quoted(key) + ") DO NOTHING";
     } else {
         QByteArray assignments;
         for (std::size_t i = 0; i < w.columns.size(); ++i)
-            assignments += (assignments.isEmpty() ? "" : ", ") + quotedName(w.columns[i]) + " = " + mark(paramOf(w.values[i]));
+            assignments += (assignments.isEmpty() ? "" : ", ") + SqlNames::quoted(w.columns[i]) + " = " + mark(paramOf(w.values[i]));
         QByteArray match;
         for (std::size_t i = 0; i < w.matchColumns.size(); ++i)
-            match += (match.isEmpty() ? "" : " AND ") + quotedName(w.matchColumns[i]) + " IS NOT DISTINCT FROM "
+            match += (match.isEmpty() ? "" : " AND ") + SqlNames::quoted(w.matchColumns[i]) + " IS NOT DISTINCT FROM "
                      + mark(paramOf(w.matchValues[i]));
         if (!w.keyed)
             match = "ctid = (SELECT ctid FROM " + table + " WHERE " + match + " LIMIT 1 FOR UPDATE)";
@@ -295,7 +281,7 @@ bool PgBackend::write(const RowWrite &w, RowStore &written)
                                   : "DELETE FROM " + table + " WHERE " + match;
     }
     if (w.kind != K::Delete)
-        sql += " RETURNING " + nameList(w.returning);
+        sql += " RETURNING " + SqlNames::list(w.returning);
 
     PgResult result = execWriting(sql, params);
     if (w.kind == K::Delete)
@@ -303,7 +289,7 @@ bool PgBackend::write(const RowWrite &w, RowStore &written)
     // The same entry again after a commit that was cut off, and the first
     // went through after all: it is the row with its key.
     if (result.rowCount() == 0 && m_writing)
-        result = execWriting("SELECT " + nameList(w.returning) + " FROM " + table + " WHERE " + quotedName(m_writing->key)
+        result = execWriting("SELECT " + SqlNames::list(w.returning) + " FROM " + table + " WHERE " + SqlNames::quoted(m_writing->key)
                                  + " = $1",
                              {PgParam::bigint(m_writing->id)});
     written.reset(int(w.returning.size()));
@@ -428,14 +414,14 @@ void PgBackend::insertRows(const RowsInsert &insert, std::vector<qint64> *keys, 
         const QByteArray type = types->value(columns[c], "text");
         arrays += (c ? ", $" : "$") + QByteArray::number(qsizetype(c + 1)) + "::" + type + "[]";
     }
-    QByteArray sql = "INSERT INTO " + quotedName(insert.table) + " (" + nameList(columns) + ") SELECT * FROM unnest("
+    QByteArray sql = "INSERT INTO " + SqlNames::quoted(insert.table) + " (" + SqlNames::list(columns) + ") SELECT * FROM unnest("
                      + arrays + ")";
     if (!insert.replaceOn.empty()) {
         QByteArray set;
         for (const QByteArray &c : insert.columns)
             if (std::find(insert.replaceOn.begin(), insert.replaceOn.end(), c) == insert.replaceOn.end())
-                set += (set.isEmpty() ? "" : ", ") + quotedName(c) + " = EXCLUDED." + quotedName(c);
-        sql += " ON CONFLICT (" + nameList(insert.replaceOn) + ")"
+                set += (set.isEmpty() ? "" : ", ") + SqlNames::quoted(c) + " = EXCLUDED." + SqlNames::quoted(c);
+        sql += " ON CONFLICT (" + SqlNames::list(insert.replaceOn) + ")"
                + (set.isEmpty() ? QByteArray(" DO NOTHING") : " DO UPDATE SET " + set);
     }
 
