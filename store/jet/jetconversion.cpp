@@ -2,12 +2,12 @@
 
 #include "ledgererror.h"
 #include "money.h"
+#include "newledgerfile.h"
 #include "sqlfunctions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include "ledgerwrites.h"
 
@@ -15,8 +15,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace JetConversion {
@@ -183,81 +181,20 @@ void check(const JetLedger &ledger, const QString &path)
 
 void syncPath(const QString &path, bool folder)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
+    if (const int error = NewLedgerFile::sync(path, folder))
         throw LedgerError(Kind::Database, QStringLiteral("新账本没能写到磁盘上（%1：%2），已放弃，旧账本没有改动。")
                                               .arg(quoted(path), QString::fromLocal8Bit(strerror(error))));
-    }
-    ::close(fd);
 }
 
-// The name of the temporary files a conversion to `target` makes beside it.
-QString temporaryPattern(const QFileInfo &target)
-{
-    return QStringLiteral(".") + target.completeBaseName() + QStringLiteral("-转换中-*.tmp");
-}
-
-// Makes the temporary file beside `target`; removes it (and any journal)
-// unless released. While it lives, the file is held with an exclusive
-// flock(), which ends with the process however it ends: a temporary file
-// that nobody holds is what a killed conversion left, and the next
-// conversion beside it removes it.
-class TemporaryLedger {
+// The temporary file a conversion to `target` writes (NewLedgerFile).
+class TemporaryLedger : public NewLedgerFile::Temporary {
 public:
-    explicit TemporaryLedger(const QString &target)
+    explicit TemporaryLedger(const QString &target) : Temporary(target, QStringLiteral("转换中"))
     {
-        const QFileInfo info(target);
-        removeAbandoned(info);
-        QString pattern = temporaryPattern(info);
-        pattern.replace(QLatin1Char('*'), QStringLiteral("XXXXXX"));
-        QTemporaryFile file(info.absolutePath() + QLatin1Char('/') + pattern);
-        file.setAutoRemove(false);
-        if (!file.open())
+        if (!isOpen())
             throw LedgerError(Kind::ReadOnly, QStringLiteral("不能在文件夹“%1”里写入新账本（%2）。旧账本没有改动。")
-                                                  .arg(info.absolutePath(), file.errorString()));
-        m_path = file.fileName();
-        m_lock = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_CLOEXEC);
-        if (m_lock >= 0)
-            ::flock(m_lock, LOCK_EX | LOCK_NB);
+                                                  .arg(QFileInfo(target).absolutePath(), errorString()));
     }
-    ~TemporaryLedger()
-    {
-        if (!m_released) {
-            QFile::remove(m_path);
-            QFile::remove(m_path + QStringLiteral("-journal"));
-        }
-        if (m_lock >= 0)
-            ::close(m_lock);
-    }
-    QString path() const { return m_path; }
-    void release() { m_released = true; }
-
-private:
-    static void removeAbandoned(const QFileInfo &target)
-    {
-        const QDir folder = target.absoluteDir();
-        const QStringList names = folder.entryList({temporaryPattern(target)}, QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString &name : names) {
-            const QString path = folder.filePath(name);
-            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-            if (fd < 0)
-                continue;
-            // Held by a conversion that is still running (this program or
-            // another): leave it alone.
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                QFile::remove(path);
-                QFile::remove(path + QStringLiteral("-journal"));
-            }
-            ::close(fd);
-        }
-    }
-
-    QString m_path;
-    int m_lock = -1;
-    bool m_released = false;
 };
 
 QString buildChecked(const JetLedger &ledger, TemporaryLedger &temp, const JetProgress &progress)
@@ -299,12 +236,9 @@ void writeNewLedger(const JetLedger &ledger, const QString &newPath, const JetPr
     TemporaryLedger temp(newPath);
     buildChecked(ledger, temp, progress);
     // The checked file takes its name only if nothing has taken it meanwhile.
-    if (::renameat2(AT_FDCWD, QFile::encodeName(temp.path()).constData(), AT_FDCWD,
-                    QFile::encodeName(target.absoluteFilePath()).constData(), RENAME_NOREPLACE) != 0) {
-        const int error = errno;
+    if (const int error = NewLedgerFile::rename(temp.path(), target.absoluteFilePath()))
         throw LedgerError(error == EEXIST ? Kind::NotAFile : Kind::Database,
                           QStringLiteral("新账本没能改名为%1（%2）。").arg(quoted(newPath), QString::fromLocal8Bit(strerror(error))));
-    }
     temp.release();
     syncPath(target.absolutePath(), true);
 }

@@ -3,6 +3,7 @@
 #include "jetconversion.h"
 #include "ledgererror.h"
 #include "money.h"
+#include "newledgerfile.h"
 #include "pgconnection.h"
 #include "sqlfunctions.h"
 
@@ -10,15 +11,12 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTemporaryFile>
 
 #include <sqlite3.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -211,45 +209,21 @@ Totals fileTotals(const Db &db, const Table &t)
 
 void syncPath(const QString &path, bool folder)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
-        const int error = errno;
-        if (fd >= 0)
-            ::close(fd);
+    if (const int error = NewLedgerFile::sync(path, folder))
         throw LedgerError(Kind::Database, QStringLiteral("新账本没能写到磁盘上（%1），已放弃。").arg(quoted(path)),
                           QString::fromLocal8Bit(strerror(error)));
-    }
-    ::close(fd);
 }
 
-// The hidden temporary file beside the target; removed unless released.
-class TemporaryLedger {
+// The temporary file a copy to `target` writes (NewLedgerFile).
+class TemporaryLedger : public NewLedgerFile::Temporary {
 public:
-    explicit TemporaryLedger(const QString &target)
+    explicit TemporaryLedger(const QString &target) : Temporary(target, QStringLiteral("复制中"))
     {
-        const QFileInfo info(target);
-        QTemporaryFile file(info.absolutePath() + QStringLiteral("/.") + info.completeBaseName()
-                            + QStringLiteral("-复制中-XXXXXX.tmp"));
-        file.setAutoRemove(false);
-        if (!file.open())
+        if (!isOpen())
             throw LedgerError(Kind::ReadOnly,
-                              QStringLiteral("不能在文件夹“%1”里写入新账本。请换一个文件夹。").arg(info.absolutePath()),
-                              file.errorString());
-        m_path = file.fileName();
+                              QStringLiteral("不能在文件夹“%1”里写入新账本。请换一个文件夹。").arg(QFileInfo(target).absolutePath()),
+                              errorString());
     }
-    ~TemporaryLedger()
-    {
-        if (!m_released) {
-            QFile::remove(m_path);
-            QFile::remove(m_path + QStringLiteral("-journal"));
-        }
-    }
-    QString path() const { return m_path; }
-    void release() { m_released = true; }
-
-private:
-    QString m_path;
-    bool m_released = false;
 };
 
 // ---- The shared ledger ----------------------------------------------------
@@ -553,13 +527,10 @@ Summary fromServer(const QString &connectionInfo, const QString &filePath, const
     }
     syncPath(temp.path(), false);
     // The checked file takes its name only if nothing has taken it meanwhile.
-    if (::renameat2(AT_FDCWD, QFile::encodeName(temp.path()).constData(), AT_FDCWD,
-                    QFile::encodeName(target.absoluteFilePath()).constData(), RENAME_NOREPLACE) != 0) {
-        const int error = errno;
+    if (const int error = NewLedgerFile::rename(temp.path(), target.absoluteFilePath()))
         throw LedgerError(error == EEXIST ? Kind::NotAFile : Kind::Database,
                           QStringLiteral("新账本没能改名为%1。").arg(quoted(filePath)),
                           QString::fromLocal8Bit(strerror(error)));
-    }
     temp.release();
     syncPath(target.absolutePath(), true);
     return summary;
