@@ -26,6 +26,7 @@
 #include "datasource.h"
 #include "dbgrid.h"
 #include "errorreport.h"
+#include "support/gridspainted.h"
 #if __has_include("gridmodel.h")
 #include "gridmodel.h"
 #endif
@@ -362,28 +363,6 @@ T *child(QObject *parent, const char *name)
     return w;
 }
 
-// Counts the paint events of a widget, to tell that the rows were drawn.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
-
-std::int64_t monotonicNs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
 // The window, built and shown; `beforeShow` sees it before it is shown.
 template <typename F>
 std::unique_ptr<MainWindow> openWindow(const QString &ledger, F beforeShow)
@@ -411,35 +390,15 @@ std::unique_ptr<MainWindow> openWindow(const QString &ledger)
 int runStartup(const QString &ledger)
 {
     installErrorHandler();
-    PaintCounter *painted[2] = {nullptr, nullptr};
+    std::unique_ptr<GridsPainted> grids;
     std::unique_ptr<MainWindow> form = openWindow(ledger, [&](MainWindow *w) {
-        const char *names[2] = {"cxGrid1", "cxGrid2"};
-        for (int i = 0; i < 2; ++i) {
-            DbGrid *grid = w->findChild<DbGrid *>(QString::fromLatin1(names[i]));
-            if (!grid || !grid->view())
-                fail(QStringLiteral("no grid %1").arg(QLatin1String(names[i])));
-            painted[i] = new PaintCounter(grid->view()->viewport());
-        }
+        grids = std::make_unique<GridsPainted>(w);
+        if (!grids->missing().isEmpty())
+            fail(grids->missing());
     });
-    // Each list's page is painted when it is the current tab; the hidden one
-    // is made current and painted too, as a user's first look at it would.
     // The window is given until both grids have painted rows, up to 30 s.
-    const char *names[2] = {"cxGrid1", "cxGrid2"};
-    QElapsedTimer waited;
-    waited.start();
-    for (int i = 0; i < 2; ++i) {
-        DbGrid *grid = form->findChild<DbGrid *>(QString::fromLatin1(names[i]));
-        for (QTabWidget *tabs : form->findChildren<QTabWidget *>())
-            for (int t = 0; t < tabs->count(); ++t)
-                if (tabs->widget(t)->isAncestorOf(grid) && tabs->currentIndex() != t)
-                    tabs->setCurrentIndex(t);
-        while (painted[i]->count == 0 || !grid->view()->indexAt(QPoint(2, 2)).isValid()) {
-            if (waited.elapsed() > 30000)
-                fail(QStringLiteral("grid %1 painted no rows at start-up").arg(QLatin1String(names[i])));
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-            QCoreApplication::sendPostedEvents();
-        }
-    }
+    if (const QString failed = grids->wait(30000); !failed.isEmpty())
+        fail(failed);
     const std::int64_t at = monotonicNs();
     if (form->incomeList->recordCount() == 0 || form->expenseList->recordCount() == 0)
         fail(QStringLiteral("the lists are empty after start-up"));

@@ -32,6 +32,7 @@
 #include "pgtestserver.h"
 #include "sqlfunctions.h"
 #include "statements.h"
+#include "support/gridspainted.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -45,7 +46,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -196,26 +196,6 @@ QString copyText(const QString &file)
     return out;
 }
 
-std::int64_t monotonicNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// Counts the paint events of a widget, to tell that the rows were drawn.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++count;
-        return false;
-    }
-};
-
 // The child of one start-up: opens the window on the ledger (a file, or a
 // server when `server` is set), waits until both grids have painted rows
 // (the hidden page made current, as a user's first look at it), checks
@@ -233,30 +213,12 @@ int runStartup(const QString &ledger, bool server, qint64 income, qint64 expense
     } catch (const LedgerError &e) {
         fail(QStringLiteral("the window did not open: %1").arg(e.message()));
     }
-    const char *names[2] = {"cxGrid1", "cxGrid2"};
-    PaintCounter *painted[2];
-    DbGrid *grids[2];
-    for (int i = 0; i < 2; ++i) {
-        grids[i] = form->findChild<DbGrid *>(QString::fromLatin1(names[i]));
-        if (!grids[i] || !grids[i]->view())
-            fail(QStringLiteral("no grid %1").arg(QLatin1String(names[i])));
-        painted[i] = new PaintCounter(grids[i]->view()->viewport());
-    }
+    GridsPainted grids(form.get());
+    if (!grids.missing().isEmpty())
+        fail(grids.missing());
     form->showMaximized();
-    QElapsedTimer waited;
-    waited.start();
-    for (int i = 0; i < 2; ++i) {
-        for (QTabWidget *tabs : form->findChildren<QTabWidget *>())
-            for (int t = 0; t < tabs->count(); ++t)
-                if (tabs->widget(t)->isAncestorOf(grids[i]) && tabs->currentIndex() != t)
-                    tabs->setCurrentIndex(t);
-        while (painted[i]->count == 0 || !grids[i]->view()->indexAt(QPoint(2, 2)).isValid()) {
-            if (waited.elapsed() > 60000)
-                fail(QStringLiteral("grid %1 painted no rows at start-up").arg(QLatin1String(names[i])));
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-            QCoreApplication::sendPostedEvents();
-        }
-    }
+    if (const QString failed = grids.wait(60000); !failed.isEmpty())
+        fail(failed);
     const std::int64_t at = monotonicNs();
     if (form->incomeList->recordCount() != income || form->expenseList->recordCount() != expenses)
         fail(QStringLiteral("the lists hold %1 and %2 entries, not %3 and %4")
