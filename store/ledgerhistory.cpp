@@ -707,25 +707,34 @@ int LedgerHistory::move(bool undoing, std::optional<qint64> until, const Progres
     exec("DELETE FROM main.ledgora_history WHERE step IN (SELECT step FROM main.ledgora_history WHERE seq = 0 AND "
          "undone = 1 AND step < " LastDone ");");
     QHash<QString, QList<qint64>> touched;
-    int taken = 0;
-    for (;;) {
-        const std::optional<HistoryStep> next = undoing ? nextUndo() : nextRedo();
-        if (!next) {
-            if (taken == 0)
-                throw LedgerError(Kind::State, undoing ? QStringLiteral("没有可以撤销的操作。")
-                                                       : QStringLiteral("没有可以重做的操作。"));
-            break;
-        }
-        if (until && (undoing ? next->id < *until : next->id > *until))
-            break;
-        takeStep(next->id, undoing, touched, progress);
-        ++taken;
-        if (!until || next->id == *until)
-            break;
-    }
+    const int taken = walk(
+        undoing, until, [&] { return undoing ? nextUndo() : nextRedo(); },
+        [&](const HistoryStep &step) { takeStep(step.id, undoing, touched, progress); });
     transaction.commit();
     announceApplied(touched);
     return taken;
+}
+
+int LedgerHistory::walk(bool undoing, std::optional<qint64> until,
+                        const std::function<std::optional<HistoryStep>()> &next,
+                        const std::function<void(const HistoryStep &)> &take)
+{
+    int taken = 0;
+    for (;;) {
+        const std::optional<HistoryStep> step = next();
+        if (!step) {
+            if (taken == 0)
+                throw LedgerError(Kind::State, undoing ? QStringLiteral("没有可以撤销的操作。")
+                                                       : QStringLiteral("没有可以重做的操作。"));
+            return taken;
+        }
+        if (until && (undoing ? step->id < *until : step->id > *until))
+            return taken;
+        take(*step);
+        ++taken;
+        if (!until || step->id == *until)
+            return taken;
+    }
 }
 
 void LedgerHistory::announceApplied(const QHash<QString, QList<qint64>> &touched)

@@ -127,6 +127,13 @@ public:
     // and those of the step in all; returning false cancels.
     using Progress = std::function<bool(qint64 done, qint64 total)>;
 
+    // The walk of an undo or a redo, on the file or on a server: `next`
+    // gives the step it would take, `take` takes it; one step, or every
+    // step up to and including `until`. Returns the steps taken; throws
+    // LedgerError (State) when there is none to take.
+    static int walk(bool undoing, std::optional<qint64> until, const std::function<std::optional<HistoryStep>()> &next,
+                    const std::function<void(const HistoryStep &)> &take);
+
     // Takes the newest done step back / does the oldest undone step again.
     // Return the step. Throw LedgerError: State when there is none,
     // Conflict when a row of it was changed elsewhere, Cancelled when

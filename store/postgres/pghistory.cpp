@@ -122,53 +122,45 @@ int PgHistory::move(bool undoing, std::optional<qint64> until, const LedgerHisto
         // Undone steps that a newer step left behind can never be redone.
         m_pg.exec("DELETE FROM ledgora_history WHERE step IN (SELECT step FROM ledgora_history "
                   "WHERE seq = 0 AND undone AND step < ledgora_last_done())");
-        for (;;) {
-            const std::optional<HistoryStep> next = undoing ? nextUndo() : nextRedo();
-            if (!next) {
-                if (taken == 0)
-                    throw LedgerError(Kind::State, undoing ? QStringLiteral("没有可以撤销的操作。")
-                                                           : QStringLiteral("没有可以重做的操作。"));
-                break;
-            }
-            if (until && (undoing ? next->id < *until : next->id > *until))
-                break;
-            if (progress && !progress(taken, taken + 1))
-                throw LedgerError(Kind::Cancelled, undoing ? QStringLiteral("撤销已取消，账本没有改动。")
-                                                           : QStringLiteral("重做已取消，账本没有改动。"));
-            const PgParam step = PgParam::bigint(next->id);
-            const PgResult r = m_pg.exec("SELECT status, change FROM ledgora_take_step($1, $2)",
-                                         {step, {PgType::Bool, undoing ? "true" : "false"}});
-            const QString status = r.value(0, 0).toString();
-            if (status == QLatin1String("taken"))
-                throw LedgerError(Kind::Conflict,
-                                  QStringLiteral("无法%1“%2”：另一台电脑刚刚%1了这一步。这次什么也没有改动；"
-                                                 "请看一看列表现在的样子。")
-                                      .arg(undoing ? QStringLiteral("撤销") : QStringLiteral("重做"), next->label));
-            if (status != QLatin1String("ok")) {
-                // The entry as the step has it where the ledger differs: what
-                // should still be there, or what could not go back in.
-                const bool occupied = status == QLatin1String("occupied");
-                const bool newSide = undoing != occupied;
-                const PgResult c = m_pg.exec(newSide ? "SELECT new_amount, new_date, new_item, new_remark FROM "
-                                                       "ledgora_history WHERE step = $1 AND seq = $2"
-                                                     : "SELECT old_amount, old_date, old_item, old_remark FROM "
-                                                       "ledgora_history WHERE step = $1 AND seq = $2",
-                                             {step, PgParam::bigint(r.value(0, 1).toLongLong())});
-                throw conflictError(undoing, next->label, c.rowCount() ? valuesAt(c, 0, 0) : Values());
-            }
-            const PgResult rows =
-                m_pg.exec("SELECT tbl, old_row, new_row FROM ledgora_history WHERE step = $1 AND seq > 0", {step});
-            for (int i = 0; i < rows.rowCount(); ++i)
-                for (int column : {1, 2})
-                    if (!rows.isNull(i, column)) {
-                        QList<qint64> &list = touched[rows.value(i, 0).toString()];
-                        if (const qint64 id = rows.value(i, column).toLongLong(); !list.contains(id))
-                            list.append(id);
-                    }
-            ++taken;
-            if (!until || next->id == *until)
-                break;
-        }
+        int done = 0;
+        taken = LedgerHistory::walk(
+            undoing, until, [&] { return undoing ? nextUndo() : nextRedo(); },
+            [&](const HistoryStep &next) {
+                if (progress && !progress(done, done + 1))
+                    throw LedgerError(Kind::Cancelled, undoing ? QStringLiteral("撤销已取消，账本没有改动。")
+                                                               : QStringLiteral("重做已取消，账本没有改动。"));
+                const PgParam step = PgParam::bigint(next.id);
+                const PgResult r = m_pg.exec("SELECT status, change FROM ledgora_take_step($1, $2)",
+                                             {step, {PgType::Bool, undoing ? "true" : "false"}});
+                const QString status = r.value(0, 0).toString();
+                if (status == QLatin1String("taken"))
+                    throw LedgerError(Kind::Conflict,
+                                      QStringLiteral("无法%1“%2”：另一台电脑刚刚%1了这一步。这次什么也没有改动；"
+                                                     "请看一看列表现在的样子。")
+                                          .arg(undoing ? QStringLiteral("撤销") : QStringLiteral("重做"), next.label));
+                if (status != QLatin1String("ok")) {
+                    // The entry as the step has it where the ledger differs: what
+                    // should still be there, or what could not go back in.
+                    const bool occupied = status == QLatin1String("occupied");
+                    const bool newSide = undoing != occupied;
+                    const PgResult c = m_pg.exec(newSide ? "SELECT new_amount, new_date, new_item, new_remark FROM "
+                                                           "ledgora_history WHERE step = $1 AND seq = $2"
+                                                         : "SELECT old_amount, old_date, old_item, old_remark FROM "
+                                                           "ledgora_history WHERE step = $1 AND seq = $2",
+                                                 {step, PgParam::bigint(r.value(0, 1).toLongLong())});
+                    throw conflictError(undoing, next.label, c.rowCount() ? valuesAt(c, 0, 0) : Values());
+                }
+                const PgResult rows =
+                    m_pg.exec("SELECT tbl, old_row, new_row FROM ledgora_history WHERE step = $1 AND seq > 0", {step});
+                for (int i = 0; i < rows.rowCount(); ++i)
+                    for (int column : {1, 2})
+                        if (!rows.isNull(i, column)) {
+                            QList<qint64> &list = touched[rows.value(i, 0).toString()];
+                            if (const qint64 id = rows.value(i, column).toLongLong(); !list.contains(id))
+                                list.append(id);
+                        }
+                ++done;
+            });
     });
     return taken;
 }
