@@ -10,6 +10,7 @@
 #include "ledgerconnection.h"
 #include "ledgererror.h"
 #include "money.h"
+#include "programrun.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -124,20 +125,9 @@ QByteArray doubleBytes(double d)
     return b;
 }
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 
-Run runProgram(const QStringList &arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral(LEDGORA_PROGRAM), arguments);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+Run runProgram(const QStringList &arguments) { return runProgram(QStringLiteral(LEDGORA_PROGRAM), arguments, 60000); }
 
 QString folderListing(const QString &dir)
 {

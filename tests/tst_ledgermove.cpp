@@ -9,6 +9,7 @@
 #include "ledgerrows.h"
 #include "pgconnection.h"
 #include "pgtestserver.h"
+#include "programrun.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -34,20 +35,9 @@ QByteArray fileHash(const QString &path)
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = ProgramRun;
 
-Run runProgram(const QStringList &arguments)
-{
-    QProcess p;
-    p.start(QStringLiteral(LEDGORA_PROGRAM), arguments);
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
-}
+Run runProgram(const QStringList &arguments) { return runProgram(QStringLiteral(LEDGORA_PROGRAM), arguments, 120000); }
 
 // The entries of the round trip: decimals that binary fractions cannot
 // hold, the largest amount, a negative and an empty amount, an amount
