@@ -40,8 +40,6 @@ constexpr std::size_t SharedMin = 4;
 constexpr std::size_t SharedMax = 24;
 // Numbers are two bytes; each column has its own.
 constexpr std::size_t SharedLimit = 1 << 16;
-// The new texts a column may add before it must show that they repeat.
-constexpr std::uint32_t SharingTrial = 256;
 
 std::size_t readLength(const char *&p)
 {
@@ -307,7 +305,7 @@ int RowStore::sharedText(std::string_view text, int column)
 {
     // A closed column is not looked up at all: its texts seldom repeat.
     SharedColumn &shared = m_shared[std::size_t(column)];
-    if (text.size() < SharedMin || text.size() > SharedMax || shared.closed(SharingTrial))
+    if (text.size() < SharedMin || text.size() > SharedMax || shared.closed())
         return -1;
     const std::uint64_t hash = shortHash(text);
     const auto tag = std::uint32_t(hash >> 32);
@@ -351,7 +349,7 @@ void RowStore::share(std::string_view kept, int column)
     // Only straight after sharedText() missed it: a text it did not look up
     // (too long, too short, a closed column) has no slot waiting.
     SharedColumn &shared = m_shared[std::size_t(column)];
-    if (kept.size() < SharedMin || kept.size() > SharedMax || shared.closed(SharingTrial)
+    if (kept.size() < SharedMin || kept.size() > SharedMax || shared.closed()
         || shared.texts.size() >= SharedLimit)
         return;
     SharedSlot &s = shared.table[m_missSlot];
@@ -364,15 +362,24 @@ void RowStore::share(std::string_view kept, int column)
 }
 
 namespace {
+
+// Chunks are aligned to the system's huge pages, and those of a store past
+// its first chunk (a list of many rows being read in) ask for them: a
+// million rows then fault in tens of pages rather than ten thousand. A
+// small store stays on ordinary pages, so that it takes only the memory it
+// uses.
 constexpr std::size_t HugePage = std::size_t(2) << 20;
-char *newChunk(std::size_t size)
+
+char *newChunk(std::size_t size, bool huge)
 {
     void *p = ::operator new(size, std::align_val_t(HugePage));
-    if (size % HugePage == 0)
-        ::madvise(p, size, MADV_HUGEPAGE);
+    if (huge && size % HugePage == 0)
+        ::madvise(p, size, MADV_HUGEPAGE); // advice only: without it, ordinary pages
     return static_cast<char *>(p);
 }
-}
+
+} // namespace
+
 void RowStore::ChunkFree::operator()(char *p) const { ::operator delete(p, std::align_val_t(HugePage)); }
 
 std::uint32_t RowStore::store(const CellView *cells)
@@ -386,7 +393,7 @@ std::uint32_t RowStore::store(const CellView *cells)
         if (m_chunks.size() >= MaxChunks)
             throw std::bad_alloc();
         const std::size_t chunk = need > ChunkSize / 4 ? need : ChunkSize;
-        m_chunks.emplace_back(newChunk(chunk));
+        m_chunks.emplace_back(newChunk(chunk, !m_chunks.empty()));
         m_chunkSize.push_back(chunk);
         m_used = 0;
     }

@@ -111,6 +111,8 @@ private:
         std::uint8_t unused = 0;
         char text[SlotTextSize] = {};
     };
+    // The new texts a column may add before it must show that they repeat.
+    static constexpr std::uint32_t SharingTrial = 256;
     struct SharedColumn {
         std::vector<std::string_view> texts; // by number: bytes in the arena
         std::vector<SharedSlot> table;       // open addressing, a power of two
@@ -121,7 +123,7 @@ private:
         // look into the table.
         std::array<SharedSlot, 64> recent;
         // Past its trial with fewer repeats than texts: adds and looks up no more.
-        bool closed(std::uint32_t trial) const { return texts.size() >= trial && hits < texts.size(); }
+        bool closed() const { return texts.size() >= SharingTrial && hits < texts.size(); }
     };
 
     int m_columns = 0;
