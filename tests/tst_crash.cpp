@@ -380,7 +380,12 @@ void TestCrash::durabilitySettings()
 
 void TestCrash::killedWhilePosting()
 {
+    // At least Kills rounds; on a loaded machine more of the kills land
+    // outside a post, so further rounds are made (up to MaxRounds) until
+    // enough have cut a post short for the test to prove something.
     constexpr int Kills = 240;
+    constexpr int WantedWithPending = Kills / 2;
+    constexpr int MaxRounds = 4 * Kills;
     const quint32 seed = testSeed();
     QRandomGenerator rng(seed);
     LedgerFixture fixture;
@@ -393,7 +398,8 @@ void TestCrash::killedWhilePosting()
     QElapsedTimer clock;
     clock.start();
 
-    for (int round = 0; round < Kills; ++round) {
+    int round = 0;
+    for (; round < MaxRounds && (round < Kills || killedWithPending < WantedWithPending); ++round) {
         QProcess writer;
         writer.setProcessChannelMode(QProcess::SeparateChannels);
         writer.start(QCoreApplication::applicationFilePath(),
@@ -463,10 +469,10 @@ void TestCrash::killedWhilePosting()
     qInfo("%d kills in %lld ms: %d during start-up, %d with a post under way (%d of them found complete in the file, "
           "the rest not at all), %d journals left beside the file; %d acknowledged operations, %lld entry checks, "
           "%lld entries at the end",
-          Kills, clock.elapsed(), killedInStartUp, killedWithPending, pendingApplied, hotJournals, model.acknowledged,
+          round, clock.elapsed(), killedInStartUp, killedWithPending, pendingApplied, hotJournals, model.acknowledged,
           entriesChecked, qint64(model.rows[0].size() + model.rows[1].size()));
     // The test proves something only when most kills cut a post short.
-    QVERIFY2(killedWithPending >= Kills / 2, "too few kills landed while a post was under way");
+    QVERIFY2(killedWithPending >= WantedWithPending, "too few kills landed while a post was under way");
     QVERIFY(model.acknowledged > Kills);
 }
 
