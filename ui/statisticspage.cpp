@@ -207,9 +207,9 @@ StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent)
     // Controls are made box by box in their tab order.
     QGroupBox *overall = addBox(QStringLiteral("RzGroupBox6"), QStringLiteral("总账统计"), 0);
     m_overallButton = addButton(overall, "Button3", QStringLiteral("开始计算"));
-    l1 = addCaptioned(overall, "Label9", QStringLiteral("您自使用本软件以来,总共入账(收入):"), {51, 64}, "l1", {294, 64});
-    l2 = addCaptioned(overall, "Label10", QStringLiteral("总共出账(消费):"), {176, 92}, "l2", {294, 92});
-    l3 = addCaptioned(overall, "Label11", QStringLiteral("盈余:"), {239, 120}, "l3", {294, 120}, true);
+    m_overallIncome = addCaptioned(overall, "Label9", QStringLiteral("您自使用本软件以来,总共入账(收入):"), {51, 64}, "l1", {294, 64});
+    m_overallExpense = addCaptioned(overall, "Label10", QStringLiteral("总共出账(消费):"), {176, 92}, "l2", {294, 92});
+    m_overallSurplus = addCaptioned(overall, "Label11", QStringLiteral("盈余:"), {239, 120}, "l3", {294, 120}, true);
 
     QGroupBox *month = addBox(QStringLiteral("RzGroupBox7"), QStringLiteral("月统计"), BoxHeight);
     addLabel(month, "Label12", QStringLiteral("察看"), 32, 32);
@@ -224,9 +224,9 @@ StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent)
     SpokenName::name(m_month, QStringLiteral("月"));
     m_monthButton->setAccessibleName(QStringLiteral("月统计"));
     m_monthButton->setAccessibleDescription(QStringLiteral("确定"));
-    m1 = addCaptioned(month, "Label15", QStringLiteral("本月总共入账(收入):"), {155, 72}, "m1", {296, 72});
-    m2 = addCaptioned(month, "Label16", QStringLiteral("总共出账(消费):"), {181, 100}, "m2", {296, 100});
-    m3 = addCaptioned(month, "Label17", QStringLiteral("盈余:"), {244, 128}, "m3", {296, 129}, true);
+    m_monthIncome = addCaptioned(month, "Label15", QStringLiteral("本月总共入账(收入):"), {155, 72}, "m1", {296, 72});
+    m_monthExpense = addCaptioned(month, "Label16", QStringLiteral("总共出账(消费):"), {181, 100}, "m2", {296, 100});
+    m_monthSurplus = addCaptioned(month, "Label17", QStringLiteral("盈余:"), {244, 128}, "m3", {296, 129}, true);
 
     QGroupBox *year = addBox(QStringLiteral("RzGroupBox5"), QStringLiteral("年统计"), 2 * BoxHeight);
     addLabel(year, "Label18", QStringLiteral("察看"), 32, 32);
@@ -237,12 +237,13 @@ StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent)
     SpokenName::labelControl(yearLabel, m_year);
     m_yearButton->setAccessibleName(QStringLiteral("年统计"));
     m_yearButton->setAccessibleDescription(QStringLiteral("确定"));
-    y1 = addCaptioned(year, "Label21", QStringLiteral("本年总共入账(收入):"), {155, 72}, "y1", {296, 72});
-    y2 = addCaptioned(year, "Label22", QStringLiteral("总共出账(消费):"), {181, 100}, "y2", {296, 100});
-    y3 = addCaptioned(year, "Label23", QStringLiteral("盈余:"), {244, 128}, "y3", {296, 128}, true);
+    m_yearIncome = addCaptioned(year, "Label21", QStringLiteral("本年总共入账(收入):"), {155, 72}, "y1", {296, 72});
+    m_yearExpense = addCaptioned(year, "Label22", QStringLiteral("总共出账(消费):"), {181, 100}, "y2", {296, 100});
+    m_yearSurplus = addCaptioned(year, "Label23", QStringLiteral("盈余:"), {244, 128}, "y3", {296, 128}, true);
 
     // A note beside each result, shown only when its sum left entries out.
-    for (QLabel *result : {l1, l2, l3, m1, m2, m3, y1, y2, y3}) {
+    for (QLabel *result : {m_overallIncome, m_overallExpense, m_overallSurplus, m_monthIncome, m_monthExpense,
+                           m_monthSurplus, m_yearIncome, m_yearExpense, m_yearSurplus}) {
         QLabel *note = addResult(result->parentWidget(), "", 0, result->y());
         note->setObjectName(result->objectName() + QStringLiteral("Note"));
         note->hide();
@@ -257,23 +258,23 @@ StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent)
 
 void StatisticsPage::overallTotals()
 {
-    showSum(l1, Statement::IncomeTotal, "l1", {}, Income);
-    showSum(l2, Statement::ExpenseTotal, "l2", {}, Expense);
-    showSurplus(l3, l1, l2);
+    showSum(m_overallIncome, Statement::IncomeTotal, "l1", {}, Income);
+    showSum(m_overallExpense, Statement::ExpenseTotal, "l2", {}, Expense);
+    showSurplus(m_overallSurplus, m_overallIncome, m_overallExpense);
 }
 
 void StatisticsPage::monthTotals()
 {
-    showSum(m1, Statement::IncomeTotalOfMonth, "l1", {{"a", m_monthYear}, {"b", m_month}}, Income);
-    showSum(m2, Statement::ExpenseTotalOfMonth, "l2", {{"c", m_monthYear}, {"d", m_month}}, Expense);
-    showSurplus(m3, m1, m2);
+    showSum(m_monthIncome, Statement::IncomeTotalOfMonth, "l1", {{"a", m_monthYear}, {"b", m_month}}, Income);
+    showSum(m_monthExpense, Statement::ExpenseTotalOfMonth, "l2", {{"c", m_monthYear}, {"d", m_month}}, Expense);
+    showSurplus(m_monthSurplus, m_monthIncome, m_monthExpense);
 }
 
 void StatisticsPage::yearTotals()
 {
-    showSum(y1, Statement::IncomeTotalOfYear, "l1", {{"a", m_year}}, Income);
-    showSum(y2, Statement::ExpenseTotalOfYear, "l2", {{"c", m_year}}, Expense);
-    showSurplus(y3, y1, y2);
+    showSum(m_yearIncome, Statement::IncomeTotalOfYear, "l1", {{"a", m_year}}, Income);
+    showSum(m_yearExpense, Statement::ExpenseTotalOfYear, "l2", {{"c", m_year}}, Expense);
+    showSurplus(m_yearSurplus, m_yearIncome, m_yearExpense);
 }
 
 void StatisticsPage::showSum(QLabel *label, Statement statement, const char *column, Bindings bindings, Side side)

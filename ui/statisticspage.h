@@ -68,13 +68,13 @@ private:
     QPushButton *m_yearButton = nullptr;
 
     // Result labels, by box and row: income, expense, surplus.
-    QLabel *l1 = nullptr;
-    QLabel *l2 = nullptr;
-    QLabel *l3 = nullptr;
-    QLabel *m1 = nullptr;
-    QLabel *m2 = nullptr;
-    QLabel *m3 = nullptr;
-    QLabel *y1 = nullptr;
-    QLabel *y2 = nullptr;
-    QLabel *y3 = nullptr;
+    QLabel *m_overallIncome = nullptr;
+    QLabel *m_overallExpense = nullptr;
+    QLabel *m_overallSurplus = nullptr;
+    QLabel *m_monthIncome = nullptr;
+    QLabel *m_monthExpense = nullptr;
+    QLabel *m_monthSurplus = nullptr;
+    QLabel *m_yearIncome = nullptr;
+    QLabel *m_yearExpense = nullptr;
+    QLabel *m_yearSurplus = nullptr;
 };
