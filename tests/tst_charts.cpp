@@ -5,6 +5,7 @@
 #include "chartspage.h"
 #include "dataset.h"
 #include "ledgerfixture.h"
+#include "screenshotmain.h"
 #include "ledgerreport.h"
 #include "ledgercharts.h"
 #include "ledgerpage.h"
@@ -127,6 +128,77 @@ class TestCharts : public QObject {
         ChartsPage *page = nullptr;
     };
 
+public:
+    // For `--screenshots FOLDER` under a real display (scripts/screenshots):
+    // saves each chart, the 统计 menu and the report's preview for a person
+    // to look at.
+    void saveScreenshots(const QString &folder)
+    {
+        LedgerFixture f;
+        const char *items[] = {"房租", "餐饮", "交通", "水电", "书", "衣服", "医疗", "<b>礼物</b>", "旅行", "通讯", "杂项", "宠物"};
+        for (int i = 0; i < 300; ++i) {
+            const QString date = QStringLiteral("%1-%2-%3").arg(2021 + i / 75).arg(1 + (i * 7) % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+            f.addExpense(QString::number(40 + (i * 37) % 900 + 0.25 * (i % 4)), date, QString::fromUtf8(items[i % 12]), "");
+            if (i % 3 == 0)
+                f.addIncome(QString::number(2500 + (i * 53) % 2000), date, i % 2 ? "工资" : "奖金", "");
+        }
+        f.addExpense("5", "", "餐饮", "");
+        Window w(f);
+        w.page->monthField()->setCurrentIndex(0);
+        const char *names[] = {"chart-month.png", "chart-item.png", "chart-year.png"};
+        for (Chart c : {Chart::ByMonth, Chart::ByItem, Chart::ByYear}) {
+            w.view(c);
+            QTest::qWait(100);
+            w.form.grab().save(folder + QLatin1Char('/') + QLatin1String(names[c]));
+        }
+        const QPixmap tabs = w.form.pages->tabBar()->grab();
+        tabs.scaled(tabs.size() * 4).save(folder + QStringLiteral("/tabs-zoom.png"));
+        // The window at its designed size, before it is maximized.
+        w.form.resize(857, 529);
+        w.view(Chart::ByItem);
+        QTest::qWait(200);
+        w.form.grab().save(folder + QStringLiteral("/chart-item-small.png"));
+        w.form.resize(1000, 640);
+        w.view(Chart::ByMonth);
+        QTest::qWait(100);
+        QTest::mouseMove(w.page->view(Chart::ByMonth)->viewport(), w.barCentre(Chart::ByMonth, 0, 3, 2000));
+        QTest::qWait(700);
+        QPixmap shot = w.form.grab();
+        if (QToolTip::isVisible())
+            for (QWidget *tip : QApplication::topLevelWidgets())
+                if (tip->inherits("QTipLabel") && tip->isVisible()) {
+                    QPainter p(&shot);
+                    p.drawPixmap(w.form.mapFromGlobal(tip->mapToGlobal(QPoint(0, 0))), tip->grab());
+                }
+        shot.save(folder + QStringLiteral("/chart-hover.png"));
+        w.page->exportChart(folder + QStringLiteral("/chart-month.svg"));
+        QSvgRenderer svg(folder + QStringLiteral("/chart-month.svg"));
+        QImage drawn(svg.defaultSize(), QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        {
+            QPainter p(&drawn);
+            svg.render(&p);
+        }
+        drawn.save(folder + QStringLiteral("/chart-month-svg.png"));
+
+        // The menu 统计 and the print preview.
+        w.form.statisticsMenu->popup(w.form.mapToGlobal(QPoint(50, 20)));
+        QTest::qWait(200);
+        w.form.statisticsMenu->grab().save(folder + QStringLiteral("/menu-statistics.png"));
+        w.form.statisticsMenu->close();
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
+                poll.stop();
+                dialog->resize(900, 700);
+                QTest::qWait(500);
+                dialog->grab().save(folder + QStringLiteral("/report-preview.png"));
+                dialog->reject();
+            }
+        });
+        poll.start(50);
+        w.page->printAction()->trigger();
+    }
 private slots:
     void cleanup() { QCOMPARE(m_errors.take(), QStringList()); }
 
@@ -477,80 +549,7 @@ private slots:
         QVERIFY(previewPages >= 2);
     }
 
-    // Under a real display (xvfb-run), with LEDGORA_CHART_SCREENSHOTS set
-    // to a folder, saves each chart for a person to look at.
-    void screenshots()
-    {
-        const QString folder = qEnvironmentVariable("LEDGORA_CHART_SCREENSHOTS");
-        if (folder.isEmpty())
-            QSKIP("LEDGORA_CHART_SCREENSHOTS not set");
-        QDir().mkpath(folder);
-        LedgerFixture f;
-        const char *items[] = {"房租", "餐饮", "交通", "水电", "书", "衣服", "医疗", "<b>礼物</b>", "旅行", "通讯", "杂项", "宠物"};
-        for (int i = 0; i < 300; ++i) {
-            const QString date = QStringLiteral("%1-%2-%3").arg(2021 + i / 75).arg(1 + (i * 7) % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0'));
-            f.addExpense(QString::number(40 + (i * 37) % 900 + 0.25 * (i % 4)), date, QString::fromUtf8(items[i % 12]), "");
-            if (i % 3 == 0)
-                f.addIncome(QString::number(2500 + (i * 53) % 2000), date, i % 2 ? "工资" : "奖金", "");
-        }
-        f.addExpense("5", "", "餐饮", "");
-        Window w(f);
-        w.page->monthField()->setCurrentIndex(0);
-        const char *names[] = {"chart-month.png", "chart-item.png", "chart-year.png"};
-        for (Chart c : {Chart::ByMonth, Chart::ByItem, Chart::ByYear}) {
-            w.view(c);
-            QTest::qWait(100);
-            w.form.grab().save(folder + QLatin1Char('/') + QLatin1String(names[c]));
-        }
-        const QPixmap tabs = w.form.pages->tabBar()->grab();
-        tabs.scaled(tabs.size() * 4).save(folder + QStringLiteral("/tabs-zoom.png"));
-        // The window at its designed size, before it is maximized.
-        w.form.resize(857, 529);
-        w.view(Chart::ByItem);
-        QTest::qWait(200);
-        w.form.grab().save(folder + QStringLiteral("/chart-item-small.png"));
-        w.form.resize(1000, 640);
-        w.view(Chart::ByMonth);
-        QTest::qWait(100);
-        QTest::mouseMove(w.page->view(Chart::ByMonth)->viewport(), w.barCentre(Chart::ByMonth, 0, 3, 2000));
-        QTest::qWait(700);
-        QPixmap shot = w.form.grab();
-        if (QToolTip::isVisible())
-            for (QWidget *tip : QApplication::topLevelWidgets())
-                if (tip->inherits("QTipLabel") && tip->isVisible()) {
-                    QPainter p(&shot);
-                    p.drawPixmap(w.form.mapFromGlobal(tip->mapToGlobal(QPoint(0, 0))), tip->grab());
-                }
-        shot.save(folder + QStringLiteral("/chart-hover.png"));
-        w.page->exportChart(folder + QStringLiteral("/chart-month.svg"));
-        QSvgRenderer svg(folder + QStringLiteral("/chart-month.svg"));
-        QImage drawn(svg.defaultSize(), QImage::Format_RGB32);
-        drawn.fill(Qt::white);
-        {
-            QPainter p(&drawn);
-            svg.render(&p);
-        }
-        drawn.save(folder + QStringLiteral("/chart-month-svg.png"));
-
-        // The menu 统计 and the print preview.
-        w.form.statisticsMenu->popup(w.form.mapToGlobal(QPoint(50, 20)));
-        QTest::qWait(200);
-        w.form.statisticsMenu->grab().save(folder + QStringLiteral("/menu-statistics.png"));
-        w.form.statisticsMenu->close();
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, [&] {
-            if (auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
-                poll.stop();
-                dialog->resize(900, 700);
-                QTest::qWait(500);
-                dialog->grab().save(folder + QStringLiteral("/report-preview.png"));
-                dialog->reject();
-            }
-        });
-        poll.start(50);
-        w.page->printAction()->trigger();
-    }
 };
 
-QTEST_MAIN(TestCharts)
+LEDGORA_TEST_MAIN_WITH_SCREENSHOTS(TestCharts)
 #include "tst_charts.moc"

@@ -16,6 +16,7 @@
 #include "groupbybox.h"
 #include "ledgerconnection.h"
 #include "ledgerfixture.h"
+#include "screenshotmain.h"
 #include "statements.h"
 
 #include <QAbstractItemModelTester>
@@ -148,6 +149,48 @@ private:
                     QStringLiteral("第一行\n第二行"));
     }
 
+public:
+    // For `--screenshots FOLDER` under a real display (scripts/screenshots):
+    // saves pictures of a filled grid, a grouped grid and a filter list for a
+    // person to look at.
+    void saveScreenshots(const QString &folder)
+    {
+        LedgerFixture f;
+        const char *items[] = {"工资", "奖金", "利息", "兼职", "报销"};
+        for (int i = 0; i < 40; ++i)
+            f.addIncome(QString::number(100 * (i % 7) + 0.5 * (i % 3)),
+                        QStringLiteral("2024-%1-%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                        QString::fromUtf8(items[i % 5]), i % 4 ? QStringLiteral("第 %1 笔").arg(i) : QVariant());
+        GridWindow w(f);
+        w.window.resize(960, 420);
+        QTest::qWait(200);
+        w.window.grab().save(folder + QStringLiteral("/grid-filled.png"));
+        const QPixmap header = w.grid->header()->grab();
+        header.copy(0, 0, 480, header.height()).scaled(1440, 3 * header.height()).save(folder + QStringLiteral("/grid-header-zoom.png"));
+        w.grid->headerClicked(Amount);
+        QTest::qWait(100);
+        const QPixmap sorted = w.grid->grab(QRect(0, 0, 400, w.grid->groupByBox()->height() + w.grid->header()->height() + 4));
+        sorted.scaled(1200, 3 * sorted.height()).save(folder + QStringLiteral("/grid-sorted-zoom.png"));
+        w.grid->groupBy(Item);
+        w.grid->groupBy(Date);
+        w.tree()->expand(w.model()->index(1, 0));
+        QTest::qWait(200);
+        w.window.grab().save(folder + QStringLiteral("/grid-grouped.png"));
+        const QPixmap box = w.grid->grab(QRect(0, 0, 400, w.grid->groupByBox()->height() + w.grid->header()->height() + 4));
+        box.scaled(1200, 3 * box.height()).save(folder + QStringLiteral("/grid-box-zoom.png"));
+        w.grid->clearGrouping();
+        w.model()->clearSort();
+        GridFilterPopup *popup = w.grid->showFilterPopup(Item);
+        QTest::qWait(200);
+        // The popup is a window of its own: put it on the picture of the grid.
+        QPixmap shot = w.window.grab();
+        {
+            QPainter p(&shot);
+            p.drawPixmap(w.window.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+        }
+        shot.save(folder + QStringLiteral("/grid-filter.png"));
+        popup->close();
+    }
 private slots:
     void init()
     {
@@ -774,52 +817,7 @@ private slots:
         QVERIFY(errors.messages.isEmpty());
     }
 
-    // Under a real display (xvfb-run), with LEDGORA_GRID_SCREENSHOTS set to a
-    // folder, saves pictures of a filled grid, a grouped grid and a filter
-    // list for a person to look at.
-    void screenshots()
-    {
-        const QString folder = qEnvironmentVariable("LEDGORA_GRID_SCREENSHOTS");
-        if (folder.isEmpty())
-            QSKIP("LEDGORA_GRID_SCREENSHOTS not set");
-        QDir().mkpath(folder);
-        LedgerFixture f;
-        const char *items[] = {"工资", "奖金", "利息", "兼职", "报销"};
-        for (int i = 0; i < 40; ++i)
-            f.addIncome(QString::number(100 * (i % 7) + 0.5 * (i % 3)),
-                        QStringLiteral("2024-%1-%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0')),
-                        QString::fromUtf8(items[i % 5]), i % 4 ? QStringLiteral("第 %1 笔").arg(i) : QVariant());
-        GridWindow w(f);
-        w.window.resize(960, 420);
-        QTest::qWait(200);
-        w.window.grab().save(folder + QStringLiteral("/grid-filled.png"));
-        const QPixmap header = w.grid->header()->grab();
-        header.copy(0, 0, 480, header.height()).scaled(1440, 3 * header.height()).save(folder + QStringLiteral("/grid-header-zoom.png"));
-        w.grid->headerClicked(Amount);
-        QTest::qWait(100);
-        const QPixmap sorted = w.grid->grab(QRect(0, 0, 400, w.grid->groupByBox()->height() + w.grid->header()->height() + 4));
-        sorted.scaled(1200, 3 * sorted.height()).save(folder + QStringLiteral("/grid-sorted-zoom.png"));
-        w.grid->groupBy(Item);
-        w.grid->groupBy(Date);
-        w.tree()->expand(w.model()->index(1, 0));
-        QTest::qWait(200);
-        w.window.grab().save(folder + QStringLiteral("/grid-grouped.png"));
-        const QPixmap box = w.grid->grab(QRect(0, 0, 400, w.grid->groupByBox()->height() + w.grid->header()->height() + 4));
-        box.scaled(1200, 3 * box.height()).save(folder + QStringLiteral("/grid-box-zoom.png"));
-        w.grid->clearGrouping();
-        w.model()->clearSort();
-        GridFilterPopup *popup = w.grid->showFilterPopup(Item);
-        QTest::qWait(200);
-        // The popup is a window of its own: put it on the picture of the grid.
-        QPixmap shot = w.window.grab();
-        {
-            QPainter p(&shot);
-            p.drawPixmap(w.window.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
-        }
-        shot.save(folder + QStringLiteral("/grid-filter.png"));
-        popup->close();
-    }
 };
 
-QTEST_MAIN(TestDbGrid)
+LEDGORA_TEST_MAIN_WITH_SCREENSHOTS(TestDbGrid)
 #include "tst_dbgrid.moc"
