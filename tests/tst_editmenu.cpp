@@ -28,11 +28,15 @@
 #include <QPlainTextEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include <memory>
 
@@ -436,6 +440,71 @@ private slots:
         QCOMPARE(fixture->value(QStringLiteral("select 消费金额 from expen where id = ?"), {groceries}).toString(),
                  QStringLiteral("1"));
         QCOMPARE(action("UndoAction")->text(), QStringLiteral("撤销 删除 2024-03-05 买菜 23.5"));
+    }
+
+    // A refused undo, from the menu or from the history window, closes its
+    // progress window before the message comes: the message stays the
+    // window on top however long it is left open (the progress window came
+    // up over it after half a second, and blocked it), and a click on its
+    // 确定 closes it.
+    void refusalComesAfterTheProgress_data()
+    {
+        QTest::addColumn<bool>("fromHistoryWindow");
+        QTest::newRow("编辑 › 撤销") << false;
+        QTest::newRow("历史记录 › 撤销到此步") << true;
+    }
+    void refusalComesAfterTheProgress()
+    {
+        QFETCH(bool, fromHistoryWindow);
+        deleteExpense(groceries);
+        fixture->exec(QStringLiteral("insert into expen (id, 消费金额) values (?, '1')"), {groceries});
+        errors.reset(); // the real message box
+        QString shown;
+        QStringList onTop;
+        bool progressLeft = true, closed = false;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            watch.stop();
+            shown = box->text();
+            const auto progress = [] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (qobject_cast<QProgressDialog *>(w))
+                        return true;
+                return false;
+            };
+            progressLeft = progress();
+            QTest::qWait(1000); // twice the time a progress window waits to come up
+            progressLeft = progressLeft || progress();
+            onTop << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className()
+                                                         : "none");
+            // Through the window system, which keeps a blocked window from input.
+            QAbstractButton *ok = box->button(QMessageBox::Ok);
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
+            closed = QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
+            if (!closed) // unblock the test
+                box->done(QMessageBox::Ok);
+        });
+        watch.start();
+        std::unique_ptr<HistoryDialog> dialog;
+        if (fromHistoryWindow) {
+            dialog = std::make_unique<HistoryDialog>(history(), form.get());
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+            QTest::mouseClick(dialog->findChild<QPushButton *>("UndoToButton"), Qt::LeftButton);
+        } else {
+            action("UndoAction")->trigger();
+        }
+        errors = std::make_unique<ErrorCatcher>();
+        QVERIFY2(shown.startsWith(QStringLiteral("无法撤销“删除 2024-03-05 买菜 23.5”")), qPrintable(shown));
+        QVERIFY(!progressLeft);
+        QCOMPARE(onTop, QStringList{"QMessageBox"});
+        QVERIFY(closed);
+        QCOMPARE(fixture->value(QStringLiteral("select 消费金额 from expen where id = ?"), {groceries}).toString(),
+                 QStringLiteral("1"));
     }
 
     void historyWindowJumpsBack()
