@@ -446,7 +446,7 @@ private slots:
     // progress window before the message comes: the message stays the
     // window on top however long it is left open (the progress window came
     // up over it after half a second, and blocked it), and a click on its
-    // 确定 closes it.
+    // 关闭 closes it.
     void refusalComesAfterTheProgress_data()
     {
         QTest::addColumn<bool>("fromHistoryWindow");
@@ -482,7 +482,7 @@ private slots:
             onTop << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className()
                                                          : "none");
             // Through the window system, which keeps a blocked window from input.
-            QAbstractButton *ok = box->button(QMessageBox::Ok);
+            QAbstractButton *ok = box->escapeButton();
             QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
             closed = QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
             if (!closed) // unblock the test

@@ -14,8 +14,14 @@ class QWidget;
 // error; any other failure is reported through ErrorReport once the progress
 // dialog is closed and gone, so that no progress window ever covers or
 // blocks the message.
+//
+// A step refused because one of its entries was changed elsewhere
+// (HistoryConflict) would be refused again at every try, and every step
+// behind it with it: its message offers "搁置这一步", which sets the step
+// aside in `history` (LedgerHistory::setAside()) with the refusal's reason.
 namespace HistoryProgress {
 
-void run(QWidget *parent, const QString &label, const std::function<void(const LedgerHistory::Progress &)> &work);
+void run(QWidget *parent, LedgerHistory *history, const QString &label,
+         const std::function<void(const LedgerHistory::Progress &)> &work);
 
 } // namespace HistoryProgress
