@@ -5,6 +5,7 @@
 // Internal to the store.
 
 #include "ledgererror.h"
+#include "ledgerhistory.h"
 
 #include <QDateTime>
 #include <QString>
@@ -58,8 +59,9 @@ QString entryText(const Values &v);
 // "修改 …", "删除 …" for its one change (added: it had no old row;
 // deleted: no new one), "更改 N 条记录" for any other number.
 QString describeChanges(qint64 count, bool added, bool deleted, const Values &oldValues, const Values &newValues);
-// The refusal of an undo (or redo) of the step `stepLabel` because the
-// entry `entry` was changed elsewhere or its place was taken.
-LedgerError conflictError(bool undoing, const QString &stepLabel, const Values &entry);
+// The refusal of an undo (or redo) of the step `stepId`, called
+// `stepLabel`, because the entry `entry` was changed elsewhere or its place
+// was taken.
+HistoryConflict conflictError(bool undoing, qint64 stepId, const QString &stepLabel, const Values &entry);
 
 } // namespace HistoryRows

@@ -25,7 +25,8 @@ const char CreateTables[] = R"(
 -- One row per step (seq 0: its label, kind, time, state and transaction
 -- token) followed by one row per row change (seq 1, 2, ...: table, old
 -- and new rowid, old and new values). Clustered by (step, seq), so a post
--- adds its step and its change to one page of the file.
+-- adds its step and its change to one page of the file. A step the user
+-- set aside has a row before them (seq -1: why in label, when in made).
 CREATE TABLE IF NOT EXISTS ledgora_history (
   step    INTEGER NOT NULL,
   seq     INTEGER NOT NULL,
@@ -59,9 +60,27 @@ INSERT OR IGNORE INTO ledgora_setting (name, value) VALUES
   ('history_steps', 10000), ('history_days', 90), ('bin_days', 30);
 )";
 
-// The newest done step, or 0. The steps that can be redone are the undone
-// ones above it; undone ones below it were left behind by a newer step.
-#define LastDone "ifnull((SELECT step FROM ledgora_history WHERE seq = 0 AND undone = 0 ORDER BY step DESC LIMIT 1), 0)"
+// Whether the step of the row aliased `s` was set aside: undo and redo pass
+// over it.
+#define SetAside(s) "EXISTS (SELECT 1 FROM ledgora_history WHERE step = " s ".step AND seq = -1)"
+
+// The newest done step that is not set aside, or 0. The steps that can be
+// redone are the undone ones above it; undone ones below it were left
+// behind by a newer step.
+#define LastDone                                                                                                \
+    "ifnull((SELECT step FROM ledgora_history d WHERE seq = 0 AND undone = 0 AND NOT " SetAside("d")           \
+    " ORDER BY step DESC LIMIT 1), 0)"
+
+// The undone steps that a newer step left behind: they can never be redone.
+// One set aside stays for its reason, as long as steps are kept.
+#define LeftBehind                                                                                              \
+    "(SELECT step FROM ledgora_history b WHERE seq = 0 AND undone = 1 AND step < " LastDone                    \
+    " AND NOT " SetAside("b") ")"
+
+// The columns of a step as oneStep() reads them, from ledgora_history s
+// joined to its row of being set aside, a.
+#define StepColumns "s.step, s.label, s.made, s.undone, a.label, a.made "
+#define StepTables "FROM main.ledgora_history s LEFT JOIN main.ledgora_history a ON a.step = s.step AND a.seq = -1 "
 
 } // namespace
 
@@ -365,8 +384,7 @@ void LedgerHistory::trim()
                                 + QByteArray::number(2 - std::max(1, m_limits.maxSteps));
     exec("DELETE FROM main.ledgora_history WHERE step < max(" + keepFrom + ", ifnull(" + young
          + ", (SELECT max(step) + 1 FROM ledgora_history)));\n"
-           "DELETE FROM main.ledgora_history WHERE step IN (SELECT step FROM ledgora_history WHERE seq = 0 AND "
-           "undone = 1 AND step < " LastDone ");\n"
+           "DELETE FROM main.ledgora_history WHERE step IN " LeftBehind ";\n"
            "DELETE FROM main.ledgora_bin WHERE deleted < strftime('%Y-%m-%d %H:%M:%f', 'now', '-"
          + QByteArray::number(m_limits.binDays) + " days');");
 }
@@ -487,12 +505,12 @@ QString LedgerHistory::describe(qint64 stepId, const QString &label) const
     return describeChanges(changes.size(), !c.oldRow, !c.newRow, c.oldValues, c.newValues);
 }
 
-std::optional<HistoryStep> LedgerHistory::oneStep(const char *sql) const
+std::optional<HistoryStep> LedgerHistory::oneStep(const QByteArray &sql) const
 {
     if (!db() || !tablesExist())
         return std::nullopt;
     Prepared s;
-    if (sqlite3_prepare_v2(db(), sql, -1, &s.st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db(), sql.constData(), int(sql.size()), &s.st, nullptr) != SQLITE_OK)
         throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
     const int rc = sqlite3_step(s.st);
     if (rc == SQLITE_DONE)
@@ -503,6 +521,9 @@ std::optional<HistoryStep> LedgerHistory::oneStep(const char *sql) const
     step.id = sqlite3_column_int64(s.st, 0);
     step.made = fromStored(columnValue(s.st, 2).toString());
     step.undone = sqlite3_column_int(s.st, 3) != 0;
+    step.setAside = sqlite3_column_type(s.st, 5) != SQLITE_NULL;
+    step.asideReason = columnValue(s.st, 4).toString();
+    step.asideMade = fromStored(columnValue(s.st, 5).toString());
     step.label = describe(step.id, columnValue(s.st, 1).toString());
     return step;
 }
@@ -511,16 +532,16 @@ std::optional<HistoryStep> LedgerHistory::nextUndo() const
 {
     if (ServerHistory *s = server())
         return s->nextUndo();
-    return oneStep("SELECT step, label, made, undone FROM main.ledgora_history WHERE seq = 0 AND undone = 0 "
-                   "ORDER BY step DESC LIMIT 1");
+    return oneStep("SELECT " StepColumns StepTables "WHERE s.seq = 0 AND s.undone = 0 AND NOT " SetAside("s")
+                   " ORDER BY s.step DESC LIMIT 1");
 }
 
 std::optional<HistoryStep> LedgerHistory::nextRedo() const
 {
     if (ServerHistory *s = server())
         return s->nextRedo();
-    return oneStep("SELECT step, label, made, undone FROM main.ledgora_history WHERE seq = 0 AND step > " LastDone
-                   " ORDER BY step LIMIT 1");
+    return oneStep("SELECT " StepColumns StepTables "WHERE s.seq = 0 AND s.undone = 1 AND s.step > " LastDone
+                   " AND NOT " SetAside("s") " ORDER BY s.step LIMIT 1");
 }
 
 QList<HistoryStep> LedgerHistory::steps() const
@@ -537,10 +558,11 @@ QList<HistoryStep> LedgerHistory::steps() const
                            "SELECT s.step, s.label, s.made, s.undone, "
                            "(SELECT count(*) FROM main.ledgora_history WHERE step = s.step AND seq > 0), "
                            "c.old_row IS NULL, c.new_row IS NULL, c.old_amount, c.old_date, c.old_item, c.old_remark, "
-                           "c.new_amount, c.new_date, c.new_item, c.new_remark "
+                           "c.new_amount, c.new_date, c.new_item, c.new_remark, a.label, a.made "
                            "FROM main.ledgora_history s LEFT JOIN main.ledgora_history c ON c.step = s.step AND c.seq = 1 "
-                           "WHERE s.seq = 0 AND (s.undone = 0 OR s.step > " LastDone ") "
-                           "ORDER BY s.undone DESC, s.step DESC",
+                           "LEFT JOIN main.ledgora_history a ON a.step = s.step AND a.seq = -1 "
+                           "WHERE s.seq = 0 AND (s.undone = 0 OR s.step > " LastDone " OR a.step IS NOT NULL) "
+                           "ORDER BY s.undone = 1 AND a.step IS NULL DESC, s.step DESC",
                            -1, &s.st, nullptr)
         != SQLITE_OK)
         throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
@@ -551,6 +573,9 @@ QList<HistoryStep> LedgerHistory::steps() const
         step.label = columnValue(s.st, 1).toString();
         step.made = fromStored(columnValue(s.st, 2).toString());
         step.undone = sqlite3_column_int(s.st, 3) != 0;
+        step.setAside = sqlite3_column_type(s.st, 16) != SQLITE_NULL;
+        step.asideReason = columnValue(s.st, 15).toString();
+        step.asideMade = fromStored(columnValue(s.st, 16).toString());
         if (step.label.isEmpty()) {
             Values oldValues, newValues;
             for (int i = 0; i < 4; ++i) {
@@ -591,8 +616,8 @@ std::optional<Values> LedgerHistory::readRow(const QByteArray &table, qint64 row
 // what the change left (or found); then it gets what the change found (or
 // left). An entry that disappears again by a redone deletion, or by undoing
 // a restore, goes back into the bin; one that comes back leaves it.
-void LedgerHistory::transition(const Change &c, bool undoing, bool restoreStep, const QString &stepLabel,
-                               QHash<QString, QList<qint64>> &touched)
+void LedgerHistory::transition(const Change &c, bool undoing, bool restoreStep, qint64 stepId,
+                               const QString &stepLabel, QHash<QString, QList<qint64>> &touched)
 {
     const TableColumns *t = columnsOf(c.table);
     if (!t)
@@ -602,7 +627,7 @@ void LedgerHistory::transition(const Change &c, bool undoing, bool restoreStep, 
     const Values &from = undoing ? c.newValues : c.oldValues;
     const Values &to = undoing ? c.oldValues : c.newValues;
 
-    auto refuse = [&](const Values &entry) { return conflictError(undoing, stepLabel, entry); };
+    auto refuse = [&](const Values &entry) { return conflictError(undoing, stepId, stepLabel, entry); };
     if (fromRow) {
         const std::optional<Values> now = readRow(c.table, *fromRow);
         if (!now || !sameValues(*now, from))
@@ -676,7 +701,7 @@ void LedgerHistory::takeStep(qint64 stepId, bool undoing, QHash<QString, QList<q
         if (progress && done % 200 == 0 && !progress(done, changes.size()))
             throw LedgerError(Kind::Cancelled, undoing ? QStringLiteral("撤销已取消，账本没有改动。")
                                                        : QStringLiteral("重做已取消，账本没有改动。"));
-        transition(c, undoing, restoreStep, label, touched);
+        transition(c, undoing, restoreStep, stepId, label, touched);
         ++done;
     }
     Prepared s;
@@ -704,8 +729,7 @@ int LedgerHistory::move(bool undoing, std::optional<qint64> until, const Progres
     prepareWrite();
     // Undone steps below the newest done one were left behind by a newer
     // step; once that step is undone they would look redoable again.
-    exec("DELETE FROM main.ledgora_history WHERE step IN (SELECT step FROM main.ledgora_history WHERE seq = 0 AND "
-         "undone = 1 AND step < " LastDone ");");
+    exec("DELETE FROM main.ledgora_history WHERE step IN " LeftBehind ";");
     QHash<QString, QList<qint64>> touched;
     const int taken = walk(
         undoing, until, [&] { return undoing ? nextUndo() : nextRedo(); },
@@ -761,3 +785,29 @@ HistoryStep LedgerHistory::redo(const Progress &progress)
 
 int LedgerHistory::undoTo(qint64 stepId, const Progress &progress) { return move(true, stepId, progress); }
 int LedgerHistory::redoTo(qint64 stepId, const Progress &progress) { return move(false, stepId, progress); }
+
+void LedgerHistory::setAside(qint64 stepId, const QString &reason)
+{
+    if (!m_connection->isOpen())
+        throw LedgerError(Kind::State, QStringLiteral("数据库连接没有打开。"));
+    if (ServerHistory *s = server())
+        return s->setAside(stepId, reason);
+    const LedgerError gone(Kind::State, QStringLiteral("这一步已不在历史记录里，没有搁置。"));
+    Transaction transaction(this, false);
+    if (!tablesExist())
+        throw gone;
+    const QByteArray sql = "INSERT OR IGNORE INTO main.ledgora_history (step, seq, label, made) SELECT step, -1, ?2, "
+                           + QByteArray(Now) + " FROM main.ledgora_history WHERE step = ?1 AND seq = 0";
+    Prepared s;
+    if (sqlite3_prepare_v2(db(), sql.constData(), int(sql.size()), &s.st, nullptr) != SQLITE_OK)
+        throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
+    sqlite3_bind_int64(s.st, 1, stepId);
+    bindValue(s.st, 2, reason);
+    const int rc = sqlite3_step(s.st);
+    if (rc != SQLITE_DONE)
+        throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
+    if (sqlite3_changes(db()) == 0
+        && !oneStep("SELECT " StepColumns StepTables "WHERE s.seq = 0 AND s.step = " + QByteArray::number(stepId)))
+        throw gone;
+    transaction.commit();
+}

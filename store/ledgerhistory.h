@@ -26,6 +26,34 @@ struct HistoryStep {
     QString label;    // "删除 2024-03-05 买菜 23.5", "从回收站恢复 3 条记录"
     QDateTime made;   // when it was committed (UTC)
     bool undone = false;
+    // Set aside by the user after its undo or redo was refused: undo and
+    // redo pass over it, and it stays as it is (done or undone).
+    bool setAside = false;
+    QString asideReason; // why, as the refusal said it
+    QDateTime asideMade; // when it was set aside (UTC)
+};
+
+// The refusal of an undo or a redo because an entry of the step was changed
+// or deleted elsewhere since, or its old place was taken (Kind::Conflict).
+// It names the step, so that the user may set it aside (setAside()) with
+// reason() as the reason kept.
+class HistoryConflict : public LedgerError {
+public:
+    HistoryConflict(qint64 step, bool undoing, const QString &message, const QString &reason)
+        : LedgerError(Kind::Conflict, message), m_step(step), m_undoing(undoing), m_reason(reason)
+    {
+    }
+
+    qint64 step() const noexcept { return m_step; }
+    // Whether an undo (rather than a redo) was refused.
+    bool undoing() const noexcept { return m_undoing; }
+    // "撤销时发现记录“2024-03-05 买菜 23.5”已在别处被更改…"
+    const QString &reason() const noexcept { return m_reason; }
+
+private:
+    qint64 m_step;
+    bool m_undoing;
+    QString m_reason;
 };
 
 // An entry in the recycle bin: a row this program deleted.
@@ -78,7 +106,17 @@ struct HistoryLimits {
 //
 // Undo and redo never overwrite another program's change: each row of the
 // step must still hold what the step left (or, for redo, what it found);
-// otherwise nothing is changed and LedgerError::Kind::Conflict is thrown.
+// otherwise nothing is changed and a HistoryConflict is thrown. Such a step
+// would be refused for ever, and with it every step behind it; the user may
+// set it aside (setAside()): undo and redo then pass over it as if it were
+// not there, leaving it as it is, and the history keeps it, with the
+// reason, until it is trimmed like any step. The older steps are taken back
+// (and done again) as before, each still refused on its own when one of its
+// entries was changed elsewhere, so nothing is ever overwritten. On the
+// file a step set aside has a row of its own in ledgora_history (seq -1: the
+// reason in label, the time in made), which goes with the step wherever a
+// step is dropped, also by a copy of the program that knows nothing of it
+// (to which the step looks done, so that it offers it and is refused).
 // Every undo, redo and restore is one transaction; a crash in the middle
 // leaves the file as it was before it.
 class LedgerHistory : public QObject {
@@ -119,8 +157,9 @@ public:
     // The step that undo() or redo() would take back or do again.
     std::optional<HistoryStep> nextUndo() const;
     std::optional<HistoryStep> nextRedo() const;
-    // Every step kept: the undone ones first (the last to be redone first),
-    // then the done ones, newest first.
+    // Every step kept: the undone ones that can be redone first (the last to
+    // be redone first), then the done ones and those set aside, newest
+    // first.
     QList<HistoryStep> steps() const;
 
     // Called now and then while a step is taken, with the row changes done
@@ -136,7 +175,7 @@ public:
 
     // Takes the newest done step back / does the oldest undone step again.
     // Return the step. Throw LedgerError: State when there is none,
-    // Conflict when a row of it was changed elsewhere, Cancelled when
+    // HistoryConflict when a row of it was changed elsewhere, Cancelled when
     // `progress` returned false, or what the file reports (Busy, ReadOnly,
     // DiskFull...); nothing is changed then.
     HistoryStep undo(const Progress &progress = {});
@@ -146,6 +185,13 @@ public:
     // how many steps were taken; throw as undo() does.
     int undoTo(qint64 stepId, const Progress &progress = {});
     int redoTo(qint64 stepId, const Progress &progress = {});
+
+    // Sets the step aside with the reason given (HistoryConflict::reason()),
+    // in one transaction: undo and redo no longer offer it, and steps()
+    // lists it with the reason. Changes no entry. A step already set aside
+    // keeps its first reason. Throws LedgerError: State when the step is no
+    // longer kept, or what the file reports.
+    void setAside(qint64 stepId, const QString &reason);
 
     // The recycle bin, the most recently deleted first.
     QList<BinEntry> binEntries() const;
@@ -195,11 +241,11 @@ private:
     void readLimits();
     void trim();
     void registerFunctions();
-    std::optional<HistoryStep> oneStep(const char *sql) const;
+    std::optional<HistoryStep> oneStep(const QByteArray &sql) const;
     QString describe(qint64 stepId, const QString &label) const;
     QList<Change> changesOf(qint64 stepId) const;
     std::optional<std::array<QVariant, 4>> readRow(const QByteArray &table, qint64 row) const;
-    void transition(const Change &change, bool undoing, bool restoreStep, const QString &stepLabel,
+    void transition(const Change &change, bool undoing, bool restoreStep, qint64 stepId, const QString &stepLabel,
                     QHash<QString, QList<qint64>> &touched);
     void takeStep(qint64 stepId, bool undoing, QHash<QString, QList<qint64>> &touched, const Progress &progress);
     int move(bool undoing, std::optional<qint64> until, const Progress &progress);

@@ -32,10 +32,13 @@ public:
     // Takes back (undoing) or does again the next step, and on up to and
     // including `until` when it is given, in one transaction. Returns the
     // number of steps taken and adds the rows touched, by table, to
-    // `touched`. Conflict when a row was changed elsewhere since; State
-    // when there is no step.
+    // `touched`. HistoryConflict when a row was changed elsewhere since;
+    // State when there is no step.
     virtual int move(bool undoing, std::optional<qint64> until, const LedgerHistory::Progress &progress,
                      QHash<QString, QList<qint64>> &touched) = 0;
+
+    // Sets the step aside (see LedgerHistory::setAside()).
+    virtual void setAside(qint64 stepId, const QString &reason) = 0;
 
     virtual QList<BinEntry> binEntries() = 0;
     virtual QHash<QString, QList<qint64>> restore(const QList<qint64> &binIds) = 0;

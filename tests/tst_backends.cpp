@@ -6,8 +6,10 @@
 // that goes away in the middle of a post.
 
 #include "aggregates.h"
+#include "boxwatch.h"
 #include "dataset.h"
 #include "exporter.h"
+#include "historydialog.h"
 #include "importcommand.h"
 #include "importwriter.h"
 #include "jetimport.h"
@@ -33,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -299,6 +302,40 @@ class TestBackends : public QObject {
             ds.setCurrentRow(rowOf(ds, QStringLiteral("电费")));
             ds.remove();
         }
+    }
+
+    // What a program that keeps no history writes: the sqlite3 shell on the
+    // file, on the server a session that turns recording off.
+    void changeWithoutHistory(const QString &backend, const QByteArray &sql)
+    {
+        if (backend == Postgres) {
+            PgConnection pg;
+            pg.setConnectionInfo(serverInfo());
+            pg.open();
+            pg.exec("BEGIN");
+            pg.exec("SELECT set_config('ledgora.recording', 'off', true)");
+            pg.exec(sql);
+            pg.exec("COMMIT");
+        } else {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(m_file->path().toUtf8().constData(), &db), SQLITE_OK);
+            const int rc = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+            QCOMPARE(rc, SQLITE_OK);
+        }
+    }
+
+    // The expense `item` as another computer reads it: "amount|remark".
+    QString expenseOf(const QString &backend, const QString &item)
+    {
+        auto c = openLedger(backend);
+        Dataset ds(c.get());
+        setKinds(ds);
+        ds.run(Statement::AllExpense);
+        const int row = rowOf(ds, item);
+        if (row < 0)
+            return QStringLiteral("none");
+        return ds.text(row, ds.fieldIndex("消费金额")) + u'|' + ds.text(row, ds.fieldIndex("备注"));
     }
 
     static void backends()
@@ -625,22 +662,7 @@ private slots:
         mine->history()->undo(); // theirs
         QVERIFY(!expensesSeen(backend).join(u'\n').contains(QStringLiteral("另一台电脑改的")));
 
-        const QByteArray update = "UPDATE expen SET 备注 = '别的程序改的' WHERE 消费者 = '" + item.toUtf8() + "'";
-        if (backend == Postgres) {
-            PgConnection pg;
-            pg.setConnectionInfo(serverInfo());
-            pg.open();
-            pg.exec("BEGIN");
-            pg.exec("SELECT set_config('ledgora.recording', 'off', true)");
-            pg.exec(update);
-            pg.exec("COMMIT");
-        } else {
-            sqlite3 *db = nullptr;
-            QCOMPARE(sqlite3_open(m_file->path().toUtf8().constData(), &db), SQLITE_OK);
-            const int rc = sqlite3_exec(db, update.constData(), nullptr, nullptr, nullptr);
-            sqlite3_close(db);
-            QCOMPARE(rc, SQLITE_OK);
-        }
+        changeWithoutHistory(backend, "UPDATE expen SET 备注 = '别的程序改的' WHERE 消费者 = '" + item.toUtf8() + "'");
         const QStringList seen = expensesSeen(backend);
         try {
             mine->history()->undo();
@@ -652,6 +674,189 @@ private slots:
         }
         QCOMPARE(expensesSeen(backend), seen);
         QVERIFY(mine->history()->nextUndo().has_value());
+    }
+
+    // In the window: an undo refused because its entry was changed
+    // elsewhere offers to set the step aside. Set aside, 撤销 offers the
+    // step before it, which is taken back and done again; the step set
+    // aside stays listed in 历史记录 with its reason, and its change stays
+    // in the ledger.
+    void refusedUndoSetAsideInTheWindow_data() { backends(); }
+    void refusedUndoSetAsideInTheWindow()
+    {
+        QFETCH(QString, backend);
+        MainWindowOptions options;
+        if (backend == Postgres)
+            options.server = serverInfo();
+        else
+            options.databaseName = m_file->path();
+        options.today = [] { return QDate(2024, 3, 5); };
+        MainWindow window(options);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        Dataset *ds = window.expenseList;
+        change(*ds, QStringLiteral("edit"));
+        change(*ds, QStringLiteral("post"));
+        changeWithoutHistory(backend, "UPDATE expen SET 备注 = '别的程序改的' WHERE 消费者 = '买菜'");
+        auto *undo = window.findChild<QAction *>(QStringLiteral("UndoAction"));
+        auto *redo = window.findChild<QAction *>(QStringLiteral("RedoAction"));
+        auto *menu = window.findChild<QMenu *>(QStringLiteral("EditMenu"));
+        emit menu->aboutToShow();
+        QCOMPARE(undo->text(), QStringLiteral("撤销 添加 2024-03-05 买菜 23.5"));
+
+        {
+            BoxWatch boxes(QStringLiteral("搁置这一步"));
+            undo->trigger();
+            QCoreApplication::processEvents();
+            QCOMPARE(boxes.texts.size(), 1);
+            QVERIFY2(boxes.texts.first().startsWith(QStringLiteral("无法撤销“添加 2024-03-05 买菜 23.5”")),
+                     qPrintable(boxes.texts.first()));
+            QVERIFY2(boxes.buttons.first().contains(QStringLiteral("搁置这一步")),
+                     qPrintable(boxes.buttons.first().join(u',')));
+        }
+        emit menu->aboutToShow();
+        QCOMPARE(undo->text(), QStringLiteral("撤销 修改 2024-02-29 电费 351.25"));
+        QCOMPARE(expenseOf(backend, QStringLiteral("买菜")), QStringLiteral("23.5|别的程序改的"));
+        {
+            HistoryDialog dialog(window.connection->history(), &window);
+            QListWidget *list = dialog.list();
+            QCOMPARE(list->count(), 2);
+            QVERIFY2(list->item(0)->text().startsWith(QStringLiteral("添加 2024-03-05 买菜 23.5    ")),
+                     qPrintable(list->item(0)->text()));
+            QVERIFY2(list->item(0)->text().contains(QStringLiteral("已搁置：撤销时发现记录“2024-03-05 买菜 23.5”已在别处被更改")),
+                     qPrintable(list->item(0)->text()));
+            if (qEnvironmentVariableIsSet("LEDGORA_SCREENSHOT"))
+                dialog.grab().save(qEnvironmentVariable("LEDGORA_SCREENSHOT"));
+        }
+
+        BoxWatch none;
+        undo->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(expenseOf(backend, QStringLiteral("电费")), QStringLiteral("350|闰年"));
+        emit menu->aboutToShow();
+        QVERIFY(!undo->isEnabled());
+        QCOMPARE(redo->text(), QStringLiteral("重做 修改 2024-02-29 电费 351.25"));
+        redo->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(expenseOf(backend, QStringLiteral("电费")), QStringLiteral("351.25|闰年"));
+        emit menu->aboutToShow();
+        QVERIFY(!redo->isEnabled());
+        QCOMPARE(undo->text(), QStringLiteral("撤销 修改 2024-02-29 电费 351.25"));
+        QCOMPARE(none.texts, QStringList());
+        QCOMPARE(expenseOf(backend, QStringLiteral("买菜")), QStringLiteral("23.5|别的程序改的"));
+    }
+
+    // A refused undo or redo, set aside: the refusal names the step and why;
+    // set aside, undo and redo pass over it both ways (the step before it
+    // taken back and done again, or the step after it done again), the
+    // ledger keeps what the step left, and the history keeps the step and
+    // its reason for another program too, also past a new step that drops
+    // the undone ones.
+    void refusedStepSetAside_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("undoing");
+        for (const QString &b : {Sqlite, Postgres}) {
+            QTest::addRow("%s undo", qPrintable(b)) << b << true;
+            QTest::addRow("%s redo", qPrintable(b)) << b << false;
+        }
+    }
+    void refusedStepSetAside()
+    {
+        QFETCH(QString, backend);
+        QFETCH(bool, undoing);
+        auto mine = openLedger(backend);
+        Dataset ds(mine.get());
+        setKinds(ds);
+        ds.run(Statement::AllExpense);
+        change(ds, QStringLiteral("edit")); // 电费 350 → 351.25
+        change(ds, QStringLiteral("post")); // 买菜 added
+        LedgerHistory *history = mine->history();
+        const QList<HistoryStep> made = history->steps();
+        QCOMPARE(made.size(), 2);
+        const qint64 edit = made[1].id, post = made[0].id;
+        if (!undoing) {
+            history->undo();
+            history->undo();
+        }
+        // Undoing, the newest step's entry is changed elsewhere; redoing,
+        // the oldest undone step's.
+        const QString item = undoing ? QStringLiteral("买菜") : QStringLiteral("电费");
+        changeWithoutHistory(backend, "UPDATE expen SET 备注 = '别的程序改的' WHERE 消费者 = '" + item.toUtf8() + "'");
+        const QStringList seen = expensesSeen(backend);
+        const qint64 refused = undoing ? post : edit;
+        QString reason;
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                undoing ? history->undo() : history->redo();
+                QFAIL("taken over another program's change");
+            } catch (const HistoryConflict &e) {
+                QCOMPARE(e.step(), refused);
+                QCOMPARE(e.undoing(), undoing);
+                reason = e.reason();
+            }
+        }
+        QVERIFY2(reason.startsWith(undoing ? QStringLiteral("撤销时") : QStringLiteral("重做时")), qPrintable(reason));
+        QVERIFY2(reason.contains(item), qPrintable(reason));
+        QCOMPARE(expensesSeen(backend), seen);
+
+        history->setAside(refused, reason);
+        history->setAside(refused, QStringLiteral("第二个原因不算"));
+        QCOMPARE(expensesSeen(backend), seen);
+        if (undoing) {
+            QCOMPARE(history->nextUndo().value_or(HistoryStep()).id, edit);
+            QVERIFY(!history->nextRedo());
+            history->undo();
+            QCOMPARE(expenseOf(backend, QStringLiteral("电费")), QStringLiteral("350|闰年"));
+            QVERIFY(!history->nextUndo());
+            QCOMPARE(history->nextRedo().value_or(HistoryStep()).id, edit);
+            history->redo();
+            QCOMPARE(expenseOf(backend, QStringLiteral("电费")), QStringLiteral("351.25|闰年"));
+            QVERIFY(!history->nextRedo());
+            QCOMPARE(expenseOf(backend, QStringLiteral("买菜")), QStringLiteral("23.5|别的程序改的"));
+        } else {
+            QVERIFY(!history->nextUndo());
+            QCOMPARE(history->nextRedo().value_or(HistoryStep()).id, post);
+            history->redo();
+            QCOMPARE(expenseOf(backend, QStringLiteral("买菜")), QStringLiteral("23.5|"));
+            QVERIFY(!history->nextRedo());
+            QCOMPARE(history->nextUndo().value_or(HistoryStep()).id, post);
+            history->undo();
+            QCOMPARE(expenseOf(backend, QStringLiteral("买菜")), QStringLiteral("none"));
+            QCOMPARE(history->nextRedo().value_or(HistoryStep()).id, post);
+            QCOMPARE(expenseOf(backend, QStringLiteral("电费")), QStringLiteral("350|别的程序改的"));
+        }
+
+        // Another program finds the step set aside, with its reason, and
+        // takes the same way.
+        auto theirs = openLedger(backend);
+        const QList<HistoryStep> listed = theirs->history()->steps();
+        QCOMPARE(listed.size(), 2);
+        const HistoryStep aside = listed[0].id == refused ? listed[0] : listed[1];
+        QCOMPARE(aside.id, refused);
+        QVERIFY(aside.setAside);
+        QCOMPARE(aside.asideReason, reason);
+        QCOMPARE(aside.undone, !undoing);
+        QVERIFY(qAbs(aside.asideMade.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+        QCOMPARE(theirs->history()->nextUndo().has_value(), undoing);
+        QCOMPARE(theirs->history()->nextRedo().has_value(), !undoing);
+
+        // A new step drops the undone steps behind it, but not the step set
+        // aside, which is kept for its reason.
+        if (undoing)
+            history->undo();
+        Dataset again(mine.get());
+        setKinds(again);
+        again.run(Statement::AllExpense);
+        again.setCurrentRow(rowOf(again, QStringLiteral("房租")));
+        again.edit();
+        again.setFieldText(again.fieldIndex("备注"), QStringLiteral("新的一步"));
+        again.post();
+        QVERIFY(!history->nextRedo());
+        QStringList left;
+        for (const HistoryStep &step : history->steps())
+            left << QStringLiteral("%1 %2").arg(step.label, step.setAside ? QStringLiteral("搁置") : QString());
+        QCOMPARE(left, (QStringList{"修改 2024-07-04 房租 1700.5 ", made[undoing ? 0 : 1].label + " 搁置"}));
     }
 
     // A deleted entry waits in the recycle bin; restoring puts it back and

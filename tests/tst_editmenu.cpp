@@ -16,6 +16,7 @@
 #include "ledgerhistory.h"
 #include "recyclebindialog.h"
 #include "mainwindow.h"
+#include "typing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,11 +28,15 @@
 #include <QPlainTextEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
+#include <QWindow>
 
 #include <memory>
 
@@ -94,6 +99,44 @@ class TestEditMenu : public QObject {
         QCoreApplication::processEvents();
     }
     int expenseCount() const { return fixture->value(QStringLiteral("select count(*) from expen")).toInt(); }
+    // The expense table as the file holds it, one "amount|date|item|remark" a row ("NULL" for empty).
+    QStringList expenseFile() const
+    {
+        QStringList out;
+        for (const QVariantList &r : fixture->rows(QStringLiteral("select 消费金额, 消费日期, 消费者, 备注 from expen order by id"))) {
+            QStringList cells;
+            for (const QVariant &v : r)
+                cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+    // A click on a cell of the expense grid (columns: amount, item, date, remark).
+    void clickCell(qint64 id, int column)
+    {
+        GridModel *model = widget<DbGrid>("cxGrid2")->model();
+        model->arrangeNow();
+        const QModelIndex at = model->indexOfDatasetRow(rowOf(expenses(), id), column);
+        expenseGrid()->scrollTo(at);
+        QTest::mouseClick(expenseGrid()->viewport(), Qt::LeftButton, {}, expenseGrid()->visualRect(at).center());
+    }
+    // One click on a cell of the highlighted row opens its editor.
+    QWidget *openCellByClick(qint64 id, int column)
+    {
+        clickCell(id, column == 0 ? 1 : 0);
+        clickCell(id, column);
+        GridModel *model = widget<DbGrid>("cxGrid2")->model();
+        const QModelIndex at = model->indexOfDatasetRow(rowOf(expenses(), id), column);
+        // The view opens it after the double-click time, to tell a double click.
+        return QTest::qWaitFor([&] { return expenseGrid()->indexWidget(at) != nullptr; }, 10000)
+                   ? expenseGrid()->indexWidget(at)
+                   : nullptr;
+    }
+    void navigator(const char *button)
+    {
+        QTest::mouseClick(widget<QWidget>("cxDBNavigator2")->findChild<QWidget *>(button), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    }
 
 private slots:
     void init()
@@ -231,6 +274,101 @@ private slots:
         expenses()->cancel();
     }
 
+    // Once an entry is saved, Ctrl+Z and Ctrl+Y are the ledger's wherever
+    // the focus stayed (the field typed last, or a cell's editor opened by
+    // one click on the saved row): the post is taken back and done again,
+    // and the box's own undo never takes the typing back into an entry
+    // that a later click would save.
+    void ctrlZAfterSaveUndoesThePost_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("remark") << "cxDBMemo2";
+        QTest::newRow("item") << "cxDBTextEdit2";
+        QTest::newRow("amount") << "cxDBCalcEdit2";
+        QTest::newRow("date") << "cxDBDateEdit2";
+        QTest::newRow("the saved row's remark cell") << "cell";
+    }
+    void ctrlZAfterSaveUndoesThePost()
+    {
+        QFETCH(QString, focus);
+        const QStringList before = expenseFile();
+        expenses()->setCurrentRow(rowOf(expenses(), april));
+        navigator("insertButton");
+        const QList<QPair<const char *, QString>> typed = {
+            {"cxDBCalcEdit2", QStringLiteral("12.5")},
+            {"cxDBDateEdit2", QStringLiteral("2024-03-20")},
+            {"cxDBTextEdit2", QStringLiteral("午饭")},
+            {"cxDBMemo2", QStringLiteral("和同事")},
+        };
+        QList<QPair<const char *, QString>> order;
+        for (const auto &field : typed)
+            (focus == QLatin1String(field.first) ? order.append(field) : order.prepend(field));
+        for (const auto &[name, text] : order) {
+            auto *w = widget<QWidget>(name);
+            w->setFocus();
+            Typing::type(w, text);
+        }
+        navigator("postButton");
+        const QString saved = QStringLiteral("12.5|2024-03-20|午饭|和同事");
+        QCOMPARE(expenseFile(), before + QStringList{saved});
+        const qint64 added = fixture->value(QStringLiteral("select max(id) from expen")).toLongLong();
+        QWidget *target = focus == QLatin1String("cell") ? openCellByClick(added, 3) : widget<QWidget>(focus.toLatin1());
+        QVERIFY(target);
+        target->setFocus();
+
+        keys(target, Qt::ControlModifier);
+        QCOMPARE(expenseFile(), before);
+        QCOMPARE(expenses()->state(), Dataset::State::Browse);
+        QCOMPARE(rowOf(expenses(), added), -1);
+        clickCell(rent, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(expenseFile(), before);
+        QCOMPARE(expenses()->state(), Dataset::State::Browse);
+
+        QWidget *again = focus == QLatin1String("cell") ? expenseGrid() : target;
+        again->setFocus();
+        keys(again, Qt::ControlModifier, Qt::Key_Y);
+        QCOMPARE(expenseFile(), before + QStringList{saved});
+        QCOMPARE(expenses()->state(), Dataset::State::Browse);
+    }
+
+    // The box's own undo holds only the typing of the entry it shows now:
+    // after a save, on the same entry or on another one with the same
+    // remark, Ctrl+Z in the remark while another field is being typed
+    // takes back nothing that was saved.
+    void boxUndoKeepsToTheEntryTyped_data()
+    {
+        QTest::addColumn<bool>("sameEntry");
+        QTest::newRow("the entry saved") << true;
+        QTest::newRow("another entry, the same remark") << false;
+    }
+    void boxUndoKeepsToTheEntryTyped()
+    {
+        QFETCH(bool, sameEntry);
+        auto *memo = widget<QPlainTextEdit>("cxDBMemo2");
+        auto *item = widget<QLineEdit>("cxDBTextEdit2");
+        clickCell(rent, 1);
+        memo->setFocus();
+        Typing::type(memo, QStringLiteral("<b>不是粗体</b>")); // the remark 买菜 has
+        navigator("postButton");
+        const QStringList saved = expenseFile();
+        if (!sameEntry)
+            clickCell(groceries, 1);
+        item->setFocus();
+        QTest::keyClick(item, Qt::Key_End);
+        Typing::type(item, QStringLiteral("了"));
+        QCOMPARE(expenses()->state(), Dataset::State::Edit);
+        memo->setFocus();
+        keys(memo, Qt::ControlModifier);
+        QCOMPARE(memo->toPlainText(), QStringLiteral("<b>不是粗体</b>"));
+        navigator("postButton");
+        QStringList expected = saved;
+        const int row = sameEntry ? 1 : 0;
+        expected[row].replace(sameEntry ? QStringLiteral("房租") : QStringLiteral("买菜"),
+                              sameEntry ? QStringLiteral("房租了") : QStringLiteral("买菜了"));
+        QCOMPARE(expenseFile(), expected);
+    }
+
     // An undo while an entry is being typed keeps what was typed; the list
     // takes the restored entry once the typed one is saved.
     void entryBeingTypedIsKept()
@@ -302,6 +440,71 @@ private slots:
         QCOMPARE(fixture->value(QStringLiteral("select 消费金额 from expen where id = ?"), {groceries}).toString(),
                  QStringLiteral("1"));
         QCOMPARE(action("UndoAction")->text(), QStringLiteral("撤销 删除 2024-03-05 买菜 23.5"));
+    }
+
+    // A refused undo, from the menu or from the history window, closes its
+    // progress window before the message comes: the message stays the
+    // window on top however long it is left open (the progress window came
+    // up over it after half a second, and blocked it), and a click on its
+    // 关闭 closes it.
+    void refusalComesAfterTheProgress_data()
+    {
+        QTest::addColumn<bool>("fromHistoryWindow");
+        QTest::newRow("编辑 › 撤销") << false;
+        QTest::newRow("历史记录 › 撤销到此步") << true;
+    }
+    void refusalComesAfterTheProgress()
+    {
+        QFETCH(bool, fromHistoryWindow);
+        deleteExpense(groceries);
+        fixture->exec(QStringLiteral("insert into expen (id, 消费金额) values (?, '1')"), {groceries});
+        errors.reset(); // the real message box
+        QString shown;
+        QStringList onTop;
+        bool progressLeft = true, closed = false;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            watch.stop();
+            shown = box->text();
+            const auto progress = [] {
+                for (QWidget *w : QApplication::topLevelWidgets())
+                    if (qobject_cast<QProgressDialog *>(w))
+                        return true;
+                return false;
+            };
+            progressLeft = progress();
+            QTest::qWait(1000); // twice the time a progress window waits to come up
+            progressLeft = progressLeft || progress();
+            onTop << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className()
+                                                         : "none");
+            // Through the window system, which keeps a blocked window from input.
+            QAbstractButton *ok = box->escapeButton();
+            QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
+            closed = QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
+            if (!closed) // unblock the test
+                box->done(QMessageBox::Ok);
+        });
+        watch.start();
+        std::unique_ptr<HistoryDialog> dialog;
+        if (fromHistoryWindow) {
+            dialog = std::make_unique<HistoryDialog>(history(), form.get());
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+            QTest::mouseClick(dialog->findChild<QPushButton *>("UndoToButton"), Qt::LeftButton);
+        } else {
+            action("UndoAction")->trigger();
+        }
+        errors = std::make_unique<ErrorCatcher>();
+        QVERIFY2(shown.startsWith(QStringLiteral("无法撤销“删除 2024-03-05 买菜 23.5”")), qPrintable(shown));
+        QVERIFY(!progressLeft);
+        QCOMPARE(onTop, QStringList{"QMessageBox"});
+        QVERIFY(closed);
+        QCOMPARE(fixture->value(QStringLiteral("select 消费金额 from expen where id = ?"), {groceries}).toString(),
+                 QStringLiteral("1"));
     }
 
     void historyWindowJumpsBack()

@@ -223,6 +223,45 @@ private slots:
         QCOMPARE(errors->take(), QStringList());
     }
 
+    // A cell's editor opened by one click on the highlighted row holds the
+    // whole stored text, however long (another program may have written
+    // it): leaving it untouched writes nothing and starts no change.
+    void oneClickCellEditorKeepsLongText_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("sqlColumn");
+        QTest::addColumn<QString>("stored");
+        const QString digits(40000, u'7');
+        QTest::newRow("item") << int(Item) << "进帐人" << digits;
+        QTest::newRow("amount") << int(Amount) << "本次进帐" << digits;
+        // Still a February date, for the month shown.
+        QTest::newRow("date") << int(Date) << "进帐时间" << QStringLiteral("2024-02-20 ") + digits;
+    }
+
+    void oneClickCellEditorKeepsLongText()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, sqlColumn);
+        QFETCH(QString, stored);
+        fixture->exec(QStringLiteral("update gain set %1 = ? where id = 2").arg(sqlColumn), {stored});
+        widget<QLineEdit>("Edit1")->setText(QStringLiteral("2024"));
+        widget<QComboBox>("ComboBox5")->setCurrentText(QStringLiteral("2"));
+        QTest::mouseClick(widget<QPushButton>("Button5"), Qt::LeftButton); // the list read again
+        const QStringList before = file();
+        clickRow(1);
+        QAbstractItemView *view = grid()->view();
+        const QModelIndex at = cell(1, column);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+        QTRY_VERIFY(view->indexWidget(at));
+        clickRow(0);
+        QCoreApplication::processEvents();
+        QVERIFY(!view->indexWidget(cell(1, column)));
+        QCOMPARE(income()->state(), Dataset::State::Browse);
+        QCOMPARE(file(), before);
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(questions, QStringList());
+    }
+
     // A refused amount in the entry box: leaving the editor says nothing,
     // each attempt to save or move says it once, and the entry stays with
     // what was typed until it is corrected.

@@ -86,13 +86,13 @@ void EditMenu::updateActions()
 
 void EditMenu::undo()
 {
-    HistoryProgress::run(m_window, QStringLiteral("正在撤销…"), [this](const LedgerHistory::Progress &p) { m_history->undo(p); });
+    HistoryProgress::run(m_window, m_history, QStringLiteral("正在撤销…"), [this](const LedgerHistory::Progress &p) { m_history->undo(p); });
     updateActions();
 }
 
 void EditMenu::redo()
 {
-    HistoryProgress::run(m_window, QStringLiteral("正在重做…"), [this](const LedgerHistory::Progress &p) { m_history->redo(p); });
+    HistoryProgress::run(m_window, m_history, QStringLiteral("正在重做…"), [this](const LedgerHistory::Progress &p) { m_history->redo(p); });
     updateActions();
 }
 

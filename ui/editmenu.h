@@ -13,9 +13,10 @@ class QMenu;
 // the menu FileMenu, or first in the bar when there is none.
 //
 // Shortcuts: Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo, for the whole
-// window. A text field that has the focus keeps these keys for its own
-// typing (Qt gives them to it first); the menu reaches the ledger from
-// anywhere.
+// window. A field of an entry keeps these keys for its own typing only
+// while that entry is being typed (UndoKeys); once it is saved they take
+// the save back. Other text fields (the year of a month filter) keep them
+// for their own typing; the menu reaches the ledger from anywhere.
 class EditMenu : public QObject {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "errorreport.h"
 #include "historyprogress.h"
 #include "ledgerhistory.h"
+#include "shorttext.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -13,6 +14,9 @@
 namespace {
 constexpr int StepId = Qt::UserRole;
 constexpr int Undone = Qt::UserRole + 1;
+constexpr int SetAside = Qt::UserRole + 2;
+
+QString localTime(const QDateTime &utc) { return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 } // namespace
 
 HistoryDialog::HistoryDialog(LedgerHistory *history, QWidget *parent)
@@ -20,9 +24,11 @@ HistoryDialog::HistoryDialog(LedgerHistory *history, QWidget *parent)
 {
     setObjectName(QStringLiteral("HistoryDialog"));
     setWindowTitle(QStringLiteral("历史记录"));
-    resize(520, 400);
+    resize(640, 400);
     auto *layout = new QVBoxLayout(this);
-    auto *note = new QLabel(QStringLiteral("灰色的步骤已撤销，可以重做。选中一步，可一次撤销或重做到这一步。"), this);
+    auto *note = new QLabel(QStringLiteral("灰色的步骤已撤销，可以重做。选中一步，可一次撤销或重做到这一步。"
+                                           "搁置的步骤（斜体）不再撤销或重做，后面写着搁置的原因。"),
+                            this);
     note->setWordWrap(true);
     layout->addWidget(note);
     m_list = new QListWidget(this);
@@ -51,13 +57,26 @@ void HistoryDialog::reload()
     int firstDone = -1;
     for (const HistoryStep &step : steps) {
         // QListWidgetItem shows its text as plain text.
-        auto *item = new QListWidgetItem(
-            step.label + QStringLiteral("    ") + step.made.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                + (step.undone ? QStringLiteral("（已撤销）") : QString()),
-            m_list);
+        QString text = step.label + QStringLiteral("    ") + localTime(step.made);
+        // The reason on a line of its own (not wrapped: laying out ten
+        // thousand steps wrapped takes a visible while), whole in the tip.
+        if (step.setAside)
+            text += QStringLiteral("\n（%1已搁置：%2）")
+                        .arg(step.undone ? QStringLiteral("已撤销，") : QString(), step.asideReason);
+        else if (step.undone)
+            text += QStringLiteral("（已撤销）");
+        auto *item = new QListWidgetItem(text, m_list);
         item->setData(StepId, step.id);
         item->setData(Undone, step.undone);
-        if (step.undone)
+        item->setData(SetAside, step.setAside);
+        if (step.setAside) {
+            QFont italic = item->font();
+            italic.setItalic(true);
+            item->setFont(italic);
+            item->setToolTip(ShortText::plainToolTip(
+                QStringLiteral("%1 搁置：%2").arg(localTime(step.asideMade), step.asideReason)));
+        }
+        if (step.undone || step.setAside)
             item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
         else if (firstDone < 0)
             firstDone = m_list->count() - 1;
@@ -69,26 +88,27 @@ void HistoryDialog::reload()
 void HistoryDialog::updateButtons()
 {
     const QListWidgetItem *item = m_list->currentItem();
-    m_undoTo->setEnabled(item && !item->data(Undone).toBool());
-    m_redoTo->setEnabled(item && item->data(Undone).toBool());
+    const bool takes = item && !item->data(SetAside).toBool();
+    m_undoTo->setEnabled(takes && !item->data(Undone).toBool());
+    m_redoTo->setEnabled(takes && item->data(Undone).toBool());
 }
 
 void HistoryDialog::undoToSelected()
 {
     const QListWidgetItem *item = m_list->currentItem();
-    if (!item || item->data(Undone).toBool())
+    if (!item || item->data(Undone).toBool() || item->data(SetAside).toBool())
         return;
     const qint64 id = item->data(StepId).toLongLong();
-    HistoryProgress::run(this, QStringLiteral("正在撤销…"), [&](const LedgerHistory::Progress &p) { m_history->undoTo(id, p); });
+    HistoryProgress::run(this, m_history, QStringLiteral("正在撤销…"), [&](const LedgerHistory::Progress &p) { m_history->undoTo(id, p); });
     reload();
 }
 
 void HistoryDialog::redoToSelected()
 {
     const QListWidgetItem *item = m_list->currentItem();
-    if (!item || !item->data(Undone).toBool())
+    if (!item || !item->data(Undone).toBool() || item->data(SetAside).toBool())
         return;
     const qint64 id = item->data(StepId).toLongLong();
-    HistoryProgress::run(this, QStringLiteral("正在重做…"), [&](const LedgerHistory::Progress &p) { m_history->redoTo(id, p); });
+    HistoryProgress::run(this, m_history, QStringLiteral("正在重做…"), [&](const LedgerHistory::Progress &p) { m_history->redoTo(id, p); });
     reload();
 }

@@ -10,7 +10,9 @@ class QPushButton;
 // redone) above the done ones, newest first. "撤销到此步" takes back the
 // chosen done step and every step after it; "重做到此步" does the undone
 // steps again up to the chosen one; each is one transaction, refused as a
-// whole when an entry was changed elsewhere.
+// whole when an entry was changed elsewhere (and then offering to set the
+// refused step aside, see HistoryProgress). A step set aside is shown in
+// italics with the reason it was set aside; undo and redo pass over it.
 class HistoryDialog : public QDialog {
     Q_OBJECT
 public:

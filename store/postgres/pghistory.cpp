@@ -11,13 +11,23 @@ using Kind = LedgerError::Kind;
 namespace {
 
 // A step's fields and, for one without a name, what its first change did
-// and how many changes it has, as the history lists show it.
+// and how many changes it has, as the history lists show it; then why and
+// when it was set aside (its row of seq -1, a), or NULL.
 const char StepColumns[] =
     "SELECT s.step, s.label, to_char(s.made AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS.MS'), s.undone, "
     "(SELECT count(*) FROM ledgora_history WHERE step = s.step AND seq > 0), "
     "c.old_row IS NULL, c.new_row IS NULL, c.old_amount, c.old_date, c.old_item, c.old_remark, "
-    "c.new_amount, c.new_date, c.new_item, c.new_remark "
-    "FROM ledgora_history s LEFT JOIN ledgora_history c ON c.step = s.step AND c.seq = 1 ";
+    "c.new_amount, c.new_date, c.new_item, c.new_remark, "
+    "a.label, to_char(a.made AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS.MS') "
+    "FROM ledgora_history s LEFT JOIN ledgora_history c ON c.step = s.step AND c.seq = 1 "
+    "LEFT JOIN ledgora_history a ON a.step = s.step AND a.seq = -1 ";
+
+// The newest done step that is not set aside, or 0, as the server's
+// ledgora_last_done() gives it; written out here so that the program's own
+// statements hold also on a server whose functions predate steps set aside.
+#define LastDone                                                                                                   \
+    "coalesce((SELECT d.step FROM ledgora_history d WHERE d.seq = 0 AND NOT d.undone AND NOT EXISTS "              \
+    "(SELECT 1 FROM ledgora_history x WHERE x.step = d.step AND x.seq = -1) ORDER BY d.step DESC LIMIT 1), 0)"
 
 bool isTrue(const PgResult &r, int row, int column) { return r.raw(row, column) == "t"; }
 
@@ -39,6 +49,9 @@ HistoryStep stepAt(const PgResult &r, int row)
     if (step.label.isEmpty())
         step.label = describeChanges(r.value(row, 4).toLongLong(), isTrue(r, row, 5), isTrue(r, row, 6),
                                      valuesAt(r, row, 7), valuesAt(r, row, 11));
+    step.setAside = !r.isNull(row, 16);
+    step.asideReason = r.value(row, 15).toString();
+    step.asideMade = fromStored(r.value(row, 16).toString());
     return step;
 }
 
@@ -93,19 +106,20 @@ std::optional<HistoryStep> PgHistory::oneStep(const QByteArray &where)
 
 std::optional<HistoryStep> PgHistory::nextUndo()
 {
-    return oneStep("WHERE s.seq = 0 AND NOT s.undone ORDER BY s.step DESC LIMIT 1");
+    return oneStep("WHERE s.seq = 0 AND NOT s.undone AND a.step IS NULL ORDER BY s.step DESC LIMIT 1");
 }
 
 std::optional<HistoryStep> PgHistory::nextRedo()
 {
-    return oneStep("WHERE s.seq = 0 AND s.undone AND s.step > ledgora_last_done() ORDER BY s.step LIMIT 1");
+    return oneStep("WHERE s.seq = 0 AND s.undone AND a.step IS NULL AND s.step > " LastDone
+                   " ORDER BY s.step LIMIT 1");
 }
 
 QList<HistoryStep> PgHistory::steps()
 {
     const PgResult r = m_pg.exec(QByteArray(StepColumns)
-                                     + "WHERE s.seq = 0 AND (NOT s.undone OR s.step > ledgora_last_done()) "
-                                       "ORDER BY s.undone DESC, s.step DESC",
+                                     + "WHERE s.seq = 0 AND (NOT s.undone OR s.step > " LastDone
+                                       " OR a.step IS NOT NULL) ORDER BY s.undone AND a.step IS NULL DESC, s.step DESC",
                                  {}, PgConnection::Retry::OnLostConnection);
     QList<HistoryStep> list;
     list.reserve(r.rowCount());
@@ -120,8 +134,10 @@ int PgHistory::move(bool undoing, std::optional<qint64> until, const LedgerHisto
     int taken = 0;
     inTransaction([&] {
         // Undone steps that a newer step left behind can never be redone.
-        m_pg.exec("DELETE FROM ledgora_history WHERE step IN (SELECT step FROM ledgora_history "
-                  "WHERE seq = 0 AND undone AND step < ledgora_last_done())");
+        // One set aside stays, for its reason.
+        m_pg.exec("DELETE FROM ledgora_history WHERE step IN (SELECT b.step FROM ledgora_history b "
+                  "WHERE b.seq = 0 AND b.undone AND b.step < " LastDone " AND NOT EXISTS "
+                  "(SELECT 1 FROM ledgora_history x WHERE x.step = b.step AND x.seq = -1))");
         int done = 0;
         taken = LedgerHistory::walk(
             undoing, until, [&] { return undoing ? nextUndo() : nextRedo(); },
@@ -148,7 +164,7 @@ int PgHistory::move(bool undoing, std::optional<qint64> until, const LedgerHisto
                                                          : "SELECT old_amount, old_date, old_item, old_remark FROM "
                                                            "ledgora_history WHERE step = $1 AND seq = $2",
                                                  {step, PgParam::bigint(r.value(0, 1).toLongLong())});
-                    throw conflictError(undoing, next.label, c.rowCount() ? valuesAt(c, 0, 0) : Values());
+                    throw conflictError(undoing, next.id, next.label, c.rowCount() ? valuesAt(c, 0, 0) : Values());
                 }
                 const PgResult rows =
                     m_pg.exec("SELECT tbl, old_row, new_row FROM ledgora_history WHERE step = $1 AND seq > 0", {step});
@@ -163,6 +179,19 @@ int PgHistory::move(bool undoing, std::optional<qint64> until, const LedgerHisto
             });
     });
     return taken;
+}
+
+void PgHistory::setAside(qint64 stepId, const QString &reason)
+{
+    // One statement, its own transaction: the step's row of seq -1, unless
+    // it has one (the first reason stays).
+    const PgResult r = m_pg.exec("WITH step AS (SELECT step FROM ledgora_history WHERE step = $1 AND seq = 0), "
+                                 "aside AS (INSERT INTO ledgora_history (step, seq, label, made) "
+                                 "SELECT step, -1, $2, now() FROM step ON CONFLICT (step, seq) DO NOTHING) "
+                                 "SELECT count(*) FROM step",
+                                 {PgParam::bigint(stepId), PgParam::string(reason)});
+    if (r.value(0, 0).toLongLong() == 0)
+        throw LedgerError(Kind::State, QStringLiteral("这一步已不在历史记录里，没有搁置。"));
 }
 
 QList<BinEntry> PgHistory::binEntries()

@@ -10,7 +10,9 @@ class PgConnection;
 // writes, one step per transaction). Undo and redo run the server's
 // ledgora_take_step(), which changes a row only when it still holds what
 // the step left, inside one transaction of their own; anything else rolls
-// the whole transaction back. Values travel as bound parameters only.
+// the whole transaction back. A step set aside has a row of seq -1 there
+// (why in label, when in made), as on the file. Values travel as bound
+// parameters only.
 class PgHistory : public ServerHistory {
 public:
     explicit PgHistory(PgConnection &pg) : m_pg(pg) {}
@@ -21,6 +23,7 @@ public:
     QList<HistoryStep> steps() override;
     int move(bool undoing, std::optional<qint64> until, const LedgerHistory::Progress &progress,
              QHash<QString, QList<qint64>> &touched) override;
+    void setAside(qint64 stepId, const QString &reason) override;
     QList<BinEntry> binEntries() override;
     QHash<QString, QList<qint64>> restore(const QList<qint64> &binIds) override;
     void emptyBin(const QList<qint64> &binIds) override;

@@ -95,7 +95,10 @@ CREATE OR REPLACE TRIGGER expen_changed
 -- Undo and redo (ledgora_take_step) change a row only when it still holds
 -- what the step left, so one computer's undo never overwrites another's
 -- change. Rows of ledgora_history: seq 0 describes the step, seq 1, 2, ...
--- are its row changes (table, old and new id, old and new values).
+-- are its row changes (table, old and new id, old and new values). A step
+-- whose undo or redo was refused may be set aside by the user: a row of
+-- seq -1 holds why (label) and when (made); undo and redo then pass over
+-- the step, which stays as it is and goes when the step is trimmed.
 CREATE SEQUENCE IF NOT EXISTS ledgora_history_step;
 CREATE TABLE IF NOT EXISTS ledgora_history (
   step       bigint NOT NULL,
@@ -138,25 +141,27 @@ CREATE OR REPLACE FUNCTION ledgora_limit(setting text, fallback integer) RETURNS
   AS $$ SELECT coalesce((SELECT CASE WHEN value ~ '^\s*[0-9]{1,8}\s*$' THEN trim(value)::integer END
                          FROM ledgora_setting WHERE name = setting), fallback) $$;
 
--- The newest done step, or 0: the undone steps above it can be redone,
--- those below it were left behind by a newer step.
+-- The newest done step that is not set aside, or 0: the undone steps above
+-- it can be redone, those below it were left behind by a newer step.
 CREATE OR REPLACE FUNCTION ledgora_last_done() RETURNS bigint
   LANGUAGE sql STABLE
-  AS $$ SELECT coalesce((SELECT step FROM ledgora_history WHERE seq = 0 AND NOT undone
-                         ORDER BY step DESC LIMIT 1), 0) $$;
+  AS $$ SELECT coalesce((SELECT d.step FROM ledgora_history d WHERE d.seq = 0 AND NOT d.undone
+                           AND NOT EXISTS (SELECT 1 FROM ledgora_history a WHERE a.step = d.step AND a.seq = -1)
+                         ORDER BY d.step DESC LIMIT 1), 0) $$;
 
 -- Drops what the history no longer keeps: steps past history_days, the
--- oldest beyond history_steps, undone steps left behind for good, and bin
--- entries past bin_days.
+-- oldest beyond history_steps, undone steps left behind for good (not one
+-- set aside, which stays for its reason), and bin entries past bin_days.
 CREATE OR REPLACE FUNCTION ledgora_trim() RETURNS void
   LANGUAGE plpgsql
   AS $$
 BEGIN
   DELETE FROM ledgora_history WHERE step IN (
-    SELECT step FROM ledgora_history WHERE seq = 0 AND (
-      made < now() - make_interval(days => ledgora_limit('history_days', 90))
-      OR step <= (SELECT max(step) FROM ledgora_history) - greatest(1, ledgora_limit('history_steps', 10000))
-      OR (undone AND step < ledgora_last_done())));
+    SELECT s.step FROM ledgora_history s WHERE s.seq = 0 AND (
+      s.made < now() - make_interval(days => ledgora_limit('history_days', 90))
+      OR s.step <= (SELECT max(step) FROM ledgora_history) - greatest(1, ledgora_limit('history_steps', 10000))
+      OR (s.undone AND s.step < ledgora_last_done()
+          AND NOT EXISTS (SELECT 1 FROM ledgora_history a WHERE a.step = s.step AND a.seq = -1))));
   DELETE FROM ledgora_bin WHERE deleted < now() - make_interval(days => ledgora_limit('bin_days', 30));
 END $$;
 

@@ -41,6 +41,23 @@ bool askReopen(const QString &message, const QString &detail, QWidget *parent)
     return reopen && box->clickedButton() == reopen;
 }
 
+bool offer(const QString &message, const QString &action, QWidget *parent)
+{
+    if (handler() || detailedHandler()) {
+        show(message);
+        return false;
+    }
+    const std::unique_ptr<QMessageBox> box =
+        makeBox(message, QString(), parent ? parent : QApplication::activeWindow());
+    box->setStandardButtons(QMessageBox::NoButton);
+    QPushButton *chosen = box->addButton(action, QMessageBox::AcceptRole);
+    QPushButton *close = box->addButton(QStringLiteral("关闭"), QMessageBox::RejectRole);
+    box->setDefaultButton(close);
+    box->setEscapeButton(close);
+    box->exec();
+    return box->clickedButton() == chosen;
+}
+
 void setHandler(Handler h) { handler() = std::move(h); }
 void setDetailedHandler(DetailedHandler h) { detailedHandler() = std::move(h); }
 

@@ -47,6 +47,13 @@ void setReopener(Reopener reopener);
 // user chose to reopen.
 bool askReopen(const QString &message, const QString &detail, QWidget *parent);
 
+// Reports an error and offers one thing to do about it: the box has a
+// button captioned `action` (e.g. "搁置这一步") beside "关闭", which is the
+// default and the answer to Escape. Returns whether the user chose
+// `action`. With a handler set (tests) the message goes to it and nothing
+// is chosen.
+bool offer(const QString &message, const QString &action, QWidget *parent);
+
 // Runs `work`; a LedgerError or any other exception it throws is reported.
 // Returns true when `work` ran to its end.
 bool guard(const std::function<void()> &work);

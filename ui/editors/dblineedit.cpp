@@ -3,6 +3,7 @@
 #include "errorreport.h"
 #include "dropdown.h"
 #include "fieldlink.h"
+#include "undokeys.h"
 
 #include <QKeyEvent>
 #include <QStyle>
@@ -17,7 +18,11 @@ DbLineEdit::DbLineEdit(DataSource *source, const QString &field, QWidget *parent
     // edit's usual limit of 32767 characters would cut a long text off
     // silently (and write it back cut off on the next keystroke).
     setMaxLength(std::numeric_limits<int>::max());
-    connect(m_link, &FieldLink::changed, this, &DbLineEdit::load);
+    connect(m_link, &FieldLink::changed, this, [this](bool moved) {
+        load();
+        if (moved)
+            forgetTyping();
+    });
     connect(this, &QLineEdit::textEdited, this, &DbLineEdit::typed);
     load();
 }
@@ -37,6 +42,17 @@ void DbLineEdit::load()
     const QString shown = m_link->text();
     if (shown != text())
         setText(shown);
+}
+
+// Setting the text anew is the one way a line edit forgets its undo
+// history; the text and the cursor stay as they are.
+void DbLineEdit::forgetTyping()
+{
+    if (m_typing || (!isUndoAvailable() && !isRedoAvailable()))
+        return;
+    const int cursor = cursorPosition();
+    setText(text());
+    setCursorPosition(cursor);
 }
 
 void DbLineEdit::typed()
@@ -70,6 +86,14 @@ void DbLineEdit::addDropDownButton(const QString &spokenName)
     m_dropDown->setEnabled(!isReadOnly());
     connect(m_dropDown, &QToolButton::clicked, this, [this] { showDropDown(); });
     setTextMargins(0, 0, 16, 0);
+}
+
+bool DbLineEdit::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && !m_link->isTyping()
+        && UndoKeys::passToWindow(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QLineEdit::event(event);
 }
 
 void DbLineEdit::keyPressEvent(QKeyEvent *event)

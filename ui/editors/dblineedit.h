@@ -15,6 +15,13 @@ class QToolButton;
 // the editor shows what the field took (an amount in its canonical form).
 // A text the field refuses stays shown as typed; the dataset reports it when
 // the entry is saved.
+//
+// Its own undo and redo (Ctrl+Z, Ctrl+Y) take back typing only while the
+// entry is being typed, and only the typing of that entry: the history is
+// forgotten whenever the entry shown is another one or is saved or thrown
+// away. At any other time the keys are the ledger's (编辑 › 撤销, 重做), so
+// an entry just saved is taken back as a whole, never emptied field by
+// field.
 class DbLineEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -36,6 +43,7 @@ protected:
 
     FieldLink *link() const { return m_link; }
 
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -43,6 +51,7 @@ protected:
 private:
     void load();
     void typed();
+    void forgetTyping();
 
     FieldLink *m_link;
     QToolButton *m_dropDown = nullptr;

@@ -3,17 +3,34 @@
 #include "errorreport.h"
 #include "fieldlink.h"
 #include "shorttext.h"
+#include "undokeys.h"
+
+#include <QKeyEvent>
+#include <QTextDocument>
 
 DbMemo::DbMemo(DataSource *source, const QString &field, QWidget *parent)
     : QPlainTextEdit(parent), m_link(new FieldLink(source, field, this))
 {
     setTabChangesFocus(true);
-    connect(m_link, &FieldLink::changed, this, &DbMemo::load);
+    connect(m_link, &FieldLink::changed, this, [this](bool moved) {
+        load();
+        // The typing held belongs to the entry shown before, or is saved.
+        if (moved && !m_writing)
+            document()->clearUndoRedoStacks();
+    });
     connect(this, &QPlainTextEdit::textChanged, this, &DbMemo::typed);
     load();
 }
 
 QString DbMemo::field() const { return m_link->field(); }
+
+bool DbMemo::event(QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride && !m_link->isTyping()
+        && UndoKeys::passToWindow(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QPlainTextEdit::event(event);
+}
 
 // Showing a text never writes it: a stored CR LF or no-break space that
 // the editor shows differently stays in the file until the user types.

@@ -41,6 +41,12 @@ bool FieldLink::canWrite() const
     return m_model && fieldIndex() >= 0 && m_model->currentRow() >= 0 && m_model->canWrite();
 }
 
+bool FieldLink::isTyping() const
+{
+    const Dataset *dataset = m_model ? m_model->dataset() : nullptr;
+    return dataset && (dataset->state() == Dataset::State::Edit || dataset->state() == Dataset::State::Insert);
+}
+
 void FieldLink::startEdit()
 {
     if (!canWrite() || !m_source->startEdit())

@@ -38,6 +38,12 @@ public:
     // or changed, or it can be by auto-edit.
     bool canWrite() const;
 
+    // Whether an entry is being typed: the current row is being inserted
+    // or changed. Only then do the control's own undo and redo act on
+    // typing; at any other time the entry shown is as saved, and undo and
+    // redo are the ledger's (UndoKeys).
+    bool isTyping() const;
+
     // Puts a browsed row into Edit (auto-edit). Throws LedgerError when the
     // dataset cannot be changed now.
     void startEdit();
@@ -52,7 +58,8 @@ signals:
     // What the control shows may be out of date. `moved` is true when the
     // entry shown is another one or has gone back to its stored values
     // (opened, closed, another current row, posted or cancelled): typing
-    // the control still holds no longer belongs to it.
+    // the control still holds no longer belongs to it, nor does its undo
+    // history, which the control then forgets.
     void changed(bool moved);
 
 private:

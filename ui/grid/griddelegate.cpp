@@ -2,11 +2,14 @@
 
 #include "gridmodel.h"
 #include "shorttext.h"
+#include "undokeys.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+
+#include <limits>
 
 GridDelegate::GridDelegate(GridModel *model, QObject *parent)
     : QStyledItemDelegate(parent), m_model(model)
@@ -23,6 +26,10 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         editor = memo;
     } else {
         auto *line = new QLineEdit(parent);
+        // A line edit's usual limit of 32767 characters would cut a longer
+        // stored text off as it is shown, and the cut text would be written
+        // back when the editor closes.
+        line->setMaxLength(std::numeric_limits<int>::max());
         line->setFrame(false);
         if (kind == GridColumn::Kind::Amount)
             line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -65,8 +72,9 @@ void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const
 {
     // Only what the user changed is written. A line edit gives back the
-    // text it was given; a text box shows CR LF and some blanks in its own
-    // form, so there it is the document's modified flag that tells.
+    // text it was given (all of it, see createEditor()); a text box shows
+    // CR LF and some blanks in its own form, so there it is the document's
+    // modified flag that tells.
     QString text;
     if (auto *line = qobject_cast<QLineEdit *>(editor)) {
         text = line->text();
@@ -84,6 +92,18 @@ void GridDelegate::setModelData(QWidget *editor, QAbstractItemModel *, const QMo
     m_model->setData(index, text, Qt::EditRole);
 }
 
+bool GridDelegate::holdsTyping(QWidget *editor) const
+{
+    const Dataset *dataset = m_model->dataset();
+    if (dataset && (dataset->state() == Dataset::State::Edit || dataset->state() == Dataset::State::Insert))
+        return true;
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        return line->isUndoAvailable() || line->isRedoAvailable();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(editor))
+        return memo->document()->isUndoAvailable() || memo->document()->isRedoAvailable();
+    return false;
+}
+
 void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &) const
 {
     QRect r = option.rect;
@@ -95,6 +115,9 @@ void GridDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewI
 bool GridDelegate::eventFilter(QObject *object, QEvent *event)
 {
     auto *editor = qobject_cast<QWidget *>(object);
+    if (editor && event->type() == QEvent::ShortcutOverride && !holdsTyping(editor)
+        && UndoKeys::passToWindow(static_cast<QKeyEvent *>(event)))
+        return true;
     if (editor && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ControlModifier)) {

@@ -12,7 +12,12 @@ class GridModel;
 // the model, and so to the dataset, which reads it by the field's kind as
 // it reads the page's editors; an editor opened and left without typing
 // writes nothing, so a stored text the editor would show differently
-// (CR LF, a no-break space) stays as it is.
+// (CR LF, a no-break space) stays as it is. An editor holds the whole text,
+// however long, so that nothing is cut off by opening it.
+//
+// An editor's own undo and redo (Ctrl+Z, Ctrl+Y) act while it holds typing
+// of its own or while its entry is being typed; at any other time, as in
+// the page's editors, the keys are the ledger's (编辑 › 撤销, 重做).
 class GridDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -31,5 +36,9 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
+    // Whether the editor's own undo and redo act now: it holds typing of
+    // its own, or its entry is being typed.
+    bool holdsTyping(QWidget *editor) const;
+
     GridModel *m_model;
 };
