@@ -64,7 +64,7 @@ void buildRows(ImportPlan &plan, const Sheet &sheet)
         const QString amountText = cell(cells, m.amount);
         const QString dateText = cell(cells, m.date);
         const auto amount = StatementValues::amount(amountText);
-        const auto date = StatementValues::date(dateText);
+        const auto date = dateAt(sheet, i, m.date);
         if (!date && (dateText.isEmpty() || cell(cells, 0).contains(QStringLiteral("合计")))) {
             r.leftOut = LeftOut::NotAnEntry;
             r.reason = cell(cells, 0).contains(QStringLiteral("合计")) ? QStringLiteral("合计行") : QStringLiteral("没有日期，不是记录");

@@ -191,7 +191,7 @@ void buildStatement(ImportPlan &plan, const Sheet &sheet)
             continue;
         }
         const auto amount = StatementValues::amount(cell(cells, c.at[Amount]));
-        const auto date = StatementValues::date(cell(cells, c.at[Time]));
+        const auto date = dateAt(sheet, i, c.at[Time]);
         if (!amount || !date) {
             r.leftOut = LeftOut::Unreadable;
             r.reason = !amount ? QStringLiteral("金额无法识别：“%1”").arg(cell(cells, c.at[Amount]))
