@@ -156,8 +156,9 @@ QString writeOneEntry(const QString &dir, const QString &format, const QVariant 
                    .arg(date.toString(), quoted(item), quoted(remark), amount.toString());
     else if (format == QLatin1String("wechat"))
         text = QStringLiteral("微信支付账单明细\n") + QString::fromUtf8(before) + QStringLiteral("交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
-                              "%1,商户消费,%2,%3,支出,%4,零钱,支付成功,42000%5001,10001,/\n")
-                   .arg(date.toString(), quoted(item), quoted(remark), amount.toString(), QString(QChar(0)));
+                              "%1,商户消费,%2,%3,支出,%4,零钱,支付成功,%5,10001,/\n")
+                   .arg(date.toString(), quoted(item), quoted(remark), amount.toString(),
+                        QStringLiteral("42000") + QChar(0) + QStringLiteral("001"));
     else
         text = QStringLiteral("日期,金额,项目,备注\n") + QString::fromUtf8(before) + cells + u',' + quoted(item) + u',' + quoted(remark) + u'\n';
     QByteArray bytes = text.toUtf8();
@@ -299,6 +300,25 @@ private slots:
         const ImportPlan plan = planOf(writeOneEntry(dir.path(), format, date, amount));
         QCOMPARE(int(plan.rows.size()), 1);
         QCOMPARE(lastRow(plan), row);
+    }
+
+    // Refunds that add up to more than any amount (each as large as the
+    // program holds) make their payment fully refunded; their sum is never
+    // taken beyond the range (a signed overflow, which the sanitizer build
+    // reports).
+    void refundsBeyondTheRange()
+    {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir.path(), QStringLiteral("refunds.csv"),
+                                       "支付宝交易记录明细查询\n交易时间,交易分类,交易对方,商品说明,收/支,金额,交易状态,交易订单号\n"
+                                       "2024-03-05 10:00:00,日用百货,商店,杯子,支出,100.00,交易成功,2024030522001400000001\n"
+                                       "2024-03-06 10:00:00,退款,商店,退款-杯子,不计收支,922337203685477.5807,退款成功,2024030522001400000001_1\n"
+                                       "2024-03-07 10:00:00,退款,商店,退款-杯子,不计收支,922337203685477.5807,退款成功,2024030522001400000001_2\n");
+        const ImportPlan plan = planOf(path);
+        QCOMPARE(int(plan.rows.size()), 3);
+        QCOMPARE(lastRow(plan).section(u'|', 0, 0), QStringLiteral("不导入 922337203685477.5807 2024-03-07"));
+        QCOMPARE(plan.rows[0].reason, QStringLiteral("已全额退款，不是消费"));
+        QCOMPARE(plan.rows[0].refundUnits, Money::MaxUnits);
     }
 
     void encodings_data()

@@ -254,7 +254,9 @@ void buildStatement(ImportPlan &plan, const Sheet &sheet)
         } else if (payment->refundShownInStatus) {
             refund.reason = QStringLiteral("退款，已在原付款（第 %1 行）中扣除").arg(paid.line);
         } else {
-            paid.refundUnits += refund.units;
+            // Refunds beyond the payment make it fully refunded; their sum stays in range.
+            paid.refundUnits = refund.units > Money::MaxUnits - paid.refundUnits ? Money::MaxUnits
+                                                                                : paid.refundUnits + refund.units;
             if (paid.leftOut == LeftOut::None)
                 applyRefund(paid);
             refund.reason = QStringLiteral("退款，已从原付款（第 %1 行）中扣除").arg(paid.line);
