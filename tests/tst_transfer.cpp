@@ -321,6 +321,75 @@ private slots:
         QCOMPARE(plan.rows[0].refundUnits, Money::MaxUnits);
     }
 
+    // Control characters are taken out of the texts of every reader (a tab
+    // and the line breaks stay), and the row says how many.
+    void controlCharactersTakenOut_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("orderNo");
+        const QString generic = QStringLiteral("收入 12.5 2024-03-05 买菜|备注\n第二\t行|已去掉文字中的 4 个控制字符");
+        QTest::newRow("UTF-8, after 8 KB") << "csv" << generic << "";
+        QTest::newRow("UTF-16") << "utf16" << generic << "";
+        QTest::newRow("xlsx") << "xlsx" << generic << "";
+        QTest::newRow("statement") << "wechat"
+                                   << "消费 12.5 2024-03-05 买菜|备注\n第二\t行 商户消费|已去掉文字中的 5 个控制字符"
+                                   << "42000001";
+    }
+    void controlCharactersTakenOut()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, row);
+        QFETCH(QString, orderNo);
+        QTemporaryDir dir;
+        // A workbook cannot hold a NUL; its writer keeps the others as _xHHHH_.
+        const QString item = QStringLiteral("买") + QChar(format == QLatin1String("xlsx") ? 1 : 0) + QStringLiteral("菜");
+        const QString remark = QStringLiteral("备\x1B注") + QChar(0x9B) + QStringLiteral("\n第二\t行\x7F");
+        // A NUL in the first 8 KB makes the file no text; after them it was kept.
+        QByteArray padding;
+        while (padding.size() < 9000)
+            padding += format == QLatin1String("wechat") ? QByteArray(460, '-') + '\n' : QByteArray("2024-03-01,1,填充,\n");
+        const QVariant amount = format == QLatin1String("wechat") ? QStringLiteral("¥12.50") : QStringLiteral("12.5");
+        const QVariant date = format == QLatin1String("wechat") ? QStringLiteral("2024-03-05 10:00:00") : QStringLiteral("2024-03-05");
+        const ImportPlan plan = planOf(writeOneEntry(dir.path(), format, date, amount, item, remark,
+                                                     format == QLatin1String("csv") || format == QLatin1String("wechat") ? padding : QByteArray()));
+        QVERIFY(!plan.rows.empty());
+        QCOMPARE(plan.rows.back().orderNo, orderNo);
+        QCOMPARE(describe(plan.rows.back()), row);
+    }
+
+    // An imported item or remark has at most 10000 characters; a row with a
+    // longer one is refused with a reason and never written.
+    void longTextsRefused_data()
+    {
+        QTest::addColumn<int>("itemLength");
+        QTest::addColumn<int>("remarkLength");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("at the limit") << 10000 << 10000 << "收入|";
+        QTest::newRow("item beyond") << 10001 << 1 << "不导入|项目有 10001 个字符，超过了 10000 个字符的上限，不能导入";
+        QTest::newRow("remark beyond") << 1 << 10001 << "不导入|备注有 10001 个字符，超过了 10000 个字符的上限，不能导入";
+        QTest::newRow("a million") << 1000000 << 1 << "不导入|项目有 1000000 个字符，超过了 10000 个字符的上限，不能导入";
+    }
+    void longTextsRefused()
+    {
+        QFETCH(int, itemLength);
+        QFETCH(int, remarkLength);
+        QFETCH(QString, row);
+        QTemporaryDir dir;
+        const QString path = writeOneEntry(dir.path(), QStringLiteral("csv"), QStringLiteral("2024-03-05"), QStringLiteral("1"),
+                                           QString(itemLength, QChar(0x5B57)), QString(remarkLength, QChar(0x5B57)));
+        const ImportPlan plan = planOf(path);
+        QCOMPARE(int(plan.rows.size()), 1);
+        QCOMPARE(ImportText::whereItGoes(plan.rows[0]) + u'|' + plan.rows[0].reason, row);
+        QVERIFY(plan.rows[0].item.size() <= 10001 && plan.rows[0].remark.size() <= 10001);
+        LedgerFixture f;
+        std::unique_ptr<LedgerConnection> c(openLedger(f));
+        importFile(*c, path);
+        QCOMPARE(f.value(QStringLiteral("SELECT count(*) FROM gain WHERE length(进帐人) <= 10000 AND length(备注) <= 10000")),
+                 f.value(QStringLiteral("SELECT count(*) FROM gain")));
+        QCOMPARE(f.value(QStringLiteral("SELECT count(*) FROM gain")).toInt(), row.startsWith(QStringLiteral("收入")) ? 1 : 0);
+    }
+
     void encodings_data()
     {
         QTest::addColumn<QString>("file");

@@ -1,5 +1,6 @@
 #include "genericsheet.h"
 
+#include "importedtext.h"
 #include "sheetcells.h"
 #include "statementvalues.h"
 
@@ -52,9 +53,13 @@ void buildRows(ImportPlan &plan, const Sheet &sheet)
             continue;
         ImportRow r;
         r.line = int(i) + 1;
+        // The texts come from the cells without control characters; the
+        // amount and the date are read from the cells as they are.
         r.cells = cells;
-        r.item = unprotected(cell(cells, m.item));
-        r.remark = unprotected(cellAt(cells, m.remark).trimmed());
+        for (QString &v : r.cells)
+            v = ImportedText::withoutControls(v, &r.controlsRemoved);
+        r.item = unprotected(cell(r.cells, m.item));
+        r.remark = unprotected(cellAt(r.cells, m.remark).trimmed());
         if (!mapped) {
             r.leftOut = LeftOut::Unreadable;
             r.reason = QStringLiteral("请先选择%1所在的列").arg(m.missing().join(QStringLiteral("、")));
@@ -107,6 +112,7 @@ void buildRows(ImportPlan &plan, const Sheet &sheet)
         }
         }
         r.paidUnits = r.units;
+        ImportedText::settle(r);
         r.ticked = r.leftOut == LeftOut::None;
         plan.rows.push_back(std::move(r));
     }

@@ -66,6 +66,36 @@ QString resolve(const QString &base, const QString &target)
     return parts.join(QLatin1Char('/'));
 }
 
+// A text as the workbook's strings escape it: "_xHHHH_" is the character
+// U+HHHH (a control character, which XML cannot hold), "_x005F_" an
+// underscore that would otherwise start such an escape.
+QString unescaped(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    auto hex = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= '0' && u <= '9' ? u - '0' : u >= 'A' && u <= 'F' ? u - 'A' + 10 : u >= 'a' && u <= 'f' ? u - 'a' + 10 : -1;
+    };
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('_') && i + 6 < text.size() && text.at(i + 1) == QLatin1Char('x')
+            && text.at(i + 6) == QLatin1Char('_')) {
+            int code = 0;
+            for (qsizetype k = i + 2; k < i + 6 && code >= 0; ++k)
+                code = hex(text.at(k)) < 0 ? -1 : code * 16 + hex(text.at(k));
+            if (code >= 0) {
+                out += QChar(char16_t(code));
+                i += 6;
+                continue;
+            }
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
 // The text of an <si> or <is>: its <t>, or the runs' <t>s, phonetic runs left out.
 QString readRichText(QXmlStreamReader &xml)
 {
@@ -78,7 +108,7 @@ QString readRichText(QXmlStreamReader &xml)
             if (xml.name() == QLatin1String("rPh"))
                 ++skipDepth;
             else if (xml.name() == QLatin1String("t") && skipDepth == 0)
-                text += xml.readElementText();
+                text += unescaped(xml.readElementText());
         } else if (xml.isEndElement()) {
             if (xml.name() == QLatin1String("rPh"))
                 --skipDepth;
@@ -254,6 +284,8 @@ Sheet read(const QByteArray &bytes)
                 if (ok)
                     value = numberText(v);
                 number = ok;
+            } else if (type == QLatin1String("str")) {
+                value = unescaped(value);
             } else if (type == QLatin1String("s")) {
                 bool ok = false;
                 const int i = value.toInt(&ok);
