@@ -843,6 +843,49 @@ private slots:
         QCOMPARE(importFile(*to, path).addedCount(), 0);
     }
 
+    // Every exported cell that a spreadsheet would take for a formula (one
+    // that starts with = + - @, a tab or a carriage return) gets a leading
+    // apostrophe, in CSV and .xlsx alike: texts, and amounts and dates the
+    // program cannot read. An amount it reads stays a number, negative too.
+    // Read back by the import, the texts are what they were.
+    void exportGuardsFormulas_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("csv") << int(Exporter::Format::Csv);
+        QTest::newRow("xlsx") << int(Exporter::Format::Xlsx);
+    }
+    void exportGuardsFormulas()
+    {
+        QFETCH(int, format);
+        const auto fmt = Exporter::Format(format);
+        const bool xlsx = fmt == Exporter::Format::Xlsx;
+        LedgerFixture source;
+        source.addIncome("-12.5", "2024-03-05", "\t=1+1", "\r=2+2");
+        source.addIncome("1", "2024-03-06", "'=x", "'普通");
+        source.addIncome("=3+3", "=cmd|' /C calc'!A0", "@SUM(A1)", "+1");
+        source.addIncome("+4", "-2024", "-1", "\t");
+        std::unique_ptr<LedgerConnection> from(openLedger(source));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(Exporter::defaultFileName(Exporter::Kinds::Income, QStringLiteral("全部"), fmt));
+        Exporter::write(path, fmt, Exporter::Kinds::Income, Exporter::query(*from, Exporter::Kinds::Income));
+
+        const Sheet sheet = StatementFile::load(path).sheet;
+        QCOMPARE(sheet.at(1), (QStringList{"4", "'-2024", "'-1", "'\t"}));
+        QCOMPARE(sheet.at(2), (QStringList{"-12.5", xlsx ? "45356" : "2024-03-05", "'\t=1+1", "'\r=2+2"}));
+        QCOMPARE(sheet.at(3), (QStringList{"1", xlsx ? "45357" : "2024-03-06", "''=x", "'普通"}));
+        QCOMPARE(sheet.at(4), (QStringList{"'=3+3", "'=cmd|' /C calc'!A0", "'@SUM(A1)", "'+1"}));
+        // In a workbook the amounts the program reads are numbers, the rest text.
+        QCOMPARE(sheet.isNumber(2, 0), xlsx);
+        QCOMPARE(sheet.isNumber(1, 0), xlsx);
+        QVERIFY(!sheet.isNumber(4, 0));
+
+        LedgerFixture target;
+        std::unique_ptr<LedgerConnection> to(openLedger(target));
+        importFile(*to, path);
+        QCOMPARE(target.rows(QStringLiteral("SELECT 本次进帐, 进帐时间, 进帐人, 备注 FROM gain ORDER BY 进帐时间")),
+                 (QList<QVariantList>{{"-12.5", "2024-03-05", "\t=1+1", "\r=2+2"}, {"1", "2024-03-06", "'=x", "'普通"}}));
+    }
+
     void defaultFileNames()
     {
         QCOMPARE(Exporter::defaultFileName(Exporter::Kinds::Expense, QStringLiteral("2024年3月"), Exporter::Format::Xlsx),

@@ -1,5 +1,6 @@
 #include "genericsheet.h"
 
+#include "formulaguard.h"
 #include "importedtext.h"
 #include "sheetcells.h"
 #include "statementvalues.h"
@@ -29,16 +30,6 @@ std::optional<EntryKind> kindFromText(const QString &text, bool &neutral)
     return std::nullopt;
 }
 
-// A text that a spreadsheet export protected with a leading apostrophe
-// (so that "=..." is not taken as a formula) is read back without it.
-QString unprotected(const QString &text)
-{
-    if (text.size() >= 2 && text.front() == QLatin1Char('\'')
-        && QStringLiteral("=+-@").contains(text.at(1)))
-        return text.mid(1);
-    return text;
-}
-
 void buildRows(ImportPlan &plan, const Sheet &sheet)
 {
     const ColumnMapping &m = plan.columns;
@@ -58,8 +49,9 @@ void buildRows(ImportPlan &plan, const Sheet &sheet)
         r.cells = cells;
         for (QString &v : r.cells)
             v = ImportedText::withoutControls(v, &r.controlsRemoved);
-        r.item = unprotected(cell(r.cells, m.item));
-        r.remark = unprotected(cellAt(r.cells, m.remark).trimmed());
+        // A text that an export guarded against formulas comes back as it was.
+        r.item = FormulaGuard::unguarded(cell(r.cells, m.item));
+        r.remark = FormulaGuard::unguarded(cellAt(r.cells, m.remark).trimmed());
         if (!mapped) {
             r.leftOut = LeftOut::Unreadable;
             r.reason = QStringLiteral("请先选择%1所在的列").arg(m.missing().join(QStringLiteral("、")));
