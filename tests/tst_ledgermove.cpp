@@ -118,6 +118,14 @@ class TestLedgerMove : public QObject {
         QVERIFY2(out.isEmpty(), qPrintable(out));
     }
 
+    // Changes made by a test outside a copy are steps of the history; the
+    // next test starts without them.
+    void forgetHistory()
+    {
+        const QString out = m_server.psql(Database, QStringLiteral("TRUNCATE ledgora_history, ledgora_bin"));
+        QVERIFY2(out.isEmpty(), qPrintable(out));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -413,6 +421,91 @@ private slots:
             QVERIFY2(midWrite >= 1, "no kill landed while the new file was being written");
         }
     }
+
+    // The server's amount columns take what the program holds and nothing
+    // beyond, from any client.
+    void serverTakesTheProgramsRange_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("highest") << "922337203685477.5807" << true;
+        QTest::newRow("lowest") << "-922337203685477.5808" << true;
+        QTest::newRow("above") << "922337203685477.5808" << false;
+        QTest::newRow("below") << "-922337203685477.5809" << false;
+        QTest::newRow("numeric(19,4) at its top") << "999999999999999.9999" << false;
+    }
+    void serverTakesTheProgramsRange()
+    {
+        QFETCH(QString, amount);
+        QFETCH(bool, taken);
+        PgConnection pg;
+        pg.setConnectionInfo(m_conninfo);
+        pg.open();
+        for (const char *insert : {"INSERT INTO gain(本次进帐) VALUES ($1::numeric)", "INSERT INTO expen(消费金额) VALUES ($1::numeric)"}) {
+            try {
+                pg.exec(insert, {PgParam::numeric(amount)});
+                QVERIFY2(taken, insert);
+            } catch (const LedgerError &e) {
+                QVERIFY2(!taken, qPrintable(e.detail()));
+                QCOMPARE(e.kind(), Kind::BadValue);
+            }
+        }
+        forgetHistory();
+    }
+
+    // A shared ledger made before its amounts were checked: the set-up run
+    // again adds the check, keeps the entries outside the range as they
+    // are and names them, and checks them too once they are corrected. A
+    // copy into a file refuses those entries by their ids.
+    void olderLedgerGetsTheCheck()
+    {
+        auto psql = [&](const QString &sql) {
+            const QString out = m_server.psql(Database, sql);
+            QVERIFY2(out.isEmpty(), qPrintable(out));
+        };
+        psql(QStringLiteral("ALTER TABLE gain DROP CONSTRAINT IF EXISTS gain_amount_range; "
+                            "ALTER TABLE expen DROP CONSTRAINT IF EXISTS expen_amount_range; "
+                            "INSERT INTO gain(本次进帐, 进帐时间) VALUES (999999999999999.9999, '2024-01-01'), (5, '2024-01-02'); "
+                            "INSERT INTO expen(消费金额) VALUES (1), (2), (-999999999999999.9999)"));
+        LedgerFixture f;
+        const QString target = f.dir() + QStringLiteral("/副本.mdb");
+        try {
+            LedgerMove::copyFromServer(m_conninfo, target);
+            QFAIL("amounts beyond the program's range were copied");
+        } catch (const LedgerError &e) {
+            QCOMPARE(e.kind(), Kind::BadValue);
+            for (const QString &said : {QStringLiteral("收入进帐有 1 条记录的金额超出了程序能记的范围（id 1）"),
+                                        QStringLiteral("消费记账有 1 条记录的金额超出了程序能记的范围（id 3）")})
+                QVERIFY2(e.message().contains(said), qPrintable(e.message()));
+        }
+        QVERIFY(!QFileInfo::exists(target));
+
+        const QStringList setup{QStringLiteral("--database"), Database, QStringLiteral("--member"), QStringLiteral("mother")};
+        QString said;
+        QString failed = m_server.setupLedger(setup, &said);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY2(said.contains(QStringLiteral("gain: 1")) && said.contains(QStringLiteral("id 1"))
+                     && said.contains(QStringLiteral("expen: 1")) && said.contains(QStringLiteral("id 3")),
+                 qPrintable(said));
+        QCOMPARE(serverCount(), qint64(5));
+        PgConnection pg;
+        pg.setConnectionInfo(m_conninfo);
+        pg.open();
+        QVERIFY_THROWS_EXCEPTION(LedgerError, pg.exec("INSERT INTO gain(本次进帐) VALUES (999999999999999.9999)"));
+
+        psql(QStringLiteral("UPDATE gain SET 本次进帐 = 9 WHERE id = 1; DELETE FROM expen WHERE id = 3"));
+        failed = m_server.setupLedger(setup, &said);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY2(!said.contains(QStringLiteral("id ")), qPrintable(said));
+        const QString checked = m_server.psql(Database, QStringLiteral("SELECT 1/(count(*) = 2)::int FROM pg_constraint "
+                                                                       "WHERE conname IN ('gain_amount_range', 'expen_amount_range') "
+                                                                       "AND convalidated"));
+        QVERIFY2(checked.isEmpty(), qPrintable(checked));
+        QCOMPARE(LedgerMove::summaryText(LedgerMove::copyFromServer(m_conninfo, target)),
+                 QStringLiteral("收入进帐 2 条，金额合计 14；消费记账 2 条，金额合计 3"));
+        forgetHistory();
+    }
+
 };
 
 QTEST_GUILESS_MAIN(TestLedgerMove)

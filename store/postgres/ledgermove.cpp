@@ -303,6 +303,36 @@ QString idList(const std::vector<qint64> &ids, qint64 count)
     return shown.join(QStringLiteral("、")) + (count > qint64(ids.size()) ? QStringLiteral(" 等") : QString());
 }
 
+// A shared ledger made before its amounts were checked may hold amounts
+// beyond what an entry of the program holds (numeric(19,4) goes up to
+// 999999999999999.9999): the copy refuses them before anything is
+// written, naming the entries, instead of failing its check unexplained.
+void checkServerAmounts(PgConnection &pg)
+{
+    const QString lowest = Money::toText(INT64_MIN);
+    const QString highest = Money::toText(Money::MaxUnits);
+    QStringList problems;
+    for (const Table &t : Tables) {
+        const PgResult r = pg.exec(sqlOf(t, "SELECT count(*) OVER (), id FROM %1 WHERE NOT (%2 BETWEEN $1 AND $2) "
+                                            "ORDER BY id LIMIT 5"),
+                                   {PgParam::numeric(lowest), PgParam::numeric(highest)});
+        if (r.rowCount() == 0)
+            continue;
+        std::vector<qint64> ids;
+        for (int row = 0; row < r.rowCount(); ++row)
+            ids.push_back(r.value(row, 1).toLongLong());
+        const qint64 count = r.value(0, 0).toLongLong();
+        problems << QStringLiteral("%1有 %2 条记录的金额超出了程序能记的范围（id %3）")
+                        .arg(QString::fromUtf8(t.title))
+                        .arg(count)
+                        .arg(idList(ids, count));
+    }
+    if (!problems.isEmpty())
+        throw LedgerError(Kind::BadValue, QStringLiteral("%1。程序记的金额在 %2 到 %3 之间，没有复制；"
+                                                         "请先在共享账本里改正这些记录，再复制。")
+                                              .arg(problems.join(QStringLiteral("；")), lowest, highest));
+}
+
 // Reads the file's entries once for what the server would not take, and
 // for the counts and sums the copy must reproduce.
 Totals scanFile(const Db &db, const Table &t, QStringList &problems)
@@ -468,6 +498,7 @@ Summary fromServer(const QString &connectionInfo, const QString &filePath, const
     opened = true;
     // One moment of the shared ledger for the copy and its check.
     ServerTransaction transaction(pg, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    checkServerAmounts(pg);
     Totals wanted[2];
     for (int t = 0; t < 2; ++t)
         wanted[t] = serverTotals(pg, Tables[t]);

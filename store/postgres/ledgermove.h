@@ -33,7 +33,9 @@
 // only then renamed to the target (never over a file that appeared in the
 // meantime); a failure removes the temporary file, a kill leaves at most a
 // hidden temporary file, never a half ledger under the target's name. The
-// server's ids are kept.
+// server's ids are kept. Entries whose amounts lie beyond what the program
+// holds (a shared ledger made before its amounts were checked) stop the
+// copy before anything is written, with their number and first ids.
 namespace LedgerMove {
 
 // What a copy carried, per table (0 gain, 1 expen).
@@ -58,8 +60,9 @@ Summary copyToServer(const QString &filePath, const QString &connectionInfo, con
 // Copies the shared ledger that `connectionInfo` names into a new ledger
 // file at `filePath`, which must not exist. Throws LedgerError: NotAFile
 // when something stands at `filePath`; ReadOnly, DiskFull, Database for the
-// file; what PgConnection throws; Cancelled; NotALedger when the check of
-// the written file fails. `filePath` then does not exist.
+// file; BadValue for amounts beyond the program's range (listed); what
+// PgConnection throws; Cancelled; NotALedger when the check of the written
+// file fails. `filePath` then does not exist.
 Summary copyFromServer(const QString &connectionInfo, const QString &filePath, const Progress &progress = {});
 
 // "收入进帐 N 条，金额合计 S；消费记账 M 条，金额合计 T", for a report.
