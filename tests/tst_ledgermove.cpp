@@ -182,6 +182,9 @@ private slots:
             << QStringList{"收入进帐有 7 条记录的金额读不懂（id 2、3、4、5、6 等）", "改正"};
         QTest::newRow("odd dates") << "dates" << int(Kind::BadValue)
                                    << QStringList{"消费记账有 2 条记录的日期不是“年-月-日”的写法（id 1、3）"};
+        QTest::newRow("NUL or other bytes in texts")
+            << "texts" << int(Kind::BadValue)
+            << QStringList{"收入进帐有 2 条记录的项目或备注里有 NUL 字符或不是 UTF-8 的字节（id 2、3）", "改正"};
         QTest::newRow("no such file") << "nofile" << int(Kind::FileNotFound) << QStringList{"找不到本地账本"};
         QTest::newRow("file target exists") << "target" << int(Kind::NotAFile) << QStringList{"已经存在", "换一个文件名"};
     }
@@ -202,6 +205,9 @@ private slots:
         } else if (fault == QLatin1String("dates")) {
             for (const char *date : {"2024-7-5", "2024-07-05", "2024/07/05"})
                 f.addExpense(v("1"), v(date), {}, {});
+        } else if (fault == QLatin1String("texts")) {
+            f.addIncome(v("2"), v("2024-01-02"), QString(QStringLiteral("买") + QChar(0) + QStringLiteral("菜")), {});
+            f.exec(QStringLiteral("INSERT INTO gain(本次进帐, 备注) VALUES ('3', CAST(x'e4b9b0ff' AS TEXT))"));
         } else if (fault == QLatin1String("nofile")) {
             source = f.dir() + QStringLiteral("/没有这个.mdb");
         }
@@ -506,6 +512,27 @@ private slots:
         forgetHistory();
     }
 
+    // A refusal by the server that the copy did not foresee (here a check
+    // of its own) names the entry of the file it refused; nothing is written.
+    void serverRefusalNamesTheEntry()
+    {
+        LedgerFixture f;
+        f.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+                              "INSERT INTO expen(消费金额, 消费日期, 消费者) SELECT i, '2024-03-01', '菜' FROM n"));
+        f.exec(QStringLiteral("UPDATE expen SET 消费者 = '禁止' WHERE id = 7001"));
+        QVERIFY(m_server.psql(Database, QStringLiteral("ALTER TABLE expen ADD CONSTRAINT no_forbidden "
+                                                       "CHECK (消费者 IS DISTINCT FROM '禁止')")).isEmpty());
+        try {
+            LedgerMove::copyToServer(f.path(), m_conninfo);
+            QFAIL("the server took the entry");
+        } catch (const LedgerError &e) {
+            QCOMPARE(e.kind(), Kind::BadValue);
+            QVERIFY2(e.message().contains(QStringLiteral("消费记账 id 7001")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("没有复制任何记录")), qPrintable(e.message()));
+        }
+        QVERIFY(m_server.psql(Database, QStringLiteral("ALTER TABLE expen DROP CONSTRAINT no_forbidden")).isEmpty());
+        QCOMPARE(serverCount(), qint64(0));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLedgerMove)

@@ -21,12 +21,15 @@
 // order (the family's roles may not set the id sequence; the ids are never
 // shown). Amounts are carried as the program reads them (an amount stored
 // as "1e3" or 1000.0 arrives as 1000; one with more than four decimals
-// rounded as the sums round it). The server takes only readable amounts and
-// dates "YYYY-MM-DD" (with a time of day "HH:MM:SS" or none): an entry
-// whose amount the program cannot read, or whose date has another form,
-// stops the copy before anything is written, with their number and first
-// ids, so that nothing is turned into an empty or wrong value unseen.
-// A date of blanks only is no date and arrives as NULL.
+// rounded as the sums round it). The server takes only readable amounts,
+// dates "YYYY-MM-DD" (with a time of day "HH:MM:SS" or none) and texts of
+// UTF-8 without NUL: an entry whose amount the program cannot read, whose
+// date has another form, or whose item or remark holds a NUL or bytes that
+// are not UTF-8, stops the copy before anything is written, with their
+// number and first ids, so that nothing is turned into an empty or wrong
+// value unseen. A date of blanks only is no date and arrives as NULL. An
+// entry that the server refuses all the same (a check of its own) is named
+// by its table and id, and nothing is written.
 //
 // To a local file: the target must not exist. The ledger is written into a
 // temporary file beside it, read back and compared, synced to disk, and
@@ -50,8 +53,9 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 // Copies the ledger file at `filePath` into the empty shared ledger that
 // `connectionInfo` names (a libpq connection text; a password in it is used
 // for this connection only). Throws LedgerError: FileNotFound, NotALedger,
-// MissingTable, MissingColumn for the file; BadValue for unreadable amounts
-// or odd dates (listed); State when the shared ledger already holds
+// MissingTable, MissingColumn for the file; BadValue for unreadable amounts,
+// odd dates or texts (listed) and for an entry the server refuses (named);
+// State when the shared ledger already holds
 // entries; what PgConnection throws (Login, Unreachable, Denied...);
 // Cancelled; NotALedger when the check after writing fails. The shared
 // ledger then holds what it held before.
