@@ -886,6 +886,23 @@ private slots:
                  (QList<QVariantList>{{"-12.5", "2024-03-05", "\t=1+1", "\r=2+2"}, {"1", "2024-03-06", "'=x", "'普通"}}));
     }
 
+    // A workbook's strings write a character as "_xHHHH_": a text that holds
+    // such a sequence itself goes out and comes back as it was, and half a
+    // character ("_xD800_") is never made of one.
+    void workbookTextsAsWritten()
+    {
+        LedgerFixture source;
+        source.addIncome("1", "2024-03-05", "_x0041_", "a_xD800_b_x005F_");
+        std::unique_ptr<LedgerConnection> from(openLedger(source));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.xlsx"));
+        Exporter::write(path, Exporter::Format::Xlsx, Exporter::Kinds::Income, Exporter::query(*from, Exporter::Kinds::Income));
+        QCOMPARE(StatementFile::load(path).sheet.at(1).mid(2), (QStringList{"_x0041_", "a_xD800_b_x005F_"}));
+        // Another program's escapes are read as their characters, but never as half of one.
+        const QString other = writeWorkbook(dir.filePath(QStringLiteral("other.xlsx")), {{QStringLiteral("_x0041_"), QStringLiteral("a_xD800_b")}});
+        QCOMPARE(StatementFile::load(other).sheet.at(0), (QStringList{"A", "a_xD800_b"}));
+    }
+
     void defaultFileNames()
     {
         QCOMPARE(Exporter::defaultFileName(Exporter::Kinds::Expense, QStringLiteral("2024年3月"), Exporter::Format::Xlsx),

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -157,9 +158,14 @@ void writeXlsx(const QString &path, Kinds kinds, const std::vector<Entry> &entri
     __int128 sums[2] = {0, 0};
     lxw_row_t r = 1;
     // A text cell is no formula in the workbook, but becomes one when it is
-    // edited or saved as CSV: guarded as in CSV.
+    // edited or saved as CSV: guarded as in CSV. A workbook reads "_xHHHH_"
+    // in a string as one character, which libxlsxwriter leaves to the
+    // caller: an underscore that begins such a sequence is written as its
+    // own escape, so that the text reads back as it is.
     auto text = [&](int column, const QString &value) {
-        check(worksheet_write_string(sheet, r, lxw_col_t(column), value.toUtf8().constData(), nullptr), path);
+        static const QRegularExpression escapeStart(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+        const QString written = QString(value).replace(escapeStart, QStringLiteral("_x005F_"));
+        check(worksheet_write_string(sheet, r, lxw_col_t(column), written.toUtf8().constData(), nullptr), path);
     };
     for (const Entry &e : entries) {
         if (kinds == Kinds::Both)

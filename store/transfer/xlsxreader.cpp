@@ -85,7 +85,7 @@ QString unescaped(const QString &text)
             int code = 0;
             for (qsizetype k = i + 2; k < i + 6 && code >= 0; ++k)
                 code = hex(text.at(k)) < 0 ? -1 : code * 16 + hex(text.at(k));
-            if (code >= 0) {
+            if (code >= 0 && !QChar::isSurrogate(char32_t(code))) { // half a character is none
                 out += QChar(char16_t(code));
                 i += 6;
                 continue;
