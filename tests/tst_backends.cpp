@@ -1273,6 +1273,35 @@ private slots:
         QCOMPARE(exported[1], exported[0]);
     }
 
+    // A statement's texts come in the same on both: control characters
+    // taken out (a NUL, which the server cannot hold, among them); and the
+    // export guards a text that a spreadsheet would run, the same on both.
+    void importedTextsAlike_data() { backends(); }
+    void importedTextsAlike()
+    {
+        QFETCH(QString, backend);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("texts.csv"));
+        {
+            const QString text = QStringLiteral("日期,金额,项目,备注\n2024-03-05,-12.5,买") + QChar(0) + QStringLiteral("菜,=1+1\x1B\n");
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("\xFF\xFE"); // UTF-16, where a NUL is no sign of a file that is not text
+            f.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        }
+        auto ledger = openLedger(backend);
+        const QStringList before = entriesOf(*ledger);
+        QCOMPARE(ImportWriter::write(*ledger, planOf(path, *ledger)).addedCount(), 1);
+        const QStringList after = entriesOf(*ledger);
+        QCOMPARE(after.size(), before.size() + 1);
+        QVERIFY2(after.contains(QStringLiteral("1|12.5|2024-03-05|买菜|=1+1")), qPrintable(after.join(u'\n')));
+        const QString exported = dir.filePath(QStringLiteral("out.csv"));
+        Exporter::write(exported, Exporter::Format::Csv, Exporter::Kinds::Expense, Exporter::query(*ledger, Exporter::Kinds::Expense));
+        QFile f(exported);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().contains(QStringLiteral("\"12.5\",\"2024-03-05\",\"买菜\",\"'=1+1\"\r\n").toUtf8()));
+    }
+
     // A cancelled import leaves the ledger as it was, its order numbers
     // too: the same statement then comes in whole.
     // An old ledger's entries come in the same on both: the duplicate of an

@@ -118,6 +118,14 @@ class TestLedgerMove : public QObject {
         QVERIFY2(out.isEmpty(), qPrintable(out));
     }
 
+    // Changes made by a test outside a copy are steps of the history; the
+    // next test starts without them.
+    void forgetHistory()
+    {
+        const QString out = m_server.psql(Database, QStringLiteral("TRUNCATE ledgora_history, ledgora_bin"));
+        QVERIFY2(out.isEmpty(), qPrintable(out));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -174,6 +182,9 @@ private slots:
             << QStringList{"收入进帐有 7 条记录的金额读不懂（id 2、3、4、5、6 等）", "改正"};
         QTest::newRow("odd dates") << "dates" << int(Kind::BadValue)
                                    << QStringList{"消费记账有 2 条记录的日期不是“年-月-日”的写法（id 1、3）"};
+        QTest::newRow("NUL or other bytes in texts")
+            << "texts" << int(Kind::BadValue)
+            << QStringList{"收入进帐有 2 条记录的项目或备注里有 NUL 字符或不是 UTF-8 的字节（id 2、3）", "改正"};
         QTest::newRow("no such file") << "nofile" << int(Kind::FileNotFound) << QStringList{"找不到本地账本"};
         QTest::newRow("file target exists") << "target" << int(Kind::NotAFile) << QStringList{"已经存在", "换一个文件名"};
     }
@@ -194,6 +205,9 @@ private slots:
         } else if (fault == QLatin1String("dates")) {
             for (const char *date : {"2024-7-5", "2024-07-05", "2024/07/05"})
                 f.addExpense(v("1"), v(date), {}, {});
+        } else if (fault == QLatin1String("texts")) {
+            f.addIncome(v("2"), v("2024-01-02"), QString(QStringLiteral("买") + QChar(0) + QStringLiteral("菜")), {});
+            f.exec(QStringLiteral("INSERT INTO gain(本次进帐, 备注) VALUES ('3', CAST(x'e4b9b0ff' AS TEXT))"));
         } else if (fault == QLatin1String("nofile")) {
             source = f.dir() + QStringLiteral("/没有这个.mdb");
         }
@@ -412,6 +426,112 @@ private slots:
             qInfo("%d kills landed while the new file was being written", midWrite);
             QVERIFY2(midWrite >= 1, "no kill landed while the new file was being written");
         }
+    }
+
+    // The server's amount columns take what the program holds and nothing
+    // beyond, from any client.
+    void serverTakesTheProgramsRange_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("highest") << "922337203685477.5807" << true;
+        QTest::newRow("lowest") << "-922337203685477.5808" << true;
+        QTest::newRow("above") << "922337203685477.5808" << false;
+        QTest::newRow("below") << "-922337203685477.5809" << false;
+        QTest::newRow("numeric(19,4) at its top") << "999999999999999.9999" << false;
+    }
+    void serverTakesTheProgramsRange()
+    {
+        QFETCH(QString, amount);
+        QFETCH(bool, taken);
+        PgConnection pg;
+        pg.setConnectionInfo(m_conninfo);
+        pg.open();
+        for (const char *insert : {"INSERT INTO gain(本次进帐) VALUES ($1::numeric)", "INSERT INTO expen(消费金额) VALUES ($1::numeric)"}) {
+            try {
+                pg.exec(insert, {PgParam::numeric(amount)});
+                QVERIFY2(taken, insert);
+            } catch (const LedgerError &e) {
+                QVERIFY2(!taken, qPrintable(e.detail()));
+                QCOMPARE(e.kind(), Kind::BadValue);
+            }
+        }
+        forgetHistory();
+    }
+
+    // A shared ledger made before its amounts were checked: the set-up run
+    // again adds the check, keeps the entries outside the range as they
+    // are and names them, and checks them too once they are corrected. A
+    // copy into a file refuses those entries by their ids.
+    void olderLedgerGetsTheCheck()
+    {
+        auto psql = [&](const QString &sql) {
+            const QString out = m_server.psql(Database, sql);
+            QVERIFY2(out.isEmpty(), qPrintable(out));
+        };
+        psql(QStringLiteral("ALTER TABLE gain DROP CONSTRAINT IF EXISTS gain_amount_range; "
+                            "ALTER TABLE expen DROP CONSTRAINT IF EXISTS expen_amount_range; "
+                            "INSERT INTO gain(本次进帐, 进帐时间) VALUES (999999999999999.9999, '2024-01-01'), (5, '2024-01-02'); "
+                            "INSERT INTO expen(消费金额) VALUES (1), (2), (-999999999999999.9999)"));
+        LedgerFixture f;
+        const QString target = f.dir() + QStringLiteral("/副本.mdb");
+        try {
+            LedgerMove::copyFromServer(m_conninfo, target);
+            QFAIL("amounts beyond the program's range were copied");
+        } catch (const LedgerError &e) {
+            QCOMPARE(e.kind(), Kind::BadValue);
+            for (const QString &said : {QStringLiteral("收入进帐有 1 条记录的金额超出了程序能记的范围（id 1）"),
+                                        QStringLiteral("消费记账有 1 条记录的金额超出了程序能记的范围（id 3）")})
+                QVERIFY2(e.message().contains(said), qPrintable(e.message()));
+        }
+        QVERIFY(!QFileInfo::exists(target));
+
+        const QStringList setup{QStringLiteral("--database"), Database, QStringLiteral("--member"), QStringLiteral("mother")};
+        QString said;
+        QString failed = m_server.setupLedger(setup, &said);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY2(said.contains(QStringLiteral("gain: 1")) && said.contains(QStringLiteral("id 1"))
+                     && said.contains(QStringLiteral("expen: 1")) && said.contains(QStringLiteral("id 3")),
+                 qPrintable(said));
+        QCOMPARE(serverCount(), qint64(5));
+        PgConnection pg;
+        pg.setConnectionInfo(m_conninfo);
+        pg.open();
+        QVERIFY_THROWS_EXCEPTION(LedgerError, pg.exec("INSERT INTO gain(本次进帐) VALUES (999999999999999.9999)"));
+
+        psql(QStringLiteral("UPDATE gain SET 本次进帐 = 9 WHERE id = 1; DELETE FROM expen WHERE id = 3"));
+        failed = m_server.setupLedger(setup, &said);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY2(!said.contains(QStringLiteral("id ")), qPrintable(said));
+        const QString checked = m_server.psql(Database, QStringLiteral("SELECT 1/(count(*) = 2)::int FROM pg_constraint "
+                                                                       "WHERE conname IN ('gain_amount_range', 'expen_amount_range') "
+                                                                       "AND convalidated"));
+        QVERIFY2(checked.isEmpty(), qPrintable(checked));
+        QCOMPARE(LedgerMove::summaryText(LedgerMove::copyFromServer(m_conninfo, target)),
+                 QStringLiteral("收入进帐 2 条，金额合计 14；消费记账 2 条，金额合计 3"));
+        forgetHistory();
+    }
+
+    // A refusal by the server that the copy did not foresee (here a check
+    // of its own) names the entry of the file it refused; nothing is written.
+    void serverRefusalNamesTheEntry()
+    {
+        LedgerFixture f;
+        f.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+                              "INSERT INTO expen(消费金额, 消费日期, 消费者) SELECT i, '2024-03-01', '菜' FROM n"));
+        f.exec(QStringLiteral("UPDATE expen SET 消费者 = '禁止' WHERE id = 7001"));
+        QVERIFY(m_server.psql(Database, QStringLiteral("ALTER TABLE expen ADD CONSTRAINT no_forbidden "
+                                                       "CHECK (消费者 IS DISTINCT FROM '禁止')")).isEmpty());
+        try {
+            LedgerMove::copyToServer(f.path(), m_conninfo);
+            QFAIL("the server took the entry");
+        } catch (const LedgerError &e) {
+            QCOMPARE(e.kind(), Kind::BadValue);
+            QVERIFY2(e.message().contains(QStringLiteral("消费记账 id 7001")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("没有复制任何记录")), qPrintable(e.message()));
+        }
+        QVERIFY(m_server.psql(Database, QStringLiteral("ALTER TABLE expen DROP CONSTRAINT no_forbidden")).isEmpty());
+        QCOMPARE(serverCount(), qint64(0));
     }
 };
 

@@ -105,6 +105,82 @@ ImportWriter::Summary importFile(LedgerConnection &c, const QString &path)
     return ImportWriter::write(c, plan);
 }
 
+// A file of these bytes in `dir`.
+QString writeFile(const QString &dir, const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir + u'/' + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// A workbook of one sheet, row by row: a double is a number cell, anything
+// else a text cell.
+QString writeWorkbook(const QString &path, const QList<QVariantList> &rows)
+{
+    lxw_workbook *wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, "Sheet1");
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < rows[r].size(); ++c) {
+            const QVariant &v = rows[r][c];
+            if (v.typeId() == QMetaType::Double)
+                worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), v.toDouble(), nullptr);
+            else
+                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), v.toString().toUtf8().constData(), nullptr);
+        }
+    if (workbook_close(wb) != LXW_NO_ERROR)
+        qFatal("cannot write the workbook %s", qPrintable(path));
+    return path;
+}
+
+// A statement or a sheet of one entry after its header, in a format:
+// "csv" (UTF-8), "utf16" (UTF-16 with BOM), "xlsx" (the cells as given),
+// "alipay" (an Alipay statement, CSV), "wechat" (a WeChat Pay statement, CSV).
+// The generic ones have the columns 日期, 金额, 项目, 备注. `before` goes
+// before the entry (generic) or before the header (statements).
+QString writeOneEntry(const QString &dir, const QString &format, const QVariant &date, const QVariant &amount,
+                      const QString &item = QStringLiteral("项"), const QString &remark = QString(),
+                      const QByteArray &before = QByteArray())
+{
+    if (format == QLatin1String("xlsx"))
+        return writeWorkbook(dir + QStringLiteral("/one.xlsx"),
+                             {{QStringLiteral("日期"), QStringLiteral("金额"), QStringLiteral("项目"), QStringLiteral("备注")},
+                              {date, amount, item, remark}});
+    // Quoted, so that a line break stays inside its field.
+    auto quoted = [](const QString &t) { return u'"' + QString(t).replace(u'"', QStringLiteral("\"\"")) + u'"'; };
+    const QString cells = date.toString() + u',' + amount.toString();
+    QString text;
+    if (format == QLatin1String("alipay"))
+        text = QStringLiteral("支付宝交易记录明细查询\n交易时间,交易分类,交易对方,商品说明,收/支,金额,交易状态,交易订单号\n%1,%2,食堂,%3,支出,%4,交易成功,2024030500001\n")
+                   .arg(date.toString(), quoted(item), quoted(remark), amount.toString());
+    else if (format == QLatin1String("wechat"))
+        text = QStringLiteral("微信支付账单明细\n") + QString::fromUtf8(before) + QStringLiteral("交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
+                              "%1,商户消费,%2,%3,支出,%4,零钱,支付成功,%5,10001,/\n")
+                   .arg(date.toString(), quoted(item), quoted(remark), amount.toString(),
+                        QStringLiteral("42000") + QChar(0) + QStringLiteral("001"));
+    else
+        text = QStringLiteral("日期,金额,项目,备注\n") + QString::fromUtf8(before) + cells + u',' + quoted(item) + u',' + quoted(remark) + u'\n';
+    QByteArray bytes = text.toUtf8();
+    if (format == QLatin1String("utf16")) {
+        bytes = QByteArray("\xFF\xFE");
+        for (QChar c : text) {
+            bytes += char(c.unicode() & 0xFF);
+            bytes += char(c.unicode() >> 8);
+        }
+    }
+    return writeFile(dir, QStringLiteral("one.csv"), bytes);
+}
+
+// The last row of a plan as "去向 金额 日期|理由".
+QString lastRow(const ImportPlan &plan)
+{
+    if (plan.rows.empty())
+        return QStringLiteral("(no rows)");
+    const ImportRow &r = plan.rows.back();
+    return QStringLiteral("%1 %2 %3|%4").arg(ImportText::whereItGoes(r), Money::toText(r.units), r.date.toString(Qt::ISODate), r.reason);
+}
+
 } // namespace
 
 class TestTransfer : public QObject {
@@ -131,6 +207,8 @@ private slots:
         QTest::newRow("empty") << "" << "";
         QTest::newRow("sign inside parentheses") << "(-1)" << "";
         QTest::newRow("too large") << "922337203685477.5808" << "";
+        QTest::newRow("lowest") << "-922337203685477.5808" << "";
+        QTest::newRow("lowest held") << "-922337203685477.5807" << "-9223372036854775807";
     }
     void amounts()
     {
@@ -142,8 +220,8 @@ private slots:
 
     void dates_data()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("iso"); // empty: refused
+        QTest::addColumn<QString>("text"); // after "#": a workbook's number cell
+        QTest::addColumn<QString>("iso");  // empty: refused
         QTest::newRow("iso") << "2024-03-05" << "2024-03-05";
         QTest::newRow("slashes") << "2024/3/5" << "2024-03-05";
         QTest::newRow("chinese") << "2024年3月5日" << "2024-03-05";
@@ -152,8 +230,10 @@ private slots:
         QTest::newRow("chinese with time") << "2024年3月5日 08:05" << "2024-03-05";
         QTest::newRow("full-width") << "２０２４－０３－０５" << "2024-03-05";
         QTest::newRow("compact") << "20240305" << "2024-03-05";
-        QTest::newRow("workbook day") << "45356" << "2024-03-05";
-        QTest::newRow("workbook day and time") << "45356.75" << "2024-03-05";
+        QTest::newRow("workbook day") << "#45356" << "2024-03-05";
+        QTest::newRow("workbook day and time") << "#45356.75" << "2024-03-05";
+        QTest::newRow("workbook day 0") << "#00000" << "";
+        QTest::newRow("day number as text") << "45356" << "";
         QTest::newRow("no such day") << "2023-02-29" << "";
         QTest::newRow("month 13") << "2024/13/1" << "";
         QTest::newRow("year only") << "2024" << "";
@@ -163,8 +243,151 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, iso);
-        const auto got = StatementValues::date(text);
+        using StatementValues::CellKind;
+        const bool number = text.startsWith(u'#');
+        const auto got = StatementValues::date(number ? text.mid(1) : text, number ? CellKind::Number : CellKind::Text);
         QCOMPARE(got ? got->toString(Qt::ISODate) : QString(), iso);
+    }
+
+    // What every reader takes from a cell: only amounts the program holds,
+    // whichever sign becomes the kind; a workbook's number as it is written,
+    // not rounded to four places; a day number only from a workbook's
+    // number cell, and only between 1927 and 2173.
+    void valuesAsWritten_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QVariant>("date"); // a double is a workbook's number cell
+        QTest::addColumn<QVariant>("amount");
+        QTest::addColumn<QString>("row");
+        const QVariant day = QStringLiteral("2024-03-05");
+        const QVariant time = QStringLiteral("2024-03-05 10:00:00");
+        const QVariant number(45356.0); // 2024-03-05
+        auto add = [](const char *name, const char *format, const QVariant &date, const QVariant &amount, const char *row) {
+            QTest::newRow(name) << QString::fromLatin1(format) << date << amount << QString::fromUtf8(row);
+        };
+        add("csv lowest", "csv", day, QStringLiteral("-922337203685477.5808"), "不导入 0 |金额无法识别：“-922337203685477.5808”");
+        add("csv lowest held", "csv", day, QStringLiteral("-922337203685477.5807"), "消费 922337203685477.5807 2024-03-05|");
+        add("csv highest", "csv", day, QStringLiteral("922337203685477.5807"), "收入 922337203685477.5807 2024-03-05|");
+        add("csv lowest in parentheses", "csv", day, QStringLiteral("(922337203685477.5808)"),
+            "不导入 0 |金额无法识别：“(922337203685477.5808)”");
+        add("statement lowest", "alipay", time, QStringLiteral("-922337203685477.5808"), "不导入 0 |金额无法识别：“-922337203685477.5808”");
+        add("statement highest", "alipay", time, QStringLiteral("922337203685477.5807"), "消费 922337203685477.5807 2024-03-05|");
+        add("xlsx five decimals", "xlsx", number, 0.00005, "不导入 0 |金额无法识别：“0.00005”");
+        add("xlsx five decimals, small", "xlsx", number, 0.00001, "不导入 0 |金额无法识别：“0.00001”");
+        add("xlsx four decimals", "xlsx", number, 0.0001, "收入 0.0001 2024-03-05|");
+        add("xlsx negative", "xlsx", number, -12.5, "消费 12.5 2024-03-05|");
+        add("xlsx beyond the range", "xlsx", number, 1e15, "不导入 0 |金额无法识别：“1000000000000000”");
+        add("xlsx lowest", "xlsx", number, -922337203685477.5808, "不导入 0 |金额无法识别：“-922337203685478”");
+        add("xlsx day number", "xlsx", number, 1.0, "收入 1 2024-03-05|");
+        add("xlsx day number and time", "xlsx", QVariant(45356.75), 1.0, "收入 1 2024-03-05|");
+        add("xlsx day 10000", "xlsx", QVariant(10000.0), 1.0, "收入 1 1927-05-18|");
+        add("xlsx day 99999", "xlsx", QVariant(99999.0), 1.0, "收入 1 2173-10-13|");
+        add("xlsx day too early", "xlsx", QVariant(1234.0), 1.0, "不导入 0 |日期无法识别：“1234”");
+        add("xlsx zeros as text", "xlsx", QStringLiteral("00000"), 1.0, "不导入 0 |日期无法识别：“00000”");
+        add("xlsx five digits as text", "xlsx", QStringLiteral("01234"), 1.0, "不导入 0 |日期无法识别：“01234”");
+        add("xlsx day number as text", "xlsx", QStringLiteral("45356"), 1.0, "不导入 0 |日期无法识别：“45356”");
+        add("xlsx written date", "xlsx", day, 1.0, "收入 1 2024-03-05|");
+        add("csv zeros", "csv", QStringLiteral("00000"), QStringLiteral("1"), "不导入 0 |日期无法识别：“00000”");
+        add("csv day number", "csv", QStringLiteral("45356"), QStringLiteral("1"), "不导入 0 |日期无法识别：“45356”");
+    }
+    void valuesAsWritten()
+    {
+        QFETCH(QString, format);
+        QFETCH(QVariant, date);
+        QFETCH(QVariant, amount);
+        QFETCH(QString, row);
+        QTemporaryDir dir;
+        const ImportPlan plan = planOf(writeOneEntry(dir.path(), format, date, amount));
+        QCOMPARE(int(plan.rows.size()), 1);
+        QCOMPARE(lastRow(plan), row);
+    }
+
+    // Refunds that add up to more than any amount (each as large as the
+    // program holds) make their payment fully refunded; their sum is never
+    // taken beyond the range (a signed overflow, which the sanitizer build
+    // reports).
+    void refundsBeyondTheRange()
+    {
+        QTemporaryDir dir;
+        const QString path = writeFile(dir.path(), QStringLiteral("refunds.csv"),
+                                       "支付宝交易记录明细查询\n交易时间,交易分类,交易对方,商品说明,收/支,金额,交易状态,交易订单号\n"
+                                       "2024-03-05 10:00:00,日用百货,商店,杯子,支出,100.00,交易成功,2024030522001400000001\n"
+                                       "2024-03-06 10:00:00,退款,商店,退款-杯子,不计收支,922337203685477.5807,退款成功,2024030522001400000001_1\n"
+                                       "2024-03-07 10:00:00,退款,商店,退款-杯子,不计收支,922337203685477.5807,退款成功,2024030522001400000001_2\n");
+        const ImportPlan plan = planOf(path);
+        QCOMPARE(int(plan.rows.size()), 3);
+        QCOMPARE(lastRow(plan).section(u'|', 0, 0), QStringLiteral("不导入 922337203685477.5807 2024-03-07"));
+        QCOMPARE(plan.rows[0].reason, QStringLiteral("已全额退款，不是消费"));
+        QCOMPARE(plan.rows[0].refundUnits, Money::MaxUnits);
+    }
+
+    // Control characters are taken out of the texts of every reader (a tab
+    // and the line breaks stay), and the row says how many.
+    void controlCharactersTakenOut_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("orderNo");
+        const QString generic = QStringLiteral("收入 12.5 2024-03-05 买菜|备注\n第二\t行|已去掉文字中的 4 个控制字符");
+        QTest::newRow("UTF-8, after 8 KB") << "csv" << generic << "";
+        QTest::newRow("UTF-16") << "utf16" << generic << "";
+        QTest::newRow("xlsx") << "xlsx" << generic << "";
+        QTest::newRow("statement") << "wechat"
+                                   << "消费 12.5 2024-03-05 买菜|备注\n第二\t行 商户消费|已去掉文字中的 5 个控制字符"
+                                   << "42000001";
+    }
+    void controlCharactersTakenOut()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, row);
+        QFETCH(QString, orderNo);
+        QTemporaryDir dir;
+        // A workbook cannot hold a NUL; its writer keeps the others as _xHHHH_.
+        const QString item = QStringLiteral("买") + QChar(format == QLatin1String("xlsx") ? 1 : 0) + QStringLiteral("菜");
+        const QString remark = QStringLiteral("备\x1B注") + QChar(0x9B) + QStringLiteral("\n第二\t行\x7F");
+        // A NUL in the first 8 KB makes the file no text; after them it was kept.
+        QByteArray padding;
+        while (padding.size() < 9000)
+            padding += format == QLatin1String("wechat") ? QByteArray(460, '-') + '\n' : QByteArray("2024-03-01,1,填充,\n");
+        const QVariant amount = format == QLatin1String("wechat") ? QStringLiteral("¥12.50") : QStringLiteral("12.5");
+        const QVariant date = format == QLatin1String("wechat") ? QStringLiteral("2024-03-05 10:00:00") : QStringLiteral("2024-03-05");
+        const ImportPlan plan = planOf(writeOneEntry(dir.path(), format, date, amount, item, remark,
+                                                     format == QLatin1String("csv") || format == QLatin1String("wechat") ? padding : QByteArray()));
+        QVERIFY(!plan.rows.empty());
+        QCOMPARE(plan.rows.back().orderNo, orderNo);
+        QCOMPARE(describe(plan.rows.back()), row);
+    }
+
+    // An imported item or remark has at most 10000 characters; a row with a
+    // longer one is refused with a reason and never written.
+    void longTextsRefused_data()
+    {
+        QTest::addColumn<int>("itemLength");
+        QTest::addColumn<int>("remarkLength");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("at the limit") << 10000 << 10000 << "收入|";
+        QTest::newRow("item beyond") << 10001 << 1 << "不导入|项目有 10001 个字符，超过了 10000 个字符的上限，不能导入";
+        QTest::newRow("remark beyond") << 1 << 10001 << "不导入|备注有 10001 个字符，超过了 10000 个字符的上限，不能导入";
+        QTest::newRow("a million") << 1000000 << 1 << "不导入|项目有 1000000 个字符，超过了 10000 个字符的上限，不能导入";
+    }
+    void longTextsRefused()
+    {
+        QFETCH(int, itemLength);
+        QFETCH(int, remarkLength);
+        QFETCH(QString, row);
+        QTemporaryDir dir;
+        const QString path = writeOneEntry(dir.path(), QStringLiteral("csv"), QStringLiteral("2024-03-05"), QStringLiteral("1"),
+                                           QString(itemLength, QChar(0x5B57)), QString(remarkLength, QChar(0x5B57)));
+        const ImportPlan plan = planOf(path);
+        QCOMPARE(int(plan.rows.size()), 1);
+        QCOMPARE(ImportText::whereItGoes(plan.rows[0]) + u'|' + plan.rows[0].reason, row);
+        QVERIFY(plan.rows[0].item.size() <= 10001 && plan.rows[0].remark.size() <= 10001);
+        LedgerFixture f;
+        std::unique_ptr<LedgerConnection> c(openLedger(f));
+        importFile(*c, path);
+        QCOMPARE(f.value(QStringLiteral("SELECT count(*) FROM gain WHERE length(进帐人) <= 10000 AND length(备注) <= 10000")),
+                 f.value(QStringLiteral("SELECT count(*) FROM gain")));
+        QCOMPARE(f.value(QStringLiteral("SELECT count(*) FROM gain")).toInt(), row.startsWith(QStringLiteral("收入")) ? 1 : 0);
     }
 
     void encodings_data()
@@ -618,6 +841,66 @@ private slots:
             QCOMPARE(ImportWriter::yuan(summary.added[1].units), QStringLiteral("337.6601"));
         // An export read again is all duplicates.
         QCOMPARE(importFile(*to, path).addedCount(), 0);
+    }
+
+    // Every exported cell that a spreadsheet would take for a formula (one
+    // that starts with = + - @, a tab or a carriage return) gets a leading
+    // apostrophe, in CSV and .xlsx alike: texts, and amounts and dates the
+    // program cannot read. An amount it reads stays a number, negative too.
+    // Read back by the import, the texts are what they were.
+    void exportGuardsFormulas_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::newRow("csv") << int(Exporter::Format::Csv);
+        QTest::newRow("xlsx") << int(Exporter::Format::Xlsx);
+    }
+    void exportGuardsFormulas()
+    {
+        QFETCH(int, format);
+        const auto fmt = Exporter::Format(format);
+        const bool xlsx = fmt == Exporter::Format::Xlsx;
+        LedgerFixture source;
+        source.addIncome("-12.5", "2024-03-05", "\t=1+1", "\r=2+2");
+        source.addIncome("1", "2024-03-06", "'=x", "'普通");
+        source.addIncome("=3+3", "=cmd|' /C calc'!A0", "@SUM(A1)", "+1");
+        source.addIncome("+4", "-2024", "-1", "\t");
+        std::unique_ptr<LedgerConnection> from(openLedger(source));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(Exporter::defaultFileName(Exporter::Kinds::Income, QStringLiteral("全部"), fmt));
+        Exporter::write(path, fmt, Exporter::Kinds::Income, Exporter::query(*from, Exporter::Kinds::Income));
+
+        const Sheet sheet = StatementFile::load(path).sheet;
+        QCOMPARE(sheet.at(1), (QStringList{"4", "'-2024", "'-1", "'\t"}));
+        QCOMPARE(sheet.at(2), (QStringList{"-12.5", xlsx ? "45356" : "2024-03-05", "'\t=1+1", "'\r=2+2"}));
+        QCOMPARE(sheet.at(3), (QStringList{"1", xlsx ? "45357" : "2024-03-06", "''=x", "'普通"}));
+        QCOMPARE(sheet.at(4), (QStringList{"'=3+3", "'=cmd|' /C calc'!A0", "'@SUM(A1)", "'+1"}));
+        // In a workbook the amounts the program reads are numbers, the rest text.
+        QCOMPARE(sheet.isNumber(2, 0), xlsx);
+        QCOMPARE(sheet.isNumber(1, 0), xlsx);
+        QVERIFY(!sheet.isNumber(4, 0));
+
+        LedgerFixture target;
+        std::unique_ptr<LedgerConnection> to(openLedger(target));
+        importFile(*to, path);
+        QCOMPARE(target.rows(QStringLiteral("SELECT 本次进帐, 进帐时间, 进帐人, 备注 FROM gain ORDER BY 进帐时间")),
+                 (QList<QVariantList>{{"-12.5", "2024-03-05", "\t=1+1", "\r=2+2"}, {"1", "2024-03-06", "'=x", "'普通"}}));
+    }
+
+    // A workbook's strings write a character as "_xHHHH_": a text that holds
+    // such a sequence itself goes out and comes back as it was, and half a
+    // character ("_xD800_") is never made of one.
+    void workbookTextsAsWritten()
+    {
+        LedgerFixture source;
+        source.addIncome("1", "2024-03-05", "_x0041_", "a_xD800_b_x005F_");
+        std::unique_ptr<LedgerConnection> from(openLedger(source));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.xlsx"));
+        Exporter::write(path, Exporter::Format::Xlsx, Exporter::Kinds::Income, Exporter::query(*from, Exporter::Kinds::Income));
+        QCOMPARE(StatementFile::load(path).sheet.at(1).mid(2), (QStringList{"_x0041_", "a_xD800_b_x005F_"}));
+        // Another program's escapes are read as their characters, but never as half of one.
+        const QString other = writeWorkbook(dir.filePath(QStringLiteral("other.xlsx")), {{QStringLiteral("_x0041_"), QStringLiteral("a_xD800_b")}});
+        QCOMPARE(StatementFile::load(other).sheet.at(0), (QStringList{"A", "a_xD800_b"}));
     }
 
     void defaultFileNames()

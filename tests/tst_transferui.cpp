@@ -408,6 +408,47 @@ private slots:
                  (QList<QVariantList>{{"28.16", "2024-03-05", "午饭", "牛肉面"}, {"0.1", "2024-03-06", "文具", QVariant()}}));
     }
 
+    // The preview says what was done to the file's texts: control
+    // characters taken out, rows with a text beyond the limit refused; a
+    // file without either says nothing of it.
+    void previewTellsWhatBecameOfTexts()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("texts.csv"));
+        {
+            // UTF-16, in which a NUL is no sign of a file that is not text.
+            const QString text = QStringLiteral("日期,金额,项目,备注\n2024-03-05,1,买") + QChar(0) + QStringLiteral("菜,\n2024-03-06,2,")
+                                 + QString(10001, QChar(0x5B57)) + QStringLiteral(",\n2024-03-07,3,普通,\n");
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("\xFF\xFE");
+            file.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        }
+        LedgerFixture f;
+        MainWindow form(options(f));
+        form.show();
+        QStringList notes;
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            auto &dialog = static_cast<ImportPreviewDialog &>(d);
+            auto *note = dialog.findChild<QLabel *>(QStringLiteral("TextNoteLabel"));
+            notes << (!note ? QStringLiteral("(no note)") : note->isHidden() ? QStringLiteral("(hidden)") : note->text());
+            if (dialog.model()->rowCount() == 3) {
+                [&] {
+                    QCOMPARE(dialog.model()->index(0, ImportPreviewModel::Item).data().toString(), QStringLiteral("买菜"));
+                    QCOMPARE(dialog.model()->index(0, ImportPreviewModel::Reason).data().toString(),
+                             QStringLiteral("已去掉文字中的 1 个控制字符"));
+                    QCOMPARE(dialog.model()->index(1, ImportPreviewModel::Where).data().toString(), QStringLiteral("不导入"));
+                }();
+            }
+            return int(QDialog::Rejected);
+        });
+        form.transferActions->importFile(path);
+        form.transferActions->importFile(fixture("kinds_utf8.csv"));
+        QCOMPARE(notes, (QStringList{QStringLiteral("有 1 行的文字里有控制字符（如 NUL），已经去掉。"
+                                                    "有 1 行的项目、备注或订单号超过 10000 个字符，不能导入。"),
+                                     QStringLiteral("(hidden)")}));
+    }
+
     // Under a real display (xvfb-run), with LEDGORA_TRANSFER_SCREENSHOTS
     // set to a folder, saves pictures of the preview and the export dialog.
     void screenshots()

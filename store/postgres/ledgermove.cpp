@@ -245,15 +245,32 @@ void appendElement(QByteArray &array, const std::optional<QByteArray> &value)
     array += '"';
 }
 
-// The columns of one batch, as four array literals.
+// One entry as it goes to the server: the file's id, and its amount, date,
+// item and remark as texts (NULL as nothing).
+struct Entry {
+    qint64 id = 0;
+    std::optional<QByteArray> values[4];
+};
+
+// The columns of one batch, as four array literals, and its entries, so
+// that an entry the server refuses can be found and named.
 struct BatchArrays {
     QByteArray columns[4];
+    std::vector<Entry> entries;
     int rows = 0;
     void clear()
     {
         for (QByteArray &c : columns)
             c = "{";
+        entries.clear();
         rows = 0;
+    }
+    void add(Entry entry)
+    {
+        for (int c = 0; c < 4; ++c)
+            appendElement(columns[c], entry.values[c]);
+        entries.push_back(std::move(entry));
+        ++rows;
     }
     std::vector<PgParam> params() const
     {
@@ -303,15 +320,57 @@ QString idList(const std::vector<qint64> &ids, qint64 count)
     return shown.join(QStringLiteral("、")) + (count > qint64(ids.size()) ? QStringLiteral(" 等") : QString());
 }
 
+// A shared ledger made before its amounts were checked may hold amounts
+// beyond what an entry of the program holds (numeric(19,4) goes up to
+// 999999999999999.9999): the copy refuses them before anything is
+// written, naming the entries, instead of failing its check unexplained.
+void checkServerAmounts(PgConnection &pg)
+{
+    const QString lowest = Money::toText(INT64_MIN);
+    const QString highest = Money::toText(Money::MaxUnits);
+    QStringList problems;
+    for (const Table &t : Tables) {
+        const PgResult r = pg.exec(sqlOf(t, "SELECT count(*) OVER (), id FROM %1 WHERE NOT (%2 BETWEEN $1 AND $2) "
+                                            "ORDER BY id LIMIT 5"),
+                                   {PgParam::numeric(lowest), PgParam::numeric(highest)});
+        if (r.rowCount() == 0)
+            continue;
+        std::vector<qint64> ids;
+        for (int row = 0; row < r.rowCount(); ++row)
+            ids.push_back(r.value(row, 1).toLongLong());
+        const qint64 count = r.value(0, 0).toLongLong();
+        problems << QStringLiteral("%1有 %2 条记录的金额超出了程序能记的范围（id %3）")
+                        .arg(QString::fromUtf8(t.title))
+                        .arg(count)
+                        .arg(idList(ids, count));
+    }
+    if (!problems.isEmpty())
+        throw LedgerError(Kind::BadValue, QStringLiteral("%1。程序记的金额在 %2 到 %3 之间，没有复制；"
+                                                         "请先在共享账本里改正这些记录，再复制。")
+                                              .arg(problems.join(QStringLiteral("；")), lowest, highest));
+}
+
+// Whether a stored text can go to the server as it is: PostgreSQL's text
+// holds no NUL, and only UTF-8 (the file may hold other bytes that another
+// program wrote, which reading them as UTF-8 would change).
+bool serverTakesText(const Query &q, int c)
+{
+    if (q.isNull(c))
+        return true;
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(q.get(), c));
+    const QByteArrayView text(bytes, sqlite3_column_bytes(q.get(), c));
+    return !text.contains('\0') && text.isValidUtf8();
+}
+
 // Reads the file's entries once for what the server would not take, and
 // for the counts and sums the copy must reproduce.
 Totals scanFile(const Db &db, const Table &t, QStringList &problems)
 {
-    Query q(db, sqlOf(t, "select id, %2, %3 from %1 order by id"));
+    Query q(db, sqlOf(t, "select id, %2, %3, %4, %5 from %1 order by id"));
     Totals totals;
     __int128 sum = 0;
-    qint64 badAmounts = 0, badDates = 0;
-    std::vector<qint64> amountIds, dateIds;
+    qint64 badAmounts = 0, badDates = 0, badTexts = 0;
+    std::vector<qint64> amountIds, dateIds, textIds;
     while (q.next()) {
         ++totals.count;
         const qint64 id = sqlite3_column_int64(q.get(), 0);
@@ -327,6 +386,8 @@ Totals scanFile(const Db &db, const Table &t, QStringList &problems)
             if (!date.trimmed().isEmpty() && !serverDate().match(date).hasMatch() && ++badDates <= 5)
                 dateIds.push_back(id);
         }
+        if ((!serverTakesText(q, 3) || !serverTakesText(q, 4)) && ++badTexts <= 5)
+            textIds.push_back(id);
     }
     totals.sum = sumText(sum);
     const QString title = QString::fromUtf8(t.title);
@@ -337,6 +398,11 @@ Totals scanFile(const Db &db, const Table &t, QStringList &problems)
                         .arg(title)
                         .arg(badDates)
                         .arg(idList(dateIds, badDates));
+    if (badTexts)
+        problems << QStringLiteral("%1有 %2 条记录的项目或备注里有 NUL 字符或不是 UTF-8 的字节（id %3）")
+                        .arg(title)
+                        .arg(badTexts)
+                        .arg(idList(textIds, badTexts));
     return totals;
 }
 
@@ -355,6 +421,54 @@ std::optional<QByteArray> plainText(const Query &q, int c, bool blankIsNull = fa
     if (blankIsNull && text.trimmed().isEmpty())
         return std::nullopt;
     return text.toUtf8();
+}
+
+// Sends one batch. A value the server refuses (a check of its own, a text
+// it cannot hold) is found among the batch's entries, each sent alone, and
+// the refusal names that entry of the file; the transaction is then given
+// up, so nothing is written.
+void insertBatch(PgConnection &pg, const QByteArray &insert, const Table &t, const BatchArrays &batch)
+{
+    pg.exec("SAVEPOINT batch");
+    try {
+        pg.exec(insert, batch.params());
+        pg.exec("RELEASE SAVEPOINT batch");
+        return;
+    } catch (const LedgerError &e) {
+        if (e.kind() != Kind::BadValue)
+            throw;
+        pg.exec("ROLLBACK TO SAVEPOINT batch");
+        for (const Entry &entry : batch.entries) {
+            BatchArrays one;
+            one.clear();
+            one.add(entry);
+            pg.exec("SAVEPOINT one");
+            try {
+                pg.exec(insert, one.params());
+                pg.exec("RELEASE SAVEPOINT one");
+            } catch (const LedgerError &refused) {
+                if (refused.kind() != Kind::BadValue)
+                    throw;
+                auto shown = [](const std::optional<QByteArray> &v) {
+                    return v ? QStringLiteral("“%1”").arg(QString::fromUtf8(*v).left(40)) : QStringLiteral("空");
+                };
+                throw LedgerError(Kind::BadValue,
+                                  QStringLiteral("%1不接受%2 id %3 这条记录（金额 %4，日期 %5，项目 %6），没有复制任何记录。"
+                                                 "请先在本地账本里改正这条记录，再复制。")
+                                      .arg(pg.ledgerName(), QString::fromUtf8(t.title))
+                                      .arg(entry.id)
+                                      .arg(shown(entry.values[0]), shown(entry.values[1]), shown(entry.values[2])),
+                                  refused.detail());
+            }
+        }
+        // Each alone was taken: the refusal was of the batch as a whole.
+        throw LedgerError(Kind::BadValue,
+                          QStringLiteral("%1不接受%2 id %3 到 %4 的记录，没有复制任何记录。")
+                              .arg(pg.ledgerName(), QString::fromUtf8(t.title))
+                              .arg(batch.entries.front().id)
+                              .arg(batch.entries.back().id),
+                          e.detail());
+    }
 }
 
 void mismatch(const Table &t, const Totals &got, const Totals &wanted, const QString &what)
@@ -390,8 +504,8 @@ Summary toServer(const QString &filePath, const QString &connectionInfo, const P
         wanted[t] = scanFile(db, Tables[t], problems);
     if (!problems.isEmpty())
         throw LedgerError(Kind::BadValue,
-                          QStringLiteral("%1。共享账本只收可读的金额和“2024-07-01”这样的日期，没有复制任何记录。"
-                                         "请先在本地账本里改正这些记录，再复制。")
+                          QStringLiteral("%1。共享账本只收可读的金额、“2024-07-01”这样的日期和不含 NUL 字符的 UTF-8 文字，"
+                                         "没有复制任何记录。请先在本地账本里改正这些记录，再复制。")
                               .arg(problems.join(QStringLiteral("；"))));
 
     PgConnection pg;
@@ -420,24 +534,22 @@ Summary toServer(const QString &filePath, const QString &connectionInfo, const P
         const QByteArray insert = sqlOf(table, "INSERT INTO %1(%2, %3, %4, %5) SELECT a, d, i, r FROM "
                                                "unnest($1::numeric[], $2::text[], $3::text[], $4::text[]) "
                                                "WITH ORDINALITY AS u(a, d, i, r, n) ORDER BY n");
-        Query rows(db, sqlOf(table, "select %2, %3, %4, %5 from %1 order by id"));
+        Query rows(db, sqlOf(table, "select id, %2, %3, %4, %5 from %1 order by id"));
         BatchArrays batch;
         batch.clear();
         auto send = [&] {
             if (batch.rows == 0)
                 return;
-            pg.exec(insert, batch.params());
+            insertBatch(pg, insert, table, batch);
             done += batch.rows;
             batch.clear();
             if (progress && !progress(done, total))
                 cancelled(untouched);
         };
         while (rows.next()) {
-            appendElement(batch.columns[0], amountText(rows.value(0)));
-            appendElement(batch.columns[1], plainText(rows, 1, true));
-            appendElement(batch.columns[2], plainText(rows, 2));
-            appendElement(batch.columns[3], plainText(rows, 3));
-            if (++batch.rows == Batch)
+            batch.add({sqlite3_column_int64(rows.get(), 0),
+                       {amountText(rows.value(1)), plainText(rows, 2, true), plainText(rows, 3), plainText(rows, 4)}});
+            if (batch.rows == Batch)
                 send();
         }
         send();
@@ -468,6 +580,7 @@ Summary fromServer(const QString &connectionInfo, const QString &filePath, const
     opened = true;
     // One moment of the shared ledger for the copy and its check.
     ServerTransaction transaction(pg, "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    checkServerAmounts(pg);
     Totals wanted[2];
     for (int t = 0; t < 2; ++t)
         wanted[t] = serverTotals(pg, Tables[t]);

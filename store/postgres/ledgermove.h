@@ -21,19 +21,24 @@
 // order (the family's roles may not set the id sequence; the ids are never
 // shown). Amounts are carried as the program reads them (an amount stored
 // as "1e3" or 1000.0 arrives as 1000; one with more than four decimals
-// rounded as the sums round it). The server takes only readable amounts and
-// dates "YYYY-MM-DD" (with a time of day "HH:MM:SS" or none): an entry
-// whose amount the program cannot read, or whose date has another form,
-// stops the copy before anything is written, with their number and first
-// ids, so that nothing is turned into an empty or wrong value unseen.
-// A date of blanks only is no date and arrives as NULL.
+// rounded as the sums round it). The server takes only readable amounts,
+// dates "YYYY-MM-DD" (with a time of day "HH:MM:SS" or none) and texts of
+// UTF-8 without NUL: an entry whose amount the program cannot read, whose
+// date has another form, or whose item or remark holds a NUL or bytes that
+// are not UTF-8, stops the copy before anything is written, with their
+// number and first ids, so that nothing is turned into an empty or wrong
+// value unseen. A date of blanks only is no date and arrives as NULL. An
+// entry that the server refuses all the same (a check of its own) is named
+// by its table and id, and nothing is written.
 //
 // To a local file: the target must not exist. The ledger is written into a
 // temporary file beside it, read back and compared, synced to disk, and
 // only then renamed to the target (never over a file that appeared in the
 // meantime); a failure removes the temporary file, a kill leaves at most a
 // hidden temporary file, never a half ledger under the target's name. The
-// server's ids are kept.
+// server's ids are kept. Entries whose amounts lie beyond what the program
+// holds (a shared ledger made before its amounts were checked) stop the
+// copy before anything is written, with their number and first ids.
 namespace LedgerMove {
 
 // What a copy carried, per table (0 gain, 1 expen).
@@ -48,8 +53,9 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 // Copies the ledger file at `filePath` into the empty shared ledger that
 // `connectionInfo` names (a libpq connection text; a password in it is used
 // for this connection only). Throws LedgerError: FileNotFound, NotALedger,
-// MissingTable, MissingColumn for the file; BadValue for unreadable amounts
-// or odd dates (listed); State when the shared ledger already holds
+// MissingTable, MissingColumn for the file; BadValue for unreadable amounts,
+// odd dates or texts (listed) and for an entry the server refuses (named);
+// State when the shared ledger already holds
 // entries; what PgConnection throws (Login, Unreachable, Denied...);
 // Cancelled; NotALedger when the check after writing fails. The shared
 // ledger then holds what it held before.
@@ -58,8 +64,9 @@ Summary copyToServer(const QString &filePath, const QString &connectionInfo, con
 // Copies the shared ledger that `connectionInfo` names into a new ledger
 // file at `filePath`, which must not exist. Throws LedgerError: NotAFile
 // when something stands at `filePath`; ReadOnly, DiskFull, Database for the
-// file; what PgConnection throws; Cancelled; NotALedger when the check of
-// the written file fails. `filePath` then does not exist.
+// file; BadValue for amounts beyond the program's range (listed); what
+// PgConnection throws; Cancelled; NotALedger when the check of the written
+// file fails. `filePath` then does not exist.
 Summary copyFromServer(const QString &connectionInfo, const QString &filePath, const Progress &progress = {});
 
 // "收入进帐 N 条，金额合计 S；消费记账 M 条，金额合计 T", for a report.

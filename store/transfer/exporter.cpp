@@ -1,5 +1,6 @@
 #include "exporter.h"
 
+#include "formulaguard.h"
 #include "ledgerbackend.h"
 #include "ledgerconnection.h"
 #include "money.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
 
@@ -31,12 +33,10 @@ QString cellText(const RowStore &rows, int row, int column)
     return c.isNull() ? QString() : c.toVariant().toString();
 }
 
-QString protectedText(const QString &text)
-{
-    if (!text.isEmpty() && QStringLiteral("=+-@").contains(text.front()))
-        return QLatin1Char('\'') + text;
-    return text;
-}
+// An amount the program reads is written in its canonical form, a plain
+// decimal that is never a formula, negative ones too ("-12.5"): a
+// spreadsheet takes it as the number it is. Any other text is guarded.
+QString amountCell(const QString &amount) { return Money::parse(amount) ? amount : FormulaGuard::guarded(amount); }
 
 QByteArray csvField(const QString &text)
 {
@@ -70,7 +70,8 @@ QStringList row(const Entry &e, Kinds kinds)
     QStringList r;
     if (kinds == Kinds::Both)
         r << ImportText::kindName(e.kind);
-    r << e.amount << e.date << protectedText(e.item) << protectedText(e.remark);
+    r << amountCell(e.amount) << FormulaGuard::guarded(e.date) << FormulaGuard::guarded(e.item)
+      << FormulaGuard::guarded(e.remark);
     return r;
 }
 
@@ -156,6 +157,16 @@ void writeXlsx(const QString &path, Kinds kinds, const std::vector<Entry> &entri
 
     __int128 sums[2] = {0, 0};
     lxw_row_t r = 1;
+    // A text cell is no formula in the workbook, but becomes one when it is
+    // edited or saved as CSV: guarded as in CSV. A workbook reads "_xHHHH_"
+    // in a string as one character, which libxlsxwriter leaves to the
+    // caller: an underscore that begins such a sequence is written as its
+    // own escape, so that the text reads back as it is.
+    auto text = [&](int column, const QString &value) {
+        static const QRegularExpression escapeStart(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+        const QString written = QString(value).replace(escapeStart, QStringLiteral("_x005F_"));
+        check(worksheet_write_string(sheet, r, lxw_col_t(column), written.toUtf8().constData(), nullptr), path);
+    };
     for (const Entry &e : entries) {
         if (kinds == Kinds::Both)
             check(worksheet_write_string(sheet, r, 0, ImportText::kindName(e.kind).toUtf8().constData(), nullptr), path);
@@ -166,18 +177,18 @@ void writeXlsx(const QString &path, Kinds kinds, const std::vector<Entry> &entri
             else // beyond what a spreadsheet's number keeps: exact as text
                 check(worksheet_write_string(sheet, r, lxw_col_t(first), e.amount.toUtf8().constData(), nullptr), path);
         } else if (!e.amount.isEmpty()) {
-            check(worksheet_write_string(sheet, r, lxw_col_t(first), e.amount.toUtf8().constData(), nullptr), path);
+            text(first, amountCell(e.amount));
         }
         if (const auto d = StatementValues::date(e.date); d && e.date.size() == 10) {
             lxw_datetime dt = {d->year(), d->month(), d->day(), 0, 0, 0};
             check(worksheet_write_datetime(sheet, r, lxw_col_t(first + 1), &dt, day), path);
         } else if (!e.date.isEmpty()) {
-            check(worksheet_write_string(sheet, r, lxw_col_t(first + 1), e.date.toUtf8().constData(), nullptr), path);
+            text(first + 1, FormulaGuard::guarded(e.date));
         }
         if (!e.item.isEmpty())
-            check(worksheet_write_string(sheet, r, lxw_col_t(first + 2), e.item.toUtf8().constData(), nullptr), path);
+            text(first + 2, FormulaGuard::guarded(e.item));
         if (!e.remark.isEmpty())
-            check(worksheet_write_string(sheet, r, lxw_col_t(first + 3), e.remark.toUtf8().constData(), nullptr), path);
+            text(first + 3, FormulaGuard::guarded(e.remark));
         ++r;
     }
     // The sum row: a formula, with its exact value cached for readers that

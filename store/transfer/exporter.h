@@ -14,12 +14,16 @@ class LedgerConnection;
 // CSV: UTF-8 with a byte order mark (so that spreadsheet programs show the
 // Chinese right), every field quoted as RFC 4180 does it (libcsv), CR LF
 // line ends, amounts exactly as stored in canonical form, ISO dates, and a
-// header row of the pages' captions. A text that begins with = + - or @
-// gets a leading apostrophe, so that a spreadsheet shows it and never runs
-// it as a formula; the import takes the apostrophe off again.
+// header row of the pages' captions. Every cell that a spreadsheet would
+// run as a formula (one that begins with = + - @, a tab or a carriage
+// return: a text, or an amount or a date the program cannot read) gets a
+// leading apostrophe (FormulaGuard), so that a spreadsheet shows it as text;
+// the import takes the apostrophe off the item and the remark again. An
+// amount the program reads is its canonical decimal, a number to a
+// spreadsheet, negative ones too ("-12.5"), and never guarded.
 // .xlsx (libxlsxwriter): the same columns, amounts as numbers shown with two
-// decimals, dates as dates, the captions in bold, and a sum row below
-// (one per kind when both kinds are written).
+// decimals, dates as dates, texts guarded as in CSV, the captions in bold,
+// and a sum row below (one per kind when both kinds are written).
 // Both write to a temporary file beside the target and rename it, so that a
 // failed export never leaves half a file in its place.
 namespace Exporter {

@@ -1,5 +1,7 @@
 #include "genericsheet.h"
 
+#include "formulaguard.h"
+#include "importedtext.h"
 #include "sheetcells.h"
 #include "statementvalues.h"
 
@@ -28,16 +30,6 @@ std::optional<EntryKind> kindFromText(const QString &text, bool &neutral)
     return std::nullopt;
 }
 
-// A text that a spreadsheet export protected with a leading apostrophe
-// (so that "=..." is not taken as a formula) is read back without it.
-QString unprotected(const QString &text)
-{
-    if (text.size() >= 2 && text.front() == QLatin1Char('\'')
-        && QStringLiteral("=+-@").contains(text.at(1)))
-        return text.mid(1);
-    return text;
-}
-
 void buildRows(ImportPlan &plan, const Sheet &sheet)
 {
     const ColumnMapping &m = plan.columns;
@@ -52,9 +44,14 @@ void buildRows(ImportPlan &plan, const Sheet &sheet)
             continue;
         ImportRow r;
         r.line = int(i) + 1;
+        // The texts come from the cells without control characters; the
+        // amount and the date are read from the cells as they are.
         r.cells = cells;
-        r.item = unprotected(cell(cells, m.item));
-        r.remark = unprotected(cellAt(cells, m.remark).trimmed());
+        for (QString &v : r.cells)
+            v = ImportedText::withoutControls(v, &r.controlsRemoved);
+        // A text that an export guarded against formulas comes back as it was.
+        r.item = FormulaGuard::unguarded(cell(r.cells, m.item));
+        r.remark = FormulaGuard::unguarded(cellAt(r.cells, m.remark).trimmed());
         if (!mapped) {
             r.leftOut = LeftOut::Unreadable;
             r.reason = QStringLiteral("请先选择%1所在的列").arg(m.missing().join(QStringLiteral("、")));
@@ -64,7 +61,7 @@ void buildRows(ImportPlan &plan, const Sheet &sheet)
         const QString amountText = cell(cells, m.amount);
         const QString dateText = cell(cells, m.date);
         const auto amount = StatementValues::amount(amountText);
-        const auto date = StatementValues::date(dateText);
+        const auto date = dateAt(sheet, i, m.date);
         if (!date && (dateText.isEmpty() || cell(cells, 0).contains(QStringLiteral("合计")))) {
             r.leftOut = LeftOut::NotAnEntry;
             r.reason = cell(cells, 0).contains(QStringLiteral("合计")) ? QStringLiteral("合计行") : QStringLiteral("没有日期，不是记录");
@@ -107,6 +104,7 @@ void buildRows(ImportPlan &plan, const Sheet &sheet)
         }
         }
         r.paidUnits = r.units;
+        ImportedText::settle(r);
         r.ticked = r.leftOut == LeftOut::None;
         plan.rows.push_back(std::move(r));
     }

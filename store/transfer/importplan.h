@@ -36,6 +36,8 @@ struct ImportRow {
     bool ticked = false;
     LeftOut leftOut = LeftOut::None;     // why it is not ticked by default
     QString reason;                      // shown beside the row; also notes a partial refund
+    int controlsRemoved = 0;             // control characters taken out of its texts (ImportedText)
+    bool textTooLong = false;            // refused for a text beyond ImportedText::MaxLength
     std::int64_t units = 0;              // the amount to store, in Money units
     std::int64_t paidUnits = 0;          // a payment before its refunds
     std::int64_t refundUnits = 0;        // refunds taken off paidUnits

@@ -30,4 +30,12 @@ inline int filledCells(const QStringList &row)
 // A cell without the blanks and tabs around it; empty when there is no such cell.
 inline QString cell(const QStringList &row, int column) { return cellAt(row, column).trimmed(); }
 
+// The date in the cell at (row, column) of the sheet: a day number only
+// when the cell is a workbook's number.
+inline std::optional<QDate> dateAt(const Sheet &sheet, std::size_t row, int column)
+{
+    using StatementValues::CellKind;
+    return StatementValues::date(cell(sheet.at(row), column), sheet.isNumber(row, column) ? CellKind::Number : CellKind::Text);
+}
+
 } // namespace SheetCells

@@ -1,6 +1,7 @@
 #include "statementlayout.h"
 
 #include "genericsheet.h"
+#include "importedtext.h"
 #include "sheetcells.h"
 
 #include "importwriter.h"
@@ -178,12 +179,14 @@ void buildStatement(ImportPlan &plan, const Sheet &sheet)
             continue;
         ImportRow r;
         r.line = int(i) + 1;
+        // The texts come from the cells without control characters; the
+        // amount and the date are read from the cells as they are.
         r.cells = cells;
         for (QString &v : r.cells)
-            v = v.trimmed();
+            v = ImportedText::withoutControls(v, &r.controlsRemoved).trimmed();
         r.item = ImportText::itemOf(r.cells, plan.text);
         r.remark = ImportText::remarkOf(r.cells, plan.text);
-        r.orderNo = cell(cells, c.at[OrderNo]);
+        r.orderNo = cell(r.cells, c.at[OrderNo]);
         if (cell(cells, 0).startsWith(QStringLiteral("---")) || filledCells(cells) < 3) {
             r.leftOut = LeftOut::NotAnEntry;
             r.reason = QStringLiteral("不是交易记录");
@@ -191,7 +194,7 @@ void buildStatement(ImportPlan &plan, const Sheet &sheet)
             continue;
         }
         const auto amount = StatementValues::amount(cell(cells, c.at[Amount]));
-        const auto date = StatementValues::date(cell(cells, c.at[Time]));
+        const auto date = dateAt(sheet, i, c.at[Time]);
         if (!amount || !date) {
             r.leftOut = LeftOut::Unreadable;
             r.reason = !amount ? QStringLiteral("金额无法识别：“%1”").arg(cell(cells, c.at[Amount]))
@@ -254,14 +257,18 @@ void buildStatement(ImportPlan &plan, const Sheet &sheet)
         } else if (payment->refundShownInStatus) {
             refund.reason = QStringLiteral("退款，已在原付款（第 %1 行）中扣除").arg(paid.line);
         } else {
-            paid.refundUnits += refund.units;
+            // Refunds beyond the payment make it fully refunded; their sum stays in range.
+            paid.refundUnits = refund.units > Money::MaxUnits - paid.refundUnits ? Money::MaxUnits
+                                                                                : paid.refundUnits + refund.units;
             if (paid.leftOut == LeftOut::None)
                 applyRefund(paid);
             refund.reason = QStringLiteral("退款，已从原付款（第 %1 行）中扣除").arg(paid.line);
         }
     }
-    for (ImportRow &r : plan.rows)
+    for (ImportRow &r : plan.rows) {
+        ImportedText::settle(r);
         r.ticked = r.leftOut == LeftOut::None;
+    }
 }
 
 StatementSource sourceOf(const QStringList &notes, const Columns &c, const QStringList &header)

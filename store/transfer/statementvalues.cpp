@@ -44,19 +44,20 @@ std::optional<std::int64_t> amount(const QString &text)
             && c != QLatin1Char('+'))
             return std::nullopt;
     const auto units = Money::parse(s);
-    if (!units)
+    // The lowest amount has no positive counterpart (see the header).
+    if (!units || *units < -Money::MaxUnits)
         return std::nullopt;
     if (negative)
         return -*units;
     return units;
 }
 
-std::optional<QDate> date(const QString &text)
+std::optional<QDate> date(const QString &text, CellKind cell)
 {
     static const QRegularExpression written(QStringLiteral(
         R"(^\s*(\d{4})\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})\s*日?(?:(?:\s+|T)\d{1,2}:\d{2}(?::\d{2}(?:\.\d+)?)?)?\s*$)"));
     static const QRegularExpression compact(QStringLiteral(R"(^\s*(\d{4})(\d{2})(\d{2})\s*$)"));
-    static const QRegularExpression serial(QStringLiteral(R"(^\s*(\d{5})(?:\.\d+)?\s*$)"));
+    static const QRegularExpression serial(QStringLiteral(R"(^\s*([1-9]\d{4})(?:\.\d+)?\s*$)"));
     const QString s = narrow(text);
     if (const auto m = written.match(s); m.hasMatch()) {
         const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
@@ -70,10 +71,11 @@ std::optional<QDate> date(const QString &text)
             return d;
         return std::nullopt;
     }
-    if (const auto m = serial.match(s); m.hasMatch()) {
-        // Five digits only (1927 to 2173), so that a year or a small number
-        // is never read as a day; the 1900 system's phantom 29 February 1900
-        // lies before that, so day 0 is 1899-12-30 throughout.
+    if (const auto m = cell == CellKind::Number ? serial.match(s) : QRegularExpressionMatch(); m.hasMatch()) {
+        // Five digits without a leading zero only (1927 to 2173), so that a
+        // year or a small number is never read as a day; the 1900 system's
+        // phantom 29 February 1900 lies before that, so day 0 is 1899-12-30
+        // throughout.
         const int day = m.captured(1).toInt();
         return QDate(1899, 12, 30).addDays(day);
     }

@@ -66,6 +66,36 @@ QString resolve(const QString &base, const QString &target)
     return parts.join(QLatin1Char('/'));
 }
 
+// A text as the workbook's strings escape it: "_xHHHH_" is the character
+// U+HHHH (a control character, which XML cannot hold), "_x005F_" an
+// underscore that would otherwise start such an escape.
+QString unescaped(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    auto hex = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= '0' && u <= '9' ? u - '0' : u >= 'A' && u <= 'F' ? u - 'A' + 10 : u >= 'a' && u <= 'f' ? u - 'a' + 10 : -1;
+    };
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('_') && i + 6 < text.size() && text.at(i + 1) == QLatin1Char('x')
+            && text.at(i + 6) == QLatin1Char('_')) {
+            int code = 0;
+            for (qsizetype k = i + 2; k < i + 6 && code >= 0; ++k)
+                code = hex(text.at(k)) < 0 ? -1 : code * 16 + hex(text.at(k));
+            if (code >= 0 && !QChar::isSurrogate(char32_t(code))) { // half a character is none
+                out += QChar(char16_t(code));
+                i += 6;
+                continue;
+            }
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
 // The text of an <si> or <is>: its <t>, or the runs' <t>s, phonetic runs left out.
 QString readRichText(QXmlStreamReader &xml)
 {
@@ -78,7 +108,7 @@ QString readRichText(QXmlStreamReader &xml)
             if (xml.name() == QLatin1String("rPh"))
                 ++skipDepth;
             else if (xml.name() == QLatin1String("t") && skipDepth == 0)
-                text += xml.readElementText();
+                text += unescaped(xml.readElementText());
         } else if (xml.isEndElement()) {
             if (xml.name() == QLatin1String("rPh"))
                 --skipDepth;
@@ -103,15 +133,34 @@ QStringList readSharedStrings(const QByteArray &data)
     return strings;
 }
 
+// A number cell's text: 15 significant digits, all that a spreadsheet
+// keeps, written out in full without an exponent ("0.00005", never "5e-05"
+// nor a rounded "0.0001"), so that an amount is read digit by digit as a
+// CSV's is, and refused for the same reasons (five decimals, too large).
 QString numberText(double v)
 {
-    QString t = QString::number(v, 'g', 15);
-    if (t.contains(QLatin1Char('e'))) {
-        t = QString::number(v, 'f', 4);
-        while (t.contains(QLatin1Char('.')) && (t.endsWith(QLatin1Char('0')) || t.endsWith(QLatin1Char('.'))))
-            t.chop(1);
-    }
-    return t;
+    const QString g = QString::number(v, 'g', 15);
+    const qsizetype e = g.indexOf(QLatin1Char('e'));
+    if (e < 0)
+        return g;
+    const int exponent = g.mid(e + 1).toInt();
+    QString digits = g.left(e);
+    const bool negative = digits.startsWith(QLatin1Char('-'));
+    if (negative)
+        digits.remove(0, 1);
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    qsizetype whole = point < 0 ? digits.size() : point; // digits before the point, after the exponent
+    if (point >= 0)
+        digits.remove(point, 1);
+    whole += exponent;
+    QString out;
+    if (whole <= 0)
+        out = QStringLiteral("0.") + QString(-whole, QLatin1Char('0')) + digits;
+    else if (whole >= digits.size())
+        out = digits + QString(whole - digits.size(), QLatin1Char('0'));
+    else
+        out = digits.left(whole) + QLatin1Char('.') + digits.mid(whole);
+    return negative ? QLatin1Char('-') + out : out;
 }
 
 // The zero-based column of a cell reference ("C7" -> 2), or -1.
@@ -213,6 +262,7 @@ Sheet read(const QByteArray &bytes)
             if (column < 0)
                 column = int(row.size());
             QString value;
+            bool number = false;
             while (!xml.atEnd()) {
                 xml.readNext();
                 if (xml.isStartElement()) {
@@ -233,6 +283,9 @@ Sheet read(const QByteArray &bytes)
                 const double v = value.toDouble(&ok);
                 if (ok)
                     value = numberText(v);
+                number = ok;
+            } else if (type == QLatin1String("str")) {
+                value = unescaped(value);
             } else if (type == QLatin1String("s")) {
                 bool ok = false;
                 const int i = value.toInt(&ok);
@@ -240,6 +293,8 @@ Sheet read(const QByteArray &bytes)
             }
             if (column > 16384)
                 continue;
+            if (number)
+                sheet.markNumber(sheet.size(), column);
             while (row.size() < column)
                 row.append(QString());
             if (row.size() == column)

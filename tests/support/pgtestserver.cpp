@@ -239,7 +239,7 @@ QString PgTestServer::connectionInfo(const QString &user, const QString &databas
     return QStringLiteral("host='%1' port=%2 user='%3' dbname='%4'").arg(m_dir.path()).arg(Port).arg(user, database);
 }
 
-QString PgTestServer::setupLedger(const QStringList &arguments) const
+QString PgTestServer::setupLedger(const QStringList &arguments, QString *output) const
 {
     QProcess p;
     QProcessEnvironment env = toolEnvironment();
@@ -250,9 +250,11 @@ QString PgTestServer::setupLedger(const QStringList &arguments) const
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral(LEDGORA_SOURCE_DIR "/scripts/pg-setup-ledger"), arguments);
     p.waitForFinished(120000);
-    const QString output = QString::fromUtf8(p.readAll());
+    const QString said = QString::fromUtf8(p.readAll());
+    if (output)
+        *output = said;
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QStringLiteral("pg-setup-ledger failed:\n") + output;
+        return QStringLiteral("pg-setup-ledger failed:\n") + said;
     return {};
 }
 

@@ -51,8 +51,9 @@ public:
     QString connectionInfo(const QString &user, const QString &database) const;
 
     // Runs scripts/pg-setup-ledger against this server as its superuser,
-    // with these arguments. Returns an empty text on success, else its output.
-    QString setupLedger(const QStringList &arguments) const;
+    // with these arguments. Returns an empty text on success, else its
+    // output; `output`, when given, receives what it wrote either way.
+    QString setupLedger(const QStringList &arguments, QString *output = nullptr) const;
     // Runs SQL through psql as the superuser (ON_ERROR_STOP); same result.
     QString psql(const QString &database, const QString &sql) const;
 

@@ -3,6 +3,7 @@
 #include "backgroundwork.h"
 #include "backupservice.h"
 #include "importbackup.h"
+#include "importedtext.h"
 #include "importpreviewmodel.h"
 #include "importwriter.h"
 #include "mappingmemory.h"
@@ -152,6 +153,10 @@ ImportPreviewDialog::ImportPreviewDialog(LedgerConnection *connection, const QSt
     m_summary->setObjectName(QStringLiteral("SummaryLabel"));
     m_summary->setWordWrap(true);
     layout->addWidget(m_summary);
+    m_textNote = plainLabel(QString(), this);
+    m_textNote->setObjectName(QStringLiteral("TextNoteLabel"));
+    m_textNote->setWordWrap(true);
+    layout->addWidget(m_textNote);
 
     auto *buttons = new QDialogButtonBox(this);
     auto selectedRows = [this] {
@@ -281,6 +286,9 @@ void ImportPreviewDialog::showPlan(ImportPlan plan)
         m_kindColumn->setEnabled(m.rule == ColumnMapping::KindRule::KindColumn);
     }
     m_model->setPlan(m_plan);
+    const QString note = ImportedText::note(m_plan);
+    m_textNote->setText(note);
+    m_textNote->setVisible(!note.isEmpty());
     m_building = false;
     updateSummary();
 }

@@ -16,8 +16,8 @@ class QWidget;
 
 // The preview of an import: what the file was recognised as and in which
 // encoding (which the user may change), how its columns become item and
-// remark (statements) or every field (other CSVs), and every row with where
-// it goes. 导入 writes the ticked rows in one transaction, with progress and
+// remark (statements) or every field (other CSVs), every row with where
+// it goes, and what was done to the file's texts (ImportedText). 导入 writes the ticked rows in one transaction, with progress and
 // a cancel that leaves nothing written; the dialog then closes as accepted.
 // Nothing is written before 导入.
 class ImportPreviewDialog : public QDialog {
@@ -69,6 +69,7 @@ private:
     QComboBox *m_kindColumn = nullptr;
     QTableView *m_table = nullptr;
     QLabel *m_summary = nullptr;
+    QLabel *m_textNote = nullptr;
     QPushButton *m_importButton = nullptr;
     QString m_result;
     bool m_building = false;

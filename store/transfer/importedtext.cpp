@@ -1,0 +1,90 @@
+#include "importedtext.h"
+
+#include <algorithm>
+
+namespace ImportedText {
+
+namespace {
+
+bool isControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || (u >= 0x7F && u <= 0x9F);
+}
+
+// The name of the first text of the row beyond the limit, and its length; empty when none.
+QString tooLong(const ImportRow &row, int &length)
+{
+    const std::pair<const QString *, const char *> texts[] = {{&row.item, "项目"}, {&row.remark, "备注"}, {&row.orderNo, "订单号"}};
+    for (const auto &[text, name] : texts) {
+        // Cheap first: a text of fewer code units has fewer characters.
+        if (text->size() > MaxLength && (length = characters(*text)) > MaxLength)
+            return QString::fromUtf8(name);
+    }
+    return {};
+}
+
+QString shortened(const QString &text)
+{
+    return text.size() > MaxLength ? text.left(40) + QStringLiteral("…") : text;
+}
+
+} // namespace
+
+QString withoutControls(const QString &text, int *removed)
+{
+    const auto n = std::count_if(text.begin(), text.end(), isControl);
+    if (n == 0)
+        return text;
+    QString out;
+    out.reserve(text.size() - n);
+    for (QChar c : text)
+        if (!isControl(c))
+            out += c;
+    if (removed)
+        *removed += int(n);
+    return out;
+}
+
+int characters(const QString &text)
+{
+    return int(text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); }));
+}
+
+void settle(ImportRow &row)
+{
+    if (!row.canTick())
+        return;
+    int length = 0;
+    if (const QString name = tooLong(row, length); !name.isEmpty()) {
+        row.leftOut = LeftOut::Unreadable;
+        row.ticked = false;
+        row.textTooLong = true;
+        row.reason = QStringLiteral("%1有 %2 个字符，超过了 %3 个字符的上限，不能导入").arg(name).arg(length).arg(MaxLength);
+        row.item = shortened(row.item);
+        row.remark = shortened(row.remark);
+        row.orderNo = shortened(row.orderNo);
+        return;
+    }
+    if (row.controlsRemoved > 0) {
+        const QString said = QStringLiteral("已去掉文字中的 %1 个控制字符").arg(row.controlsRemoved);
+        row.reason = row.reason.isEmpty() ? said : row.reason + QStringLiteral("；") + said;
+    }
+}
+
+QString note(const ImportPlan &plan)
+{
+    int cleaned = 0, refused = 0;
+    for (const ImportRow &r : plan.rows) {
+        refused += r.textTooLong;
+        cleaned += r.controlsRemoved > 0 && r.canTick();
+    }
+    QString out;
+    if (cleaned)
+        out += QStringLiteral("有 %1 行的文字里有控制字符（如 NUL），已经去掉。").arg(cleaned);
+    if (refused)
+        out += QStringLiteral("有 %1 行的项目、备注或订单号超过 %2 个字符，不能导入。").arg(refused).arg(MaxLength);
+    return out;
+}
+
+} // namespace ImportedText
