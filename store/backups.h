@@ -22,6 +22,12 @@
 // backup cut short by a kill or a power cut leaves at most a temporary file,
 // which is never listed and is removed by the next backup.
 //
+// Backups and summaries hold what the ledger holds, so none is open to
+// anyone the ledger is closed to: each file gets at most the ledger's read
+// bits, and the folder is closed to those who may not read the ledger (0700
+// for a ledger only its owner reads), narrowed at each backup if it was
+// made more open (see LedgerCopy).
+//
 // Beside each backup a small hidden summary (".<name>.summary") keeps its
 // entry counts and exact sums, so that listing needs no pass over the
 // entries; a backup without one is read when listed.
@@ -136,15 +142,18 @@ public:
     void restore(const BackupInfo &backup, const Progress &progress = {});
 
     // For a ledger that is damaged, cut off or not a database (or missing):
-    // the damaged file is renamed to "Ledgora (损坏的账本 yyyy-MM-dd HHmm).mdb"
-    // beside it (a journal beside it goes along), and a synced copy of the
-    // backup takes the ledger's name. Returns the damaged file's new path
-    // (empty when there was none). Throws BackupError; on a failure the
-    // damaged file keeps its name.
+    // the damaged file is copied byte for byte to "Ledgora (损坏的账本
+    // yyyy-MM-dd HHmm).mdb" beside it (a journal beside it goes along), and
+    // a synced copy of the backup, with the ledger's mode and owner, takes
+    // the ledger's name in one rename. A ledger reached through a symbolic
+    // link is restored where the link points. Returns the damaged copy's
+    // path (empty when there was no file). Throws BackupError; on a failure
+    // the damaged file is as it was.
     QString restoreOverDamaged(const BackupInfo &backup);
 
 private:
     BackupInfo makeUnthinned(const QString &reason, const Progress &progress = {});
+    QString replaceDamaged(const BackupInfo &backup, const QString &where);
     QString finalName(const QDateTime &taken, const QString &reason) const;
     void removeStaleTemporaries() const;
     QDateTime now() const;
