@@ -573,7 +573,7 @@ std::optional<BackupInfo> Backups::newestGood() const
     return std::nullopt;
 }
 
-void Backups::restore(const BackupInfo &backup, const Progress &progress)
+QString Backups::restore(const BackupInfo &backup, const Progress &progress)
 {
     const QString where = QStringLiteral("恢复备份");
     QString detail;
@@ -582,7 +582,21 @@ void Backups::restore(const BackupInfo &backup, const Progress &progress)
                           QStringLiteral("备份%1没有通过完整性检查，不能用来恢复。账本没有改变。").arg(quoted(backup.path)), detail);
     // Thinning waits until the chosen backup has been read: the new backup
     // could otherwise stand for its period and let it go.
-    makeUnthinned(reasonBeforeRestore());
+    try {
+        makeUnthinned(reasonBeforeRestore());
+    } catch (const BackupError &e) {
+        // A damaged ledger never becomes a backup, since its copy fails the
+        // check; it is kept beside itself byte for byte instead, and the
+        // backup replaces it whole: pages are not written into a file that
+        // SQLite cannot read.
+        const bool damaged = e.kind() == Kind::NotALedger || e.kind() == Kind::FileNotFound
+                             || (e.kind() != Kind::Busy && !check(m_ledger));
+        if (!damaged)
+            throw;
+        const QString aside = replaceDamaged(backup, where);
+        thin();
+        return aside;
+    }
     {
         Connection from(backup.path, SQLITE_OPEN_READONLY, where);
         Connection ledger(m_ledger, SQLITE_OPEN_READWRITE, where);
@@ -592,6 +606,7 @@ void Backups::restore(const BackupInfo &backup, const Progress &progress)
         copyPages(ledger.db(), from.db(), -1, progress, where);
     }
     thin();
+    return {};
 }
 
 QString Backups::restoreOverDamaged(const BackupInfo &backup)

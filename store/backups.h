@@ -134,12 +134,15 @@ public:
     // The newest backup that passes integrity_check now, if any.
     std::optional<BackupInfo> newestGood() const;
 
-    // Puts a backup's content into the ledger, which is whole and which no
-    // connection of this program holds: first a backup of the ledger as it
-    // is ("恢复前"), then the backup's pages copied into the ledger in one
-    // transaction of the ledger's own journal. Throws BackupError; on a
+    // Puts a backup's content into the ledger, which no connection of this
+    // program holds. The ledger as it is is kept first: when whole, as a
+    // backup ("恢复前"), and then the backup's pages are copied into it in
+    // one transaction of the ledger's own journal; when it is damaged (its
+    // copy fails the check, or it is not a database, or missing), as
+    // restoreOverDamaged() keeps it. Returns the path of the damaged copy,
+    // empty when the ledger was kept as a backup. Throws BackupError; on a
     // failure the ledger is as it was.
-    void restore(const BackupInfo &backup, const Progress &progress = {});
+    QString restore(const BackupInfo &backup, const Progress &progress = {});
 
     // For a ledger that is damaged, cut off or not a database (or missing):
     // the damaged file is copied byte for byte to "Ledgora (损坏的账本

@@ -103,6 +103,8 @@ private slots:
     void killDuringBackupLeavesNoBackup();
     void restoreKeepsCurrentFirst();
     void restoreOverDamagedKeepsTheDamagedFile();
+    void restoreOverALedgerDamagedSinceOpening_data();
+    void restoreOverALedgerDamagedSinceOpening();
     void copiesNoMoreOpenThanTheLedger_data();
     void copiesNoMoreOpenThanTheLedger();
 };
@@ -417,6 +419,56 @@ void TestBackups::restoreOverDamagedKeepsTheDamagedFile()
     QVERIFY(second != aside);
     QCOMPARE(fileBytes(aside), damaged);
     QCOMPARE(fileBytes(second), QByteArray("not a database"));
+}
+
+// The restore the window makes, over a ledger that has gone bad since it
+// was opened: the damaged ledger cannot be a backup ("恢复前"), so it is
+// kept beside itself byte for byte, and the backup takes its place.
+void TestBackups::restoreOverALedgerDamagedSinceOpening_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("entry pages overwritten") << "pages";
+    QTest::newRow("cut off") << "cut";
+    QTest::newRow("not a database") << "noise";
+}
+
+void TestBackups::restoreOverALedgerDamagedSinceOpening()
+{
+    QFETCH(QString, damage);
+    LedgerFixture fixture;
+    fill(fixture, 30);
+    QDateTime now(QDate(2026, 12, 21), QTime(10, 30));
+    Backups backups(fixture.path(), [&] { return now; });
+    const BackupInfo good = backups.make(Backups::reasonOpening());
+    const QStringList then = ledgerRows(fixture.path());
+    fixture.addIncome(QStringLiteral("7"), QStringLiteral("2024-03-07"), QStringLiteral("后来"), QVariant());
+
+    const QByteArray whole = fileBytes(fixture.path());
+    QByteArray damaged;
+    QRandomGenerator rng(17);
+    if (damage == "pages") {
+        damaged = whole;
+        for (qsizetype i = 2 * 4096; i < damaged.size(); ++i)
+            damaged[i] = char(rng.bounded(256));
+    } else if (damage == "cut") {
+        damaged = whole.left(whole.size() / 2 + 99);
+    } else {
+        damaged = QByteArray(20000, 'x');
+    }
+    overwrite(fixture.path(), damaged);
+    QVERIFY(!Backups::check(fixture.path()));
+
+    now = now.addSecs(600);
+    const QString aside = backups.restore(good);
+    QCOMPARE(aside, QDir(fixture.dir()).filePath(QStringLiteral("Ledgora (损坏的账本 2026-12-21 1040).mdb")));
+    QCOMPARE(fileBytes(aside), damaged);
+    QCOMPARE(ledgerRows(fixture.path()), then);
+    QVERIFY(Backups::check(fixture.path()));
+    QCOMPARE(fileBytes(fixture.path()), fileBytes(good.path));
+    // No backup was made of the damaged ledger; the one restored stays.
+    QCOMPARE(backups.list().size(), 1);
+    QCOMPARE(folderNames(fixture.dir()),
+             (QStringList{QStringLiteral("Ledgora (损坏的账本 2026-12-21 1040).mdb"), QStringLiteral("Ledgora.mdb")}));
 }
 
 // Every file the program writes that holds what a ledger holds, with a
