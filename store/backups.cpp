@@ -1,5 +1,6 @@
 #include "backups.h"
 
+#include "ledgercopy.h"
 #include "sqlfunctions.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -184,21 +186,27 @@ void renameFile(const QString &from, const QString &to, const QString &where)
 }
 
 // Writes a small file under a temporary name, syncs it and renames it.
-void writeWhole(const QString &path, const QString &temporary, const QByteArray &bytes, const QString &where)
+void writeWhole(const QString &path, const QString &temporary, const QByteArray &bytes, mode_t mode, const QString &where)
 {
-    QFile f(temporary);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw fileError(where, temporary, errno ? errno : EACCES);
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        const int error = errno ? errno : ENOSPC;
-        f.close();
-        QFile::remove(temporary);
-        throw fileError(where, temporary, error);
+    QFile::remove(temporary);
+    const int fd = LedgerCopy::create(temporary, mode);
+    if (fd < 0)
+        throw fileError(where, temporary, errno);
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno != EINTR)
+            error = errno;
+        else if (n == 0)
+            error = ENOSPC;
     }
-    const bool synced = ::fsync(f.handle()) == 0;
-    const int error = errno;
-    f.close();
-    if (!synced) {
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
         QFile::remove(temporary);
         throw fileError(where, temporary, error);
     }
@@ -365,16 +373,15 @@ BackupInfo Backups::makeUnthinned(const QString &reason, const Progress &progres
 {
     const QString where = QStringLiteral("备份");
     QDir dir(folder());
-    if (!dir.exists()) {
-        if (!QDir().mkpath(folder())) {
-            const int error = errno ? errno : EACCES;
-            throw fileError(where, folder(), error);
-        }
+    const bool folderIsNew = !dir.exists();
+    if (const int error = LedgerCopy::makeFolder(folder(), LedgerCopy::folderMode(m_ledger)))
+        throw fileError(where, folder(), error);
+    if (folderIsNew)
         syncFolder(QFileInfo(m_ledger).absolutePath());
-    }
     removeStaleTemporaries();
     const QString temporary = dir.filePath(temporaryPrefix(stem()) + QString::number(::getpid()) + TemporarySuffix);
     QFile::remove(temporary);
+    const mode_t mode = LedgerCopy::fileMode(m_ledger);
 
     BackupInfo info;
     info.taken = now();
@@ -388,7 +395,13 @@ BackupInfo Backups::makeUnthinned(const QString &reason, const Progress &progres
         // program's interrupted write is rolled back first, as any opening
         // of the ledger does; the copy itself only reads.
         Connection source(m_ledger, SQLITE_OPEN_READWRITE, where);
-        Connection copy(temporary, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, where);
+        // SQLite would make the file open to all; it is made here with the
+        // ledger's own mode before SQLite writes a page into it.
+        const int made = LedgerCopy::create(temporary, mode);
+        if (made < 0)
+            throw fileError(where, temporary, errno);
+        ::close(made);
+        Connection copy(temporary, SQLITE_OPEN_READWRITE, where);
         // The copy is worthless until it is renamed, so it needs no journal;
         // it is synced once, whole, below.
         copy.exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", where);
@@ -410,7 +423,7 @@ BackupInfo Backups::makeUnthinned(const QString &reason, const Progress &progres
         info.size = QFileInfo(temporary).size();
         info.path = finalName(info.taken, reason);
         writeWhole(summaryPathFor(info.path), dir.filePath(temporaryPrefix(stem()) + QString::number(::getpid()) + QStringLiteral(" summary") + TemporarySuffix),
-                   QJsonDocument(summaryJson(info)).toJson(QJsonDocument::Compact), where);
+                   QJsonDocument(summaryJson(info)).toJson(QJsonDocument::Compact), mode, where);
         renameFile(temporary, info.path, where);
         syncFolder(folder());
     } catch (...) {
@@ -560,7 +573,7 @@ std::optional<BackupInfo> Backups::newestGood() const
     return std::nullopt;
 }
 
-void Backups::restore(const BackupInfo &backup, const Progress &progress)
+QString Backups::restore(const BackupInfo &backup, const Progress &progress)
 {
     const QString where = QStringLiteral("恢复备份");
     QString detail;
@@ -569,7 +582,21 @@ void Backups::restore(const BackupInfo &backup, const Progress &progress)
                           QStringLiteral("备份%1没有通过完整性检查，不能用来恢复。账本没有改变。").arg(quoted(backup.path)), detail);
     // Thinning waits until the chosen backup has been read: the new backup
     // could otherwise stand for its period and let it go.
-    makeUnthinned(reasonBeforeRestore());
+    try {
+        makeUnthinned(reasonBeforeRestore());
+    } catch (const BackupError &e) {
+        // A damaged ledger never becomes a backup, since its copy fails the
+        // check; it is kept beside itself byte for byte instead, and the
+        // backup replaces it whole: pages are not written into a file that
+        // SQLite cannot read.
+        const bool damaged = e.kind() == Kind::NotALedger || e.kind() == Kind::FileNotFound
+                             || (e.kind() != Kind::Busy && !check(m_ledger));
+        if (!damaged)
+            throw;
+        const QString aside = replaceDamaged(backup, where);
+        thin();
+        return aside;
+    }
     {
         Connection from(backup.path, SQLITE_OPEN_READONLY, where);
         Connection ledger(m_ledger, SQLITE_OPEN_READWRITE, where);
@@ -579,6 +606,7 @@ void Backups::restore(const BackupInfo &backup, const Progress &progress)
         copyPages(ledger.db(), from.db(), -1, progress, where);
     }
     thin();
+    return {};
 }
 
 QString Backups::restoreOverDamaged(const BackupInfo &backup)
@@ -588,40 +616,65 @@ QString Backups::restoreOverDamaged(const BackupInfo &backup)
     if (!check(backup.path, false, &detail))
         throw BackupError(Kind::NotALedger,
                           QStringLiteral("备份%1没有通过完整性检查，不能用来恢复。").arg(quoted(backup.path)), detail);
-    const QFileInfo ledger(m_ledger);
+    return replaceDamaged(backup, where);
+}
+
+QString Backups::replaceDamaged(const BackupInfo &backup, const QString &where)
+{
+    // A ledger reached through a link is restored where the link points,
+    // so that the link stays.
+    const QFileInfo named(m_ledger);
+    const QString target = named.isSymLink() && named.exists() ? named.canonicalFilePath() : m_ledger;
+    const QFileInfo ledger(target);
     const QDir dir = ledger.dir();
-    const QString temporary = dir.filePath(QStringLiteral(".Ledgora 恢复中 %1.tmp").arg(::getpid()));
+    const bool present = ledger.isFile();
+    struct stat was {};
+    const bool known = present && ::stat(QFile::encodeName(target).constData(), &was) == 0;
+
+    const QString temporary = dir.filePath(QStringLiteral(".%1 恢复中 %2.tmp").arg(ledger.completeBaseName()).arg(::getpid()));
     QFile::remove(temporary);
-    if (!QFile::copy(backup.path, temporary)) {
-        const int error = errno ? errno : EACCES;
-        QFile::remove(temporary);
+    // The restored ledger is the ledger again: its owner and mode as they
+    // were (as far as this user may set them), a missing one the backup's.
+    const mode_t mode = known ? (was.st_mode & 0777) : LedgerCopy::fileMode(backup.path);
+    if (const int error = LedgerCopy::copyBytes(backup.path, temporary, mode))
         throw fileError(where, temporary, error);
-    }
-    QFile::setPermissions(temporary, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const bool ownerKept = !known || ::chown(QFile::encodeName(temporary).constData(), was.st_uid, was.st_gid) == 0;
+    Q_UNUSED(ownerKept) // else it stays this user's, who may not give it away
+    ::chmod(QFile::encodeName(temporary).constData(), mode);
+
     QString aside;
+    const QString journal = target + QStringLiteral("-journal");
+    bool journalMoved = false;
     try {
-        syncFile(temporary, where);
-        if (ledger.exists() || ledger.isSymLink()) {
+        if (present) {
             const QString stamp = now().toString(QStringLiteral("yyyy-MM-dd HHmm"));
-            for (int n = 1; aside.isEmpty() || QFileInfo::exists(aside); ++n)
-                aside = dir.filePath(n == 1 ? QStringLiteral("%1 (损坏的账本 %2).mdb").arg(stem(), stamp)
-                                            : QStringLiteral("%1 (损坏的账本 %2 #%3).mdb").arg(stem(), stamp).arg(n));
-            renameFile(m_ledger, aside, where);
+            const QString base = ledger.completeBaseName();
+            for (int n = 1; aside.isEmpty() || QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+                aside = dir.filePath(n == 1 ? QStringLiteral("%1 (损坏的账本 %2).mdb").arg(base, stamp)
+                                            : QStringLiteral("%1 (损坏的账本 %2 #%3).mdb").arg(base, stamp).arg(n));
+            if (const int error = LedgerCopy::copyBytes(target, aside, LedgerCopy::fileMode(target))) {
+                aside.clear();
+                throw fileError(where, dir.path(), error);
+            }
         }
         // A journal left by an interrupted write belongs to the damaged
         // file: beside the restored one it would be rolled into it.
-        const QString journal = m_ledger + QStringLiteral("-journal");
         if (QFileInfo::exists(journal)) {
-            if (!aside.isEmpty())
+            if (!aside.isEmpty()) {
                 renameFile(journal, aside + QStringLiteral("-journal"), where);
-            else
+                journalMoved = true;
+            } else {
                 QFile::remove(journal);
+            }
         }
-        renameFile(temporary, m_ledger, where);
+        // One step: the name never stands for nothing.
+        renameFile(temporary, target, where);
     } catch (...) {
         QFile::remove(temporary);
-        if (!aside.isEmpty() && !QFileInfo::exists(m_ledger))
-            ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(m_ledger).constData());
+        if (journalMoved)
+            ::rename(QFile::encodeName(aside + QStringLiteral("-journal")).constData(), QFile::encodeName(journal).constData());
+        if (!aside.isEmpty())
+            QFile::remove(aside);
         throw;
     }
     syncFolder(dir.path());

@@ -22,6 +22,12 @@
 // backup cut short by a kill or a power cut leaves at most a temporary file,
 // which is never listed and is removed by the next backup.
 //
+// Backups and summaries hold what the ledger holds, so none is open to
+// anyone the ledger is closed to: each file gets at most the ledger's read
+// bits, and the folder is closed to those who may not read the ledger (0700
+// for a ledger only its owner reads), narrowed at each backup if it was
+// made more open (see LedgerCopy).
+//
 // Beside each backup a small hidden summary (".<name>.summary") keeps its
 // entry counts and exact sums, so that listing needs no pass over the
 // entries; a backup without one is read when listed.
@@ -128,23 +134,29 @@ public:
     // The newest backup that passes integrity_check now, if any.
     std::optional<BackupInfo> newestGood() const;
 
-    // Puts a backup's content into the ledger, which is whole and which no
-    // connection of this program holds: first a backup of the ledger as it
-    // is ("恢复前"), then the backup's pages copied into the ledger in one
-    // transaction of the ledger's own journal. Throws BackupError; on a
+    // Puts a backup's content into the ledger, which no connection of this
+    // program holds. The ledger as it is is kept first: when whole, as a
+    // backup ("恢复前"), and then the backup's pages are copied into it in
+    // one transaction of the ledger's own journal; when it is damaged (its
+    // copy fails the check, or it is not a database, or missing), as
+    // restoreOverDamaged() keeps it. Returns the path of the damaged copy,
+    // empty when the ledger was kept as a backup. Throws BackupError; on a
     // failure the ledger is as it was.
-    void restore(const BackupInfo &backup, const Progress &progress = {});
+    QString restore(const BackupInfo &backup, const Progress &progress = {});
 
     // For a ledger that is damaged, cut off or not a database (or missing):
-    // the damaged file is renamed to "Ledgora (损坏的账本 yyyy-MM-dd HHmm).mdb"
-    // beside it (a journal beside it goes along), and a synced copy of the
-    // backup takes the ledger's name. Returns the damaged file's new path
-    // (empty when there was none). Throws BackupError; on a failure the
-    // damaged file keeps its name.
+    // the damaged file is copied byte for byte to "Ledgora (损坏的账本
+    // yyyy-MM-dd HHmm).mdb" beside it (a journal beside it goes along), and
+    // a synced copy of the backup, with the ledger's mode and owner, takes
+    // the ledger's name in one rename. A ledger reached through a symbolic
+    // link is restored where the link points. Returns the damaged copy's
+    // path (empty when there was no file). Throws BackupError; on a failure
+    // the damaged file is as it was.
     QString restoreOverDamaged(const BackupInfo &backup);
 
 private:
     BackupInfo makeUnthinned(const QString &reason, const Progress &progress = {});
+    QString replaceDamaged(const BackupInfo &backup, const QString &where);
     QString finalName(const QDateTime &taken, const QString &reason) const;
     void removeStaleTemporaries() const;
     QDateTime now() const;

@@ -1,12 +1,15 @@
 // The store's backups: a checked, whole copy under a final name with the
 // ledger's exact counts and sums; the thinning rule on a fake clock; a
 // backup killed at any moment never leaves a file taken for a backup;
-// restoring a whole ledger and a damaged one.
+// restoring a whole ledger and a damaged one; no copy more open than the
+// ledger.
 
 #include "backups.h"
 #include "foldersnapshot.h"
+#include "jetconversion.h"
 #include "ledgerfixture.h"
 #include "ledgerrows.h"
+#include "programrun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,6 +17,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,6 +26,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +49,24 @@ void fill(LedgerFixture &fixture, int entries)
 QStringList folderNames(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The permission bits of what is at `path` (links not followed); -1 when nothing is.
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
+
+QString octal(int mode) { return QString::number(mode, 8).rightJustified(4, u'0'); }
+
+void overwrite(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(f.write(bytes), bytes.size());
 }
 
 // ---- a program that is killed while it backs up ----------------------
@@ -80,6 +103,10 @@ private slots:
     void killDuringBackupLeavesNoBackup();
     void restoreKeepsCurrentFirst();
     void restoreOverDamagedKeepsTheDamagedFile();
+    void restoreOverALedgerDamagedSinceOpening_data();
+    void restoreOverALedgerDamagedSinceOpening();
+    void copiesNoMoreOpenThanTheLedger_data();
+    void copiesNoMoreOpenThanTheLedger();
 };
 
 void TestBackups::backupIsWholeCheckedAndSummed()
@@ -392,6 +419,142 @@ void TestBackups::restoreOverDamagedKeepsTheDamagedFile()
     QVERIFY(second != aside);
     QCOMPARE(fileBytes(aside), damaged);
     QCOMPARE(fileBytes(second), QByteArray("not a database"));
+}
+
+// The restore the window makes, over a ledger that has gone bad since it
+// was opened: the damaged ledger cannot be a backup ("恢复前"), so it is
+// kept beside itself byte for byte, and the backup takes its place.
+void TestBackups::restoreOverALedgerDamagedSinceOpening_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("entry pages overwritten") << "pages";
+    QTest::newRow("cut off") << "cut";
+    QTest::newRow("not a database") << "noise";
+}
+
+void TestBackups::restoreOverALedgerDamagedSinceOpening()
+{
+    QFETCH(QString, damage);
+    LedgerFixture fixture;
+    fill(fixture, 30);
+    QDateTime now(QDate(2026, 12, 21), QTime(10, 30));
+    Backups backups(fixture.path(), [&] { return now; });
+    const BackupInfo good = backups.make(Backups::reasonOpening());
+    const QStringList then = ledgerRows(fixture.path());
+    fixture.addIncome(QStringLiteral("7"), QStringLiteral("2024-03-07"), QStringLiteral("后来"), QVariant());
+
+    const QByteArray whole = fileBytes(fixture.path());
+    QByteArray damaged;
+    QRandomGenerator rng(17);
+    if (damage == "pages") {
+        damaged = whole;
+        for (qsizetype i = 2 * 4096; i < damaged.size(); ++i)
+            damaged[i] = char(rng.bounded(256));
+    } else if (damage == "cut") {
+        damaged = whole.left(whole.size() / 2 + 99);
+    } else {
+        damaged = QByteArray(20000, 'x');
+    }
+    overwrite(fixture.path(), damaged);
+    QVERIFY(!Backups::check(fixture.path()));
+
+    now = now.addSecs(600);
+    const QString aside = backups.restore(good);
+    QCOMPARE(aside, QDir(fixture.dir()).filePath(QStringLiteral("Ledgora (损坏的账本 2026-12-21 1040).mdb")));
+    QCOMPARE(fileBytes(aside), damaged);
+    QCOMPARE(ledgerRows(fixture.path()), then);
+    QVERIFY(Backups::check(fixture.path()));
+    QCOMPARE(fileBytes(fixture.path()), fileBytes(good.path));
+    // No backup was made of the damaged ledger; the one restored stays.
+    QCOMPARE(backups.list().size(), 1);
+    QCOMPARE(folderNames(fixture.dir()),
+             (QStringList{QStringLiteral("Ledgora (损坏的账本 2026-12-21 1040).mdb"), QStringLiteral("Ledgora.mdb")}));
+}
+
+// Every file the program writes that holds what a ledger holds, with a
+// private, a family (group) and an open ledger: none is more open than the
+// ledger, and the backup folder is closed to whoever may not read it.
+void TestBackups::copiesNoMoreOpenThanTheLedger_data()
+{
+    QTest::addColumn<int>("ledgerMode");
+    QTest::addColumn<QString>("copy");
+    const char *const copies[] = {"backup",         "summary",        "backup folder", "old backup folder", "恢复前",
+                                  "导入前",         "damaged ledger", "restored ledger", "old Access ledger"};
+    for (int mode : {0600, 0640, 0644})
+        for (const char *copy : copies)
+            QTest::addRow("%s, %04o ledger", copy, mode) << mode << QString::fromUtf8(copy);
+}
+
+void TestBackups::copiesNoMoreOpenThanTheLedger()
+{
+    QFETCH(int, ledgerMode);
+    QFETCH(QString, copy);
+    // The user's usual umask; the copies follow the ledger within it.
+    const mode_t umaskBefore = ::umask(022);
+    auto back = qScopeGuard([&] { ::umask(umaskBefore); });
+
+    LedgerFixture fixture;
+    fixture.addIncome(QStringLiteral("8500"), QStringLiteral("2024-03-05"), QStringLiteral("工资"), QVariant());
+    QVERIFY(::chmod(QFile::encodeName(fixture.path()).constData(), mode_t(ledgerMode)) == 0);
+    QDateTime now(QDate(2026, 12, 21), QTime(9, 0));
+    Backups backups(fixture.path(), [&] { return now; });
+    const int fileMode = 0600 | (ledgerMode & 0044);
+    const int folderMode = 0700 | ((ledgerMode & 0040) ? 0050 : 0) | ((ledgerMode & 0004) ? 0005 : 0);
+
+    QString path;
+    int expected = fileMode;
+    if (copy == "backup" || copy == "summary") {
+        path = backups.make(Backups::reasonRequest()).path;
+        if (copy == "summary")
+            path = QFileInfo(path).dir().filePath(u'.' + QFileInfo(path).fileName() + QStringLiteral(".summary"));
+    } else if (copy == "backup folder" || copy == "old backup folder") {
+        if (copy == "old backup folder") {
+            // Made wide open by an earlier program, with a backup in it.
+            QVERIFY(QDir().mkdir(backups.folder()));
+            QVERIFY(::chmod(QFile::encodeName(backups.folder()).constData(), 0777) == 0);
+        }
+        backups.make(Backups::reasonRequest());
+        path = backups.folder();
+        expected = folderMode;
+    } else if (copy == "恢复前") {
+        const BackupInfo old = backups.make(Backups::reasonDaily());
+        now = now.addDays(1);
+        backups.restore(old);
+        path = backups.list().first().path;
+        QCOMPARE(backups.list().first().reason, Backups::reasonBeforeRestore());
+    } else if (copy == "导入前") {
+        const ProgramRun run = runProgram(QStringLiteral(LEDGORA_PROGRAM),
+                                          {QStringLiteral("--import"),
+                                           QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/wechat_utf8_bom.csv"),
+                                           QStringLiteral("--ledger"), fixture.path()},
+                                          120000);
+        QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
+        const QList<BackupInfo> made = backups.list();
+        QCOMPARE(made.size(), 1);
+        QCOMPARE(made.first().reason, QStringLiteral("导入前"));
+        path = made.first().path;
+    } else if (copy == "damaged ledger" || copy == "restored ledger") {
+        const BackupInfo good = backups.make(Backups::reasonDaily());
+        overwrite(fixture.path(), "not a database any more");
+        QCOMPARE(modeOf(fixture.path()), ledgerMode);
+        const QString aside = backups.restoreOverDamaged(good);
+        QVERIFY(!aside.isEmpty());
+        path = copy == "damaged ledger" ? aside : fixture.path();
+        // The restored ledger is the ledger again: its own mode, exactly.
+        if (copy == "restored ledger")
+            expected = ledgerMode;
+    } else if (copy == "old Access ledger") {
+        // What the conversion keeps of the file it replaces.
+        JetLedger read;
+        read.tables[0].name = QStringLiteral("gain");
+        read.tables[1].name = QStringLiteral("expen");
+        path = JetConversion::convertInPlace(read, fixture.path());
+    }
+    QVERIFY2(modeOf(path) == expected,
+             qPrintable(QStringLiteral("%1 is %2, not %3").arg(path, octal(modeOf(path)), octal(expected))));
+    // Whatever else sits in the backup folder is no more open either.
+    for (const QString &name : folderNames(backups.folder()))
+        QVERIFY2((modeOf(QDir(backups.folder()).filePath(name)) & ~fileMode) == 0, qPrintable(name));
 }
 
 int main(int argc, char *argv[])

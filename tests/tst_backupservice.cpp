@@ -89,13 +89,15 @@ void fill(LedgerFixture &fixture, int entries)
                  {entries, remark});
 }
 
-// Collects the questions and notices; answers every question with `answer`.
+// Collects the questions and notices; answers the questions in turn with
+// `answers`, the last one for every question after.
 struct Prompts {
-    explicit Prompts(bool answer = true)
+    explicit Prompts(bool answer = true) : Prompts(QList<bool>{answer}) {}
+    explicit Prompts(const QList<bool> &answers)
     {
-        BackupPrompt::setAsker([this, answer](QWidget *, const QString &q, const QString &) {
+        BackupPrompt::setAsker([this, answers](QWidget *, const QString &q, const QString &) {
             questions << q;
-            return answer;
+            return answers.value(questions.size() - 1, answers.last());
         });
         BackupPrompt::setTeller([this](QWidget *, const QString &m, const QString &d) {
             notices << m;
@@ -109,6 +111,40 @@ struct Prompts {
     }
     QStringList questions, notices, details;
 };
+
+// While it lives: once the window 恢复备份… is shown and has read its
+// list, `act` on it (once).
+class WhenRestoreWindowShows {
+public:
+    explicit WhenRestoreWindowShows(std::function<void(RestoreWindow *)> act)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, act = std::move(act)] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *window = qobject_cast<RestoreWindow *>(w); window && window->isVisible() && window->loaded()) {
+                    m_timer.stop();
+                    act(window);
+                    return;
+                }
+        });
+        m_timer.start(20);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// Chooses the listed backup at `path` and presses 恢复所选备份. A restore
+// that failed leaves the window open (it has said why): it is closed, so
+// that the test goes on to see what the user was told.
+void choose(RestoreWindow *window, const QString &path)
+{
+    for (int row = 0; row < window->backups().size(); ++row)
+        if (window->backups()[row].path == path)
+            window->list()->setCurrentItem(window->list()->topLevelItem(row));
+    QTest::mouseClick(window->restoreButton(), Qt::LeftButton);
+    if (window->isVisible())
+        window->reject();
+}
 
 WindowOptions optionsFor(const QString &path) { return WindowOptions{path, [] { return QDate(2024, 3, 5); }}; }
 
@@ -191,7 +227,9 @@ private slots:
     void restoreWindowListsAndRestores();
     void damagedAtStartUp_data();
     void damagedAtStartUp();
+    void damageFoundAfterTheWindowIsShown_data();
     void damageFoundAfterTheWindowIsShown();
+    void restoreOverALedgerDamagedLater();
     void unwritableFolderToldOnce_data();
     void unwritableFolderToldOnce();
     void questionBoxesShowPlainText();
@@ -373,12 +411,17 @@ void TestBackupService::damagedAtStartUp_data()
     QTest::addColumn<QString>("damage");
     QTest::addColumn<bool>("answer");
     QTest::addColumn<bool>("newestBackupDamaged");
-    QTest::newRow("cut off") << "cut" << true << false;
-    QTest::newRow("not a database") << "noise" << true << false;
-    QTest::newRow("entry pages overwritten") << "pages" << true << false;
-    QTest::newRow("missing") << "missing" << true << false;
-    QTest::newRow("the newest backup is damaged too") << "cut" << true << true;
-    QTest::newRow("the user says no") << "cut" << false << false;
+    // After 否, what the user does in 恢复备份…: "close" it, or choose the
+    // "older" backup (the one before a wrong import, say).
+    QTest::addColumn<QString>("inWindow");
+    QTest::newRow("cut off") << "cut" << true << false << "";
+    QTest::newRow("not a database") << "noise" << true << false << "";
+    QTest::newRow("entry pages overwritten") << "pages" << true << false << "";
+    QTest::newRow("missing") << "missing" << true << false << "";
+    QTest::newRow("the newest backup is damaged too") << "cut" << true << true << "";
+    QTest::newRow("no, and the window closed") << "cut" << false << false << "close";
+    QTest::newRow("no, and an older backup chosen") << "cut" << false << false << "older";
+    QTest::newRow("missing; no, and an older backup chosen") << "missing" << false << false << "older";
 }
 
 void TestBackupService::damagedAtStartUp()
@@ -386,6 +429,7 @@ void TestBackupService::damagedAtStartUp()
     QFETCH(QString, damage);
     QFETCH(bool, answer);
     QFETCH(bool, newestBackupDamaged);
+    QFETCH(QString, inWindow);
 
     LedgerFixture fixture;
     fill(fixture, 40);
@@ -399,7 +443,7 @@ void TestBackupService::damagedAtStartUp()
     const BackupInfo offered = newestBackupDamaged ? good : newer;
     if (newestBackupDamaged)
         writeBytes(newer.path, fileBytes(newer.path).left(20000));
-    const QStringList expectedContents = newestBackupDamaged ? held : ledgerRows(fixture.path());
+    const QStringList expectedContents = newestBackupDamaged || inWindow == "older" ? held : ledgerRows(fixture.path());
 
     const QByteArray whole = fileBytes(fixture.path());
     QByteArray damaged;
@@ -415,7 +459,15 @@ void TestBackupService::damagedAtStartUp()
         writeBytes(fixture.path(), damaged);
     const QStringList namesBefore = QDir(fixture.dir()).entryList(QDir::Files);
 
-    Prompts prompts(answer);
+    Prompts prompts(QList<bool>{answer, true});
+    qsizetype listed = 0;
+    WhenRestoreWindowShows inTheWindow([&](RestoreWindow *window) {
+        listed = window->backups().size();
+        if (inWindow == "older")
+            choose(window, good.path);
+        else
+            QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("CloseButton")), Qt::LeftButton);
+    });
     ErrorCatcher errors;
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(fixture.dir()));
@@ -432,12 +484,13 @@ void TestBackupService::damagedAtStartUp()
     stop.start(20);
     const int status = runProgram(optionsFor(QStringLiteral("Ledgora.mdb")));
 
-    QCOMPARE(prompts.questions.size(), 1);
+    QCOMPARE(prompts.questions.size(), inWindow == "older" ? 2 : 1);
     const QString q = prompts.questions.first();
     QVERIFY2(q.contains(QFileInfo(fixture.path()).absoluteFilePath()), qPrintable(q));
     QVERIFY2(q.contains(describeBackup(offered)), qPrintable(q));
     QVERIFY(q.contains(offered.taken.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
-    if (!answer) {
+    QCOMPARE(listed, answer ? 0 : 2); // after 否: every backup, not only the one offered
+    if (inWindow == "close") {
         QCOMPARE(status, 1);
         QCOMPARE(fileBytes(fixture.path()), damaged);
         QCOMPARE(QDir(fixture.dir()).entryList(QDir::Files), namesBefore);
@@ -459,40 +512,118 @@ void TestBackupService::damagedAtStartUp()
 
 // A ledger that opens and lists but fails the quick check (a page of a
 // table the program never reads is noise): found after the window is
-// shown, and restored with the window open.
+// shown, and restored with the window open: on 是 from the newest good
+// backup, on 否 from the one chosen in 恢复备份…, which lists every backup.
+void TestBackupService::damageFoundAfterTheWindowIsShown_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("yes: the newest") << true;
+    QTest::newRow("no: an older one from the window") << false;
+}
+
 void TestBackupService::damageFoundAfterTheWindowIsShown()
 {
+    QFETCH(bool, answer);
     LedgerFixture fixture;
     fill(fixture, 20);
     fixture.exec(QStringLiteral("CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT)"));
     fixture.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
                                 "INSERT INTO notes(body) SELECT printf('%0500d', i) FROM n"));
-    Backups store(fixture.path());
+    QDateTime now(QDate(2026, 12, 20), QTime(18, 0));
+    Backups store(fixture.path(), [&] { return now; });
+    const BackupInfo older = store.make(Backups::reasonDaily());
+    fixture.addIncome(QStringLiteral("7"), QStringLiteral("2024-03-07"), QStringLiteral("后来"), QVariant());
+    now = now.addSecs(3600);
     const BackupInfo good = store.make(Backups::reasonDaily());
+    const BackupInfo &chosen = answer ? good : older;
     QByteArray b = fileBytes(fixture.path());
     const qsizetype page = 4096;
     b.replace(b.size() - 3 * page, 3 * page, noise(3 * page, 21));
     writeBytes(fixture.path(), b);
     QVERIFY(!Backups::check(fixture.path(), true));
 
-    Prompts prompts(true);
+    Prompts prompts(QList<bool>{answer, true}); // then 是 to the window's question
+    qsizetype listed = 0;
+    WhenRestoreWindowShows inTheWindow([&](RestoreWindow *window) {
+        listed = window->backups().size();
+        if (const QString shots = qEnvironmentVariable("LEDGORA_SCREENSHOTS"); !shots.isEmpty())
+            window->grab().save(QDir(shots).filePath(QStringLiteral("restore-window-damaged.png")));
+        choose(window, chosen.path);
+    });
     Window form(optionsFor(fixture.path()));
-    QCOMPARE(incomeList(&form)->recordCount(), 20);
-    BackupService service(&form, fixture.path());
+    QCOMPARE(incomeList(&form)->recordCount(), 21);
+    BackupService service(&form, fixture.path(), {[&] { return now; }, 3600000});
     QSignalSpy finished(&service, &BackupService::backgroundFinished);
     form.show();
     service.start();
     QVERIFY(finished.wait(30000));
     QCOMPARE(finished.first().first().toString(), QString()); // no backup of a damaged ledger
-    QCOMPARE(prompts.questions.size(), 1);
+    QCOMPARE(prompts.questions.size(), answer ? 1 : 2);
     QVERIFY(prompts.questions.first().contains(QStringLiteral("已损坏")));
     QVERIFY(prompts.questions.first().contains(describeBackup(good)));
+    QCOMPARE(listed, answer ? 0 : 2);
     QVERIFY(Backups::check(fixture.path()));
-    QCOMPARE(fileBytes(fixture.path()), fileBytes(good.path));
-    QCOMPARE(QDir(fixture.dir()).entryList({QStringLiteral("Ledgora (损坏的账本 *).mdb")}, QDir::Files).size(), 1);
-    QCOMPARE(incomeList(&form)->recordCount(), 20);
+    QCOMPARE(fileBytes(fixture.path()), fileBytes(chosen.path));
+    const QStringList kept = QDir(fixture.dir()).entryList({QStringLiteral("Ledgora (损坏的账本 *).mdb")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(fileBytes(QDir(fixture.dir()).filePath(kept.first())), b);
+    QVERIFY2(prompts.notices.last().contains(kept.first()), qPrintable(prompts.notices.last()));
+    QCOMPARE(incomeList(&form)->recordCount(), answer ? 21 : 20);
     QVERIFY(connectionOf(&form)->isOpen());
-    QCOMPARE(store.list().size(), 1);
+    QCOMPARE(store.list().size(), 2);
+}
+
+// Damage that shows only later (a page the quick check at start-up passed
+// is overwritten while the program runs): 恢复备份… from the menu keeps
+// the damaged ledger as a copy of its bytes and restores the backup chosen,
+// where a backup of it ("恢复前") would fail its own check and stop the
+// restore.
+void TestBackupService::restoreOverALedgerDamagedLater()
+{
+    LedgerFixture fixture;
+    fill(fixture, 40);
+    Prompts prompts(true);
+    ErrorCatcher errors;
+    QDateTime now(QDate(2026, 12, 1), QTime(9, 0));
+    Window form(optionsFor(fixture.path()));
+    BackupService service(&form, fixture.path(), {[&] { return now; }, 3600000});
+    QSignalSpy finished(&service, &BackupService::backgroundFinished);
+    form.show();
+    service.start();
+    QVERIFY(finished.wait(30000));
+    const BackupInfo opening = service.backups().list().first();
+    // A wrong import, say: the backup before it is what the user wants back.
+    fixture.exec(QStringLiteral("DELETE FROM expen"));
+    incomeList(&form)->run(Statement::AllIncome);
+    now = now.addSecs(3600);
+    service.backups().make(Backups::reasonDaily());
+
+    QByteArray damaged = fileBytes(fixture.path());
+    damaged.replace(2 * 4096, damaged.size() - 2 * 4096, noise(damaged.size() - 2 * 4096, 5));
+    writeBytes(fixture.path(), damaged);
+    QVERIFY(!Backups::check(fixture.path()));
+
+    qsizetype listed = 0;
+    WhenRestoreWindowShows inTheWindow([&](RestoreWindow *window) {
+        listed = window->backups().size();
+        choose(window, opening.path);
+    });
+    now = now.addSecs(60);
+    service.restoreAction()->trigger();
+    QCOMPARE(listed, 2);
+    QCOMPARE(prompts.questions.size(), 1);
+    QVERIFY2(!prompts.notices.isEmpty() && prompts.notices.last().startsWith(QStringLiteral("已用")),
+             qPrintable(prompts.notices.join(u'\n')));
+    QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join(u'\n')));
+    QCOMPARE(fileBytes(fixture.path()), fileBytes(opening.path));
+    const QStringList kept = QDir(fixture.dir()).entryList({QStringLiteral("Ledgora (损坏的账本 *).mdb")}, QDir::Files);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(fileBytes(QDir(fixture.dir()).filePath(kept.first())), damaged);
+    QVERIFY2(prompts.notices.last().contains(kept.first()), qPrintable(prompts.notices.last()));
+    QCOMPARE(service.backups().list().size(), 2); // no backup of the damaged ledger
+    QCOMPARE(incomeList(&form)->recordCount(), 40);
+    QCOMPARE(expenseList(&form)->recordCount(), 40);
+    QVERIFY(connectionOf(&form)->isOpen());
 }
 
 void TestBackupService::unwritableFolderToldOnce_data()

@@ -1,11 +1,16 @@
 // Start-up on a ledger file that is not one, or no longer whole: the
 // program must say which file and what is wrong with it, end with status 1
 // without showing a window, and leave whatever stands in the file's place
-// exactly as it was.
+// exactly as it was. With backups beside it, any of them can be put in its
+// place from the window 恢复备份…, whatever the damage.
 
+#include "backupprompt.h"
+#include "backups.h"
+#include "foldersnapshot.h"
 #include "jetstartup.h"
 #include "ledgerfixture.h"
 #include "program.h"
+#include "restorewindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,7 +18,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWidget>
 #include <QtTest>
 
@@ -132,8 +139,13 @@ private slots:
     void initTestCase();
     void refusedAtStart_data();
     void refusedAtStart();
+    void restoredFromTheWindow_data();
+    void restoredFromTheWindow();
 
 private:
+    void addCases(bool onlyOfferedBackups);
+    void makeCase(Make make, const QString &argument, const QString &path);
+
     QByteArray m_ledger; // a whole ledger with entries, to damage
 };
 
@@ -144,7 +156,52 @@ void TestDamaged::initTestCase()
     QVERIFY(QDir(QStringLiteral(LEDGORA_JET_FIXTURES)).exists(QStringLiteral("jackcess__emptyJet4.mdb")));
 }
 
-void TestDamaged::refusedAtStart_data()
+// Makes what stands at the ledger's place `path` for a case.
+void TestDamaged::makeCase(Make make, const QString &argument, const QString &path)
+{
+    auto write = [&](const QByteArray &bytes) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    };
+    const int page = pageSize(m_ledger);
+    switch (make) {
+    case Make::Nothing: break;
+    case Make::DanglingLink: QVERIFY(QFile::link(QFileInfo(path).dir().filePath(QStringLiteral("gone.mdb")), path)); break;
+    case Make::Folder: QVERIFY(QFileInfo(path).dir().mkdir(QFileInfo(path).fileName())); break;
+    case Make::ZeroLength: write({}); break;
+    case Make::AccessFile: {
+        QFile f(QStringLiteral(LEDGORA_JET_FIXTURES) + u'/' + argument);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        write(f.readAll());
+        break;
+    }
+    case Make::RandomBytes: write(randomBytes(16384, 7)); break;
+    case Make::TextFile: write(QStringLiteral("收入 8500\n支出 23.5\n").toUtf8()); break;
+    case Make::TruncatedHalf: write(m_ledger.left(m_ledger.size() / 2 + 123)); break;
+    case Make::TruncatedAtPage: write(m_ledger.left(m_ledger.size() - 3 * page)); break;
+    case Make::TruncatedInHeader: write(m_ledger.left(60)); break;
+    case Make::DamagedDataPages: {
+        // Page 1 (the table list) stays; every page after it is noise.
+        write(m_ledger.left(page) + randomBytes(int(m_ledger.size()) - page, 11));
+        break;
+    }
+    case Make::DamagedSchemaPage: {
+        QByteArray b = m_ledger;
+        b.replace(100, page - 100, randomBytes(page - 100, 13));
+        write(b);
+        break;
+    }
+    case Make::Schema: makeDatabase(path, argument); break;
+    }
+}
+
+void TestDamaged::refusedAtStart_data() { addCases(false); }
+
+// Every case; with `onlyOfferedBackups`, those whose ledger the program
+// offers to restore: all but a folder in its place and an old Access ledger
+// (offered for conversion instead).
+void TestDamaged::addCases(bool onlyOfferedBackups)
 {
     QTest::addColumn<Make>("make");
     QTest::addColumn<QString>("argument"); // the fixture's name or the schema's statements
@@ -155,14 +212,17 @@ void TestDamaged::refusedAtStart_data()
 
     QTest::newRow("no file") << Make::Nothing << QString() << QStringList{QStringLiteral("找不到")};
     QTest::newRow("link to nothing") << Make::DanglingLink << QString() << QStringList{QStringLiteral("找不到"), QStringLiteral("链接")};
-    QTest::newRow("folder") << Make::Folder << QString() << QStringList{QStringLiteral("文件夹")};
+    if (!onlyOfferedBackups)
+        QTest::newRow("folder") << Make::Folder << QString() << QStringList{QStringLiteral("文件夹")};
     QTest::newRow("zero length") << Make::ZeroLength << QString() << QStringList{QStringLiteral("空文件")};
-    QTest::newRow("empty Access file") << Make::AccessFile << QStringLiteral("jackcess__emptyJet4.mdb")
-                                       << QStringList{QStringLiteral("Access")};
-    QTest::newRow("Access file with the ledger's tables")
-        << Make::AccessFile << QStringLiteral("ledger_fixture_currency.mdb") << QStringList{QStringLiteral("Access")};
-    QTest::newRow("Jet 3 Access file") << Make::AccessFile << QStringLiteral("ucanaccess__charsetGBK.mdb")
-                                       << QStringList{QStringLiteral("Access")};
+    if (!onlyOfferedBackups) {
+        QTest::newRow("empty Access file") << Make::AccessFile << QStringLiteral("jackcess__emptyJet4.mdb")
+                                           << QStringList{QStringLiteral("Access")};
+        QTest::newRow("Access file with the ledger's tables")
+            << Make::AccessFile << QStringLiteral("ledger_fixture_currency.mdb") << QStringList{QStringLiteral("Access")};
+        QTest::newRow("Jet 3 Access file") << Make::AccessFile << QStringLiteral("ucanaccess__charsetGBK.mdb")
+                                           << QStringList{QStringLiteral("Access")};
+    }
     QTest::newRow("random bytes") << Make::RandomBytes << QString() << QStringList{QStringLiteral("不是 SQLite")};
     QTest::newRow("text file") << Make::TextFile << QString() << QStringList{QStringLiteral("不是 SQLite")};
     QTest::newRow("cut in half") << Make::TruncatedHalf << QString() << QStringList{QStringLiteral("截断")};
@@ -194,41 +254,9 @@ void TestDamaged::refusedAtStart()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(LedgerName);
-    auto write = [&](const QByteArray &bytes) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        QCOMPARE(f.write(bytes), bytes.size());
-    };
-    const int page = pageSize(m_ledger);
-    switch (make) {
-    case Make::Nothing: break;
-    case Make::DanglingLink: QVERIFY(QFile::link(dir.filePath(QStringLiteral("gone.mdb")), path)); break;
-    case Make::Folder: QVERIFY(QDir(dir.path()).mkdir(LedgerName)); break;
-    case Make::ZeroLength: write({}); break;
-    case Make::AccessFile: {
-        QFile f(QStringLiteral(LEDGORA_JET_FIXTURES) + u'/' + argument);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        write(f.readAll());
-        break;
-    }
-    case Make::RandomBytes: write(randomBytes(16384, 7)); break;
-    case Make::TextFile: write(QStringLiteral("收入 8500\n支出 23.5\n").toUtf8()); break;
-    case Make::TruncatedHalf: write(m_ledger.left(m_ledger.size() / 2 + 123)); break;
-    case Make::TruncatedAtPage: write(m_ledger.left(m_ledger.size() - 3 * page)); break;
-    case Make::TruncatedInHeader: write(m_ledger.left(60)); break;
-    case Make::DamagedDataPages: {
-        // Page 1 (the table list) stays; every page after it is noise.
-        write(m_ledger.left(page) + randomBytes(int(m_ledger.size()) - page, 11));
-        break;
-    }
-    case Make::DamagedSchemaPage: {
-        QByteArray b = m_ledger;
-        b.replace(100, page - 100, randomBytes(page - 100, 13));
-        write(b);
-        break;
-    }
-    case Make::Schema: makeDatabase(path, argument); break;
-    }
+    makeCase(make, argument, path);
+    if (QTest::currentTestFailed())
+        return;
 
     const QMap<QString, QByteArray> before = snapshot(dir.path());
     const QString previous = QDir::currentPath();
@@ -273,6 +301,98 @@ void TestDamaged::refusedAtStart()
     for (const QString &s : said)
         QVERIFY2(message.contains(s), qPrintable(QStringLiteral("“%1” does not say “%2”").arg(message, s)));
     QVERIFY2(snapshot(dir.path()) == before, "the file or its folder changed");
+}
+
+void TestDamaged::restoredFromTheWindow_data() { addCases(true); }
+
+// Backups beside the ledger: the offer of the newest is declined, and the
+// window 恢复备份… lists both; the older one chosen there takes the ledger's
+// place whatever the damage, what stood there is kept as it was, and the
+// program starts on the restored ledger.
+void TestDamaged::restoredFromTheWindow()
+{
+    QFETCH(Make, make);
+    QFETCH(QString, argument);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(LedgerName);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(m_ledger), m_ledger.size());
+    }
+    QDateTime now(QDate(2026, 12, 20), QTime(18, 0));
+    Backups backups(path, [&] { return now; });
+    const BackupInfo older = backups.make(Backups::reasonDaily());
+    const QByteArray olderBytes = fileBytes(older.path); // the program's own backups may thin it
+    now = now.addSecs(3600);
+    backups.make(Backups::reasonRequest());
+    QVERIFY(QFile::remove(path));
+    makeCase(make, argument, path);
+    if (QTest::currentTestFailed())
+        return;
+    const bool stood = QFileInfo(path).isFile();
+    const QByteArray damaged = stood ? fileBytes(path) : QByteArray();
+
+    QStringList questions, notices;
+    BackupPrompt::setAsker([&](QWidget *, const QString &q, const QString &) {
+        questions << q;
+        return questions.size() > 1; // 否 to the newest, 是 in the window
+    });
+    BackupPrompt::setTeller([&](QWidget *, const QString &m, const QString &) { notices << m; });
+    qsizetype listed = -1;
+    QTimer inTheWindow;
+    connect(&inTheWindow, &QTimer::timeout, qApp, [&] {
+        auto *window = qobject_cast<RestoreWindow *>(QApplication::activeModalWidget());
+        if (!window || !window->loaded())
+            return;
+        inTheWindow.stop();
+        listed = window->backups().size();
+        for (int row = 0; row < window->backups().size(); ++row)
+            if (window->backups()[row].path == older.path)
+                window->list()->setCurrentItem(window->list()->topLevelItem(row));
+        QTest::mouseClick(window->restoreButton(), Qt::LeftButton);
+        if (window->isVisible()) // the restore failed and said why
+            window->reject();
+    });
+    inTheWindow.start(20);
+    QTimer stop;
+    connect(&stop, &QTimer::timeout, qApp, [] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("Form1") && w->isVisible()) {
+                QApplication::closeAllWindows();
+                QApplication::quit();
+            }
+    });
+    stop.start(20);
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    int status = -1;
+    QStringList errors;
+    {
+        ErrorCatcher catcher;
+        status = runProgram();
+        errors = catcher.take();
+    }
+    QDir::setCurrent(previous);
+    BackupPrompt::setAsker({});
+    BackupPrompt::setTeller({});
+
+    QCOMPARE(status, 0);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));
+    QCOMPARE(listed, 2);
+    QCOMPARE(questions.size(), 2);
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().startsWith(QStringLiteral("已用")), qPrintable(notices.first()));
+    QCOMPARE(fileBytes(path), olderBytes);
+    const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("Ledgora (损坏的账本 *).mdb")}, QDir::Files);
+    if (stood) {
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(fileBytes(QDir(dir.path()).filePath(kept.first())), damaged);
+    } else {
+        QVERIFY(kept.isEmpty());
+    }
 }
 
 int main(int argc, char *argv[])

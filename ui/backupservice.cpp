@@ -170,6 +170,7 @@ void BackupService::offerRestoreOfDamaged(const QString &why, const QString &det
     if (m_damageReported)
         return;
     m_damageReported = true;
+    m_damaged = true;
     std::optional<BackupInfo> good;
     runWithProgress(m_window, QStringLiteral("正在查找完好的备份…"), [&](const Backups::Progress &) { good = m_backups.newestGood(); }, &m_pool);
     if (!good) {
@@ -178,12 +179,10 @@ void BackupService::offerRestoreOfDamaged(const QString &why, const QString &det
                            detail);
         return;
     }
-    const QString question = why
-                             + QStringLiteral("\n\n最新的完好备份是 %1。\n\n要用这份备份恢复账本吗？"
-                                              "损坏的账本会改名后留在原来的文件夹中。")
-                                   .arg(describeBackup(*good));
-    if (BackupPrompt::ask(m_window, question, detail))
+    if (BackupPrompt::ask(m_window, why + QStringLiteral("\n\n") + offerOfNewest(*good), detail))
         restore(*good, true);
+    else
+        showRestoreWindow();
 }
 
 namespace {
@@ -279,22 +278,34 @@ bool BackupService::restore(const BackupInfo &backup, bool damaged)
     if (!closeLedger())
         return false;
     QString aside;
+    // A ledger not yet known to be damaged is found so by the restore
+    // itself, when its copy fails the check.
     const StepOutcome out = runWithProgress(m_window, QStringLiteral("正在恢复备份…"), [&](const Backups::Progress &p) {
-        if (damaged)
-            aside = m_backups.restoreOverDamaged(backup);
-        else
-            m_backups.restore(backup, p);
+        aside = damaged ? m_backups.restoreOverDamaged(backup) : m_backups.restore(backup, p);
     }, &m_pool);
     reopenLedger();
     if (!out.ok) {
         BackupPrompt::tell(m_window, QStringLiteral("恢复备份没有完成：%1").arg(out.message), out.detail);
         return false;
     }
+    m_damaged = false;
+    BackupPrompt::tell(m_window, restoredMessage(backup, damaged, aside), {}, false);
+    return true;
+}
+
+QString BackupService::offerOfNewest(const BackupInfo &newest)
+{
+    return QStringLiteral("最新的完好备份是 %1。\n\n要用这份备份恢复账本吗？损坏的账本会复制一份留在原来的文件夹中。"
+                          "选“否”可以从全部备份中另选一份。")
+        .arg(describeBackup(newest));
+}
+
+QString BackupService::restoredMessage(const BackupInfo &backup, bool damaged, const QString &aside)
+{
     QString message = QStringLiteral("已用%1恢复账本。").arg(describeBackup(backup));
-    if (damaged && !aside.isEmpty())
-        message += QStringLiteral("\n\n损坏的账本已改名保留为：%1").arg(QDir::toNativeSeparators(aside));
+    if (!aside.isEmpty())
+        message += QStringLiteral("\n\n损坏的账本已复制保留为：%1").arg(QDir::toNativeSeparators(aside));
     else if (!damaged)
         message += QStringLiteral("\n\n恢复前的账本已另存为一份备份（“%1”）。").arg(Backups::reasonBeforeRestore());
-    BackupPrompt::tell(m_window, message, {}, false);
-    return true;
+    return message;
 }

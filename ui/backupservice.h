@@ -25,7 +25,8 @@ class QMainWindow;
 // on; a requested backup reports every failure.
 //
 // It also offers the menu item 恢复备份…, and a damaged ledger found by the
-// start-up check is met with the offer of the newest good backup.
+// start-up check is met with the offer of the newest good backup; 否 opens
+// 恢复备份… with every backup, so that an older one can be chosen.
 class QMenu;
 
 class BackupService : public QObject {
@@ -75,20 +76,31 @@ public:
     // 备份…: a backup now, with progress; tells how it ended.
     void backUpNow();
 
-    // 恢复备份…: the window that lists the backups.
+    // 恢复备份…: the window that lists the backups. It is also what 否 to
+    // the offer of the newest good backup for a damaged ledger leads to.
     void showRestoreWindow();
 
     // Puts a backup into the ledger: asks nothing (the caller has), refuses
     // while an entry is being inserted or changed, closes the lists, keeps
-    // the current ledger as a backup first (or, when `damaged`, renames the
-    // damaged file beside it), restores with progress, reopens the lists
-    // with their own statements (a month shown stays), and tells how it
-    // ended. True on success.
+    // the current ledger as a backup first (or, when it is damaged, as a
+    // copy of its bytes beside it; `damaged` says it is known to be),
+    // restores with progress, reopens the lists with their own statements
+    // (a month shown stays), and tells how it ended. True on success.
     bool restore(const BackupInfo &backup, bool damaged = false);
+
+    // The offer of the newest good backup for a damaged ledger, to follow
+    // the words that say what is wrong; 否 is said to lead to every backup.
+    static QString offerOfNewest(const BackupInfo &newest);
+    // What a finished restore tells: the backup used, and where the damaged
+    // ledger's copy is (`aside`) or that the ledger was kept as a backup.
+    static QString restoredMessage(const BackupInfo &backup, bool damaged, const QString &aside);
 
     // The daily look, in the background: a backup when the newest is 24
     // hours old and the ledger changed since. backgroundFinished() follows.
     void checkDaily();
+
+    // Whether the ledger was found damaged and has not been restored since.
+    bool knownDamaged() const { return m_damaged; }
 
     // Whether a background step is running.
     bool busy() const { return m_running > 0; }
@@ -121,6 +133,7 @@ private:
     int m_running = 0;
     bool m_failureReported = false;
     bool m_damageReported = false;
+    bool m_damaged = false; // found damaged and not restored since
 };
 
 // The words for a backup in a message: "2026-12-21 10:30:00 的备份（收入 3 笔，合计 8500；支出 2 笔，合计 23.5）".

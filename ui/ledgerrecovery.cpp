@@ -4,6 +4,7 @@
 #include "backupprompt.h"
 #include "backups.h"
 #include "backupservice.h"
+#include "restorewindow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,6 +12,25 @@
 #include <optional>
 
 namespace LedgerRecovery {
+
+namespace {
+
+// Puts `chosen` in place of the damaged or missing ledger and tells how it
+// ended; true when it is there.
+bool restoreOver(Backups &backups, const BackupInfo &chosen)
+{
+    QString aside;
+    const StepOutcome out = runWithProgress(nullptr, QStringLiteral("正在恢复备份…"),
+                                            [&](const Backups::Progress &) { aside = backups.restoreOverDamaged(chosen); });
+    if (!out.ok) {
+        BackupPrompt::tell(nullptr, QStringLiteral("恢复备份没有完成：%1").arg(out.message), out.detail);
+        return false;
+    }
+    BackupPrompt::tell(nullptr, BackupService::restoredMessage(chosen, true, aside), {}, false);
+    return true;
+}
+
+} // namespace
 
 bool openOrRestore(const QString &ledgerPath, const std::function<void()> &open)
 {
@@ -29,25 +49,26 @@ bool openOrRestore(const QString &ledgerPath, const std::function<void()> &open)
         runWithProgress(nullptr, QStringLiteral("正在查找完好的备份…"), [&](const Backups::Progress &) { good = backups.newestGood(); });
         if (!good)
             throw;
-        const bool missing = k == Kind::FileNotFound;
         const QString question =
             e.message()
             + QStringLiteral("\n\n文件夹“%1”中有完好的备份，最新的是 %2。\n\n要用这份备份恢复账本吗？")
                   .arg(QDir::toNativeSeparators(backups.folder()), describeBackup(*good))
-            + (missing ? QString() : QStringLiteral("损坏的账本会改名后留在原来的文件夹中。"));
-        if (!BackupPrompt::ask(nullptr, question))
-            return false;
-        QString aside;
-        const StepOutcome out = runWithProgress(nullptr, QStringLiteral("正在恢复备份…"),
-                                                [&](const Backups::Progress &) { aside = backups.restoreOverDamaged(*good); });
-        if (!out.ok) {
-            BackupPrompt::tell(nullptr, QStringLiteral("恢复备份没有完成：%1").arg(out.message), out.detail);
-            return false;
+            + (k == Kind::FileNotFound ? QString() : QStringLiteral("损坏的账本会复制一份留在原来的文件夹中。"))
+            + QStringLiteral("选“否”可以从全部备份中另选一份。");
+        bool restored = false;
+        if (BackupPrompt::ask(nullptr, question)) {
+            restored = restoreOver(backups, *good);
+        } else {
+            // The newest may hold what went wrong (a wrong import, say):
+            // every backup is offered; closing the window ends the program
+            // with the file as it was.
+            RestoreWindow window(
+                backups, [&](const BackupInfo &chosen) { return restoreOver(backups, chosen); },
+                k == Kind::FileNotFound ? RestoreWindow::Ledger::Missing : RestoreWindow::Ledger::Damaged, nullptr);
+            restored = window.exec() == QDialog::Accepted;
         }
-        QString done = QStringLiteral("已用%1恢复账本。").arg(describeBackup(*good));
-        if (!aside.isEmpty())
-            done += QStringLiteral("\n\n损坏的账本已改名保留为：%1").arg(QDir::toNativeSeparators(aside));
-        BackupPrompt::tell(nullptr, done, {}, false);
+        if (!restored)
+            return false;
         open();
         return true;
     }

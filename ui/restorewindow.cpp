@@ -18,8 +18,8 @@ namespace {
 enum Column { Date, Reason, Size, IncomeCount, IncomeSum, ExpenseCount, ExpenseSum, ColumnCount };
 } // namespace
 
-RestoreWindow::RestoreWindow(BackupService *service, QWidget *parent)
-    : QDialog(parent), m_service(service)
+RestoreWindow::RestoreWindow(const Backups &backups, Restorer restore, Ledger ledger, QWidget *parent)
+    : QDialog(parent), m_store(backups), m_restorer(std::move(restore)), m_ledger(ledger)
 {
     setObjectName(QStringLiteral("RestoreWindow"));
     setWindowTitle(QStringLiteral("恢复备份"));
@@ -59,6 +59,13 @@ RestoreWindow::RestoreWindow(BackupService *service, QWidget *parent)
     load();
 }
 
+RestoreWindow::RestoreWindow(BackupService *service, QWidget *parent)
+    : RestoreWindow(
+          service->backups(), [service](const BackupInfo &chosen) { return service->restore(chosen, service->knownDamaged()); },
+          service->knownDamaged() ? Ledger::Damaged : Ledger::Whole, parent)
+{
+}
+
 void RestoreWindow::load()
 {
     m_status->setText(QStringLiteral("正在读取备份…"));
@@ -67,8 +74,8 @@ void RestoreWindow::load()
         watcher->deleteLater();
         fill(watcher->result());
     });
-    Backups *backups = &m_service->backups();
-    watcher->setFuture(QtConcurrent::run([backups] { return backups->list(); }));
+    // A copy of its own: the window may go before the list is read.
+    watcher->setFuture(QtConcurrent::run([backups = m_store] { return backups.list(); }));
 }
 
 void RestoreWindow::fill(const QList<BackupInfo> &backups)
@@ -92,14 +99,20 @@ void RestoreWindow::fill(const QList<BackupInfo> &backups)
         if (!b.summaryKnown)
             item->setDisabled(true);
     }
+    const QString folder = QDir::toNativeSeparators(m_store.folder());
+    const QString ledger = QDir::toNativeSeparators(m_store.ledgerPath());
+    QString status;
+    if (m_ledger == Ledger::Damaged)
+        status = QStringLiteral("账本“%1”已损坏。可以选择任何一份备份来恢复它，损坏的账本会复制一份留在原来的文件夹中。\n").arg(ledger);
+    else if (m_ledger == Ledger::Missing)
+        status = QStringLiteral("找不到账本“%1”。可以选择任何一份备份来恢复它。\n").arg(ledger);
     if (backups.isEmpty()) {
-        m_status->setText(QStringLiteral("还没有备份。备份保存在文件夹“%1”中。").arg(QDir::toNativeSeparators(m_service->backups().folder())));
+        status += QStringLiteral("还没有备份。备份保存在文件夹“%1”中。").arg(folder);
     } else {
-        m_status->setText(QStringLiteral("共 %1 份备份，保存在文件夹“%2”中。选择一份，按“恢复所选备份”。")
-                              .arg(backups.size())
-                              .arg(QDir::toNativeSeparators(m_service->backups().folder())));
+        status += QStringLiteral("共 %1 份备份，保存在文件夹“%2”中。选择一份，按“恢复所选备份”。").arg(backups.size()).arg(folder);
         m_list->setCurrentItem(m_list->topLevelItem(0));
     }
+    m_status->setText(status);
     m_restore->setEnabled(m_list->currentItem() && !m_list->currentItem()->isDisabled());
     emit listLoaded();
 }
@@ -110,12 +123,16 @@ void RestoreWindow::restoreChosen()
     if (!m_loaded || row < 0 || row >= m_backups.size() || !m_backups[row].summaryKnown)
         return;
     const BackupInfo chosen = m_backups[row];
-    const QString question = QStringLiteral("要用%1恢复账本吗？\n\n账本会回到那时的样子，之后记的账都不在其中。"
-                                            "当前的账本会先另存为一份备份（“%2”），需要时还可以再恢复回来。")
-                                 .arg(describeBackup(chosen), Backups::reasonBeforeRestore());
+    QString kept;
+    if (m_ledger == Ledger::Whole)
+        kept = QStringLiteral("当前的账本会先另存为一份备份（“%1”），需要时还可以再恢复回来。").arg(Backups::reasonBeforeRestore());
+    else if (m_ledger == Ledger::Damaged)
+        kept = QStringLiteral("损坏的账本会先复制一份，留在原来的文件夹中。");
+    const QString question =
+        QStringLiteral("要用%1恢复账本吗？\n\n账本会回到那时的样子，之后记的账都不在其中。").arg(describeBackup(chosen)) + kept;
     if (!BackupPrompt::ask(this, question))
         return;
-    if (m_service->restore(chosen))
+    if (m_restorer(chosen))
         accept();
     else
         load();

@@ -5,19 +5,34 @@
 #include <QDialog>
 #include <QList>
 
+#include <functional>
+
 class BackupService;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
 
-// 恢复备份…: lists the backups, newest first, with date, reason, size and
+// 恢复备份…: lists every backup, newest first, with date, reason, size and
 // the income and expense counts and exact sums of each; restores the
-// chosen one after a confirmation (the current ledger is kept as a backup
-// first) and then closes. The list is read on the service's worker thread,
-// so a folder of large backups never holds the window.
+// chosen one after a confirmation and then closes. The list is read on a
+// worker thread, so a folder of large backups never holds the window. It
+// needs no main window: at start-up it offers the backups of a ledger that
+// cannot be opened.
 class RestoreWindow : public QDialog {
     Q_OBJECT
 public:
+    // Puts the chosen backup into the ledger and tells how it ended; true
+    // when it did (the window then closes, else it reads the list again).
+    using Restorer = std::function<bool(const BackupInfo &chosen)>;
+
+    // What is known of the ledger, for what the window and its question
+    // say: a whole one is kept as a backup ("恢复前") before the restore, a
+    // damaged one as a copy beside itself, a missing one is not there.
+    enum class Ledger { Whole, Damaged, Missing };
+
+    RestoreWindow(const Backups &backups, Restorer restore, Ledger ledger, QWidget *parent);
+    // The window of the menu item: the service's backups, restored through
+    // BackupService::restore().
     RestoreWindow(BackupService *service, QWidget *parent);
 
     QTreeWidget *list() const { return m_list; }
@@ -35,7 +50,9 @@ private:
     void fill(const QList<BackupInfo> &backups);
     void restoreChosen();
 
-    BackupService *m_service;
+    Backups m_store;
+    Restorer m_restorer;
+    Ledger m_ledger;
     QTreeWidget *m_list;
     QLabel *m_status;
     QPushButton *m_restore;

@@ -1,5 +1,6 @@
 #include "jetconversion.h"
 
+#include "ledgercopy.h"
 #include "ledgererror.h"
 #include "money.h"
 #include "newledgerfile.h"
@@ -251,13 +252,12 @@ QString convertInPlace(const JetLedger &ledger, const QString &path, const JetPr
 
     // Keep the old file under its new name first: a second name for the
     // same file, so not one of its bytes is written. Where the file system
-    // has no hard links, a copy, synced.
+    // has no hard links, a synced copy, no more open than the old file.
     const QString kept = keptName(path);
     const QByteArray keptName8 = QFile::encodeName(kept);
     if (::link(QFile::encodeName(info.absoluteFilePath()).constData(), keptName8.constData()) != 0) {
-        if (!QFile::copy(info.absoluteFilePath(), kept))
+        if (LedgerCopy::copyBytes(info.absoluteFilePath(), kept, LedgerCopy::fileMode(info.absoluteFilePath())) != 0)
             throw LedgerError(Kind::ReadOnly, QStringLiteral("不能在旧账本旁边保留它的副本%1，没有转换。").arg(quoted(kept)));
-        syncPath(kept, false);
     }
     syncPath(info.absolutePath(), true);
     // One atomic step: the name now means the new ledger.
