@@ -99,6 +99,17 @@ public:
     // Whether the ledger has a table of this name.
     virtual bool hasTable(const QByteArray &table) = 0;
 
+    // Inside begin() ... commit(), before an import reads what the ledger
+    // already holds: waits until no other program's import is under way on
+    // this ledger, and keeps every later one waiting until this transaction
+    // ends, so that an import's check for duplicates sees every entry an
+    // earlier import wrote. The file's write transaction keeps every other
+    // writer out already; a server, where other computers write entries
+    // meanwhile, takes a lock that only imports take. A wait is told and
+    // lasts at most the connection's busy timeout, as a lock on the file
+    // does; then LedgerError::Kind::Busy is thrown.
+    virtual void lockForImport() {}
+
     // The one transaction of a write. rollback() never throws and does
     // nothing when no transaction is open.
     virtual void begin() = 0;

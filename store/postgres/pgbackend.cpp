@@ -136,6 +136,7 @@ PgBackend::~PgBackend() = default;
 void PgBackend::use(LedgerConnection &ledger, const QString &connectionInfo, int retryMs)
 {
     auto backend = std::make_unique<PgBackend>(connectionInfo);
+    backend->m_ledger = &ledger;
     PgConnection *pg = backend->m_pg.get();
     pg->setRetryInterval(retryMs);
     QObject::connect(pg, &PgConnection::changedElsewhere, &ledger, &LedgerConnection::changedElsewhere);
@@ -477,6 +478,34 @@ bool PgBackend::hasTable(const QByteArray &table)
     const PgResult r = m_pg->exec("SELECT to_regclass(quote_ident($1)) IS NOT NULL", {PgParam{PgType::Text, table}},
                                   PgConnection::Retry::OnLostConnection);
     return r.raw(0, 0) == "t";
+}
+
+void PgBackend::lockForImport()
+{
+    const std::vector<PgParam> key{PgParam::bigint(ImportLock)};
+    if (execWriting("SELECT pg_try_advisory_xact_lock($1)", key).raw(0, 0) == "t")
+        return;
+    const int timeout = m_ledger ? m_ledger->busyTimeout() : 5000;
+    if (m_ledger && timeout > 0)
+        emit m_ledger->waitingForLock();
+    // lock_timeout for this wait only: the rows the import writes later
+    // wait for nobody.
+    const PgResult setting = execWriting("SELECT current_setting('lock_timeout')");
+    const QByteArray before(setting.raw(0, 0).data(), qsizetype(setting.raw(0, 0).size()));
+    execWriting("SELECT set_config('lock_timeout', $1, true)", {PgParam{PgType::Text, QByteArray::number(std::max(timeout, 1)) + "ms"}});
+    try {
+        execWriting("SELECT pg_advisory_xact_lock($1)", key);
+    } catch (const LedgerError &e) {
+        if (e.kind() != Kind::Busy)
+            throw;
+        throw LedgerError(Kind::Busy,
+                          QStringLiteral("另一台电脑或另一个程序正在向%1导入账单，等了 %2 秒还没有完成，没有导入任何记录。"
+                                         "请等它导入完再试一次。")
+                              .arg(ledgerName())
+                              .arg((timeout + 999) / 1000),
+                          e.detail());
+    }
+    execWriting("SELECT set_config('lock_timeout', $1, true)", {PgParam{PgType::Text, before}});
 }
 
 void PgBackend::begin()
