@@ -498,6 +498,47 @@ private slots:
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 5);
     }
 
+    // Rows that share an order number but differ in time, amount or kind
+    // are different transactions, and all come in; the same transaction
+    // written twice is one. Imported again, or in a later statement that
+    // overlaps it, each is found; the ledger refuses a second record of one.
+    void sharedOrderNumbers()
+    {
+        LedgerFixture f;
+        std::unique_ptr<LedgerConnection> c(openLedger(f));
+        ImportPlan plan = planOf(fixture("alipay_shared_orders.csv"));
+        ImportWriter::markDuplicates(*c, plan);
+        QCOMPARE(describeAll(plan).mid(0, 5), // then the statement's closing lines
+                 (QStringList{QStringLiteral("消费 500 2024-03-01 住房物业|三月房租 房东|"),
+                              QStringLiteral("消费 12 2024-03-02 餐饮美食|午饭 小吃店|"),
+                              QStringLiteral("不导入 12 2024-03-02 餐饮美食|午饭 小吃店|"
+                                             "同一笔交易（订单号 2024030100000000000000000001）在文件中已出现过"),
+                              QStringLiteral("收入 12 2024-03-03 朋友|还饭钱|"),
+                              QStringLiteral("消费 12 2024-03-05 餐饮美食|豆浆 早餐店|")}));
+        QCOMPARE(ImportWriter::write(*c, plan).text().section(u'\n', 0, 0),
+                 QStringLiteral("已导入 4 笔：收入 1 笔，共 12.00 元；消费 3 笔，共 524.00 元。"));
+        QCOMPARE(f.rows("SELECT 消费金额, 消费日期 FROM expen ORDER BY id"),
+                 (QList<QVariantList>{{"500", "2024-03-01"}, {"12", "2024-03-02"}, {"12", "2024-03-05"}}));
+
+        const auto again = importFile(*c, fixture("alipay_shared_orders.csv"));
+        QCOMPARE(again.addedCount(), 0);
+        QCOMPARE(again.leftOut.at(LeftOut::Duplicate).count, 5);
+        const auto later = importFile(*c, fixture("alipay_shared_orders_later.csv"));
+        QCOMPARE(later.text().section(u'\n', 0, 0), QStringLiteral("已导入 1 笔：收入 0 笔，共 0.00 元；消费 1 笔，共 30.00 元。"));
+        QCOMPARE(later.leftOut.at(LeftOut::Duplicate).count, 3);
+        QCOMPARE(f.value("SELECT count(*) FROM expen").toInt() + f.value("SELECT count(*) FROM gain").toInt(), 5);
+
+        // An older copy of the program still finds every order number.
+        QCOMPARE(f.value("SELECT count(*) FROM imported_transaction WHERE source = 'alipay'").toInt(), 2);
+        // A transaction is recorded once, whoever writes it.
+        QProcess shell;
+        shell.start(QStringLiteral(LEDGORA_SQLITE3_SHELL),
+                    {f.path(), QStringLiteral("INSERT INTO imported_row SELECT * FROM imported_row WHERE amount = '30'")});
+        QVERIFY(shell.waitForFinished(30000));
+        QVERIFY(shell.exitCode() != 0);
+        QVERIFY2(shell.readAllStandardError().contains("UNIQUE constraint failed"), "no key on the transactions");
+    }
+
     void genericDuplicatesByEntry()
     {
         LedgerFixture f;

@@ -13,6 +13,7 @@
 #include "backupservice.h"
 #include "dataset.h"
 #include "mainwindow.h"
+#include "programrun.h"
 #include "transferactions.h"
 #include "transfermessage.h"
 
@@ -155,6 +156,34 @@ private slots:
         const QStringList backups = QDir(f.dir() + QStringLiteral("/Ledgora 备份")).entryList({QStringLiteral("*导入前.mdb")});
         QCOMPARE(backups.size(), 1);
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
+    }
+
+    // The same statement imported from the command line while its preview
+    // is open in the window: 导入 then adds nothing and says why.
+    void importedMeanwhile()
+    {
+        LedgerFixture f;
+        MainWindow form(options(f));
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            auto &dialog = static_cast<ImportPreviewDialog &>(d);
+            [&] {
+                QVERIFY(dialog.summaryLabel()->text().startsWith(QStringLiteral("将导入 4 笔")));
+                const ProgramRun script = runProgram(QStringLiteral(LEDGORA_PROGRAM),
+                                                     {QStringLiteral("--import"), fixture("wechat_utf8_bom.csv"),
+                                                      QStringLiteral("--ledger"), f.path()},
+                                                     60000);
+                QVERIFY2(script.status == 0 && script.out.contains(QStringLiteral("已导入 4 笔")),
+                         qPrintable(script.out + script.err));
+            }();
+            return dialog.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(QStringLiteral("已导入 0 笔")), qPrintable(messages[0]));
+        QVERIFY2(messages[0].contains(QStringLiteral("其中 4 笔是另一次导入在这次导入开始之后写入账本的")), qPrintable(messages[0]));
+        QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
+        QCOMPARE(f.value("SELECT count(*) FROM gain").toInt(), 1);
+        QCOMPARE(form.expenseList->recordCount(), 3);
     }
 
     void cancelWritesNothing()
