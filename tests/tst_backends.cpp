@@ -318,6 +318,34 @@ class TestBackends : public QObject {
         }
     }
 
+    // Another tool's trigger (or view) on the ledger's tables, on the file
+    // made with the shell, on the server by its owner with psql.
+    // `before`: a server's trigger that runs before the row is stored and
+    // may change it.
+    void addForeign(const QString &backend, const QString &name, const QString &body, const QString &sqliteFirst = {},
+                    const QString &serverFirst = {}, bool before = false)
+    {
+        if (backend == Postgres) {
+            const QString out = m_server.psql(
+                Database, serverFirst
+                              + QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %2; RETURN %3; END $$; "
+                                               "CREATE TRIGGER %1 %4 INSERT ON gain FOR EACH ROW EXECUTE FUNCTION %1();")
+                                    .arg(name, body, before ? QStringLiteral("NEW") : QStringLiteral("NULL"),
+                                         before ? QStringLiteral("BEFORE") : QStringLiteral("AFTER")));
+            QVERIFY2(out.isEmpty(), qPrintable(out));
+        } else {
+            m_file->exec(sqliteFirst + QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON gain BEGIN %2; END").arg(name, body));
+        }
+    }
+    void dropForeign(const QString &backend, const QString &name)
+    {
+        if (backend == Postgres)
+            QVERIFY(m_server.psql(Database, QStringLiteral("DROP TRIGGER IF EXISTS %1 ON gain; DROP FUNCTION IF EXISTS %1(); "
+                                                           "DROP VIEW IF EXISTS costs; DROP TABLE IF EXISTS tool_log;")
+                                                .arg(name))
+                        .isEmpty());
+    }
+
     static void backends()
     {
         QTest::addColumn<QString>("backend");
@@ -1127,6 +1155,76 @@ private slots:
                  QStringLiteral("已导入 2 笔：收入 1 笔，共 12.00 元；消费 1 笔，共 12.00 元。"));
         QCOMPARE(ImportWriter::summarize(planOf(statement, *ledger)).addedCount(), 0);
         QCOMPARE(ImportWriter::summarize(planOf(statementFixture("alipay_shared_orders_later.csv"), *ledger)).addedCount(), 1);
+    }
+
+    // They are found as the ledger opens; the server's own triggers are
+    // the program's, and are not.
+    void foreignObjectsFound_data() { backends(); }
+    void foreignObjectsFound()
+    {
+        QFETCH(QString, backend);
+        QVERIFY(openLedger(backend)->foreignObjects().empty());
+        auto drop = qScopeGuard([&] { dropForeign(backend, QStringLiteral("wipe")); });
+        addForeign(backend, QStringLiteral("wipe"), QStringLiteral("DELETE FROM expen"));
+        const QString view = QStringLiteral("CREATE VIEW costs AS SELECT 消费金额 FROM expen");
+        if (backend == Postgres)
+            QVERIFY(m_server.psql(Database, view).isEmpty());
+        else
+            m_file->exec(view);
+        using K = ForeignObject::Kind;
+        QCOMPARE(openLedger(backend)->foreignObjects(),
+                 (std::vector<ForeignObject>{{K::Trigger, QStringLiteral("wipe"), QStringLiteral("gain")},
+                                             {K::View, QStringLiteral("costs"), QStringLiteral("expen")}}));
+    }
+
+    // An import that such a trigger makes change rows it did not write is
+    // rolled back and says what was done; one that changes none of the
+    // ledger's rows lets the import through.
+    void foreignTriggerChecked_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("body");    // after each new income
+        QTest::addColumn<QString>("refusal"); // empty: the import goes through
+        for (const QString &b : {Sqlite, Postgres}) {
+            const QByteArray tag = b.toUtf8() + ": ";
+            QTest::newRow(tag + "deletes expenses") << b << "DELETE FROM expen" << "删除了 4 条消费记录";
+            QTest::newRow(tag + "changes remarks") << b << "UPDATE expen SET 备注 = 'x'" << "修改了 4 条消费记录";
+            QTest::newRow(tag + "changes the new entry") << b << "UPDATE gain SET 备注 = 'x' WHERE id = NEW.id"
+                                                        << "改动或删除了这次导入写入的 1 条收入记录";
+            QTest::newRow(tag + "adds an entry") << b << "INSERT INTO expen (消费金额) VALUES (1)" << "另外添加了 1 条消费记录";
+            QTest::newRow(tag + "keeps a log of its own") << b << "INSERT INTO tool_log VALUES (NEW.id)" << "";
+        }
+        QTest::newRow("postgresql: rewrites the new entry before it is stored")
+            << Postgres << "NEW.备注 := 'x'" << "改动或删除了这次导入写入的 1 条收入记录";
+    }
+    void foreignTriggerChecked()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, body);
+        QFETCH(QString, refusal);
+        auto drop = qScopeGuard([&] { dropForeign(backend, QStringLiteral("other_tool")); });
+        addForeign(backend, QStringLiteral("other_tool"), body, QStringLiteral("CREATE TABLE tool_log (id INTEGER); "),
+                   QStringLiteral("CREATE TABLE tool_log (id bigint); GRANT INSERT ON tool_log TO ledgora_family; "),
+                   body.startsWith(QLatin1String("NEW.")));
+        auto ledger = openLedger(backend);
+        const QStringList before = entriesOf(*ledger);
+        const ImportPlan plan = planOf(statementFixture("wechat_utf8_bom.csv"), *ledger);
+        if (refusal.isEmpty()) {
+            QCOMPARE(ImportWriter::write(*ledger, plan).addedCount(), 4);
+            QCOMPARE(entriesOf(*ledger).size(), before.size() + 4);
+            return;
+        }
+        try {
+            ImportWriter::write(*ledger, plan);
+            QFAIL("the import went through");
+        } catch (const LedgerError &e) {
+            QCOMPARE(e.kind(), Kind::Conflict);
+            QVERIFY2(e.message().startsWith(QStringLiteral("导入已撤回，账本没有任何改动：账本里别的程序建立的触发器 other_tool（在表 gain 上）"))
+                         && e.message().contains(refusal),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(entriesOf(*ledger), before);
+        QCOMPARE(ImportWriter::summarize(planOf(statementFixture("wechat_utf8_bom.csv"), *ledger)).addedCount(), 4);
     }
 
     // Two imports of one statement at once (two computers, or a monthly

@@ -10,6 +10,7 @@
 #include "ledgerfixture.h"
 #include "mappingmemory.h"
 #include "money.h"
+#include "programrun.h"
 #include "statementfile.h"
 #include "statementlayout.h"
 #include "statementvalues.h"
@@ -717,6 +718,29 @@ private slots:
         errText.clear();
         QCOMPARE(runImportCommand(fixture("kinds_utf8.csv"), f.path() + QStringLiteral(".missing"), out, err), 1);
         QVERIFY(errText.contains(QStringLiteral("没有导入任何记录")));
+    }
+
+    // A trigger another tool added (the sqlite3 shell) that deletes every
+    // expense whenever an income comes in: the command names it before it
+    // writes, and the import that it made delete entries is rolled back.
+    void foreignTriggerRollsBack()
+    {
+        LedgerFixture f;
+        f.addExpense("9", "2024-02-01", "旧的", QVariant());
+        QProcess shell;
+        shell.start(QStringLiteral(LEDGORA_SQLITE3_SHELL),
+                    {f.path(), QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON gain BEGIN DELETE FROM expen; END;")});
+        QVERIFY(shell.waitForFinished(30000));
+        QCOMPARE(shell.exitCode(), 0);
+        const ProgramRun run = runProgram(QStringLiteral(LEDGORA_EXECUTABLE),
+                                          {QStringLiteral("--import"), fixture("wechat_utf8_bom.csv"), QStringLiteral("--ledger"), f.path()},
+                                          60000);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("触发器 wipe（在表 gain 上）")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("导入已撤回，账本没有任何改动")) && run.err.contains(QStringLiteral("删除了 1 条消费记录")),
+                 qPrintable(run.err));
+        QCOMPARE(f.rows("SELECT 消费金额 FROM expen"), (QList<QVariantList>{{"9"}}));
+        QCOMPARE(f.value("SELECT count(*) FROM gain").toInt(), 0);
     }
 
     void commandLineProgram()

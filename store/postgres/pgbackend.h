@@ -76,6 +76,14 @@ public:
     // A transaction-level advisory lock, ImportLock, on the ledger's
     // database; waited for with lock_timeout set to the busy timeout.
     void lockForImport() override;
+    // The triggers (but the four of schema.sql, told by name, table and
+    // function), rules and views on the ledger's tables.
+    std::vector<ForeignObject> foreignObjects() override;
+    // The server's history records every row change of gain and expen in
+    // the step of the transaction under way, also those a trigger makes:
+    // the changes are that step's.
+    void watchChanges() override {}
+    std::optional<std::vector<RowChange>> watchedChanges() override;
     void begin() override;
     void commit() override;
     void rollback() noexcept override;

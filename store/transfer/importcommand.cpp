@@ -71,6 +71,12 @@ int runImportCommand(const QString &statement, LedgerConnection &connection, QTe
     const auto disconnect = qScopeGuard([&] { QObject::disconnect(waiting); });
     try {
         connection.open();
+        // It cannot ask: it says so, and the import is refused if they
+        // changed rows it did not write.
+        if (!connection.foreignObjects().empty())
+            err << QStringLiteral("注意：")
+                << ForeignObjects::warning(connection.foreignObjects(), QStringLiteral("“%1”").arg(connection.filePath()))
+                << Qt::endl;
         ImportWriter::markDuplicates(connection, plan);
         if (!connection.isServer() && ImportWriter::summarize(plan).addedCount() > 0)
             ImportBackup::make(connection.filePath());

@@ -11,7 +11,10 @@ class QTextStream;
 // `out`. A CSV of no known layout is read with the columns remembered for
 // its header, or guessed from the header's names. Before it writes, a
 // backup of the ledger is made (ImportBackup); without one nothing is written.
-// Another program's write (another import, a window's save) is waited for
+// Other tools' triggers, rules and views on the ledger's tables are named
+// on `err` before anything is written (an import they made change rows it
+// did not write is refused, see ImportWriter::write()). Another program's
+// write (another import, a window's save) is waited for
 // up to a minute, or the connection's busy timeout when that is longer; the
 // wait is told on `err`. Returns 0 only when it wrote what it reported
 // (nothing new counts), 1 when the ledger could not be opened or written, 2

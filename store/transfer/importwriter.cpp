@@ -1,6 +1,7 @@
 #include "importwriter.h"
 
 #include "importduplicates.h"
+#include "importguard.h"
 #include "ledgerconnection.h"
 #include "ledgerhistory.h"
 #include "money.h"
@@ -251,6 +252,10 @@ Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progre
         }
     };
 
+    // Another tool's trigger may change rows the import does not write: with
+    // one, every change is watched and the import refused if it did.
+    ImportGuard guard(backend, !connection.isServer());
+
     // In chunks, so that progress is told and a cancel is heard between them.
     constexpr qsizetype Chunk = 2000;
     qint64 done = 0;
@@ -303,7 +308,9 @@ Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progre
             const ImportRow &r = plan.rows[taken[t]];
             const ImportDuplicates::Verdict &v = verdicts[taken[t]];
             const int k = int(r.kind);
-            const QByteArray entry = QByteArray::number(keys[k][written[k]++]);
+            const qint64 key = keys[k][written[k]++];
+            guard.wrote(r.kind, key, r);
+            const QByteArray entry = QByteArray::number(key);
             if (r.orderNo.isEmpty())
                 continue;
             const QByteArray order = r.orderNo.toUtf8();
@@ -326,12 +333,15 @@ Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progre
         }
         for (RecordRows *records : {&newRows, &goneRows, &newOrders, &goneOrders})
             insertRecords(*records);
+        guard.recorded(ImportDuplicates::RowTable, newRows.insert.rowCount());
+        guard.recorded(ImportDuplicates::OrderTable, newOrders.insert.rowCount());
         done += chunk;
         if (progress && next < taken.size() && !progress(done, total)) {
             summary.cancelled = true;
             return summary; // the transaction rolls back
         }
     }
+    guard.check();
     if (progress && !progress(done, total)) {
         summary.cancelled = true;
         return summary;

@@ -72,7 +72,10 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 // wrote since the preview is left out and counted (Summary::meanwhile); a
 // row the user ticked although it was shown as a duplicate goes in, and its
 // transaction stays recorded once. The key of the table of transactions is
-// the last guard: a transaction recorded twice refuses the import. The rows
+// the last guard: a transaction recorded twice refuses the import. When
+// another tool's trigger or rule on the ledger's tables changed, added or
+// deleted a row the import did not write, or changed one it wrote, the
+// import is refused (ImportGuard, LedgerError::Kind::Conflict). The rows
 // go in chunks of bound inserts (LedgerBackend::insertRows); a cancel
 // through `progress`, asked between chunks and at the end, rolls the
 // transaction back and returns a summary with `cancelled` set. Throws
