@@ -11,6 +11,7 @@
 #include "ledgerpage.h"
 #include "dbgrid.h"
 #include "backupservice.h"
+#include "boxwatch.h"
 #include "dataset.h"
 #include "mainwindow.h"
 #include "programrun.h"
@@ -184,6 +185,47 @@ private slots:
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
         QCOMPARE(f.value("SELECT count(*) FROM gain").toInt(), 1);
         QCOMPARE(form.expenseList->recordCount(), 3);
+    }
+
+    // A ledger with another tool's trigger: the window asks, before anything
+    // is written, whether to go on with it (退出 closes it), the preview names
+    // it, and an import it made delete entries is rolled back with a message.
+    void foreignTrigger()
+    {
+        LedgerFixture f;
+        f.addExpense("9", "2024-02-01", "旧的", QVariant());
+        f.exec(QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON gain BEGIN DELETE FROM expen; END"));
+        {
+            BoxWatch watch(QStringLiteral("退出"));
+            MainWindow form(options(f));
+            form.show();
+            QTRY_COMPARE(watch.texts.size(), 1);
+            QVERIFY2(watch.texts[0].contains(QStringLiteral("触发器 wipe（在表 gain 上）"))
+                         && watch.texts[0].endsWith(QStringLiteral("要继续使用这个账本吗？")),
+                     qPrintable(watch.texts[0]));
+            QCOMPARE(watch.buttons[0], (QStringList{QStringLiteral("继续使用"), QStringLiteral("退出")}));
+            QVERIFY(watch.plain[0]);
+            QTRY_VERIFY(!form.isVisible());
+        }
+        BoxWatch watch(QStringLiteral("继续使用"));
+        MainWindow form(options(f));
+        form.show();
+        QTRY_COMPARE(watch.texts.size(), 1);
+        QVERIFY(form.isVisible());
+        bool shown = false;
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            auto &dialog = static_cast<ImportPreviewDialog &>(d);
+            shown = dialog.foreignObjectsLabel()->isVisibleTo(&dialog)
+                    && dialog.foreignObjectsLabel()->text().contains(QStringLiteral("触发器 wipe（在表 gain 上）"));
+            return dialog.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        QVERIFY(shown);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(QStringLiteral("导入已撤回，账本没有任何改动")) && messages[0].contains(QStringLiteral("删除了 1 条消费记录")),
+                 qPrintable(messages[0]));
+        QCOMPARE(f.rows("SELECT 消费金额 FROM expen"), (QList<QVariantList>{{"9"}}));
+        QCOMPARE(form.expenseList->recordCount(), 1);
     }
 
     void cancelWritesNothing()
@@ -472,6 +514,21 @@ private slots:
         dialog.show();
         QTest::qWait(300);
         dialog.grab().save(folder + QStringLiteral("/export.png"));
+
+        // The preview of a ledger with another tool's trigger.
+        LedgerFixture triggered;
+        triggered.exec(QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON gain BEGIN DELETE FROM expen; END"));
+        BoxWatch watch(QStringLiteral("继续使用"));
+        MainWindow other(options(triggered));
+        other.show();
+        QTRY_COMPARE(watch.texts.size(), 1);
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            d.show();
+            QTest::qWait(300);
+            d.grab().save(folder + QStringLiteral("/preview-foreign.png"));
+            return int(QDialog::Rejected);
+        });
+        other.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
     }
 };
 
