@@ -120,8 +120,9 @@ signals:
     void serverLost();
     void serverReconnected();
 
-    // A statement found the file locked by another program and now waits
-    // for it (up to busyTimeout()). Emitted at once, from inside the
+    // A statement found the file locked by another program (on a server:
+    // an import found another import under way, LedgerBackend::lockForImport())
+    // and now waits for it (up to busyTimeout()). Emitted at once, from inside the
     // statement, at the start of each wait, so that the window can show
     // that it is waiting; the statement goes on when the slots return. A
     // slot must not touch the ledger.

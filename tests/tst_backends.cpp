@@ -1155,6 +1155,10 @@ private slots:
                  QStringLiteral("已导入 2 笔：收入 1 笔，共 12.00 元；消费 1 笔，共 12.00 元。"));
         QCOMPARE(ImportWriter::summarize(planOf(statement, *ledger)).addedCount(), 0);
         QCOMPARE(ImportWriter::summarize(planOf(statementFixture("alipay_shared_orders_later.csv"), *ledger)).addedCount(), 1);
+        // A transaction is recorded once, whoever writes it (the file's shell: tst_transfer).
+        if (backend == Postgres)
+            QVERIFY(m_server.psql(Database, QStringLiteral("INSERT INTO imported_row SELECT * FROM imported_row LIMIT 1"))
+                        .contains(QStringLiteral("duplicate key value violates unique constraint")));
     }
 
     // They are found as the ledger opens; the server's own triggers are

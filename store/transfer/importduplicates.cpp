@@ -174,8 +174,8 @@ std::vector<Verdict> judge(LedgerBackend &backend, const ImportPlan &plan)
     if (older.isEmpty())
         return verdicts;
     // An older copy's record answers for the transaction its entry holds;
-    // failing that (the entry was edited since), for the first row it would
-    // have taken of that order number that still matches its amount or date.
+    // failing that, for the first row it would have taken of that order
+    // number that still matches its amount or date.
     auto takeOlder = [&](bool exact) {
         for (std::size_t i = 0; i < plan.rows.size(); ++i) {
             const ImportRow &r = plan.rows[i];
@@ -187,8 +187,10 @@ std::vector<Verdict> judge(LedgerBackend &backend, const ImportPlan &plan)
                 continue;
             const QString date = r.date.toString(Qt::ISODate);
             for (OlderRecord &o : found.value()) {
+                // An entry edited since, or one the user sent to the other
+                // kind, still matches in its amount or its date.
                 const bool amount = o.units && *o.units == r.units;
-                if (o.used || o.kind != r.kind || !(exact ? amount && o.date == date : amount || o.date == date))
+                if (o.used || !(exact ? o.kind == r.kind && amount && o.date == date : amount || o.date == date))
                     continue;
                 o.used = true;
                 imported(v, r);

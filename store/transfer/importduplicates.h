@@ -49,8 +49,8 @@ struct Verdict {
 // numbers an older copy kept, when it is the transaction that record's
 // entry holds (same kind, amount and date), else the first row of the
 // order number that would be imported and matches that entry's amount or
-// date (the entry was edited since). Each such older record answers for
-// one row. A row without an order number is a duplicate when the ledger
+// date (the entry was edited since, or sent to the other kind). Each such
+// older record answers for one row. A row without an order number is a duplicate when the ledger
 // holds an entry of the same kind, amount, date, item and remark, each
 // entry answering for one row. Throws LedgerError when the ledger cannot
 // be read.
