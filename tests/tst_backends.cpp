@@ -3,7 +3,8 @@
 // one table of cases with the back end as a column. The server is started
 // once for the program (PgTestServer). Then what only a server has: changes
 // told by other programs, two programs racing on one ledger, and a server
-// that goes away in the middle of a post.
+// that goes away in the middle of a post. Imports alike on both: order
+// numbers an older copy kept, other tools' triggers, two imports at once.
 
 #include "aggregates.h"
 #include "dataset.h"

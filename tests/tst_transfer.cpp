@@ -1,8 +1,9 @@
 // Import and export, without windows: amount and date texts, encodings,
 // both statement layouts (CSV in two encodings, and a WeChat workbook),
 // refunds and neutral rows, generic CSVs, refused files, writing with
-// duplicates and overlapping re-imports, all-or-nothing writes, the command
-// line, and an export read back by the import with exact sums.
+// duplicates and overlapping re-imports, transactions that share an order
+// number, all-or-nothing writes, another tool's trigger, the command line,
+// and an export read back by the import with exact sums.
 #include "exporter.h"
 #include "importcommand.h"
 #include "importwriter.h"

@@ -1,7 +1,8 @@
 // Import and export on the real main window: the file menu, the preview
 // (recognition, encoding, ticks, mapping remembered), the lists refreshed
-// after the write, a cancel, a refused file, a dropped file, and exports of
-// a month and of what a page shows, read back by the import.
+// after the write, a cancel, a refused file, a dropped file, the command line
+// importing while the preview is open, another tool's trigger, and exports
+// of a month and of what a page shows, read back by the import.
 #include "exportdialog.h"
 #include "exporter.h"
 #include "gridmodel.h"
