@@ -1112,6 +1112,9 @@ private slots:
             QVERIFY(again.history()->undo().label.startsWith(QStringLiteral("导入")));
             QCOMPARE(entriesOf(again), before);
             QCOMPARE(ImportWriter::summarize(planOf(statementFixture(file.toUtf8()), again)).addedCount(), summary.addedCount());
+            // Its records then point at the new entries.
+            QCOMPARE(ImportWriter::write(again, planOf(statementFixture(file.toUtf8()), again)).addedCount(), summary.addedCount());
+            QCOMPARE(ImportWriter::summarize(planOf(statementFixture(file.toUtf8()), again)).addedCount(), 0);
         }
         QCOMPARE(entries[1], entries[0]);
         QVERIFY(exported[0].count("\r\n") > qsizetype(std::size(IncomeEntries) + std::size(ExpenseEntries)));
