@@ -1,12 +1,18 @@
 #include "foreignobjects.h"
 
+#include <algorithm>
+
 namespace ForeignObjects {
 
 const QStringList &ledgerTables()
 {
     static const QStringList tables = {
-        QStringLiteral("gain"),         QStringLiteral("expen"),        QStringLiteral("imported_row"),
-        QStringLiteral("imported_transaction"), QStringLiteral("ledgora_history"), QStringLiteral("ledgora_bin"),
+        QStringLiteral("gain"),
+        QStringLiteral("expen"),
+        QStringLiteral("imported_row"),
+        QStringLiteral("imported_transaction"),
+        QStringLiteral("ledgora_history"),
+        QStringLiteral("ledgora_bin"),
         QStringLiteral("ledgora_setting"),
     };
     return tables;
