@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foreignobjects.h"
 #include "rowstore.h"
 
 #include <QByteArray>
@@ -98,6 +99,38 @@ public:
 
     // Whether the ledger has a table of this name.
     virtual bool hasTable(const QByteArray &table) = 0;
+
+    // Inside begin() ... commit(), before an import reads what the ledger
+    // already holds: waits until no other program's import is under way on
+    // this ledger, and keeps every later one waiting until this transaction
+    // ends, so that an import's check for duplicates sees every entry an
+    // earlier import wrote. The file's write transaction keeps every other
+    // writer out already; a server, where other computers write entries
+    // meanwhile, takes a lock that only imports take. A wait is told and
+    // lasts at most the connection's busy timeout, as a lock on the file
+    // does; then LedgerError::Kind::Busy is thrown.
+    virtual void lockForImport() {}
+
+    // The triggers, rules and views on the ledger's tables that this
+    // program did not make (see ForeignObject), sorted by kind and name.
+    virtual std::vector<ForeignObject> foreignObjects() = 0;
+
+    // A row change in the transaction under way, by whatever made it: a
+    // statement of this program or a trigger (or rule) it set off.
+    struct RowChange {
+        enum class Kind { Insert, Update, Delete };
+        Kind kind = Kind::Insert;
+        QByteArray table;
+        qint64 key = 0; // the row's key (the file: its rowid)
+    };
+    // Inside begin() ... commit(): watchChanges() before writes, then
+    // watchedChanges() gives the changes made to gain and expen since (the
+    // file also gives those of its other tables with a rowid; a deletion of
+    // a whole table at once may go unseen, so a watcher counts the rows as
+    // well), and stops watching; rollback() stops it too. Nothing when the
+    // ledger cannot tell them (a server without its history).
+    virtual void watchChanges() = 0;
+    virtual std::optional<std::vector<RowChange>> watchedChanges() = 0;
 
     // The one transaction of a write. rollback() never throws and does
     // nothing when no transaction is open.

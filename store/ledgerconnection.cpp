@@ -131,6 +131,12 @@ void LedgerConnection::open()
 {
     if (m_server) {
         m_server->open();
+        try {
+            findForeignObjects();
+        } catch (...) {
+            m_server->close();
+            throw;
+        }
         return;
     }
     if (m_db)
@@ -168,6 +174,7 @@ void LedgerConnection::open()
         if (registerLedgerFunctions(m_db, &m_scan) != SQLITE_OK)
             throw errorFor(sqlite3_errcode(m_db), Access::Read);
         checkSchema();
+        findForeignObjects();
         m_history->attach();
     } catch (...) {
         close();
@@ -202,6 +209,12 @@ void LedgerConnection::checkSchema()
     };
     checkTable("gain", GainColumns);
     checkTable("expen", ExpenColumns);
+}
+
+const std::vector<ForeignObject> &LedgerConnection::findForeignObjects()
+{
+    m_foreign = backend().foreignObjects();
+    return m_foreign;
 }
 
 void LedgerConnection::close()

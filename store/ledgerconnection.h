@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foreignobjects.h"
 #include "ledgererror.h"
 #include "sqlfunctions.h"
 
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class LedgerBackend;
 class LedgerHistory;
@@ -44,7 +46,9 @@ public:
     // the tables gain and expen and their columns. Throws LedgerError with a
     // message that names the file and the fault (FileNotFound, NotAFile,
     // AccessFile, NotALedger, MissingTable, MissingColumn); the file is left
-    // exactly as it was. Does nothing when already open.
+    // exactly as it was. Then looks for other tools' triggers, rules and
+    // views on the ledger's tables (foreignObjects()). Does nothing when
+    // already open.
     void open();
     void close();
     bool isOpen() const;
@@ -73,6 +77,14 @@ public:
     // replaced or deleted while open gives Kind::Replaced; a cut-off write's
     // journal that cannot be rolled back (read-only file or folder) says so.
     LedgerError errorFor(int resultCode, Access access) const;
+
+    // The triggers, rules and views on the ledger's tables that this
+    // program did not make, as open() found them: whoever writes tells the
+    // user of them first (ForeignObjects::warning()). findForeignObjects()
+    // looks again and keeps what it finds; it throws LedgerError when the
+    // ledger cannot be read.
+    const std::vector<ForeignObject> &foreignObjects() const { return m_foreign; }
+    const std::vector<ForeignObject> &findForeignObjects();
 
     // The ledger's undo history and recycle bin: the file's, recorded while
     // the file is open, or the server's.
@@ -108,8 +120,9 @@ signals:
     void serverLost();
     void serverReconnected();
 
-    // A statement found the file locked by another program and now waits
-    // for it (up to busyTimeout()). Emitted at once, from inside the
+    // A statement found the file locked by another program (on a server:
+    // an import found another import under way, LedgerBackend::lockForImport())
+    // and now waits for it (up to busyTimeout()). Emitted at once, from inside the
     // statement, at the start of each wait, so that the window can show
     // that it is waiting; the statement goes on when the slots return. A
     // slot must not touch the ledger.
@@ -141,6 +154,7 @@ private:
     QStringList m_changedTables; // announced but not yet emitted
     qint64 m_waitStarted = 0;
     ScanCounts m_scan;    // when the current wait for a lock began (ms)
+    std::vector<ForeignObject> m_foreign;
     std::unique_ptr<LedgerBackend> m_file;  // the file's back end, on m_db
     std::unique_ptr<ServerBackend> m_server; // set when the ledger is on a server
 };

@@ -10,6 +10,8 @@
 
 #include <QDate>
 
+#include <utility>
+
 #include <sqlite3.h>
 
 namespace {
@@ -205,10 +207,15 @@ void SqliteBackend::begin()
     }
 }
 
-void SqliteBackend::commit() { StoreInternal::execute(m_connection, "COMMIT"); }
+void SqliteBackend::commit()
+{
+    stopWatching();
+    StoreInternal::execute(m_connection, "COMMIT");
+}
 
 void SqliteBackend::rollback() noexcept
 {
+    stopWatching();
     sqlite3 *db = StoreInternal::handle(m_connection);
     if (db && !sqlite3_get_autocommit(db))
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -265,4 +272,94 @@ bool SqliteBackend::hasTable(const QByteArray &table)
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
         throw m_connection.errorFor(rc, Access::Read);
     return rc == SQLITE_ROW;
+}
+
+namespace {
+
+// Collects the tables a statement reads while it is compiled.
+int noteRead(void *tables, int action, const char *table, const char *, const char *, const char *)
+{
+    if (action == SQLITE_READ && table)
+        static_cast<QStringList *>(tables)->append(QString::fromUtf8(table));
+    return SQLITE_OK;
+}
+
+} // namespace
+
+std::vector<ForeignObject> SqliteBackend::foreignObjects()
+{
+    sqlite3 *db = StoreInternal::handle(m_connection);
+    Prepared s;
+    int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name FROM main.sqlite_master "
+                                    "WHERE type IN ('trigger', 'view') ORDER BY type, name",
+                                -1, &s.st, nullptr);
+    if (rc != SQLITE_OK)
+        throw m_connection.errorFor(rc, Access::Read);
+    std::vector<std::pair<QByteArray, QString>> views;
+    std::vector<ForeignObject> found;
+    const QStringList &ledger = ForeignObjects::ledgerTables();
+    auto ledgerTable = [&](const QString &t) -> QString {
+        for (const QString &l : ledger)
+            if (l.compare(t, Qt::CaseInsensitive) == 0)
+                return l;
+        return {};
+    };
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        const QByteArray type = reinterpret_cast<const char *>(sqlite3_column_text(s.st, 0));
+        const QByteArray name = reinterpret_cast<const char *>(sqlite3_column_text(s.st, 1));
+        const QString table = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 2)));
+        if (type == "view")
+            views.emplace_back(name, table);
+        else if (const QString on = ledgerTable(table); !on.isEmpty())
+            found.push_back({ForeignObject::Kind::Trigger, QString::fromUtf8(name), on});
+    }
+    if (rc != SQLITE_DONE)
+        throw m_connection.errorFor(rc, Access::Read);
+    for (const auto &[name, table] : views) {
+        QStringList read;
+        sqlite3_set_authorizer(db, noteRead, &read);
+        Prepared v;
+        const QByteArray sql = "SELECT * FROM main." + SqlNames::quoted(name);
+        const int vrc = sqlite3_prepare_v2(db, sql.constData(), -1, &v.st, nullptr);
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+        // A view that does not compile may read anything.
+        QString reads;
+        for (const QString &t : read)
+            if (reads.isEmpty())
+                reads = ledgerTable(t);
+        if (vrc != SQLITE_OK || !reads.isEmpty())
+            found.push_back({ForeignObject::Kind::View, QString::fromUtf8(name), reads});
+    }
+    return found;
+}
+
+void SqliteBackend::changed(void *self, int operation, const char *database, const char *table, sqlite3_int64 rowid)
+{
+    if (qstrcmp(database, "main") != 0)
+        return;
+    using K = RowChange::Kind;
+    const K kind = operation == SQLITE_INSERT ? K::Insert : operation == SQLITE_UPDATE ? K::Update : K::Delete;
+    static_cast<SqliteBackend *>(self)->m_changes.push_back({kind, QByteArray(table), qint64(rowid)});
+}
+
+void SqliteBackend::watchChanges()
+{
+    m_changes.clear();
+    m_watching = true;
+    sqlite3_update_hook(StoreInternal::handle(m_connection), &SqliteBackend::changed, this);
+}
+
+std::optional<std::vector<LedgerBackend::RowChange>> SqliteBackend::watchedChanges()
+{
+    stopWatching();
+    return std::exchange(m_changes, {});
+}
+
+void SqliteBackend::stopWatching() noexcept
+{
+    if (!m_watching)
+        return;
+    m_watching = false;
+    if (sqlite3 *db = m_connection.isOpen() && !m_connection.isServer() ? StoreInternal::handle(m_connection) : nullptr)
+        sqlite3_update_hook(db, nullptr, nullptr);
 }

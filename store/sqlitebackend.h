@@ -2,6 +2,8 @@
 
 #include "ledgerbackend.h"
 
+#include <sqlite3.h>
+
 class LedgerConnection;
 
 // The ledger in its SQLite file, on the connection's own handle: the
@@ -22,10 +24,23 @@ public:
     bool write(const RowWrite &write, RowStore &written) override;
     void insertRows(const RowsInsert &insert, std::vector<qint64> *keys, qsizetype *failedRow) override;
     bool hasTable(const QByteArray &table) override;
+    // Every trigger and view of the file that is on, or reads, one of the
+    // ledger's tables: the program makes none (its history's triggers are
+    // TEMP ones, on its own connection). What a view reads is what SQLite's
+    // authorizer is asked while the view is compiled.
+    std::vector<ForeignObject> foreignObjects() override;
+    // SQLite's update hook, which also sees the changes a trigger makes.
+    void watchChanges() override;
+    std::optional<std::vector<RowChange>> watchedChanges() override;
     void begin() override;
     void commit() override;
     void rollback() noexcept override;
 
 private:
+    static void changed(void *self, int operation, const char *database, const char *table, sqlite3_int64 rowid);
+    void stopWatching() noexcept;
+
     LedgerConnection &m_connection;
+    std::vector<RowChange> m_changes;
+    bool m_watching = false;
 };

@@ -3,7 +3,8 @@
 // one table of cases with the back end as a column. The server is started
 // once for the program (PgTestServer). Then what only a server has: changes
 // told by other programs, two programs racing on one ledger, and a server
-// that goes away in the middle of a post.
+// that goes away in the middle of a post. Imports alike on both: order
+// numbers an older copy kept, other tools' triggers, two imports at once.
 
 #include "aggregates.h"
 #include "boxwatch.h"
@@ -39,6 +40,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -97,6 +99,22 @@ ImportPlan planOf(const QString &path, LedgerConnection &ledger)
     ImportPlan plan = StatementLayout::recognise(StatementFile::load(path).sheet);
     ImportWriter::markDuplicates(ledger, plan);
     return plan;
+}
+
+// An Alipay statement of `rows` payments, each its own transaction.
+void writeAlipayStatement(const QString &path, int rows)
+{
+    QByteArray text = "支付宝交易记录明细查询\r\n账号:[zhang.san@example.com]\r\n"
+                      "交易时间,交易分类,交易对方,对方账号,商品说明,收/支,金额,收/付款方式,交易状态,交易订单号,商家订单号,备注,\r\n";
+    const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
+    for (int i = 0; i < rows; ++i)
+        text += start.addSecs(qint64(i) * 97).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() + ",餐饮美食,  小店"
+                + QByteArray::number(i % 50) + "  ,,午饭,支出," + QByteArray::number(1 + i % 300) + '.'
+                + QByteArray::number(10 + i % 90) + ",余额,交易成功    ,2024" + QByteArray::number(100000000 + i)
+                + "\t,\t,,\r\n";
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        qFatal("cannot write the statement");
 }
 
 // The ledger's entries as the export reads them, one line each.
@@ -336,6 +354,34 @@ class TestBackends : public QObject {
         if (row < 0)
             return QStringLiteral("none");
         return ds.text(row, ds.fieldIndex("消费金额")) + u'|' + ds.text(row, ds.fieldIndex("备注"));
+    }
+
+    // Another tool's trigger (or view) on the ledger's tables, on the file
+    // made with the shell, on the server by its owner with psql.
+    // `before`: a server's trigger that runs before the row is stored and
+    // may change it.
+    void addForeign(const QString &backend, const QString &name, const QString &body, const QString &sqliteFirst = {},
+                    const QString &serverFirst = {}, bool before = false)
+    {
+        if (backend == Postgres) {
+            const QString out = m_server.psql(
+                Database, serverFirst
+                              + QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %2; RETURN %3; END $$; "
+                                               "CREATE TRIGGER %1 %4 INSERT ON gain FOR EACH ROW EXECUTE FUNCTION %1();")
+                                    .arg(name, body, before ? QStringLiteral("NEW") : QStringLiteral("NULL"),
+                                         before ? QStringLiteral("BEFORE") : QStringLiteral("AFTER")));
+            QVERIFY2(out.isEmpty(), qPrintable(out));
+        } else {
+            m_file->exec(sqliteFirst + QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON gain BEGIN %2; END").arg(name, body));
+        }
+    }
+    void dropForeign(const QString &backend, const QString &name)
+    {
+        if (backend == Postgres)
+            QVERIFY(m_server.psql(Database, QStringLiteral("DROP TRIGGER IF EXISTS %1 ON gain; DROP FUNCTION IF EXISTS %1(); "
+                                                           "DROP VIEW IF EXISTS costs; DROP TABLE IF EXISTS tool_log;")
+                                                .arg(name))
+                        .isEmpty());
     }
 
     static void backends()
@@ -1213,14 +1259,18 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("added");
-        QTest::newRow("alipay") << "alipay_utf8.csv" << "已导入 4 笔：收入 1 笔，共 8500.00 元；消费 3 笔，共 1442.22 元。";
-        QTest::newRow("wechat") << "wechat_utf8_bom.csv" << "已导入 4 笔：收入 1 笔，共 200.00 元；消费 3 笔，共 59.30 元。";
-        QTest::newRow("csv") << "kinds_utf8.csv" << "";
+        QTest::addColumn<int>("repeated"); // rows the statement itself repeats
+        QTest::newRow("alipay") << "alipay_utf8.csv" << "已导入 4 笔：收入 1 笔，共 8500.00 元；消费 3 笔，共 1442.22 元。" << 0;
+        QTest::newRow("wechat") << "wechat_utf8_bom.csv" << "已导入 4 笔：收入 1 笔，共 200.00 元；消费 3 笔，共 59.30 元。" << 0;
+        QTest::newRow("csv") << "kinds_utf8.csv" << "" << 0;
+        QTest::newRow("shared order numbers") << "alipay_shared_orders.csv"
+                                              << "已导入 4 笔：收入 1 笔，共 12.00 元；消费 3 笔，共 524.00 元。" << 1;
     }
     void importsAlike()
     {
         QFETCH(QString, file);
         QFETCH(QString, added);
+        QFETCH(int, repeated);
         QStringList entries[2];
         QByteArray exported[2];
         QTemporaryDir dir;
@@ -1253,7 +1303,7 @@ private slots:
             QTextStream outStream(&out), errStream(&err);
             QCOMPARE(runImportCommand(statementFixture(file.toUtf8()), again, outStream, errStream), 0);
             QVERIFY2(out.contains(QStringLiteral("已导入 0 笔")), qPrintable(out + err));
-            QVERIFY2(out.contains(QStringLiteral("重复 %1 笔").arg(summary.addedCount())), qPrintable(out));
+            QVERIFY2(out.contains(QStringLiteral("重复 %1 笔").arg(summary.addedCount() + repeated)), qPrintable(out));
             again.open(); // the command closes what it opened
             QCOMPARE(entriesOf(again), entries[b]);
 
@@ -1267,6 +1317,9 @@ private slots:
             QVERIFY(again.history()->undo().label.startsWith(QStringLiteral("导入")));
             QCOMPARE(entriesOf(again), before);
             QCOMPARE(ImportWriter::summarize(planOf(statementFixture(file.toUtf8()), again)).addedCount(), summary.addedCount());
+            // Its records then point at the new entries.
+            QCOMPARE(ImportWriter::write(again, planOf(statementFixture(file.toUtf8()), again)).addedCount(), summary.addedCount());
+            QCOMPARE(ImportWriter::summarize(planOf(statementFixture(file.toUtf8()), again)).addedCount(), 0);
         }
         QCOMPARE(entries[1], entries[0]);
         QVERIFY(exported[0].count("\r\n") > qsizetype(std::size(IncomeEntries) + std::size(ExpenseEntries)));
@@ -1300,6 +1353,196 @@ private slots:
         QFile f(exported);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains(QStringLiteral("\"12.5\",\"2024-03-05\",\"买菜\",\"'=1+1\"\r\n").toUtf8()));
+    }
+
+    // A ledger whose order numbers an older copy of the program kept (one
+    // per order number, for the first of its transactions): the transaction
+    // its entry holds is found, also when the entry's amount was corrected
+    // since; the other transactions of that order number come in, and
+    // nothing comes in twice after that.
+    void olderCopysOrderNumbers_data() { backends(); }
+    void olderCopysOrderNumbers()
+    {
+        QFETCH(QString, backend);
+        const QByteArray shared = "2024030100000000000000000001", own = "2024030500000000000000000002";
+        const Entry rent{"500", "2024-03-01", "住房物业", "三月房租 房东"}, breakfast{"13", "2024-03-05", "餐饮美食", "豆浆 早餐店"};
+        if (backend == Postgres) {
+            PgConnection pg;
+            pg.setConnectionInfo(serverInfo());
+            pg.open();
+            for (const auto &[order, e] : {std::pair{shared, rent}, std::pair{own, breakfast}}) {
+                const PgResult id = pg.exec("INSERT INTO expen (消费金额, 消费日期, 消费者, 备注) VALUES ($1, $2, $3, $4) RETURNING id",
+                                            {paramOf(e.amount), paramOf(e.date), paramOf(e.item), paramOf(e.remark)});
+                pg.exec("INSERT INTO imported_transaction VALUES ('alipay', $1, 'expen', $2, '2024-03-06T00:00:00Z') "
+                        "ON CONFLICT (source, order_no) DO UPDATE SET entry_table = 'expen', entry_id = excluded.entry_id",
+                        {PgParam{0, order}, PgParam{0, QByteArray(id.raw(0, 0).data(), qsizetype(id.raw(0, 0).size()))}});
+            }
+        } else {
+            m_file->exec(QStringLiteral("CREATE TABLE imported_transaction (source TEXT NOT NULL, order_no TEXT NOT NULL, "
+                                        "entry_table TEXT NOT NULL, entry_id INTEGER, imported_at TEXT NOT NULL, "
+                                        "PRIMARY KEY (source, order_no))"));
+            for (const auto &[order, e] : {std::pair{shared, rent}, std::pair{own, breakfast}}) {
+                const qint64 id = m_file->addExpense(cellOf(e.amount), cellOf(e.date), cellOf(e.item), cellOf(e.remark));
+                m_file->exec(QStringLiteral("INSERT INTO imported_transaction VALUES ('alipay', ?, 'expen', ?, '2024-03-06T00:00:00Z')"),
+                             {QString::fromLatin1(order), id});
+            }
+        }
+        auto ledger = openLedger(backend);
+        const QString statement = statementFixture("alipay_shared_orders.csv");
+        QCOMPARE(ImportWriter::write(*ledger, planOf(statement, *ledger)).text().section(u'\n', 0, 0),
+                 QStringLiteral("已导入 2 笔：收入 1 笔，共 12.00 元；消费 1 笔，共 12.00 元。"));
+        QCOMPARE(ImportWriter::summarize(planOf(statement, *ledger)).addedCount(), 0);
+        QCOMPARE(ImportWriter::summarize(planOf(statementFixture("alipay_shared_orders_later.csv"), *ledger)).addedCount(), 1);
+        // A transaction is recorded once, whoever writes it (the file's shell: tst_transfer).
+        if (backend == Postgres)
+            QVERIFY(m_server.psql(Database, QStringLiteral("INSERT INTO imported_row SELECT * FROM imported_row LIMIT 1"))
+                        .contains(QStringLiteral("duplicate key value violates unique constraint")));
+    }
+
+    // They are found as the ledger opens; the server's own triggers are
+    // the program's, and are not.
+    void foreignObjectsFound_data() { backends(); }
+    void foreignObjectsFound()
+    {
+        QFETCH(QString, backend);
+        QVERIFY(openLedger(backend)->foreignObjects().empty());
+        auto drop = qScopeGuard([&] { dropForeign(backend, QStringLiteral("wipe")); });
+        addForeign(backend, QStringLiteral("wipe"), QStringLiteral("DELETE FROM expen"));
+        const QString view = QStringLiteral("CREATE VIEW costs AS SELECT 消费金额 FROM expen");
+        if (backend == Postgres)
+            QVERIFY(m_server.psql(Database, view).isEmpty());
+        else
+            m_file->exec(view);
+        using K = ForeignObject::Kind;
+        QCOMPARE(openLedger(backend)->foreignObjects(),
+                 (std::vector<ForeignObject>{{K::Trigger, QStringLiteral("wipe"), QStringLiteral("gain")},
+                                             {K::View, QStringLiteral("costs"), QStringLiteral("expen")}}));
+    }
+
+    // An import that such a trigger makes change rows it did not write is
+    // rolled back and says what was done; one that changes none of the
+    // ledger's rows lets the import through.
+    void foreignTriggerChecked_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<QString>("body");    // after each new income
+        QTest::addColumn<QString>("refusal"); // empty: the import goes through
+        for (const QString &b : {Sqlite, Postgres}) {
+            const QByteArray tag = b.toUtf8() + ": ";
+            QTest::newRow(tag + "deletes expenses") << b << "DELETE FROM expen" << "删除了 4 条消费记录";
+            QTest::newRow(tag + "changes remarks") << b << "UPDATE expen SET 备注 = 'x'" << "修改了 4 条消费记录";
+            QTest::newRow(tag + "changes the new entry") << b << "UPDATE gain SET 备注 = 'x' WHERE id = NEW.id"
+                                                        << "改动或删除了这次导入写入的 1 条收入记录";
+            QTest::newRow(tag + "adds an entry") << b << "INSERT INTO expen (消费金额) VALUES (1)" << "另外添加了 1 条消费记录";
+            QTest::newRow(tag + "keeps a log of its own") << b << "INSERT INTO tool_log VALUES (NEW.id)" << "";
+        }
+        QTest::newRow("postgresql: rewrites the new entry before it is stored")
+            << Postgres << "NEW.备注 := 'x'" << "改动或删除了这次导入写入的 1 条收入记录";
+    }
+    void foreignTriggerChecked()
+    {
+        QFETCH(QString, backend);
+        QFETCH(QString, body);
+        QFETCH(QString, refusal);
+        auto drop = qScopeGuard([&] { dropForeign(backend, QStringLiteral("other_tool")); });
+        addForeign(backend, QStringLiteral("other_tool"), body, QStringLiteral("CREATE TABLE tool_log (id INTEGER); "),
+                   QStringLiteral("CREATE TABLE tool_log (id bigint); GRANT INSERT ON tool_log TO ledgora_family; "),
+                   body.startsWith(QLatin1String("NEW.")));
+        auto ledger = openLedger(backend);
+        const QStringList before = entriesOf(*ledger);
+        const ImportPlan plan = planOf(statementFixture("wechat_utf8_bom.csv"), *ledger);
+        if (refusal.isEmpty()) {
+            QCOMPARE(ImportWriter::write(*ledger, plan).addedCount(), 4);
+            QCOMPARE(entriesOf(*ledger).size(), before.size() + 4);
+            return;
+        }
+        try {
+            ImportWriter::write(*ledger, plan);
+            QFAIL("the import went through");
+        } catch (const LedgerError &e) {
+            QCOMPARE(e.kind(), Kind::Conflict);
+            QVERIFY2(e.message().startsWith(QStringLiteral("导入已撤回，账本没有任何改动：账本里别的程序建立的触发器 other_tool（在表 gain 上）"))
+                         && e.message().contains(refusal),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(entriesOf(*ledger), before);
+        QCOMPARE(ImportWriter::summarize(planOf(statementFixture("wechat_utf8_bom.csv"), *ledger)).addedCount(), 4);
+    }
+
+    // Two imports of one statement at once (two computers, or a monthly
+    // script beside the window): the second checks for duplicates after the
+    // first wrote, inside its own write, so every entry is there once and it
+    // says that it added nothing. The test holds the ledger's lock until
+    // both programs wait for it: both have read the ledger before either
+    // writes.
+    void twoImportsAtOnce_data() { backends(); }
+    void twoImportsAtOnce()
+    {
+        QFETCH(QString, backend);
+        constexpr int Rows = 20000;
+        QTemporaryDir dir;
+        const QString statement = dir.filePath(QStringLiteral("支付宝账单.csv"));
+        writeAlipayStatement(statement, Rows);
+        const qsizetype before = entriesOf(*openLedger(backend)).size();
+
+        sqlite3 *file = nullptr;
+        PgConnection server;
+        if (backend == Postgres) {
+            server.setConnectionInfo(serverInfo());
+            server.open();
+            server.exec("BEGIN");
+            server.exec("SELECT pg_advisory_xact_lock($1)", {PgParam::bigint(PgBackend::ImportLock)});
+        } else {
+            QCOMPARE(sqlite3_open(QFile::encodeName(m_file->path()).constData(), &file), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(file, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        auto release = qScopeGuard([&] {
+            if (file)
+                sqlite3_close(file); // rolls the transaction back
+            file = nullptr;
+            if (server.isOpen())
+                server.close();
+        });
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+        const QStringList ledger = backend == Postgres ? QStringList{QStringLiteral("--server"), serverInfo()}
+                                                       : QStringList{QStringLiteral("--ledger"), m_file->path()};
+        QProcess programs[2];
+        QString err[2];
+        for (QProcess &p : programs) {
+            p.setProcessEnvironment(env);
+            p.start(QStringLiteral(LEDGORA_PROGRAM), QStringList{QStringLiteral("--import"), statement} + ledger);
+            QVERIFY(p.waitForStarted());
+        }
+        for (int i = 0; i < 2; ++i) {
+            while (!err[i].contains(QStringLiteral("正在等它写完")) && programs[i].state() == QProcess::Running) {
+                programs[i].waitForReadyRead(1000);
+                err[i] += QString::fromUtf8(programs[i].readAllStandardError());
+            }
+            QVERIFY2(err[i].contains(QStringLiteral("正在等它写完")), qPrintable(err[i]));
+        }
+        release.dismiss();
+        if (file)
+            QCOMPARE(sqlite3_exec(file, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+        else
+            server.exec("COMMIT");
+        QString out[2];
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(programs[i].waitForFinished(120000));
+            out[i] = QString::fromUtf8(programs[i].readAllStandardOutput());
+            err[i] += QString::fromUtf8(programs[i].readAllStandardError());
+            QVERIFY2(programs[i].exitStatus() == QProcess::NormalExit && programs[i].exitCode() == 0,
+                     qPrintable(out[i] + err[i]));
+        }
+        sqlite3_close(file);
+        const int first = out[0].contains(QStringLiteral("已导入 0 笔")) ? 1 : 0;
+        QVERIFY2(out[first].contains(QStringLiteral("已导入 %1 笔").arg(Rows)), qPrintable(out[first]));
+        const QString second = out[1 - first];
+        QVERIFY2(second.contains(QStringLiteral("已导入 0 笔")) && second.contains(QStringLiteral("重复 %1 笔").arg(Rows))
+                     && second.contains(QStringLiteral("其中 %1 笔是另一次导入在这次导入开始之后写入账本的").arg(Rows)),
+                 qPrintable(second));
+        QCOMPARE(entriesOf(*openLedger(backend)).size(), before + Rows);
     }
 
     // A cancelled import leaves the ledger as it was, its order numbers

@@ -1,8 +1,9 @@
 // Import and export, without windows: amount and date texts, encodings,
 // both statement layouts (CSV in two encodings, and a WeChat workbook),
 // refunds and neutral rows, generic CSVs, refused files, writing with
-// duplicates and overlapping re-imports, all-or-nothing writes, the command
-// line, and an export read back by the import with exact sums.
+// duplicates and overlapping re-imports, transactions that share an order
+// number, all-or-nothing writes, another tool's trigger, the command line,
+// and an export read back by the import with exact sums.
 #include "exporter.h"
 #include "importcommand.h"
 #include "importwriter.h"
@@ -10,6 +11,7 @@
 #include "ledgerfixture.h"
 #include "mappingmemory.h"
 #include "money.h"
+#include "programrun.h"
 #include "statementfile.h"
 #include "statementlayout.h"
 #include "statementvalues.h"
@@ -721,6 +723,47 @@ private slots:
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 5);
     }
 
+    // Rows that share an order number but differ in time, amount or kind
+    // are different transactions, and all come in; the same transaction
+    // written twice is one. Imported again, or in a later statement that
+    // overlaps it, each is found; the ledger refuses a second record of one.
+    void sharedOrderNumbers()
+    {
+        LedgerFixture f;
+        std::unique_ptr<LedgerConnection> c(openLedger(f));
+        ImportPlan plan = planOf(fixture("alipay_shared_orders.csv"));
+        ImportWriter::markDuplicates(*c, plan);
+        QCOMPARE(describeAll(plan).mid(0, 5), // then the statement's closing lines
+                 (QStringList{QStringLiteral("消费 500 2024-03-01 住房物业|三月房租 房东|"),
+                              QStringLiteral("消费 12 2024-03-02 餐饮美食|午饭 小吃店|"),
+                              QStringLiteral("不导入 12 2024-03-02 餐饮美食|午饭 小吃店|"
+                                             "同一笔交易（订单号 2024030100000000000000000001）在文件中已出现过"),
+                              QStringLiteral("收入 12 2024-03-03 朋友|还饭钱|"),
+                              QStringLiteral("消费 12 2024-03-05 餐饮美食|豆浆 早餐店|")}));
+        QCOMPARE(ImportWriter::write(*c, plan).text().section(u'\n', 0, 0),
+                 QStringLiteral("已导入 4 笔：收入 1 笔，共 12.00 元；消费 3 笔，共 524.00 元。"));
+        QCOMPARE(f.rows("SELECT 消费金额, 消费日期 FROM expen ORDER BY id"),
+                 (QList<QVariantList>{{"500", "2024-03-01"}, {"12", "2024-03-02"}, {"12", "2024-03-05"}}));
+
+        const auto again = importFile(*c, fixture("alipay_shared_orders.csv"));
+        QCOMPARE(again.addedCount(), 0);
+        QCOMPARE(again.leftOut.at(LeftOut::Duplicate).count, 5);
+        const auto later = importFile(*c, fixture("alipay_shared_orders_later.csv"));
+        QCOMPARE(later.text().section(u'\n', 0, 0), QStringLiteral("已导入 1 笔：收入 0 笔，共 0.00 元；消费 1 笔，共 30.00 元。"));
+        QCOMPARE(later.leftOut.at(LeftOut::Duplicate).count, 3);
+        QCOMPARE(f.value("SELECT count(*) FROM expen").toInt() + f.value("SELECT count(*) FROM gain").toInt(), 5);
+
+        // An older copy of the program still finds every order number.
+        QCOMPARE(f.value("SELECT count(*) FROM imported_transaction WHERE source = 'alipay'").toInt(), 2);
+        // A transaction is recorded once, whoever writes it.
+        QProcess shell;
+        shell.start(QStringLiteral(LEDGORA_SQLITE3_SHELL),
+                    {f.path(), QStringLiteral("INSERT INTO imported_row SELECT * FROM imported_row WHERE amount = '30'")});
+        QVERIFY(shell.waitForFinished(30000));
+        QVERIFY(shell.exitCode() != 0);
+        QVERIFY2(shell.readAllStandardError().contains("UNIQUE constraint failed"), "no key on the transactions");
+    }
+
     void genericDuplicatesByEntry()
     {
         LedgerFixture f;
@@ -959,6 +1002,29 @@ private slots:
         errText.clear();
         QCOMPARE(runImportCommand(fixture("kinds_utf8.csv"), f.path() + QStringLiteral(".missing"), out, err), 1);
         QVERIFY(errText.contains(QStringLiteral("没有导入任何记录")));
+    }
+
+    // A trigger another tool added (the sqlite3 shell) that deletes every
+    // expense whenever an income comes in: the command names it before it
+    // writes, and the import that it made delete entries is rolled back.
+    void foreignTriggerRollsBack()
+    {
+        LedgerFixture f;
+        f.addExpense("9", "2024-02-01", "旧的", QVariant());
+        QProcess shell;
+        shell.start(QStringLiteral(LEDGORA_SQLITE3_SHELL),
+                    {f.path(), QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON gain BEGIN DELETE FROM expen; END;")});
+        QVERIFY(shell.waitForFinished(30000));
+        QCOMPARE(shell.exitCode(), 0);
+        const ProgramRun run = runProgram(QStringLiteral(LEDGORA_EXECUTABLE),
+                                          {QStringLiteral("--import"), fixture("wechat_utf8_bom.csv"), QStringLiteral("--ledger"), f.path()},
+                                          60000);
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("触发器 wipe（在表 gain 上）")), qPrintable(run.err));
+        QVERIFY2(run.err.contains(QStringLiteral("导入已撤回，账本没有任何改动")) && run.err.contains(QStringLiteral("删除了 1 条消费记录")),
+                 qPrintable(run.err));
+        QCOMPARE(f.rows("SELECT 消费金额 FROM expen"), (QList<QVariantList>{{"9"}}));
+        QCOMPARE(f.value("SELECT count(*) FROM gain").toInt(), 0);
     }
 
     void commandLineProgram()

@@ -1,7 +1,8 @@
 // Import and export on the real main window: the file menu, the preview
 // (recognition, encoding, ticks, mapping remembered), the lists refreshed
-// after the write, a cancel, a refused file, a dropped file, and exports of
-// a month and of what a page shows, read back by the import.
+// after the write, a cancel, a refused file, a dropped file, the command line
+// importing while the preview is open, another tool's trigger, and exports
+// of a month and of what a page shows, read back by the import.
 #include "exportdialog.h"
 #include "exporter.h"
 #include "gridmodel.h"
@@ -11,8 +12,10 @@
 #include "ledgerpage.h"
 #include "dbgrid.h"
 #include "backupservice.h"
+#include "boxwatch.h"
 #include "dataset.h"
 #include "mainwindow.h"
+#include "programrun.h"
 #include "transferactions.h"
 #include "transfermessage.h"
 
@@ -155,6 +158,75 @@ private slots:
         const QStringList backups = QDir(f.dir() + QStringLiteral("/Ledgora 备份")).entryList({QStringLiteral("*导入前.mdb")});
         QCOMPARE(backups.size(), 1);
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
+    }
+
+    // The same statement imported from the command line while its preview
+    // is open in the window: 导入 then adds nothing and says why.
+    void importedMeanwhile()
+    {
+        LedgerFixture f;
+        MainWindow form(options(f));
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            auto &dialog = static_cast<ImportPreviewDialog &>(d);
+            [&] {
+                QVERIFY(dialog.summaryLabel()->text().startsWith(QStringLiteral("将导入 4 笔")));
+                const ProgramRun script = runProgram(QStringLiteral(LEDGORA_PROGRAM),
+                                                     {QStringLiteral("--import"), fixture("wechat_utf8_bom.csv"),
+                                                      QStringLiteral("--ledger"), f.path()},
+                                                     60000);
+                QVERIFY2(script.status == 0 && script.out.contains(QStringLiteral("已导入 4 笔")),
+                         qPrintable(script.out + script.err));
+            }();
+            return dialog.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(QStringLiteral("已导入 0 笔")), qPrintable(messages[0]));
+        QVERIFY2(messages[0].contains(QStringLiteral("其中 4 笔是另一次导入在这次导入开始之后写入账本的")), qPrintable(messages[0]));
+        QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
+        QCOMPARE(f.value("SELECT count(*) FROM gain").toInt(), 1);
+        QCOMPARE(form.expenseList->recordCount(), 3);
+    }
+
+    // A ledger with another tool's trigger: the window asks, before anything
+    // is written, whether to go on with it (退出 closes it), the preview names
+    // it, and an import it made delete entries is rolled back with a message.
+    void foreignTrigger()
+    {
+        LedgerFixture f;
+        f.addExpense("9", "2024-02-01", "旧的", QVariant());
+        f.exec(QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON gain BEGIN DELETE FROM expen; END"));
+        {
+            BoxWatch watch(QStringLiteral("退出"));
+            MainWindow form(options(f));
+            form.show();
+            QTRY_COMPARE(watch.texts.size(), 1);
+            QVERIFY2(watch.texts[0].contains(QStringLiteral("触发器 wipe（在表 gain 上）"))
+                         && watch.texts[0].endsWith(QStringLiteral("要继续使用这个账本吗？")),
+                     qPrintable(watch.texts[0]));
+            QCOMPARE(watch.buttons[0], (QStringList{QStringLiteral("继续使用"), QStringLiteral("退出")}));
+            QVERIFY(watch.plain[0]);
+            QTRY_VERIFY(!form.isVisible());
+        }
+        BoxWatch watch(QStringLiteral("继续使用"));
+        MainWindow form(options(f));
+        form.show();
+        QTRY_COMPARE(watch.texts.size(), 1);
+        QVERIFY(form.isVisible());
+        bool shown = false;
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            auto &dialog = static_cast<ImportPreviewDialog &>(d);
+            shown = dialog.foreignObjectsLabel()->isVisibleTo(&dialog)
+                    && dialog.foreignObjectsLabel()->text().contains(QStringLiteral("触发器 wipe（在表 gain 上）"));
+            return dialog.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        QVERIFY(shown);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].startsWith(QStringLiteral("导入已撤回，账本没有任何改动")) && messages[0].contains(QStringLiteral("删除了 1 条消费记录")),
+                 qPrintable(messages[0]));
+        QCOMPARE(f.rows("SELECT 消费金额 FROM expen"), (QList<QVariantList>{{"9"}}));
+        QCOMPARE(form.expenseList->recordCount(), 1);
     }
 
     void cancelWritesNothing()
@@ -484,6 +556,21 @@ private slots:
         dialog.show();
         QTest::qWait(300);
         dialog.grab().save(folder + QStringLiteral("/export.png"));
+
+        // The preview of a ledger with another tool's trigger.
+        LedgerFixture triggered;
+        triggered.exec(QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON gain BEGIN DELETE FROM expen; END"));
+        BoxWatch watch(QStringLiteral("继续使用"));
+        MainWindow other(options(triggered));
+        other.show();
+        QTRY_COMPARE(watch.texts.size(), 1);
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            d.show();
+            QTest::qWait(300);
+            d.grab().save(folder + QStringLiteral("/preview-foreign.png"));
+            return int(QDialog::Rejected);
+        });
+        other.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
     }
 };
 

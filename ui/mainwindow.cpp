@@ -18,6 +18,7 @@
 #include "ledgerconnection.h"
 #include "ledgerfileactions.h"
 #include "ledgerpage.h"
+#include "foreignobjectsnotice.h"
 #include "lockwaitnotice.h"
 #include "pgbackend.h"
 #include "programicon.h"
@@ -145,6 +146,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     connection->open();
     incomeList->run(Statement::AllIncome);
     expenseList->run(Statement::AllExpense);
+    new ForeignObjectsNotice(this, connection);
     ledgerFileActions = new LedgerFileActions(this, fileMenu, connection);
     // Undo, redo and the recycle bin; the pages follow what they write, and
     // on a shared ledger what other computers write.

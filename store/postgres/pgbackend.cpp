@@ -136,6 +136,7 @@ PgBackend::~PgBackend() = default;
 void PgBackend::use(LedgerConnection &ledger, const QString &connectionInfo, int retryMs)
 {
     auto backend = std::make_unique<PgBackend>(connectionInfo);
+    backend->m_ledger = &ledger;
     PgConnection *pg = backend->m_pg.get();
     pg->setRetryInterval(retryMs);
     QObject::connect(pg, &PgConnection::changedElsewhere, &ledger, &LedgerConnection::changedElsewhere);
@@ -477,6 +478,98 @@ bool PgBackend::hasTable(const QByteArray &table)
     const PgResult r = m_pg->exec("SELECT to_regclass(quote_ident($1)) IS NOT NULL", {PgParam{PgType::Text, table}},
                                   PgConnection::Retry::OnLostConnection);
     return r.raw(0, 0) == "t";
+}
+
+void PgBackend::lockForImport()
+{
+    const std::vector<PgParam> key{PgParam::bigint(ImportLock)};
+    if (execWriting("SELECT pg_try_advisory_xact_lock($1)", key).raw(0, 0) == "t")
+        return;
+    const int timeout = m_ledger ? m_ledger->busyTimeout() : 5000;
+    if (m_ledger && timeout > 0)
+        emit m_ledger->waitingForLock();
+    // lock_timeout for this wait only: the rows the import writes later
+    // wait for nobody.
+    const PgResult setting = execWriting("SELECT current_setting('lock_timeout')");
+    const QByteArray before(setting.raw(0, 0).data(), qsizetype(setting.raw(0, 0).size()));
+    execWriting("SELECT set_config('lock_timeout', $1, true)", {PgParam{PgType::Text, QByteArray::number(std::max(timeout, 1)) + "ms"}});
+    try {
+        execWriting("SELECT pg_advisory_xact_lock($1)", key);
+    } catch (const LedgerError &e) {
+        if (e.kind() != Kind::Busy)
+            throw;
+        throw LedgerError(Kind::Busy,
+                          QStringLiteral("另一台电脑或另一个程序正在向%1导入账单，等了 %2 秒还没有完成，没有导入任何记录。"
+                                         "请等它导入完再试一次。")
+                              .arg(ledgerName())
+                              .arg((timeout + 999) / 1000),
+                          e.detail());
+    }
+    execWriting("SELECT set_config('lock_timeout', $1, true)", {PgParam{PgType::Text, before}});
+}
+
+std::vector<ForeignObject> PgBackend::foreignObjects()
+{
+    QByteArray tables = "{";
+    for (const QString &t : ForeignObjects::ledgerTables())
+        tables += (tables.size() > 1 ? "," : "") + t.toUtf8();
+    tables += '}';
+    const PgResult r = m_pg->exec(
+        "WITH ledger(oid) AS (SELECT to_regclass(quote_ident(n)) FROM unnest($1::text[]) n) "
+        "SELECT 0, tg.tgname, c.relname, p.proname FROM pg_trigger tg "
+        "JOIN pg_class c ON c.oid = tg.tgrelid JOIN pg_proc p ON p.oid = tg.tgfoid "
+        "WHERE NOT tg.tgisinternal AND tg.tgrelid IN (SELECT oid FROM ledger) "
+        "UNION ALL SELECT 1, r.rulename, c.relname, '' FROM pg_rewrite r JOIN pg_class c ON c.oid = r.ev_class "
+        "WHERE r.ev_class IN (SELECT oid FROM ledger) AND r.rulename <> '_RETURN' "
+        "UNION ALL SELECT DISTINCT 2, v.relname, c.relname, '' FROM pg_depend d "
+        "JOIN pg_rewrite r ON r.oid = d.objid JOIN pg_class v ON v.oid = r.ev_class JOIN pg_class c ON c.oid = d.refobjid "
+        "WHERE d.classid = 'pg_rewrite'::regclass AND d.refclassid = 'pg_class'::regclass "
+        "AND d.refobjid IN (SELECT oid FROM ledger) AND v.oid <> c.oid "
+        "ORDER BY 1, 2, 3",
+        {PgParam{0, tables}}, PgConnection::Retry::OnLostConnection);
+    // The program's own: the notices to other computers and the history.
+    static const char *const own[][3] = {
+        {"gain_changed", "gain", "ledgora_announce_change"},
+        {"expen_changed", "expen", "ledgora_announce_change"},
+        {"gain_history", "gain", "ledgora_record_change"},
+        {"expen_history", "expen", "ledgora_record_change"},
+    };
+    std::vector<ForeignObject> found;
+    for (int row = 0; row < r.rowCount(); ++row) {
+        const int kind = int(r.value(row, 0).toLongLong());
+        const QString name = r.value(row, 1).toString(), table = r.value(row, 2).toString(),
+                      function = r.value(row, 3).toString();
+        if (kind == 0 && std::any_of(std::begin(own), std::end(own), [&](const auto &o) {
+                return name == QLatin1String(o[0]) && table == QLatin1String(o[1]) && function == QLatin1String(o[2]);
+            }))
+            continue;
+        const ForeignObject o{kind == 0 ? ForeignObject::Kind::Trigger : kind == 1 ? ForeignObject::Kind::Rule
+                                                                                   : ForeignObject::Kind::View,
+                              name, table};
+        // A view that reads several of the tables is named once.
+        if (std::none_of(found.begin(), found.end(), [&](const ForeignObject &f) { return f.kind == o.kind && f.name == o.name; }))
+            found.push_back(o);
+    }
+    return found;
+}
+
+std::optional<std::vector<LedgerBackend::RowChange>> PgBackend::watchedChanges()
+{
+    if (!hasTable("ledgora_history"))
+        return std::nullopt;
+    const PgResult r = execWriting("SELECT tbl, old_row, new_row FROM ledgora_history WHERE seq > 0 AND step = "
+                                   "nullif(split_part(current_setting('ledgora.step', true), ':', 1), '')::bigint");
+    std::vector<RowChange> changes;
+    using K = RowChange::Kind;
+    for (int row = 0; row < r.rowCount(); ++row) {
+        const bool before = !r.isNull(row, 1), after = !r.isNull(row, 2);
+        RowChange c;
+        c.kind = before && after ? K::Update : after ? K::Insert : K::Delete;
+        c.table = r.value(row, 0).toString().toUtf8();
+        c.key = r.value(row, after ? 2 : 1).toLongLong();
+        changes.push_back(c);
+    }
+    return changes;
 }
 
 void PgBackend::begin()

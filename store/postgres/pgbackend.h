@@ -49,6 +49,11 @@ public:
 
     PgConnection &connection() { return *m_pg; }
 
+    // The key of the advisory lock that every import on a shared ledger
+    // holds from before its check for duplicates until its end ("Ledgora"
+    // in ASCII). Another program that writes order numbers takes it too.
+    static constexpr qint64 ImportLock = 0x4C6564676F7261;
+
     // Makes `ledger` keep its ledger on the server that `connectionInfo`
     // names (a libpq connection text); its changedElsewhere(),
     // serverLost() and serverReconnected() follow the server. A lost
@@ -68,6 +73,17 @@ public:
     bool write(const RowWrite &write, RowStore &written) override;
     void insertRows(const RowsInsert &insert, std::vector<qint64> *keys, qsizetype *failedRow) override;
     bool hasTable(const QByteArray &table) override;
+    // A transaction-level advisory lock, ImportLock, on the ledger's
+    // database; waited for with lock_timeout set to the busy timeout.
+    void lockForImport() override;
+    // The triggers (but the four of schema.sql, told by name, table and
+    // function), rules and views on the ledger's tables.
+    std::vector<ForeignObject> foreignObjects() override;
+    // The server's history records every row change of gain and expen in
+    // the step of the transaction under way, also those a trigger makes:
+    // the changes are that step's.
+    void watchChanges() override {}
+    std::optional<std::vector<RowChange>> watchedChanges() override;
     void begin() override;
     void commit() override;
     void rollback() noexcept override;
@@ -95,6 +111,7 @@ private:
     std::optional<KeyedInsert> m_unsure;  // its commit was cut off
     std::optional<KeyedInsert> m_writing; // in the transaction under way
 
+    LedgerConnection *m_ledger = nullptr; // set by use(): its busy timeout and its waitingForLock()
     std::unique_ptr<PgConnection> m_pg;
     std::unique_ptr<PgHistory> m_history;
     QHash<unsigned, Table> m_tables;

@@ -67,10 +67,32 @@ BEGIN
   END LOOP;
 END $$;
 
--- The order numbers of imported statement rows (Alipay, WeChat), one row
--- per source and order number, so that a later import of the same or an
--- overlapping statement adds only what is new. entry_id is the id of the
--- entry the row became; an order number whose entry is gone may come in again.
+-- The imported statement rows (Alipay, WeChat), one row per transaction,
+-- so that a later import of the same or an overlapping statement adds only
+-- what is new. A transaction is its source, order number, time (occurred:
+-- "YYYY-MM-DD HH:MM:SS", or the date alone), amount before refunds (the
+-- canonical decimal text) and kind ('income', 'expense'), as the statement
+-- gives them: statements repeat an order number across transactions. The
+-- key keeps a transaction from being recorded twice. entry_id is the id of
+-- the entry the row became; a transaction whose entry is gone may come in
+-- again, and its row then points at the new entry.
+CREATE TABLE IF NOT EXISTS imported_row (
+  source      text NOT NULL,
+  order_no    text NOT NULL,
+  occurred    text NOT NULL,
+  amount      text NOT NULL,
+  kind        text NOT NULL CHECK (kind IN ('income', 'expense')),
+  entry_table text NOT NULL CHECK (entry_table IN ('gain', 'expen')),
+  entry_id    bigint,
+  imported_at text NOT NULL,
+  PRIMARY KEY (source, order_no, occurred, amount, kind)
+);
+
+-- The order numbers of imported rows, one row per source and order number,
+-- as imports kept them before imported_row: the program still writes one
+-- for each order number it imports, so that an older copy of it keeps
+-- seeing what was imported; a row that no imported_row row accounts for was
+-- written by such a copy.
 CREATE TABLE IF NOT EXISTS imported_transaction (
   source      text NOT NULL,
   order_no    text NOT NULL,
@@ -374,10 +396,11 @@ GRANT USAGE ON SCHEMA public TO :"family";
 REVOKE ALL ON gain, expen FROM PUBLIC;
 GRANT SELECT, INSERT, UPDATE, DELETE ON gain, expen TO :"family";
 GRANT USAGE ON SEQUENCE gain_id_seq, expen_id_seq TO :"family";
--- An import adds order numbers and, for a row imported again after its
--- entry was deleted, points one at the new entry; nothing removes them.
-REVOKE ALL ON imported_transaction FROM PUBLIC;
-GRANT SELECT, INSERT, UPDATE ON imported_transaction TO :"family";
+-- An import adds its rows and order numbers and, for a row imported again
+-- after its entry was deleted, points one at the new entry; nothing removes
+-- them.
+REVOKE ALL ON imported_transaction, imported_row FROM PUBLIC;
+GRANT SELECT, INSERT, UPDATE ON imported_transaction, imported_row TO :"family";
 REVOKE ALL ON FUNCTION year(text), month(text), ledgora_announce_change() FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION year(text), month(text), ledgora_announce_change() TO :"family";
 -- The history: the family reads it, adds to it (through the trigger, which

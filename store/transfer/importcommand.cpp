@@ -9,8 +9,18 @@
 #include "textencoding.h"
 #include "transfererror.h"
 
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTextStream>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr int CommandBusyTimeout = 60000;
+
+} // namespace
 
 int runImportCommand(const QString &statement, const QString &ledger, QTextStream &out, QTextStream &err)
 {
@@ -48,8 +58,25 @@ int runImportCommand(const QString &statement, LedgerConnection &connection, QTe
             err << e.detail() << Qt::endl;
         return 2;
     }
+    // A script need not give up as soon as a window does: another import or
+    // a window's save is waited for up to a minute, and the wait is told.
+    connection.setBusyTimeout(std::max(connection.busyTimeout(), CommandBusyTimeout));
+    bool waitTold = false;
+    const QMetaObject::Connection waiting = QObject::connect(&connection, &LedgerConnection::waitingForLock, [&] {
+        if (!std::exchange(waitTold, true))
+            err << QStringLiteral("账本正被另一个程序使用（另一次导入，或打开着的窗口正在保存），正在等它写完（最多 %1 秒）……")
+                       .arg(connection.busyTimeout() / 1000)
+                << Qt::endl;
+    });
+    const auto disconnect = qScopeGuard([&] { QObject::disconnect(waiting); });
     try {
         connection.open();
+        // It cannot ask: it says so, and the import is refused if they
+        // changed rows it did not write.
+        if (!connection.foreignObjects().empty())
+            err << QStringLiteral("注意：")
+                << ForeignObjects::warning(connection.foreignObjects(), QStringLiteral("“%1”").arg(connection.filePath()))
+                << Qt::endl;
         ImportWriter::markDuplicates(connection, plan);
         if (!connection.isServer() && ImportWriter::summarize(plan).addedCount() > 0)
             ImportBackup::make(connection.filePath());

@@ -1,5 +1,14 @@
 #include "importplan.h"
 
+#include "money.h"
+#include "statementvalues.h"
+
+#include <QRegularExpression>
+#include <QTime>
+
+#include <algorithm>
+#include <cmath>
+
 QStringList ColumnMapping::missing() const
 {
     QStringList out;
@@ -32,9 +41,36 @@ QString ImportPlan::sourceKey() const
     return {};
 }
 
+QString ImportRow::transactionKey() const
+{
+    if (orderNo.isEmpty())
+        return {};
+    const QChar unit(0x1F);
+    return orderNo + unit + occurred + unit + QString::fromStdString(Money::format(paidUnits)) + unit
+           + ImportText::kindKey(statedKind);
+}
+
 namespace ImportText {
 
 QString kindName(EntryKind kind) { return kind == EntryKind::Income ? QStringLiteral("收入") : QStringLiteral("消费"); }
+
+QString kindKey(EntryKind kind) { return kind == EntryKind::Income ? QStringLiteral("income") : QStringLiteral("expense"); }
+
+QString momentOf(const QString &text, const QDate &date)
+{
+    static const QRegularExpression clock(QStringLiteral(R"((?:^|[^\d])(\d{1,2}):(\d{2})(?::(\d{2}))?)"));
+    static const QRegularExpression dayNumber(QStringLiteral(R"(^\s*\d{5}(\.\d+)\s*$)"));
+    const QString t = StatementValues::narrow(text);
+    QTime time;
+    if (const auto m = clock.match(t); m.hasMatch()) {
+        time = QTime(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    } else if (const auto d = dayNumber.match(t); d.hasMatch()) {
+        const int seconds = int(std::lround(d.captured(1).toDouble() * 86400));
+        time = QTime(0, 0).addSecs(std::min(seconds, 86399));
+    }
+    const QString day = date.toString(Qt::ISODate);
+    return time.isValid() ? day + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss")) : day;
+}
 
 QString whereItGoes(const ImportRow &row) { return row.ticked ? kindName(row.kind) : QStringLiteral("不导入"); }
 

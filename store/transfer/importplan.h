@@ -45,9 +45,19 @@ struct ImportRow {
     QString item;
     QString remark;
     QString orderNo;                     // empty when the file has none
+    // With the source and the order number, what tells this transaction
+    // from another that shares its order number (anonymised exports and
+    // some merchants repeat them): its time as the statement gives it
+    // (ImportText::momentOf), its amount before refunds (paidUnits) and its
+    // kind as the statement says it (`kind` is where the user sends it).
+    QString occurred;
+    EntryKind statedKind = EntryKind::Expense;
     QStringList cells;                   // the row as read, for re-mapping item and remark
 
     bool canTick() const { return leftOut != LeftOut::Unreadable && leftOut != LeftOut::NotAnEntry; }
+    // The same text for the same transaction of a source, in any statement
+    // of it; empty for a row without an order number.
+    QString transactionKey() const;
 };
 
 // Which columns make the item and the remark: the item is the first
@@ -100,6 +110,14 @@ namespace ImportText {
 
 // The text shown for a kind ("收入", "消费") and for a left-out row ("不导入").
 QString kindName(EntryKind kind);
+// A kind as the ledger records it with an imported row: "income", "expense".
+QString kindKey(EntryKind kind);
+// The moment of a statement row, one spelling for every way a statement
+// writes it: `date` as YYYY-MM-DD, and when `text` (the time cell the date
+// was read from) has a time of day, " HH:MM:SS" after it. A time is the
+// first H:MM or H:MM:SS in the text, or the fraction of a workbook's day
+// number ("45359.5" is 12:00:00), rounded to the second.
+QString momentOf(const QString &text, const QDate &date);
 QString whereItGoes(const ImportRow &row);
 // The item and remark of a row under a mapping.
 QString itemOf(const QStringList &cells, const TextMapping &mapping, EntryKind kind = EntryKind::Expense);

@@ -1,5 +1,7 @@
 #include "importwriter.h"
 
+#include "importduplicates.h"
+#include "importguard.h"
 #include "ledgerconnection.h"
 #include "ledgerhistory.h"
 #include "money.h"
@@ -16,35 +18,7 @@ namespace ImportWriter {
 namespace {
 
 using Kind = LedgerError::Kind;
-using Access = LedgerConnection::Access;
-
-QString cellText(const RowStore &rows, int row, int column)
-{
-    const CellView c = rows.cell(row, column);
-    if (c.type == CellView::Text)
-        return QString::fromUtf8(c.bytes.data(), qsizetype(c.bytes.size()));
-    return c.isNull() ? QString() : c.toVariant().toString();
-}
-
-QString entryKey(EntryKind kind, std::int64_t units, const QString &date, const QString &item, const QString &remark)
-{
-    return QString::number(int(kind)) + QChar(0x1F) + QString::number(units) + QChar(0x1F) + date + QChar(0x1F)
-           + item + QChar(0x1F) + remark;
-}
-
-// The column that identifies an entry: the table's key, or the file's rowid
-// for a table made without one.
-QByteArray entryKeyColumn(LedgerBackend &backend, const char *table)
-{
-    const QByteArray key = backend.keyColumn(table);
-    return key.isEmpty() ? QByteArray("rowid") : '"' + key + '"';
-}
-
-void readAll(LedgerBackend &backend, const QByteArray &sql, RowStore &rows)
-{
-    std::vector<LedgerBackend::Field> fields;
-    backend.read(QString::fromUtf8(sql), {}, fields, rows);
-}
+using ImportDuplicates::Record;
 
 std::optional<QByteArray> textOrNull(const QString &text)
 {
@@ -63,6 +37,26 @@ QString fieldNamedIn(const QString &message)
         if (message.contains(QString::fromUtf8(column)))
             return QString::fromUtf8(field);
     return {};
+}
+
+// Rows for one of the two tables of what was imported, with the line of
+// each row for a refusal.
+struct RecordRows {
+    LedgerBackend::RowsInsert insert;
+    std::vector<int> lines;
+};
+
+// The table's key is its first `keyColumns` columns. A record whose entry
+// is gone is replaced, to point at the new entry (`replacing`); any other
+// record already there refuses the row, as that transaction is in the ledger.
+RecordRows recordRows(const char *table, const std::vector<QByteArray> &columns, std::size_t keyColumns, bool replacing)
+{
+    RecordRows r;
+    r.insert.table = table;
+    r.insert.columns = columns;
+    if (replacing)
+        r.insert.replaceOn.assign(columns.begin(), columns.begin() + std::ptrdiff_t(keyColumns));
+    return r;
 }
 
 } // namespace
@@ -119,64 +113,22 @@ QString Summary::text() const
         parts << QStringLiteral("%1 %2 笔，共 %3 元").arg(leftOutName(reason)).arg(line.count).arg(yuan(line.units));
     out += QLatin1Char('\n') + QStringLiteral("未导入 %1 笔").arg(leftOutCount())
            + (parts.isEmpty() ? QStringLiteral("。") : QStringLiteral("：") + parts.join(QStringLiteral("；")) + QStringLiteral("。"));
+    if (meanwhile > 0)
+        out += QLatin1Char('\n')
+               + QStringLiteral("其中 %1 笔是另一次导入在这次导入开始之后写入账本的，这次没有再导入。").arg(meanwhile);
     return out;
 }
 
 void markDuplicates(LedgerConnection &connection, ImportPlan &plan)
 {
-    LedgerBackend &backend = StoreInternal::backend(connection);
-    QSet<QString> orders;
-    if (plan.source != StatementSource::Generic && backend.hasTable(OrderTable)) {
-        // An order number counts while its entry is in the ledger: once the
-        // import is undone (or the entry deleted) the row may come in again.
-        // The source is compared here: a read binds whole numbers only.
-        const QByteArray sql = "SELECT source, order_no FROM imported_transaction o WHERE CASE entry_table "
-                               "WHEN 'gain' THEN EXISTS (SELECT 1 FROM gain WHERE " + entryKeyColumn(backend, "gain")
-                               + " = o.entry_id) WHEN 'expen' THEN EXISTS (SELECT 1 FROM expen WHERE "
-                               + entryKeyColumn(backend, "expen") + " = o.entry_id) ELSE true END";
-        RowStore rows;
-        readAll(backend, sql, rows);
-        const QString key = plan.sourceKey();
-        for (int r = 0; r < rows.rowCount(); ++r)
-            if (cellText(rows, r, 0) == key)
-                orders.insert(cellText(rows, r, 1));
-    }
-    const bool needEntries = std::any_of(plan.rows.begin(), plan.rows.end(),
-                                         [](const ImportRow &r) { return r.orderNo.isEmpty() && r.canTick(); });
-    QHash<QString, int> entries;
-    if (needEntries) {
-        const char *queries[2] = {"SELECT 本次进帐, 进帐时间, 进帐人, 备注 FROM gain",
-                                  "SELECT 消费金额, 消费日期, 消费者, 备注 FROM expen"};
-        for (int k = 0; k < 2; ++k) {
-            RowStore rows;
-            readAll(backend, queries[k], rows);
-            for (int r = 0; r < rows.rowCount(); ++r) {
-                const auto units = Money::parseLenient(cellText(rows, r, 0).toStdString());
-                if (!units)
-                    continue;
-                ++entries[entryKey(EntryKind(k), *units, cellText(rows, r, 1).trimmed().left(10), cellText(rows, r, 2),
-                                   cellText(rows, r, 3))];
-            }
-        }
-    }
-    for (ImportRow &r : plan.rows) {
-        if (!r.canTick() || r.leftOut == LeftOut::Duplicate)
+    const std::vector<ImportDuplicates::Verdict> verdicts = ImportDuplicates::judge(StoreInternal::backend(connection), plan);
+    for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+        ImportRow &r = plan.rows[i];
+        if (!verdicts[i].duplicate || r.leftOut == LeftOut::Duplicate)
             continue;
-        bool duplicate = false;
-        if (!r.orderNo.isEmpty()) {
-            duplicate = orders.contains(r.orderNo);
-        } else {
-            auto found = entries.find(entryKey(r.kind, r.units, r.date.toString(Qt::ISODate), r.item, r.remark));
-            if (found != entries.end() && found.value() > 0) {
-                --found.value();
-                duplicate = true;
-            }
-        }
-        if (duplicate) {
-            r.leftOut = LeftOut::Duplicate;
-            r.reason = r.orderNo.isEmpty() ? QStringLiteral("账本中已有相同的记录") : QStringLiteral("已导入过（订单号 %1）").arg(r.orderNo);
-            r.ticked = false;
-        }
+        r.leftOut = LeftOut::Duplicate;
+        r.reason = verdicts[i].reason;
+        r.ticked = false;
     }
 }
 
@@ -198,8 +150,6 @@ Summary summarize(const ImportPlan &plan)
 
 Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progress &progress)
 {
-    Summary summary = summarize(plan);
-    qint64 total = summary.addedCount();
     for (const ImportRow &r : plan.rows) {
         if (!r.ticked)
             continue;
@@ -211,71 +161,131 @@ Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progre
     LedgerBackend &backend = StoreInternal::backend(connection);
     const bool hasOrders = std::any_of(plan.rows.begin(), plan.rows.end(),
                                        [](const ImportRow &r) { return r.ticked && !r.orderNo.isEmpty(); });
-    // The file gets the table on its first import; a shared ledger has it
-    // from its set-up, where the family's roles are given their rights on it.
-    if (hasOrders && connection.isServer() && !backend.hasTable(OrderTable))
-        throw LedgerError(Kind::MissingTable,
-                          QStringLiteral("%1缺少记录订单号的表 imported_transaction，没有导入任何记录。"
-                                         "请让管理账本的人用 scripts/pg-setup-ledger 更新这个共享账本，再导入。")
-                              .arg(connection.filePath()));
+    // The file gets the tables on its first import; a shared ledger has them
+    // from its set-up, where the family's roles are given their rights on them.
+    if (hasOrders && connection.isServer()) {
+        for (const char *table : {ImportDuplicates::OrderTable, ImportDuplicates::RowTable})
+            if (!backend.hasTable(table))
+                throw LedgerError(Kind::MissingTable,
+                                  QStringLiteral("%1缺少记录已导入交易的表 %2，没有导入任何记录。"
+                                                 "请让管理账本的人用 scripts/pg-setup-ledger 更新这个共享账本，再导入。")
+                                      .arg(connection.filePath(), QLatin1String(table)));
+    }
     LedgerBackend::Transaction transaction(backend);
+    // No other import writes from here to the commit, so the check below
+    // sees every transaction another import wrote, also one that ran at the
+    // same time as this one's preview.
+    backend.lockForImport();
+    if (hasOrders && !connection.isServer()) {
+        StoreInternal::execute(connection, "CREATE TABLE IF NOT EXISTS imported_transaction ("
+                                           "source TEXT NOT NULL, order_no TEXT NOT NULL, "
+                                           "entry_table TEXT NOT NULL, entry_id INTEGER, imported_at TEXT NOT NULL, "
+                                           "PRIMARY KEY (source, order_no))");
+        StoreInternal::execute(connection, "CREATE TABLE IF NOT EXISTS imported_row ("
+                                           "source TEXT NOT NULL, order_no TEXT NOT NULL, occurred TEXT NOT NULL, "
+                                           "amount TEXT NOT NULL, kind TEXT NOT NULL, "
+                                           "entry_table TEXT NOT NULL, entry_id INTEGER, imported_at TEXT NOT NULL, "
+                                           "PRIMARY KEY (source, order_no, occurred, amount, kind))");
+    }
+    const std::vector<ImportDuplicates::Verdict> verdicts = ImportDuplicates::judge(backend, plan);
+
+    // What goes in: the ticked rows, but for those that became duplicates
+    // since the preview (a row the user ticked although it was shown as a
+    // duplicate goes in as chosen).
+    Summary summary;
+    std::vector<std::size_t> taken;
+    for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+        const ImportRow &r = plan.rows[i];
+        const bool meanwhile = r.ticked && verdicts[i].duplicate && r.leftOut != LeftOut::Duplicate;
+        if (r.ticked && !meanwhile) {
+            taken.push_back(i);
+            ++summary.added[int(r.kind)].count;
+            summary.added[int(r.kind)].units += r.units;
+            continue;
+        }
+        auto &line = summary.leftOut[meanwhile ? LeftOut::Duplicate : r.leftOut];
+        ++line.count;
+        line.units += r.leftOut == LeftOut::Refund ? r.paidUnits : r.units;
+        summary.meanwhile += meanwhile ? 1 : 0;
+    }
+    const qint64 total = qint64(taken.size());
+    if (total == 0) {
+        // Nothing to write (the transaction rolls back); what another import
+        // wrote meanwhile is to be shown.
+        if (summary.meanwhile > 0)
+            connection.announceRewrite({QStringLiteral("gain"), QStringLiteral("expen")});
+        return summary;
+    }
     // The whole import is one step of the history, taken back as one (the
     // back end's begin() has made the history ready for it).
     connection.history()->labelStep(QStringLiteral("导入%1 %2 笔").arg(plan.sourceName()).arg(total));
-    if (hasOrders && !connection.isServer())
-        StoreInternal::execute(connection, QStringLiteral("CREATE TABLE IF NOT EXISTS %1 ("
-                                                          "source TEXT NOT NULL, order_no TEXT NOT NULL, "
-                                                          "entry_table TEXT NOT NULL, entry_id INTEGER, imported_at TEXT NOT NULL, "
-                                                          "PRIMARY KEY (source, order_no))")
-                                               .arg(QLatin1String(OrderTable))
-                                               .toUtf8()
-                                               .constData());
 
-    // The values every order row shares, made once.
+    // The values every record shares, made once.
     const QByteArray sourceKey = plan.sourceKey().toUtf8();
     const QByteArray now = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toUtf8();
     const QByteArray tableNames[2] = {"gain", "expen"};
-    const char *tables[2] = {"gain", "expen"};
     const std::vector<QByteArray> columns[2] = {{"本次进帐", "进帐时间", "进帐人", "备注"},
                                                 {"消费金额", "消费日期", "消费者", "备注"}};
+    const std::vector<QByteArray> rowColumns = {"source", "order_no", "occurred", "amount", "kind",
+                                                "entry_table", "entry_id", "imported_at"};
+    const std::vector<QByteArray> orderColumns = {"source", "order_no", "entry_table", "entry_id", "imported_at"};
+    // Each transaction and each order number is recorded once per import.
+    QSet<QString> recordedRows, recordedOrders;
+
+    auto insertRecords = [&](RecordRows &records) {
+        if (records.insert.values.empty())
+            return;
+        qsizetype failed = -1;
+        try {
+            backend.insertRows(records.insert, nullptr, &failed);
+        } catch (const LedgerError &e) {
+            const int line = failed >= 0 ? records.lines[std::size_t(failed)] : records.lines.front();
+            if (e.kind() == Kind::BadValue && records.insert.replaceOn.empty())
+                throw LedgerError(e.kind(), QStringLiteral("第 %1 行的交易已经记在账本里了（可能另一个程序刚刚导入了它），"
+                                                           "没有导入任何记录。请再导入一次：已导入的交易会被认出。")
+                                                .arg(line),
+                                  e.detail());
+            throw LedgerError(e.kind(), QStringLiteral("记录第 %1 行的订单号（交易订单号）时出错，没有导入任何记录。%2")
+                                            .arg(line)
+                                            .arg(e.message()),
+                              e.detail());
+        }
+    };
+
+    // Another tool's trigger may change rows the import does not write: with
+    // one, every change is watched and the import refused if it did.
+    ImportGuard guard(backend, !connection.isServer());
 
     // In chunks, so that progress is told and a cancel is heard between them.
     constexpr qsizetype Chunk = 2000;
     qint64 done = 0;
     std::size_t next = 0;
-    while (next < plan.rows.size()) {
+    while (next < taken.size()) {
         LedgerBackend::RowsInsert entries[2];
         std::vector<const ImportRow *> of[2];
-        LedgerBackend::RowsInsert order;
-        order.table = OrderTable;
-        order.columns = {"source", "order_no", "entry_table", "entry_id", "imported_at"};
-        order.replaceOn = {"source", "order_no"};
         for (int k = 0; k < 2; ++k) {
-            entries[k].table = tables[k];
+            entries[k].table = tableNames[k];
             entries[k].columns = columns[k];
             entries[k].values.reserve(std::size_t(Chunk) * 4);
         }
-        order.values.reserve(std::size_t(Chunk) * 5);
-        qsizetype taken = 0;
-        for (; next < plan.rows.size() && taken < Chunk; ++next) {
-            const ImportRow &r = plan.rows[next];
-            if (!r.ticked)
-                continue;
+        const std::size_t first = next;
+        qsizetype chunk = 0;
+        for (; next < taken.size() && chunk < Chunk; ++next, ++chunk) {
+            const ImportRow &r = plan.rows[taken[next]];
             auto &values = entries[int(r.kind)].values;
             values.emplace_back(QByteArray::fromStdString(Money::format(r.units)));
             values.emplace_back(r.date.toString(Qt::ISODate).toUtf8());
             values.push_back(textOrNull(r.item));
             values.push_back(textOrNull(r.remark));
             of[int(r.kind)].push_back(&r);
-            ++taken;
         }
+        std::vector<qint64> keys[2];
         for (int k = 0; k < 2; ++k) {
             if (of[k].empty())
                 continue;
-            std::vector<qint64> keys;
             qsizetype failed = -1;
             try {
-                backend.insertRows(entries[k], &keys, &failed);
+                backend.insertRows(entries[k], &keys[k], &failed);
             } catch (const LedgerError &e) {
                 const QString field = fieldNamedIn(e.message() + QLatin1Char(' ') + e.detail());
                 const int line = failed >= 0 ? of[k][std::size_t(failed)]->line : of[k].front()->line;
@@ -285,42 +295,53 @@ Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progre
                                                      field.isEmpty() ? QString() : QStringLiteral("，%1").arg(field), e.message()),
                                   e.detail());
             }
-            for (std::size_t i = 0; i < of[k].size(); ++i) {
-                const ImportRow &r = *of[k][i];
-                if (r.orderNo.isEmpty())
-                    continue;
-                order.values.push_back(sourceKey);
-                order.values.emplace_back(r.orderNo.toUtf8());
-                order.values.push_back(tableNames[k]);
-                order.values.emplace_back(QByteArray::number(keys[i]));
-                order.values.push_back(now);
+        }
+
+        // The records, in the order of the rows: an order number's record
+        // points at the first of its transactions, as an older copy keeps it.
+        RecordRows newRows = recordRows(ImportDuplicates::RowTable, rowColumns, 5, false);
+        RecordRows goneRows = recordRows(ImportDuplicates::RowTable, rowColumns, 5, true);
+        RecordRows newOrders = recordRows(ImportDuplicates::OrderTable, orderColumns, 2, false);
+        RecordRows goneOrders = recordRows(ImportDuplicates::OrderTable, orderColumns, 2, true);
+        std::size_t written[2] = {0, 0};
+        for (std::size_t t = first; t < next; ++t) {
+            const ImportRow &r = plan.rows[taken[t]];
+            const ImportDuplicates::Verdict &v = verdicts[taken[t]];
+            const int k = int(r.kind);
+            const qint64 key = keys[k][written[k]++];
+            guard.wrote(r.kind, key, r);
+            const QByteArray entry = QByteArray::number(key);
+            if (r.orderNo.isEmpty())
+                continue;
+            const QByteArray order = r.orderNo.toUtf8();
+            if (v.row != Record::Live && !recordedRows.contains(r.transactionKey())) {
+                recordedRows.insert(r.transactionKey());
+                RecordRows &to = v.row == Record::Gone ? goneRows : newRows;
+                for (const QByteArray &value :
+                     {sourceKey, order, r.occurred.toUtf8(), QByteArray::fromStdString(Money::format(r.paidUnits)),
+                      ImportText::kindKey(r.statedKind).toUtf8(), tableNames[k], entry, now})
+                    to.insert.values.emplace_back(value);
+                to.lines.push_back(r.line);
+            }
+            if (v.order != Record::Live && !recordedOrders.contains(r.orderNo)) {
+                recordedOrders.insert(r.orderNo);
+                RecordRows &to = v.order == Record::Gone ? goneOrders : newOrders;
+                for (const QByteArray &value : {sourceKey, order, tableNames[k], entry, now})
+                    to.insert.values.emplace_back(value);
+                to.lines.push_back(r.line);
             }
         }
-        if (!order.values.empty()) {
-            qsizetype failed = -1;
-            try {
-                backend.insertRows(order, nullptr, &failed);
-            } catch (const LedgerError &e) {
-                const QString orderNo =
-                    failed >= 0 ? QString::fromUtf8(order.values[std::size_t(failed) * 5 + 1].value_or(QByteArray())) : QString();
-                int line = 0;
-                for (const ImportRow &r : plan.rows)
-                    if (r.ticked && r.orderNo == orderNo) {
-                        line = r.line;
-                        break;
-                    }
-                throw LedgerError(e.kind(), QStringLiteral("记录第 %1 行的订单号（交易订单号）时出错，没有导入任何记录。%2")
-                                                .arg(line)
-                                                .arg(e.message()),
-                                  e.detail());
-            }
-        }
-        done += taken;
-        if (progress && next < plan.rows.size() && !progress(done, total)) {
+        for (RecordRows *records : {&newRows, &goneRows, &newOrders, &goneOrders})
+            insertRecords(*records);
+        guard.recorded(ImportDuplicates::RowTable, newRows.insert.rowCount());
+        guard.recorded(ImportDuplicates::OrderTable, newOrders.insert.rowCount());
+        done += chunk;
+        if (progress && next < taken.size() && !progress(done, total)) {
             summary.cancelled = true;
             return summary; // the transaction rolls back
         }
     }
+    guard.check();
     if (progress && !progress(done, total)) {
         summary.cancelled = true;
         return summary;

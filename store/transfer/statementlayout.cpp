@@ -169,7 +169,7 @@ void buildStatement(ImportPlan &plan, const Sheet &sheet)
 {
     const Columns c = findColumns(plan.header);
     plan.rows.clear();
-    QSet<QString> seenOrders;
+    QSet<QString> seenTransactions;
     QHash<QString, Payment> byOrder, byMerchant;
     std::vector<std::size_t> refunds;
 
@@ -203,6 +203,7 @@ void buildStatement(ImportPlan &plan, const Sheet &sheet)
             continue;
         }
         r.date = *date;
+        r.occurred = ImportText::momentOf(cell(cells, c.at[Time]), *date);
         r.paidUnits = r.units = *amount < 0 ? -*amount : *amount;
         // An older Alipay layout writes a payment's refunds into its own column.
         if (const auto refunded = StatementValues::amount(cell(cells, c.at[Refunded])); refunded && *refunded > 0)
@@ -211,6 +212,7 @@ void buildStatement(ImportPlan &plan, const Sheet &sheet)
         bool isRefund = false;
         bool refundInStatus = false;
         classifyStatementRow(r, cells, c, isRefund, refundInStatus);
+        r.statedKind = r.kind;
         if (r.leftOut == LeftOut::None && r.refundUnits > 0)
             applyRefund(r);
 
@@ -226,12 +228,15 @@ void buildStatement(ImportPlan &plan, const Sheet &sheet)
             if (const QString m = cell(cells, c.at[MerchantNo]); !m.isEmpty() && m != QLatin1String("/"))
                 byMerchant.insert(m, p);
         }
+        // The same transaction twice in one file; rows that only share
+        // their order number are different transactions.
         if (!r.orderNo.isEmpty() && r.leftOut == LeftOut::None) {
-            if (seenOrders.contains(r.orderNo)) {
+            const QString key = r.transactionKey();
+            if (seenTransactions.contains(key)) {
                 r.leftOut = LeftOut::Duplicate;
-                r.reason = QStringLiteral("同一订单号在文件中已出现过");
+                r.reason = QStringLiteral("同一笔交易（订单号 %1）在文件中已出现过").arg(r.orderNo);
             }
-            seenOrders.insert(r.orderNo);
+            seenTransactions.insert(key);
         }
         plan.rows.push_back(std::move(r));
     }

@@ -2,10 +2,12 @@
 
 #include "backgroundwork.h"
 #include "backupservice.h"
+#include "foreignobjects.h"
 #include "importbackup.h"
 #include "importedtext.h"
 #include "importpreviewmodel.h"
 #include "importwriter.h"
+#include "ledgerconnection.h"
 #include "mappingmemory.h"
 #include "statementlayout.h"
 #include "transfererror.h"
@@ -148,6 +150,17 @@ ImportPreviewDialog::ImportPreviewDialog(LedgerConnection *connection, const QSt
     for (int c = 0; c < ImportPreviewModel::ColumnCount; ++c)
         m_table->setColumnWidth(c, widths[c] * em + 12);
     layout->addWidget(m_table, 1);
+
+    // Another tool's triggers run inside the import's write: said before 导入.
+    const std::vector<ForeignObject> &foreign = m_connection->findForeignObjects();
+    m_foreignObjects = plainLabel(ForeignObjects::warning(foreign, QStringLiteral("“%1”").arg(m_connection->filePath()))
+                                      + QStringLiteral("\n要照样导入，请按“导入”；否则请按“取消”。"),
+                                  this);
+    m_foreignObjects->setObjectName(QStringLiteral("ForeignObjectsLabel"));
+    m_foreignObjects->setWordWrap(true);
+    m_foreignObjects->setStyleSheet(QStringLiteral("color: #a00000;"));
+    m_foreignObjects->setVisible(!foreign.empty());
+    layout->addWidget(m_foreignObjects);
 
     m_summary = plainLabel(QString(), this);
     m_summary->setObjectName(QStringLiteral("SummaryLabel"));

@@ -17,9 +17,11 @@ class QWidget;
 // The preview of an import: what the file was recognised as and in which
 // encoding (which the user may change), how its columns become item and
 // remark (statements) or every field (other CSVs), every row with where
-// it goes, and what was done to the file's texts (ImportedText). 导入 writes the ticked rows in one transaction, with progress and
-// a cancel that leaves nothing written; the dialog then closes as accepted.
-// Nothing is written before 导入.
+// it goes, and what was done to the file's texts (ImportedText). Other
+// tools' triggers on the ledger's tables, which the import would set off,
+// are named above the buttons. 导入 writes the ticked rows in one
+// transaction, with progress and a cancel that leaves nothing written; the
+// dialog then closes as accepted. Nothing is written before 导入.
 class ImportPreviewDialog : public QDialog {
     Q_OBJECT
 public:
@@ -32,6 +34,9 @@ public:
     ImportPreviewModel *model() const { return m_model; }
     QComboBox *encodingBox() const { return m_encoding; }
     QLabel *summaryLabel() const { return m_summary; }
+    // Shown when the ledger's tables have other tools' triggers, rules or
+    // views (LedgerConnection::findForeignObjects()), which the import sets off.
+    QLabel *foreignObjectsLabel() const { return m_foreignObjects; }
     QPushButton *importButton() const { return m_importButton; }
     QTableView *table() const { return m_table; }
     // What the last 导入 wrote, as a report for the user.
@@ -68,6 +73,7 @@ private:
     QComboBox *m_kindRule = nullptr;
     QComboBox *m_kindColumn = nullptr;
     QTableView *m_table = nullptr;
+    QLabel *m_foreignObjects = nullptr;
     QLabel *m_summary = nullptr;
     QLabel *m_textNote = nullptr;
     QPushButton *m_importButton = nullptr;
