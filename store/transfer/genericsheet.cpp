@@ -47,11 +47,11 @@ void buildRows(ImportPlan &plan, const Sheet &sheet)
     plan.text.remarkColumns = {m.remark};
     const bool mapped = m.missing().isEmpty();
     for (std::size_t i = std::size_t(plan.headerRow) + 1; i < sheet.size(); ++i) {
-        const QStringList &cells = sheet[i];
+        const SheetRow cells = sheet[i];
         if (isBlankRow(cells))
             continue;
         ImportRow r;
-        r.line = int(i) + 1;
+        r.line = cells.line();
         r.cells = cells;
         r.item = unprotected(cell(cells, m.item));
         r.remark = unprotected(cellAt(cells, m.remark).trimmed());

@@ -43,7 +43,7 @@ struct ImportRow {
     QString item;
     QString remark;
     QString orderNo;                     // empty when the file has none
-    QStringList cells;                   // the row as read, for re-mapping item and remark
+    SheetRow cells;                      // the row as read, for re-mapping item and remark
 
     bool canTick() const { return leftOut != LeftOut::Unreadable && leftOut != LeftOut::NotAnEntry; }
 };
@@ -100,8 +100,8 @@ namespace ImportText {
 QString kindName(EntryKind kind);
 QString whereItGoes(const ImportRow &row);
 // The item and remark of a row under a mapping.
-QString itemOf(const QStringList &cells, const TextMapping &mapping, EntryKind kind = EntryKind::Expense);
+QString itemOf(const SheetRow &cells, const TextMapping &mapping, EntryKind kind = EntryKind::Expense);
 // The remark leaves out a cell that is the item already (`item`).
-QString remarkOf(const QStringList &cells, const TextMapping &mapping, const QString &item = QString());
+QString remarkOf(const SheetRow &cells, const TextMapping &mapping, const QString &item = QString());
 
 } // namespace ImportText
