@@ -89,8 +89,8 @@ ImportPreviewDialog::ImportPreviewDialog(LedgerConnection *connection, const QSt
     setObjectName(QStringLiteral("ImportPreviewDialog"));
     setWindowTitle(QStringLiteral("导入账单 - %1").arg(QFileInfo(path).fileName()));
 
-    runInBackground(parent, QStringLiteral("正在读取账单…"), [&] {
-        m_file = StatementFile::load(path);
+    runCancellable(parent, QStringLiteral("正在读取账单…"), [&](BackgroundProgress &progress) {
+        m_file = StatementFile::load(path, std::nullopt, progress.share(0, 90));
         m_plan = StatementLayout::recognise(m_file.sheet);
     });
     if (m_plan.source == StatementSource::Generic) {
@@ -301,11 +301,14 @@ void ImportPreviewDialog::readAgain(TextEncoding::Encoding encoding)
     const TextEncoding::Encoding before = m_file.encoding;
     try {
         ImportPlan plan;
-        runInBackground(this, QStringLiteral("正在按 %1 重新读取…").arg(TextEncoding::name(encoding)), [&] {
-            m_file.reread(encoding);
-            plan = StatementLayout::recognise(m_file.sheet);
-        });
+        StatementFile again = m_file;
+        runCancellable(this, QStringLiteral("正在按 %1 重新读取…").arg(TextEncoding::name(encoding)),
+                       [&](BackgroundProgress &progress) {
+                           again.reread(encoding, progress.share(0, 90));
+                           plan = StatementLayout::recognise(again.sheet);
+                       });
         ImportWriter::markDuplicates(*m_connection, plan);
+        m_file = std::move(again);
         // Another encoding may give other captions: the choices start anew.
         m_plan = plan;
         m_defaultText = plan.text;
@@ -317,12 +320,11 @@ void ImportPreviewDialog::readAgain(TextEncoding::Encoding encoding)
         layout->insertWidget(at, m_statementMapping);
         layout->insertWidget(at + 1, m_columnMapping);
         showPlan(std::move(plan));
+    } catch (const ReadCancelled &) {
+        m_encoding->setCurrentIndex(m_encoding->findData(int(before)));
     } catch (const LedgerError &e) {
+        // The file is still read as it was.
         TransferMessage::error(this, e);
-        try {
-            m_file.reread(before);
-        } catch (const LedgerError &) {
-        }
         m_encoding->setCurrentIndex(m_encoding->findData(int(before)));
     }
 }
