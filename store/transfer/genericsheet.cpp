@@ -41,6 +41,8 @@ QString unprotected(const QString &text)
 void buildRows(ImportPlan &plan, const Sheet &sheet)
 {
     const ColumnMapping &m = plan.columns;
+    // At most a row for each below the header, in one block rather than doublings.
+    plan.rows.reserve(sheet.size() - std::size_t(plan.headerRow) - 1);
     plan.rows.clear();
     plan.text.itemColumns = {m.item};
     plan.text.incomeItemColumns.clear();

@@ -180,6 +180,8 @@ void applyRefund(ImportRow &payment)
 void buildStatement(ImportPlan &plan, const Sheet &sheet)
 {
     const Columns c = findColumns(plan.header);
+    // At most a row for each below the header, in one block rather than doublings.
+    plan.rows.reserve(sheet.size() - std::size_t(plan.headerRow) - 1);
     plan.rows.clear();
     QSet<QString> seenOrders;
     QHash<QString, Payment> byOrder, byMerchant;

@@ -181,7 +181,7 @@ ImportPreviewDialog::ImportPreviewDialog(LedgerConnection *connection, const QSt
             [this] { readAgain(TextEncoding::Encoding(m_encoding->currentData().toInt())); });
 
     resize(1000, 640);
-    showPlan(m_plan);
+    showPlan(std::move(m_plan));
 }
 
 ImportPreviewDialog::~ImportPreviewDialog() = default;
@@ -280,7 +280,12 @@ void ImportPreviewDialog::showPlan(ImportPlan plan)
         m_kindRule->setCurrentIndex(m_kindRule->findData(int(m.rule)));
         m_kindColumn->setEnabled(m.rule == ColumnMapping::KindRule::KindColumn);
     }
-    m_model->setPlan(m_plan);
+    // The rows are the model's alone (a large statement's are not kept
+    // twice); the dialog keeps what they are built from.
+    std::vector<ImportRow> rows = std::exchange(m_plan.rows, {});
+    ImportPlan shown = m_plan;
+    shown.rows = std::move(rows);
+    m_model->setPlan(std::move(shown));
     m_building = false;
     updateSummary();
 }
@@ -310,8 +315,8 @@ void ImportPreviewDialog::readAgain(TextEncoding::Encoding encoding)
         ImportWriter::markDuplicates(*m_connection, plan);
         m_file = std::move(again);
         // Another encoding may give other captions: the choices start anew.
-        m_plan = plan;
         m_defaultText = plan.text;
+        m_plan = std::move(plan);
         auto *layout = static_cast<QVBoxLayout *>(this->layout());
         const int at = layout->indexOf(m_statementMapping);
         delete m_statementMapping;
@@ -319,7 +324,7 @@ void ImportPreviewDialog::readAgain(TextEncoding::Encoding encoding)
         buildMapping();
         layout->insertWidget(at, m_statementMapping);
         layout->insertWidget(at + 1, m_columnMapping);
-        showPlan(std::move(plan));
+        showPlan(std::move(m_plan));
     } catch (const ReadCancelled &) {
         m_encoding->setCurrentIndex(m_encoding->findData(int(before)));
     } catch (const LedgerError &e) {
