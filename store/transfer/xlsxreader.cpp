@@ -55,7 +55,7 @@ struct PartsProgress {
 // One part of the archive as a device that inflates it as the XML reader
 // asks, so that no part is ever held whole. It refuses (as a failed read)
 // a part that inflates to more than MaxPartBytes, and stops when the
-// progress asks it to; read() then tells which.
+// progress asks it to; check() then tells which.
 class PartDevice : public QIODevice {
 public:
     PartDevice(zip_file_t *file, QString name, PartsProgress &progress)
