@@ -144,7 +144,8 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 }
 
 // Child: reads `path` as the store's preview or as the preview dialog and
-// prints "BEFORE PEAK ROWS" (KiB, KiB, rows of the preview; -1 when refused).
+// prints "BEFORE PEAK ROWS" (KiB, KiB, rows of the preview; -1 when
+// refused), then the refusal on a line of its own.
 int peakOf(const QString &path, const QString &ledger, bool dialog)
 {
     LedgerConnection connection;
@@ -152,6 +153,7 @@ int peakOf(const QString &path, const QString &ledger, bool dialog)
     connection.open();
     const long before = residentKiB("VmRSS:");
     long rows = -1;
+    QString refusal;
     try {
         if (dialog) {
             ImportPreviewDialog d(&connection, path);
@@ -162,9 +164,10 @@ int peakOf(const QString &path, const QString &ledger, bool dialog)
             ImportWriter::markDuplicates(connection, plan);
             rows = long(plan.rows.size());
         }
-    } catch (const LedgerError &) {
+    } catch (const LedgerError &e) {
+        refusal = e.message();
     }
-    std::printf("%ld %ld %ld\n", before, residentKiB("VmHWM:"), rows);
+    std::printf("%ld %ld %ld\n%s\n", before, residentKiB("VmHWM:"), rows, refusal.toUtf8().constData());
     return 0;
 }
 
@@ -222,20 +225,23 @@ void memoryTable(const QString &program, const QTemporaryDir &dir, double mib, Q
     for (const Case &c : cases) {
         QStringList cells;
         long before = -1, rows = -1;
+        QString refusal;
         for (const char *mode : {"store", "dialog"}) {
             QProcess p;
             p.start(program, {QStringLiteral("--peak-of"), c.file, QStringLiteral("--ledger"), ledger,
                               QStringLiteral("--mode"), QLatin1String(mode)});
             if (!p.waitForFinished(600000) || p.exitCode() != 0)
                 qFatal("the child for %s failed: %s", qPrintable(c.file), p.readAllStandardError().constData());
-            const QList<QByteArray> v = p.readAllStandardOutput().trimmed().split(' ');
+            const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+            const QList<QByteArray> v = lines.value(0).split(' ');
+            refusal = QString::fromUtf8(lines.value(1));
             before = v.value(0).toLong();
             rows = v.value(2).toLong();
             cells << QStringLiteral("%1 MiB").arg(v.value(1).toLong() / 1024.0, 0, 'f', 0);
         }
         const double size = QFileInfo(c.file).size() / 1048576.0;
         out << "| " << c.name << " | " << QString::number(size, 'f', size < 1 ? 2 : 1) << " MiB | "
-            << (rows < 0 ? QStringLiteral("refused") : QString::number(rows)) << " | "
+            << (rows < 0 ? QStringLiteral("refused: ") + refusal : QString::number(rows)) << " | "
             << QString::number(before / 1024.0, 'f', 0) << " MiB | " << cells.join(QStringLiteral(" | ")) << " |\n";
         out.flush();
     }
