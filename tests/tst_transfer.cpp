@@ -277,12 +277,18 @@ private slots:
     void wechat_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("UTF-8 with BOM") << "wechat_utf8_bom.csv";
-        QTest::newRow("GB18030") << "wechat_gb18030.csv";
+        QTest::addColumn<int>("fullRefundLine"); // the lines of the two refunded payments
+        QTest::addColumn<int>("partRefundLine");
+        QTest::newRow("UTF-8 with BOM") << "wechat_utf8_bom.csv" << 19 << 21;
+        QTest::newRow("GB18030") << "wechat_gb18030.csv" << 19 << 21;
+        // A workbook's rows are numbered as the worksheet numbers them.
+        QTest::newRow("workbook") << "wechat.xlsx" << 11 << 13;
     }
     void wechat()
     {
         QFETCH(QString, file);
+        QFETCH(int, fullRefundLine);
+        QFETCH(int, partRefundLine);
         const ImportPlan plan = planOf(fixture(file.toUtf8().constData()));
         QCOMPARE(plan.source, StatementSource::WeChat);
         const QStringList expected = {
@@ -290,9 +296,9 @@ private slots:
             "收入 200 2024-03-03 妈妈|微信红包|",
             "不导入 500 2024-03-04 转入零钱通-来自零钱||零钱通或余额宝的资金转移，不计收支",
             "不导入 88 2024-03-05 某超市|日用品 商户消费|已全额退款，不是消费",
-            "不导入 88 2024-03-05 某超市|退款 商户消费-退款|退款，已在原付款（第 19 行）中扣除",
+            QStringLiteral("不导入 88 2024-03-05 某超市|退款 商户消费-退款|退款，已在原付款（第 %1 行）中扣除").arg(fullRefundLine),
             "消费 30 2024-03-06 快餐店|午饭 商户消费|部分退款：付款 35.00，退款 5.00，记入 30.00",
-            "不导入 5 2024-03-06 快餐店|退款 商户消费-退款|退款，已在原付款（第 21 行）中扣除",
+            QStringLiteral("不导入 5 2024-03-06 快餐店|退款 商户消费-退款|退款，已在原付款（第 %1 行）中扣除").arg(partRefundLine),
             "消费 16.8 2024-03-07 水果摊|扫二维码付款 买橙子|",
             "不导入 100 2024-03-08 零钱提现||不计收支（/）",
             "不导入 66 2024-03-09 网店|订单 商户消费|交易未成功（已关闭）",
