@@ -26,7 +26,10 @@
 
 #include <random>
 
+#include <sys/resource.h>
+
 #include <xlsxwriter.h>
+#include <zip.h>
 
 namespace {
 
@@ -91,6 +94,29 @@ QString writeWeChatWorkbook(const QString &dir)
         qFatal("cannot write the workbook fixture");
     return path;
 }
+
+// A workbook of one worksheet with these rows (the XML inside <sheetData>),
+// written with libzip as any program may write one.
+void writeWorkbook(const QString &path, const QByteArray &rows)
+{
+    static const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                                   "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    const QByteArray sheet = head + "<sheetData>" + rows + "</sheetData></worksheet>";
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(zip);
+    zip_source_t *source = zip_source_buffer(zip, sheet.constData(), zip_uint64_t(sheet.size()), 0);
+    QVERIFY(source && zip_file_add(zip, "xl/worksheets/sheet1.xml", source, ZIP_FL_ENC_UTF_8) >= 0);
+    QCOMPARE(zip_close(zip), 0);
+}
+
+QByteArray inlineCell(const QByteArray &ref, const QByteArray &text)
+{
+    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
+// The caption row of a sheet that the import reads as dates and amounts.
+const QByteArray DateAmountCaptions = "<row r=\"1\">" + inlineCell("A1", "日期") + inlineCell("B1", "金额") + "</row>";
 
 LedgerConnection *openLedger(const LedgerFixture &f)
 {
@@ -411,7 +437,7 @@ private slots:
         QCOMPARE(TextEncoding::name(f.detected), encoding);
         QCOMPARE(TextEncoding::name(f.encoding), encoding);
         // The header or the first note reads as Chinese, with no BOM left.
-        const QString first = f.sheet.front().value(0);
+        const QString first = f.sheet.front().at(0);
         QVERIFY2(first.front().unicode() >= 0x4E00 && first.front().unicode() <= 0x9FFF, qPrintable(first));
     }
 
@@ -476,12 +502,18 @@ private slots:
     void wechat_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::newRow("UTF-8 with BOM") << "wechat_utf8_bom.csv";
-        QTest::newRow("GB18030") << "wechat_gb18030.csv";
+        QTest::addColumn<int>("fullRefundLine"); // the lines of the two refunded payments
+        QTest::addColumn<int>("partRefundLine");
+        QTest::newRow("UTF-8 with BOM") << "wechat_utf8_bom.csv" << 19 << 21;
+        QTest::newRow("GB18030") << "wechat_gb18030.csv" << 19 << 21;
+        // A workbook's rows are numbered as the worksheet numbers them.
+        QTest::newRow("workbook") << "wechat.xlsx" << 11 << 13;
     }
     void wechat()
     {
         QFETCH(QString, file);
+        QFETCH(int, fullRefundLine);
+        QFETCH(int, partRefundLine);
         const ImportPlan plan = planOf(fixture(file.toUtf8().constData()));
         QCOMPARE(plan.source, StatementSource::WeChat);
         const QStringList expected = {
@@ -489,9 +521,9 @@ private slots:
             "收入 200 2024-03-03 妈妈|微信红包|",
             "不导入 500 2024-03-04 转入零钱通-来自零钱||零钱通或余额宝的资金转移，不计收支",
             "不导入 88 2024-03-05 某超市|日用品 商户消费|已全额退款，不是消费",
-            "不导入 88 2024-03-05 某超市|退款 商户消费-退款|退款，已在原付款（第 19 行）中扣除",
+            QStringLiteral("不导入 88 2024-03-05 某超市|退款 商户消费-退款|退款，已在原付款（第 %1 行）中扣除").arg(fullRefundLine),
             "消费 30 2024-03-06 快餐店|午饭 商户消费|部分退款：付款 35.00，退款 5.00，记入 30.00",
-            "不导入 5 2024-03-06 快餐店|退款 商户消费-退款|退款，已在原付款（第 21 行）中扣除",
+            QStringLiteral("不导入 5 2024-03-06 快餐店|退款 商户消费-退款|退款，已在原付款（第 %1 行）中扣除").arg(partRefundLine),
             "消费 16.8 2024-03-07 水果摊|扫二维码付款 买橙子|",
             "不导入 100 2024-03-08 零钱提现||不计收支（/）",
             "不导入 66 2024-03-09 网店|订单 商户消费|交易未成功（已关闭）",
@@ -531,7 +563,9 @@ private slots:
         QVERIFY(f.workbook);
         const ImportPlan plan = StatementLayout::recognise(f.sheet);
         QCOMPARE(plan.source, StatementSource::WeChat);
-        QCOMPARE(plan.headerRow, 6); // the empty row left out of the file still counts
+        // The empty row left out of the file still counts in the lines.
+        QCOMPARE(f.sheet[std::size_t(plan.headerRow)].line(), 7);
+        QCOMPARE(plan.rows.front().line, 8);
         QCOMPARE(describeAll(plan), (QStringList{
                                         "消费 12.5 2024-03-02 早餐店|包子,豆浆 商户消费|",
                                         "消费 30 2024-03-06 快餐店|午饭 商户消费|部分退款：付款 35.00，退款 5.00，记入 30.00",
@@ -625,6 +659,84 @@ private slots:
         }
         qInfo("damaged files: %d read, %d refused", read, refused);
         QVERIFY(read > 0 && refused > 0);
+    }
+
+    // Statements that claim far more than they hold, and ones larger than
+    // any household's. Each is made here and imported by the program itself
+    // from the command line, with its memory for data limited to 512 MiB
+    // (left unlimited under the sanitizers, which map their own): what
+    // claims a cell in the last column or a row far below costs what it
+    // holds, what a worksheet cannot have and what no statement needs are
+    // refused with a message, and nothing crashes.
+    void hostileStatements_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("rows"); // the sheet's XML, or the CSV text
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("said");
+
+        QByteArray sparse = DateAmountCaptions;
+        for (int r = 50; r < 1048576; r += 50)
+            sparse += "<row r=\"" + QByteArray::number(r) + "\"/>";
+        sparse += "<row r=\"1048576\">" + inlineCell("A1048576", "2024-03-05") + "<c r=\"B1048576\"><v>2</v></c></row>";
+        QTest::newRow("sparse rows to the last") << "sparse.xlsx" << sparse << 0 << "已导入 1 笔";
+
+        QByteArray beyond = DateAmountCaptions;
+        for (qint64 r = 99999; r < 2000000000; r += 99999)
+            beyond += "<row r=\"" + QByteArray::number(r) + "\"/>";
+        QTest::newRow("rows beyond a worksheet's") << "beyond.xlsx" << beyond << 2 << "不是可以读取的 Excel 工作簿";
+
+        QByteArray xfd = DateAmountCaptions;
+        for (int r = 2; r <= 50001; ++r) {
+            const QByteArray n = QByteArray::number(r);
+            xfd += "<row r=\"" + n + "\">" + inlineCell("A" + n, "2024-03-05") + "<c r=\"B" + n + "\"><v>1.5</v></c>"
+                   + inlineCell("XFD" + n, "x") + "</row>";
+        }
+        QTest::newRow("a cell in XFD on every row") << "xfd.xlsx" << xfd << 0 << "已导入 50000 笔";
+
+        const QByteArray lastRow = "<row r=\"2147483647\">" + inlineCell("A2147483647", "2024-03-05")
+                                   + "<c r=\"B2147483647\"><v>5</v></c></row><row>" + inlineCell("A1", "2024-03-06") + "</row>";
+        QTest::newRow("row 2147483647") << "last.xlsx" << DateAmountCaptions + lastRow << 2 << "不是可以读取的 Excel 工作簿";
+
+        QTest::newRow("a CSV of commas") << "commas.csv" << QByteArray(32 * 1024 * 1024, ',') << 2 << "没有可导入的记录";
+
+        QByteArray wide = "日期,金额\n2024-03-05,1";
+        wide += QByteArray(Sheet::MaxColumns, ',') + "x\n";
+        QTest::newRow("a cell past the last column") << "wide.csv" << wide << 2 << "第 2 行在第 16384 列之后还有内容";
+
+        QByteArray tall = "日期,金额\n";
+        for (qint64 r = 0; r < Sheet::MaxRows; ++r)
+            tall += "1\n";
+        QTest::newRow("more rows than a worksheet's") << "tall.csv" << tall << 2 << "有内容的行超过 1048576 行";
+    }
+    void hostileStatements()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, rows);
+        QFETCH(int, status);
+        QFETCH(QString, said);
+        LedgerFixture f;
+        const QString path = QDir(f.dir()).filePath(name);
+        if (name.endsWith(QLatin1String(".xlsx"))) {
+            writeWorkbook(path, rows);
+        } else {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(rows);
+        }
+        rows.clear();
+        QProcess p;
+#if !defined(__SANITIZE_ADDRESS__)
+        p.setChildProcessModifier([] {
+            const rlimit limit{512ul * 1024 * 1024, 512ul * 1024 * 1024};
+            setrlimit(RLIMIT_DATA, &limit);
+        });
+#endif
+        p.start(QStringLiteral(LEDGORA_EXECUTABLE), {QStringLiteral("--import"), path, QStringLiteral("--ledger"), f.path()});
+        QVERIFY(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(p.exitCode() == status && out.contains(said), qPrintable(out));
     }
 
     void genericSignedAmounts()
@@ -854,12 +966,12 @@ private slots:
         if (fmt == Exporter::Format::Xlsx) {
             // Captions on top, a sum row (per kind for both) at the bottom with its exact cached value.
             const Sheet sheet = StatementFile::load(path).sheet;
-            QCOMPARE(sheet.front(), Exporter::captions(k));
+            QCOMPARE(sheet.front().toList(), Exporter::captions(k));
             if (k == Exporter::Kinds::Both) {
-                QCOMPARE(sheet[sheet.size() - 2].mid(0, 2), (QStringList{"收入合计", "1000000000000.3"}));
-                QCOMPARE(sheet.back().mid(0, 2), (QStringList{"消费合计", "337.6601"}));
+                QCOMPARE(sheet[sheet.size() - 2].toList().mid(0, 2), (QStringList{"收入合计", "1000000000000.3"}));
+                QCOMPARE(sheet.back().toList().mid(0, 2), (QStringList{"消费合计", "337.6601"}));
             } else if (k == Exporter::Kinds::Expense) {
-                QCOMPARE(sheet.back(), (QStringList{"337.6601", "", "合计"}));
+                QCOMPARE(sheet.back().toList(), (QStringList{"337.6601", "", "合计"}));
             }
             QCOMPARE(int(sheet.size()), int(entries.size()) + (k == Exporter::Kinds::Both ? 3 : 2));
         }
@@ -913,14 +1025,14 @@ private slots:
         Exporter::write(path, fmt, Exporter::Kinds::Income, Exporter::query(*from, Exporter::Kinds::Income));
 
         const Sheet sheet = StatementFile::load(path).sheet;
-        QCOMPARE(sheet.at(1), (QStringList{"4", "'-2024", "'-1", "'\t"}));
-        QCOMPARE(sheet.at(2), (QStringList{"-12.5", xlsx ? "45356" : "2024-03-05", "'\t=1+1", "'\r=2+2"}));
-        QCOMPARE(sheet.at(3), (QStringList{"1", xlsx ? "45357" : "2024-03-06", "''=x", "'普通"}));
-        QCOMPARE(sheet.at(4), (QStringList{"'=3+3", "'=cmd|' /C calc'!A0", "'@SUM(A1)", "'+1"}));
+        QCOMPARE(sheet[1].toList(), (QStringList{"4", "'-2024", "'-1", "'\t"}));
+        QCOMPARE(sheet[2].toList(), (QStringList{"-12.5", xlsx ? "45356" : "2024-03-05", "'\t=1+1", "'\r=2+2"}));
+        QCOMPARE(sheet[3].toList(), (QStringList{"1", xlsx ? "45357" : "2024-03-06", "''=x", "'普通"}));
+        QCOMPARE(sheet[4].toList(), (QStringList{"'=3+3", "'=cmd|' /C calc'!A0", "'@SUM(A1)", "'+1"}));
         // In a workbook the amounts the program reads are numbers, the rest text.
-        QCOMPARE(sheet.isNumber(2, 0), xlsx);
-        QCOMPARE(sheet.isNumber(1, 0), xlsx);
-        QVERIFY(!sheet.isNumber(4, 0));
+        QCOMPARE(sheet[2].isNumber(0), xlsx);
+        QCOMPARE(sheet[1].isNumber(0), xlsx);
+        QVERIFY(!sheet[4].isNumber(0));
 
         LedgerFixture target;
         std::unique_ptr<LedgerConnection> to(openLedger(target));
@@ -940,10 +1052,10 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out.xlsx"));
         Exporter::write(path, Exporter::Format::Xlsx, Exporter::Kinds::Income, Exporter::query(*from, Exporter::Kinds::Income));
-        QCOMPARE(StatementFile::load(path).sheet.at(1).mid(2), (QStringList{"_x0041_", "a_xD800_b_x005F_"}));
+        QCOMPARE(StatementFile::load(path).sheet[1].toList().mid(2), (QStringList{"_x0041_", "a_xD800_b_x005F_"}));
         // Another program's escapes are read as their characters, but never as half of one.
         const QString other = writeWorkbook(dir.filePath(QStringLiteral("other.xlsx")), {{QStringLiteral("_x0041_"), QStringLiteral("a_xD800_b")}});
-        QCOMPARE(StatementFile::load(other).sheet.at(0), (QStringList{"A", "a_xD800_b"}));
+        QCOMPARE(StatementFile::load(other).sheet[0].toList(), (QStringList{"A", "a_xD800_b"}));
     }
 
     void defaultFileNames()

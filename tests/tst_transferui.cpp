@@ -3,6 +3,7 @@
 // after the write, a cancel, a refused file, a dropped file, the command line
 // importing while the preview is open, another tool's trigger, and exports
 // of a month and of what a page shows, read back by the import.
+#include "backgroundwork.h"
 #include "exportdialog.h"
 #include "exporter.h"
 #include "gridmodel.h"
@@ -26,13 +27,17 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <atomic>
 
 namespace {
 
@@ -237,6 +242,58 @@ private slots:
         form.transferActions->importFile(fixture("alipay_gbk.csv"));
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt() + f.value("SELECT count(*) FROM gain").toInt(), 0);
         QVERIFY(messages.isEmpty());
+    }
+
+    // Reading a statement shows a bar that follows the reading, and 取消,
+    // which stops it: no preview, no message, nothing written. The reading
+    // is held at its first report of some progress until the test has
+    // pressed 取消, so that it cannot end first.
+    void cancelReading()
+    {
+        LedgerFixture f;
+        MainWindow form(options(f));
+        form.show();
+        bool previewShown = false;
+        TransferActions::setDialogRunner([&](QDialog &) {
+            previewShown = true;
+            return int(QDialog::Rejected);
+        });
+        QSemaphore pressed;
+        std::atomic<bool> held{false};
+        BackgroundProgress::setProbe([&](qint64 done, qint64) {
+            if (done > 0 && !held.exchange(true))
+                pressed.acquire();
+        });
+        QString label, button;
+        int maximum = -1;
+        QTimer press;
+        connect(&press, &QTimer::timeout, &form, [&] {
+            auto *d = form.findChild<QProgressDialog *>(QStringLiteral("BackgroundProgressDialog"));
+            if (!d || !d->isVisible() || !held || !button.isEmpty())
+                return;
+            label = d->labelText();
+            maximum = d->maximum();
+            if (const QString folder = qEnvironmentVariable("LEDGORA_TRANSFER_SCREENSHOTS"); !folder.isEmpty()) {
+                d->setValue(d->value()); // the value the reading has told
+                d->grab().save(folder + QStringLiteral("/reading.png"));
+            }
+            button = QStringLiteral("(none)");
+            if (QPushButton *cancel = d->findChild<QPushButton *>()) {
+                button = cancel->text();
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            }
+            pressed.release();
+        });
+        press.start(20);
+        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        press.stop();
+        BackgroundProgress::setProbe({});
+        QCOMPARE(button, QStringLiteral("取消"));
+        QCOMPARE(label, QStringLiteral("正在读取账单…"));
+        QCOMPARE(maximum, 1000); // a bar, not a busy indicator
+        QVERIFY(!previewShown);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
+        QCOMPARE(f.value("SELECT count(*) FROM expen").toInt() + f.value("SELECT count(*) FROM gain").toInt(), 0);
     }
 
     void pendingEntryFirst()

@@ -33,22 +33,22 @@ std::optional<EntryKind> kindFromText(const QString &text, bool &neutral)
 void buildRows(ImportPlan &plan, const Sheet &sheet)
 {
     const ColumnMapping &m = plan.columns;
+    // At most a row for each below the header, in one block rather than doublings.
+    plan.rows.reserve(sheet.size() - std::size_t(plan.headerRow) - 1);
     plan.rows.clear();
     plan.text.itemColumns = {m.item};
     plan.text.incomeItemColumns.clear();
     plan.text.remarkColumns = {m.remark};
     const bool mapped = m.missing().isEmpty();
     for (std::size_t i = std::size_t(plan.headerRow) + 1; i < sheet.size(); ++i) {
-        const QStringList &cells = sheet[i];
+        const SheetRow cells = sheet[i];
         if (isBlankRow(cells))
             continue;
         ImportRow r;
-        r.line = int(i) + 1;
+        r.line = cells.line();
         // The texts come from the cells without control characters; the
         // amount and the date are read from the cells as they are.
-        r.cells = cells;
-        for (QString &v : r.cells)
-            v = ImportedText::withoutControls(v, &r.controlsRemoved);
+        r.cells = ImportedText::withoutControls(cells, &r.controlsRemoved);
         // A text that an export guarded against formulas comes back as it was.
         r.item = FormulaGuard::unguarded(cell(r.cells, m.item));
         r.remark = FormulaGuard::unguarded(cellAt(r.cells, m.remark).trimmed());

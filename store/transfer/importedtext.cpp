@@ -46,6 +46,25 @@ QString withoutControls(const QString &text, int *removed)
     return out;
 }
 
+SheetRow withoutControls(const SheetRow &row, int *removed)
+{
+    bool any = false;
+    for (int i = 0; i < row.count() && !any; ++i) {
+        const QString text = row.textAt(i);
+        any = std::any_of(text.begin(), text.end(), isControl);
+    }
+    if (!any)
+        return row;
+    SheetBuilder builder;
+    builder.beginRow(row.line());
+    for (int i = 0; i < row.count(); ++i) {
+        const int column = row.columnAt(i);
+        builder.addCell(column, withoutControls(row.textAt(i), removed).trimmed(), row.isNumber(column));
+    }
+    const Sheet cleaned = builder.finish();
+    return cleaned.empty() ? SheetRow() : cleaned[0];
+}
+
 int characters(const QString &text)
 {
     return int(text.size() - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); }));

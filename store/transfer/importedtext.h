@@ -27,6 +27,12 @@ inline constexpr int MaxLength = 10000;
 // the number taken out.
 QString withoutControls(const QString &text, int *removed = nullptr);
 
+// A sheet's row with the same done to each of its cells' texts (and the
+// blanks around them trimmed), each cell keeping its column and whether it
+// was a number. The row itself, shared, when no cell holds a control
+// character, which is nearly always.
+SheetRow withoutControls(const SheetRow &row, int *removed = nullptr);
+
 // The characters (Unicode code points) of a text.
 int characters(const QString &text);
 

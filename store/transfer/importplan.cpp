@@ -75,14 +75,14 @@ QString momentOf(const QString &text, const QDate &date)
 QString whereItGoes(const ImportRow &row) { return row.ticked ? kindName(row.kind) : QStringLiteral("不导入"); }
 
 namespace {
-QString cleaned(const QStringList &cells, int column)
+QString cleaned(const SheetRow &cells, int column)
 {
     const QString v = cellAt(cells, column).trimmed();
     return v == QLatin1String("/") ? QString() : v;
 }
 } // namespace
 
-QString itemOf(const QStringList &cells, const TextMapping &mapping, EntryKind kind)
+QString itemOf(const SheetRow &cells, const TextMapping &mapping, EntryKind kind)
 {
     const QList<int> &columns =
         kind == EntryKind::Income && !mapping.incomeItemColumns.isEmpty() ? mapping.incomeItemColumns : mapping.itemColumns;
@@ -92,7 +92,7 @@ QString itemOf(const QStringList &cells, const TextMapping &mapping, EntryKind k
     return {};
 }
 
-QString remarkOf(const QStringList &cells, const TextMapping &mapping, const QString &item)
+QString remarkOf(const SheetRow &cells, const TextMapping &mapping, const QString &item)
 {
     QStringList parts;
     for (int c : mapping.remarkColumns)

@@ -52,7 +52,7 @@ struct ImportRow {
     // kind as the statement says it (`kind` is where the user sends it).
     QString occurred;
     EntryKind statedKind = EntryKind::Expense;
-    QStringList cells;                   // the row as read, for re-mapping item and remark
+    SheetRow cells;                      // the row as read, for re-mapping item and remark
 
     bool canTick() const { return leftOut != LeftOut::Unreadable && leftOut != LeftOut::NotAnEntry; }
     // The same text for the same transaction of a source, in any statement
@@ -120,8 +120,8 @@ QString kindKey(EntryKind kind);
 QString momentOf(const QString &text, const QDate &date);
 QString whereItGoes(const ImportRow &row);
 // The item and remark of a row under a mapping.
-QString itemOf(const QStringList &cells, const TextMapping &mapping, EntryKind kind = EntryKind::Expense);
+QString itemOf(const SheetRow &cells, const TextMapping &mapping, EntryKind kind = EntryKind::Expense);
 // The remark leaves out a cell that is the item already (`item`).
-QString remarkOf(const QStringList &cells, const TextMapping &mapping, const QString &item = QString());
+QString remarkOf(const SheetRow &cells, const TextMapping &mapping, const QString &item = QString());
 
 } // namespace ImportText

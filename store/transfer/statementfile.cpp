@@ -4,11 +4,15 @@
 #include "transfererror.h"
 #include "xlsxreader.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 namespace {
+
+// The piece of a file read at a time.
+constexpr qint64 Piece = 1024 * 1024;
 
 // Bytes that never occur in text: NUL outside UTF-16, and the other C0
 // controls but tab, line feed, carriage return, form feed and escape.
@@ -23,39 +27,99 @@ bool looksBinary(const QByteArray &bytes)
     return false;
 }
 
+// Telling the encoding is a tenth of the work, decoding and parsing the rest.
+ReadProgress share(const ReadProgress &progress, int from, int to)
+{
+    if (!progress)
+        return {};
+    return [=](qint64 done, qint64 total) {
+        const qint64 whole = std::max<qint64>(total, 1);
+        return progress(from * whole + (to - from) * std::min(done, whole), 10 * whole);
+    };
+}
+
 } // namespace
 
-StatementFile StatementFile::load(const QString &path, std::optional<TextEncoding::Encoding> encoding)
+QString StatementFile::shownName() const { return QDir::toNativeSeparators(path); }
+
+StatementFile StatementFile::load(const QString &path, std::optional<TextEncoding::Encoding> encoding,
+                                  const ReadProgress &progress)
 {
-    const QString shown = QDir::toNativeSeparators(path);
+    StatementFile f;
+    f.path = path;
+    const QString shown = f.shownName();
     QFile file(path);
     if (!QFileInfo(path).isFile())
         throw TransferError(QStringLiteral("找不到文件“%1”。").arg(shown));
-    if (file.size() > 512ll * 1024 * 1024)
-        throw TransferError(QStringLiteral("文件“%1”太大（超过 512 MB），不是一份账单。").arg(shown));
+    if (file.size() > MaxFileBytes)
+        throw TransferError(QStringLiteral("文件“%1”太大（超过 %2 MB），不是一份账单。").arg(shown).arg(MaxFileBytes >> 20));
     if (!file.open(QIODevice::ReadOnly))
         throw TransferError(QStringLiteral("无法读取文件“%1”。请检查文件的权限。").arg(shown), file.errorString());
-    StatementFile f;
-    f.path = path;
-    f.bytes = file.readAll();
-    if (f.bytes.isEmpty())
-        throw TransferError(QStringLiteral("文件“%1”是空的，没有可导入的记录。").arg(shown));
-    if (XlsxReader::looksLikeXlsx(f.bytes)) {
-        f.workbook = true;
-        f.sheet = XlsxReader::read(f.bytes);
-        return f;
-    }
-    f.detected = TextEncoding::detect(f.bytes);
-    if (f.detected != TextEncoding::Encoding::Utf16 && looksBinary(f.bytes))
-        throw TransferError(QStringLiteral("文件“%1”不是 CSV 文本或 Excel 工作簿（.xlsx），无法导入。").arg(shown));
-    f.reread(encoding.value_or(f.detected));
+    f.read(file, encoding, progress);
     return f;
 }
 
-void StatementFile::reread(TextEncoding::Encoding e)
+StatementFile StatementFile::fromBytes(const QByteArray &bytes, std::optional<TextEncoding::Encoding> encoding,
+                                       const ReadProgress &progress)
+{
+    StatementFile f;
+    f.bytes = bytes;
+    QBuffer buffer(&f.bytes);
+    buffer.open(QIODevice::ReadOnly);
+    f.read(buffer, encoding, progress);
+    return f;
+}
+
+void StatementFile::read(QIODevice &device, std::optional<TextEncoding::Encoding> encoding, const ReadProgress &progress)
+{
+    const QString shown = shownName();
+    const QByteArray signature = device.peek(4);
+    if (signature.isEmpty() && device.atEnd())
+        throw TransferError(QStringLiteral("文件“%1”是空的，没有可导入的记录。").arg(shown));
+    if (XlsxReader::looksLikeXlsx(signature)) {
+        workbook = true;
+        const QByteArray all = device.readAll();
+        if (all.size() < device.size())
+            throw TransferError(QStringLiteral("无法读取文件“%1”。").arg(shown), device.errorString());
+        sheet = XlsxReader::read(all, progress);
+        return;
+    }
+    const ReadProgress telling = share(progress, 0, 1);
+    TextEncoding::Detector detector;
+    QByteArray piece(qsizetype(Piece), Qt::Uninitialized);
+    if (telling && !telling(0, device.size()))
+        throw ReadCancelled();
+    for (qint64 got; (got = device.read(piece.data(), Piece)) > 0;) {
+        detector.feed(piece.constData(), std::size_t(got));
+        if (telling && !telling(device.pos(), device.size()))
+            throw ReadCancelled();
+    }
+    if (device.pos() < device.size())
+        throw TransferError(QStringLiteral("无法读取文件“%1”。").arg(shown), device.errorString());
+    detected = detector.result();
+    if (detected != TextEncoding::Encoding::Utf16 && looksBinary(detector.start()))
+        throw TransferError(QStringLiteral("文件“%1”不是 CSV 文本或 Excel 工作簿（.xlsx），无法导入。").arg(shown));
+    const TextEncoding::Encoding e = encoding.value_or(detected);
+    device.seek(0);
+    sheet = CsvReader::read(device, e, share(progress, 1, 10), Piece);
+    this->encoding = e;
+}
+
+void StatementFile::reread(TextEncoding::Encoding e, const ReadProgress &progress)
 {
     if (workbook)
         return;
-    sheet = CsvReader::read(TextEncoding::toUtf8(bytes, e));
+    Sheet again;
+    if (bytes.isEmpty()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw TransferError(QStringLiteral("无法再次读取文件“%1”。").arg(shownName()), file.errorString());
+        again = CsvReader::read(file, e, progress, Piece);
+    } else {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        again = CsvReader::read(buffer, e, progress, Piece);
+    }
+    sheet = std::move(again);
     encoding = e;
 }

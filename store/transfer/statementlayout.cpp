@@ -72,6 +72,19 @@ Columns findColumns(const QStringList &header)
     return c;
 }
 
+// The same for a row of the sheet, by the cells it holds.
+Columns findColumns(const SheetRow &row)
+{
+    Columns c;
+    for (int i = 0; i < row.count(); ++i) {
+        const QString n = normalName(row.textAt(i));
+        for (int r = 0; r < RoleCount; ++r)
+            if (c.at[r] < 0 && aliases(Role(r)).contains(n))
+                c.at[r] = row.columnAt(i);
+    }
+    return c;
+}
+
 
 const Role Required[] = {Time, Direction, Amount};
 
@@ -83,7 +96,7 @@ struct Payment {
 
 QString fen(std::int64_t units) { return ImportWriter::yuan(units); }
 
-void classifyStatementRow(ImportRow &r, const QStringList &cells, const Columns &c, bool &isRefund,
+void classifyStatementRow(ImportRow &r, const SheetRow &cells, const Columns &c, bool &isRefund,
                           bool &refundInStatus)
 {
     const QString direction = normalName(cell(cells, c.at[Direction]));
@@ -168,22 +181,22 @@ void applyRefund(ImportRow &payment)
 void buildStatement(ImportPlan &plan, const Sheet &sheet)
 {
     const Columns c = findColumns(plan.header);
+    // At most a row for each below the header, in one block rather than doublings.
+    plan.rows.reserve(sheet.size() - std::size_t(plan.headerRow) - 1);
     plan.rows.clear();
     QSet<QString> seenTransactions;
     QHash<QString, Payment> byOrder, byMerchant;
     std::vector<std::size_t> refunds;
 
     for (std::size_t i = std::size_t(plan.headerRow) + 1; i < sheet.size(); ++i) {
-        const QStringList &cells = sheet[i];
+        const SheetRow cells = sheet[i];
         if (isBlankRow(cells))
             continue;
         ImportRow r;
-        r.line = int(i) + 1;
+        r.line = cells.line();
         // The texts come from the cells without control characters; the
         // amount and the date are read from the cells as they are.
-        r.cells = cells;
-        for (QString &v : r.cells)
-            v = ImportedText::withoutControls(v, &r.controlsRemoved).trimmed();
+        r.cells = ImportedText::withoutControls(cells, &r.controlsRemoved);
         r.item = ImportText::itemOf(r.cells, plan.text);
         r.remark = ImportText::remarkOf(r.cells, plan.text);
         r.orderNo = cell(r.cells, c.at[OrderNo]);
@@ -316,7 +329,7 @@ void setDefaultText(ImportPlan &plan, const Columns &c)
 
 ImportPlan recognise(const Sheet &sheet, const ColumnMapping *remembered)
 {
-    if (std::all_of(sheet.begin(), sheet.end(), isBlankRow))
+    if (sheet.empty())
         throw TransferError(QStringLiteral("文件里没有任何内容，没有可导入的记录。"));
 
     ImportPlan plan;
@@ -343,7 +356,7 @@ ImportPlan recognise(const Sheet &sheet, const ColumnMapping *remembered)
         // Four or more statement columns make a statement even without notes.
         if (complete && (claimsStatement || bestFound >= 4)) {
             plan.headerRow = best;
-            plan.header = sheet[std::size_t(best)];
+            plan.header = sheet[std::size_t(best)].toList();
             for (QString &h : plan.header)
                 h = h.trimmed();
             for (int i = 0; i < best; ++i)
@@ -388,7 +401,7 @@ ImportPlan recognise(const Sheet &sheet, const ColumnMapping *remembered)
     }
     if (plan.headerRow < 0)
         throw TransferError(QStringLiteral("文件里没有表格：至少要有日期和金额两列。"));
-    plan.header = sheet[std::size_t(plan.headerRow)];
+    plan.header = sheet[std::size_t(plan.headerRow)].toList();
     for (QString &h : plan.header)
         h = h.trimmed();
     plan.source = StatementSource::Generic;

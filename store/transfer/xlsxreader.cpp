@@ -2,6 +2,7 @@
 
 #include "transfererror.h"
 
+#include <QIODevice>
 #include <QXmlStreamReader>
 
 #include <zip.h>
@@ -11,6 +12,9 @@
 namespace XlsxReader {
 
 namespace {
+
+// A worksheet's last row.
+constexpr std::int64_t MaxRow = 1048576;
 
 struct Archive {
     zip_t *zip = nullptr;
@@ -27,27 +31,113 @@ TransferError notAWorkbook(const QString &detail)
                          detail);
 }
 
-// The bytes of one part, or nothing when the archive has no such part.
-std::optional<QByteArray> part(zip_t *zip, const QString &name)
+// A workbook part larger than this is not a household statement.
+constexpr zip_uint64_t MaxPartBytes = 256ull * 1024 * 1024;
+
+// What the parts read so far tell the caller's progress: their bytes out
+// of the sizes the archive gives for them.
+struct PartsProgress {
+    ReadProgress report;
+    qint64 total = 0;
+    qint64 done = 0;
+    qint64 told = -1;
+
+    bool advance(qint64 bytes)
+    {
+        done += bytes;
+        if (!report || (told >= 0 && done - told < 1024 * 1024 && bytes > 0))
+            return true;
+        told = done;
+        return report(std::min(done, total), total);
+    }
+};
+
+// One part of the archive as a device that inflates it as the XML reader
+// asks, so that no part is ever held whole. It refuses (as a failed read)
+// a part that inflates to more than MaxPartBytes, and stops when the
+// progress asks it to; check() then tells which.
+class PartDevice : public QIODevice {
+public:
+    PartDevice(zip_file_t *file, QString name, PartsProgress &progress)
+        : m_file(file), m_name(std::move(name)), m_progress(progress)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~PartDevice() override { zip_fclose(m_file); }
+
+    bool isSequential() const override { return true; }
+
+    // Throws what stopped the reading, if anything did.
+    void check() const
+    {
+        if (m_cancelled)
+            throw ReadCancelled();
+        if (!m_failure.isEmpty())
+            throw notAWorkbook(m_failure);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_cancelled || !m_failure.isEmpty())
+            return -1;
+        const zip_int64_t got = zip_fread(m_file, data, zip_uint64_t(maxSize));
+        if (got < 0) {
+            m_failure = QStringLiteral("%1: %2").arg(m_name, QString::fromUtf8(zip_file_strerror(m_file)));
+            return -1;
+        }
+        m_read += zip_uint64_t(got);
+        if (m_read > MaxPartBytes) {
+            m_failure = QStringLiteral("part %1 too large").arg(m_name);
+            return -1;
+        }
+        if (!m_progress.advance(got)) {
+            m_cancelled = true;
+            return -1;
+        }
+        return got;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    zip_file_t *m_file;
+    QString m_name;
+    PartsProgress &m_progress;
+    zip_uint64_t m_read = 0;
+    QString m_failure;
+    bool m_cancelled = false;
+};
+
+// The size the archive gives for a part, or nothing when it has no such part.
+std::optional<zip_uint64_t> partSize(zip_t *zip, const QString &name)
 {
     const QByteArray n = name.toUtf8();
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat(zip, n.constData(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
         return std::nullopt;
-    // A workbook part larger than this is not a household statement.
-    if (st.size > 256ull * 1024 * 1024)
+    if (st.size > MaxPartBytes)
         throw notAWorkbook(QStringLiteral("part %1 too large").arg(name));
-    zip_file_t *f = zip_fopen(zip, n.constData(), 0);
+    return st.size;
+}
+
+// One part to read, or nothing when the archive has no such part.
+std::unique_ptr<PartDevice> part(zip_t *zip, const QString &name, PartsProgress &progress)
+{
+    if (!partSize(zip, name))
+        return nullptr;
+    zip_file_t *f = zip_fopen(zip, name.toUtf8().constData(), 0);
     if (!f)
         throw notAWorkbook(QString::fromUtf8(zip_strerror(zip)));
-    QByteArray data;
-    data.resize(qsizetype(st.size));
-    const zip_int64_t got = zip_fread(f, data.data(), st.size);
-    zip_fclose(f);
-    if (got < 0 || zip_uint64_t(got) != st.size)
-        throw notAWorkbook(QStringLiteral("short read of %1").arg(name));
-    return data;
+    return std::make_unique<PartDevice>(f, name, progress);
+}
+
+// Throws for a part whose reading stopped or whose XML is not well formed.
+void finishPart(const PartDevice &device, const QXmlStreamReader &xml)
+{
+    device.check();
+    if (xml.hasError())
+        throw notAWorkbook(xml.errorString());
 }
 
 // Resolves a relationship target against the folder of the part that names it.
@@ -119,17 +209,41 @@ QString readRichText(QXmlStreamReader &xml)
     return text;
 }
 
-QStringList readSharedStrings(const QByteArray &data)
+// The shared strings, kept as one block of UTF-8.
+class SharedStrings {
+public:
+    qsizetype size() const { return m_ends.size(); }
+    QString at(qsizetype i) const
+    {
+        const qsizetype from = i == 0 ? 0 : m_ends[i - 1];
+        return QString::fromUtf8(m_text.constData() + from, m_ends[i] - from);
+    }
+    void append(const QString &text)
+    {
+        if (m_ends.size() >= Sheet::MaxCells)
+            throw TransferError(QStringLiteral("工作簿里的文字超过 %1 段，不像是一份家庭账单，无法导入。").arg(Sheet::MaxCells));
+        m_text += text.toUtf8();
+        if (m_text.size() > Sheet::MaxTextBytes)
+            throw TransferError(QStringLiteral("工作簿里的文字超过 %1 MB，不像是一份家庭账单，无法导入。")
+                                    .arg(Sheet::MaxTextBytes >> 20));
+        m_ends.append(std::uint32_t(m_text.size()));
+    }
+
+private:
+    QByteArray m_text;
+    QList<std::uint32_t> m_ends;
+};
+
+SharedStrings readSharedStrings(PartDevice &data)
 {
-    QStringList strings;
-    QXmlStreamReader xml(data);
+    SharedStrings strings;
+    QXmlStreamReader xml(&data);
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("si"))
-            strings << readRichText(xml);
+            strings.append(readRichText(xml));
     }
-    if (xml.hasError())
-        throw notAWorkbook(xml.errorString());
+    finishPart(data, xml);
     return strings;
 }
 
@@ -181,14 +295,14 @@ int columnOf(QStringView ref)
 }
 
 // The path of the first worksheet, by the workbook and its relationships.
-QString firstSheetPath(zip_t *zip)
+QString firstSheetPath(zip_t *zip, PartsProgress &progress)
 {
-    const auto workbook = part(zip, QStringLiteral("xl/workbook.xml"));
-    const auto rels = part(zip, QStringLiteral("xl/_rels/workbook.xml.rels"));
+    const auto workbook = part(zip, QStringLiteral("xl/workbook.xml"), progress);
+    const auto rels = part(zip, QStringLiteral("xl/_rels/workbook.xml.rels"), progress);
     if (!workbook || !rels)
         return QStringLiteral("xl/worksheets/sheet1.xml");
     QString relId;
-    QXmlStreamReader wb(*workbook);
+    QXmlStreamReader wb(workbook.get());
     while (!wb.atEnd() && relId.isEmpty()) {
         wb.readNext();
         if (wb.isStartElement() && wb.name() == QLatin1String("sheet")) {
@@ -197,21 +311,36 @@ QString firstSheetPath(zip_t *zip)
                     relId = a.value().toString();
         }
     }
-    QXmlStreamReader rx(*rels);
+    workbook->check();
+    QXmlStreamReader rx(rels.get());
     while (!rx.atEnd()) {
         rx.readNext();
         if (rx.isStartElement() && rx.name() == QLatin1String("Relationship")
             && rx.attributes().value(QLatin1String("Id")) == relId)
             return resolve(QStringLiteral("xl/workbook.xml"), rx.attributes().value(QLatin1String("Target")).toString());
     }
+    rels->check();
     return QStringLiteral("xl/worksheets/sheet1.xml");
+}
+
+// The number of a row: its r, or the one after the row before it when it
+// has none. A worksheet has rows 1 to 1,048,576; a number beyond them is
+// damage.
+std::int64_t rowNumber(QStringView r, std::int64_t before)
+{
+    bool ok = true;
+    const std::int64_t n = r.isEmpty() ? before + 1 : r.toLongLong(&ok);
+    if (!ok || n < 1 || n > MaxRow)
+        throw notAWorkbook(QStringLiteral("row number %1 beyond a worksheet's rows")
+                               .arg(r.isEmpty() ? QString::number(n) : r.toString()));
+    return n;
 }
 
 } // namespace
 
 bool looksLikeXlsx(const QByteArray &bytes) { return bytes.startsWith("PK\x03\x04"); }
 
-Sheet read(const QByteArray &bytes)
+Sheet read(const QByteArray &bytes, const ReadProgress &progress)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -231,36 +360,38 @@ Sheet read(const QByteArray &bytes)
     }
     zip_error_fini(&error);
 
-    QStringList shared;
-    if (const auto s = part(archive.zip, QStringLiteral("xl/sharedStrings.xml")))
-        shared = readSharedStrings(*s);
-    const QString sheetPath = firstSheetPath(archive.zip);
-    const auto sheetData = part(archive.zip, sheetPath);
-    if (!sheetData)
+    PartsProgress told{progress};
+    const QString sheetPath = firstSheetPath(archive.zip, told);
+    const auto sharedSize = partSize(archive.zip, QStringLiteral("xl/sharedStrings.xml"));
+    const auto sheetSize = partSize(archive.zip, sheetPath);
+    if (!sheetSize)
         throw notAWorkbook(QStringLiteral("no worksheet %1").arg(sheetPath));
+    told.total = qint64(sharedSize.value_or(0) + *sheetSize);
+    told.done = 0;
+    if (!told.advance(0))
+        throw ReadCancelled();
+    SharedStrings shared;
+    if (const auto s = part(archive.zip, QStringLiteral("xl/sharedStrings.xml"), told))
+        shared = readSharedStrings(*s);
+    const auto sheetData = part(archive.zip, sheetPath, told);
 
-    Sheet sheet;
-    QXmlStreamReader xml(*sheetData);
-    QStringList row;
-    int rowNumber = 0;
+    SheetBuilder builder;
+    QXmlStreamReader xml(sheetData.get());
+    int nextColumn = 0;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("row")) {
-            // Rows left out of the file are empty rows.
-            const int r = xml.attributes().value(QLatin1String("r")).toInt();
-            if (r > rowNumber + 1 && r - rowNumber < 100000)
-                sheet.resize(sheet.size() + std::size_t(r - rowNumber - 1));
-            rowNumber = r > 0 ? r : rowNumber + 1;
-            row = QStringList();
+            // Rows left out of the file are rows without cells: nothing is kept for them.
+            builder.beginRow(rowNumber(xml.attributes().value(QLatin1String("r")), builder.line()));
+            nextColumn = 0;
         } else if (xml.isEndElement() && xml.name() == QLatin1String("row")) {
-            sheet.push_back(std::move(row));
-            row = QStringList();
+            builder.endRow();
         } else if (xml.isStartElement() && xml.name() == QLatin1String("c")) {
             const QXmlStreamAttributes attrs = xml.attributes();
             const QString type = attrs.value(QLatin1String("t")).toString();
             int column = columnOf(attrs.value(QLatin1String("r")));
             if (column < 0)
-                column = int(row.size());
+                column = nextColumn;
             QString value;
             bool number = false;
             while (!xml.atEnd()) {
@@ -291,21 +422,13 @@ Sheet read(const QByteArray &bytes)
                 const int i = value.toInt(&ok);
                 value = ok && i >= 0 && i < shared.size() ? shared.at(i) : QString();
             }
-            if (column > 16384)
-                continue;
-            if (number)
-                sheet.markNumber(sheet.size(), column);
-            while (row.size() < column)
-                row.append(QString());
-            if (row.size() == column)
-                row.append(value);
-            else
-                row[column] = value;
+            if (!builder.addCell(column, value, number))
+                throw TransferError(*builder.refusal());
+            nextColumn = column + 1;
         }
     }
-    if (xml.hasError())
-        throw notAWorkbook(xml.errorString());
-    return sheet;
+    finishPart(*sheetData, xml);
+    return builder.finish();
 }
 
 } // namespace XlsxReader

@@ -1,9 +1,12 @@
 #include "backgroundwork.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
+
+#include <mutex>
 
 void runInBackground(QWidget *parent, const QString &label, const std::function<void()> &work)
 {
@@ -25,6 +28,86 @@ void runInBackground(QWidget *parent, const QString &label, const std::function<
     progress.setValue(0);
     thread->start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    thread->wait();
+    delete thread;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+namespace {
+
+std::mutex probeLock;
+std::function<void(qint64, qint64)> &probe()
+{
+    static std::function<void(qint64, qint64)> p;
+    return p;
+}
+
+} // namespace
+
+void BackgroundProgress::setProbe(std::function<void(qint64 done, qint64 total)> p)
+{
+    const std::lock_guard<std::mutex> lock(probeLock);
+    probe() = std::move(p);
+}
+
+bool BackgroundProgress::report(qint64 done, qint64 total)
+{
+    const qint64 whole = std::max<qint64>(total, 1);
+    m_permille.store(int(std::clamp<qint64>(done, 0, whole) * 1000 / whole));
+    std::function<void(qint64, qint64)> p;
+    {
+        const std::lock_guard<std::mutex> lock(probeLock);
+        p = probe();
+    }
+    if (p)
+        p(done, total);
+    return !cancelled();
+}
+
+ReadProgress BackgroundProgress::share(int from, int to)
+{
+    return [this, from, to](qint64 done, qint64 total) {
+        const qint64 whole = std::max<qint64>(total, 1);
+        return report(from * whole + (to - from) * std::clamp<qint64>(done, 0, whole), 100 * whole);
+    };
+}
+
+void runCancellable(QWidget *parent, const QString &label, const std::function<void(BackgroundProgress &)> &work)
+{
+    BackgroundProgress progress;
+    std::exception_ptr failure;
+    QThread *thread = QThread::create([&] {
+        try {
+            work(progress);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    bool finished = false;
+    QObject::connect(thread, &QThread::finished, thread, [&finished] { finished = true; });
+    QProgressDialog dialog(label, QStringLiteral("取消"), 0, 1000, parent);
+    dialog.setObjectName(QStringLiteral("BackgroundProgressDialog"));
+    dialog.setWindowTitle(QStringLiteral("Ledgora"));
+    // Only this dialog takes input while the work runs: no other window may
+    // start what the work's result would overtake.
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setMinimumDuration(500);
+    dialog.setValue(0);
+    QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&progress] { progress.cancel(); });
+    QTimer follow;
+    follow.setInterval(100);
+    QObject::connect(&follow, &QTimer::timeout, &dialog, [&] {
+        if (!progress.cancelled() && progress.permille() >= 0)
+            dialog.setValue(progress.permille());
+    });
+    follow.start();
+    thread->start();
+    while (!finished)
+        QApplication::processEvents((dialog.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents)
+                                    | QEventLoop::WaitForMoreEvents);
     thread->wait();
     delete thread;
     if (failure)

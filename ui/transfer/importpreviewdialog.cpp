@@ -92,8 +92,8 @@ ImportPreviewDialog::ImportPreviewDialog(LedgerConnection *connection, const QSt
     setObjectName(QStringLiteral("ImportPreviewDialog"));
     setWindowTitle(QStringLiteral("导入账单 - %1").arg(QFileInfo(path).fileName()));
 
-    runInBackground(parent, QStringLiteral("正在读取账单…"), [&] {
-        m_file = StatementFile::load(path);
+    runCancellable(parent, QStringLiteral("正在读取账单…"), [&](BackgroundProgress &progress) {
+        m_file = StatementFile::load(path, std::nullopt, progress.share(0, 90));
         m_plan = StatementLayout::recognise(m_file.sheet);
     });
     if (m_plan.source == StatementSource::Generic) {
@@ -199,7 +199,7 @@ ImportPreviewDialog::ImportPreviewDialog(LedgerConnection *connection, const QSt
             [this] { readAgain(TextEncoding::Encoding(m_encoding->currentData().toInt())); });
 
     resize(1000, 640);
-    showPlan(m_plan);
+    showPlan(std::move(m_plan));
 }
 
 ImportPreviewDialog::~ImportPreviewDialog() = default;
@@ -298,8 +298,13 @@ void ImportPreviewDialog::showPlan(ImportPlan plan)
         m_kindRule->setCurrentIndex(m_kindRule->findData(int(m.rule)));
         m_kindColumn->setEnabled(m.rule == ColumnMapping::KindRule::KindColumn);
     }
-    m_model->setPlan(m_plan);
+    // The rows are the model's alone (a large statement's are not kept
+    // twice); the dialog keeps what they are built from.
     const QString note = ImportedText::note(m_plan);
+    std::vector<ImportRow> rows = std::exchange(m_plan.rows, {});
+    ImportPlan shown = m_plan;
+    shown.rows = std::move(rows);
+    m_model->setPlan(std::move(shown));
     m_textNote->setText(note);
     m_textNote->setVisible(!note.isEmpty());
     m_building = false;
@@ -322,14 +327,17 @@ void ImportPreviewDialog::readAgain(TextEncoding::Encoding encoding)
     const TextEncoding::Encoding before = m_file.encoding;
     try {
         ImportPlan plan;
-        runInBackground(this, QStringLiteral("正在按 %1 重新读取…").arg(TextEncoding::name(encoding)), [&] {
-            m_file.reread(encoding);
-            plan = StatementLayout::recognise(m_file.sheet);
-        });
+        StatementFile again = m_file;
+        runCancellable(this, QStringLiteral("正在按 %1 重新读取…").arg(TextEncoding::name(encoding)),
+                       [&](BackgroundProgress &progress) {
+                           again.reread(encoding, progress.share(0, 90));
+                           plan = StatementLayout::recognise(again.sheet);
+                       });
         ImportWriter::markDuplicates(*m_connection, plan);
+        m_file = std::move(again);
         // Another encoding may give other captions: the choices start anew.
-        m_plan = plan;
         m_defaultText = plan.text;
+        m_plan = std::move(plan);
         auto *layout = static_cast<QVBoxLayout *>(this->layout());
         const int at = layout->indexOf(m_statementMapping);
         delete m_statementMapping;
@@ -337,13 +345,12 @@ void ImportPreviewDialog::readAgain(TextEncoding::Encoding encoding)
         buildMapping();
         layout->insertWidget(at, m_statementMapping);
         layout->insertWidget(at + 1, m_columnMapping);
-        showPlan(std::move(plan));
+        showPlan(std::move(m_plan));
+    } catch (const ReadCancelled &) {
+        m_encoding->setCurrentIndex(m_encoding->findData(int(before)));
     } catch (const LedgerError &e) {
+        // The file is still read as it was.
         TransferMessage::error(this, e);
-        try {
-            m_file.reread(before);
-        } catch (const LedgerError &) {
-        }
         m_encoding->setCurrentIndex(m_encoding->findData(int(before)));
     }
 }

@@ -25,9 +25,10 @@ class QWidget;
 class ImportPreviewDialog : public QDialog {
     Q_OBJECT
 public:
-    // Reads and recognises the file (in the background, with progress) and
-    // marks the duplicates. Throws LedgerError (TransferError for a refused
-    // file); no dialog is shown then.
+    // Reads and recognises the file (in the background, with a progress bar
+    // and 取消) and marks the duplicates. Throws LedgerError (TransferError
+    // for a refused file), or ReadCancelled when the user pressed 取消; no
+    // dialog is shown then.
     ImportPreviewDialog(LedgerConnection *connection, const QString &path, QWidget *parent = nullptr);
     ~ImportPreviewDialog() override;
 

@@ -7,10 +7,10 @@
 
 ImportPreviewModel::ImportPreviewModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-void ImportPreviewModel::setPlan(const ImportPlan &plan)
+void ImportPreviewModel::setPlan(ImportPlan plan)
 {
     beginResetModel();
-    m_plan = plan;
+    m_plan = std::move(plan);
     endResetModel();
 }
 

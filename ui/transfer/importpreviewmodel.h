@@ -16,8 +16,8 @@ public:
 
     explicit ImportPreviewModel(QObject *parent = nullptr);
 
-    // Shows a new plan (the model keeps its own copy).
-    void setPlan(const ImportPlan &plan);
+    // Shows a new plan (the model keeps its own copy; pass one to move it in).
+    void setPlan(ImportPlan plan);
     const ImportPlan &plan() const { return m_plan; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -139,6 +139,8 @@ void TransferActions::importFile(const QString &path)
     std::unique_ptr<ImportPreviewDialog> dialog;
     try {
         dialog = std::make_unique<ImportPreviewDialog>(m_parts.connection, path, m_window);
+    } catch (const ReadCancelled &) {
+        return; // the user stopped the reading: nothing to say
     } catch (const LedgerError &e) {
         TransferMessage::error(m_window, e);
         return;
