@@ -2,6 +2,7 @@
 #include "chinesetranslation.h"
 #include "commandline.h"
 #include "importcommand.h"
+#include "jetreaderprocess.h"
 #include "ledgerconnection.h"
 #include "ledgerplace.h"
 #include "pgbackend.h"
@@ -44,6 +45,9 @@ QString ledgerFor(const StartOptions &start)
 
 int main(int argc, char *argv[])
 {
+    // An old Access ledger is read in a child process of this program.
+    if (const auto status = JetReaderProcess::serveIfAsked(argc, argv))
+        return *status;
     if (const auto status = CommandLine::run(argc, argv))
         return *status;
     QCommandLineParser parser;
