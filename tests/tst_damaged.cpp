@@ -3,6 +3,7 @@
 // without showing a window, and leave whatever stands in the file's place
 // exactly as it was.
 
+#include "jetreaderprocess.h"
 #include "jetstartup.h"
 #include "ledgerfixture.h"
 #include "program.h"
@@ -139,6 +140,7 @@ private:
 
 void TestDamaged::initTestCase()
 {
+    JetReaderProcess::setProgram(QStringLiteral(LEDGORA_PROGRAM)); // old ledgers are read by the program
     m_ledger = filledLedger();
     QVERIFY(m_ledger.size() > 20 * 4096);
     QVERIFY(QDir(QStringLiteral(LEDGORA_JET_FIXTURES)).exists(QStringLiteral("jackcess__emptyJet4.mdb")));
