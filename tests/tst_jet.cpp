@@ -522,6 +522,50 @@ private slots:
             QCOMPARE(lastDone, lastTotal);
     }
 
+    // A reading that is ended: the child that loops while its memory grows
+    // is stopped by its limit on memory, or, when its limit is far away, by
+    // going quiet; 取消 stops a sound one. Each says what happened.
+    void readingEnded_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("memory");
+        QTest::addColumn<int>("quietSeconds");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("said");
+        QByteArray looping = readAll(fixture("ledger_fixture_currency.mdb"));
+        const qsizetype block = looping.indexOf(QByteArray("MR2\0", 4));
+        looping[block + 4 + qFromLittleEndian<quint32>(looping.constData() + block + 4) + 1] = char(0x28);
+        const QString loops = m_scratch.filePath(QStringLiteral("looping.mdb"));
+        writeAll(loops, looping);
+        QTest::newRow("out of its memory") << loops << (qint64(64) << 20) << 30 << false
+                                           << int(LedgerError::Kind::NotALedger) << QStringLiteral("已损坏：读取时出了错");
+        QTest::newRow("quiet") << loops << (qint64(16) << 30) << 1 << false << int(LedgerError::Kind::NotALedger)
+                               << QStringLiteral("已损坏：读取时 1 秒没有进展，已停止读取");
+        QTest::newRow("cancelled") << fixture("big_expen_100k.mdb") << qint64(0) << 30 << true
+                                   << int(LedgerError::Kind::Cancelled) << QStringLiteral("读取已取消");
+    }
+
+    void readingEnded()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, memory);
+        QFETCH(int, quietSeconds);
+        QFETCH(bool, cancel);
+        QFETCH(int, kind);
+        QFETCH(QString, said);
+        JetReaderProcess::Limits limits;
+        limits.memoryBytes = memory;
+        limits.quietSeconds = quietSeconds;
+        try {
+            JetReaderProcess::read(file, [&](qint64, qint64) { return !cancel; }, limits);
+            QFAIL("the reading went through");
+        } catch (const LedgerError &e) {
+            QCOMPARE(int(e.kind()), kind);
+            QVERIFY2(e.message().contains(said), qPrintable(e.message()));
+        }
+    }
+
     // Damaged old ledgers, as a failing disk or a copy cut short leaves
     // them: bytes changed anywhere or in the catalogue (the table list that
     // libmdb follows first, and trusts: where its rows are, its entries'
