@@ -8,6 +8,7 @@
 #include "pgbackend.h"
 #include "program.h"
 #include "programicon.h"
+#include "programsettings.h"
 #include "startoptions.h"
 
 #include <QApplication>
@@ -34,8 +35,7 @@ const QCommandLineOption &importOption()
 QString ledgerFor(const StartOptions &start)
 {
     LedgerPlace place = start.place;
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ledgora"), QStringLiteral("Ledgora"));
-    const QString chosen = settings.value(QStringLiteral("ledger/place")).toString();
+    const QString chosen = ProgramSettings::open()->value(QStringLiteral("ledger/place")).toString();
     if (place.kind == LedgerPlace::Kind::UserData && !chosen.isEmpty())
         place = LedgerPlace::at(QDir::fromNativeSeparators(chosen));
     return place.filePath();
@@ -72,6 +72,8 @@ int main(int argc, char *argv[])
         }
         QCoreApplication application(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Ledgora"));
+        if (const QString notice = ProgramSettings::takeNotice(); !notice.isEmpty())
+            err << notice << Qt::endl;
         if (const QString server = readStartOptions(parser).server; !server.isEmpty()) {
             LedgerConnection connection;
             PgBackend::use(connection, server);
