@@ -138,6 +138,18 @@ QString folderListing(const QString &dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).join(u',');
 }
 
+// A Jet 4 file whose first catalogue entry with properties has the second
+// chunk of its property block ("MR2") claim `length` bytes.
+QByteArray withPropertyChunkLength(QByteArray file, quint32 length)
+{
+    const qsizetype block = file.indexOf(QByteArray("MR2\0", 4));
+    if (block < 0)
+        qFatal("the file has no property block");
+    const qsizetype second = block + 4 + qFromLittleEndian<quint32>(file.constData() + block + 4);
+    qToLittleEndian(length, file.data() + second);
+    return file;
+}
+
 QString valueText(const QVariant &v) { return v.isValid() ? QStringLiteral("“%1”").arg(v.toString()) : QStringLiteral("NULL"); }
 
 // Everything a reading gives, one line per fact, entries and changes in order.
@@ -443,17 +455,13 @@ private slots:
         // it (it crashed the program).
         QByteArray usageMap = currency;
         usageMap[2 * 4096 + 0x37] = char(0xff);
-        // The length of the second chunk of the first property block ("MR2")
-        // of a catalogue entry, made ten thousand bytes longer: libmdb read
-        // it in a loop while its memory grew.
-        QByteArray properties = currency;
-        const qsizetype block = properties.indexOf(QByteArray("MR2\0", 4));
-        QVERIFY(block > 0);
-        const qsizetype second = block + 4 + qFromLittleEndian<quint32>(properties.constData() + block + 4);
-        properties[second + 1] = char(0x28);
+        // The second chunk of a catalogue entry's property block claims 6
+        // bytes, less than its own head: libmdb read it in a loop while its
+        // memory grew.
+        const QByteArray properties = withPropertyChunkLength(currency, 6);
         QTest::newRow("not a Jet file") << QByteArray("收入 8500\n") << QStringLiteral("不是 Microsoft Access");
         QTest::newRow("the catalogue's map of used pages misplaced") << usageMap << QStringLiteral("已损坏");
-        QTest::newRow("a catalogue entry's property chunk too long") << properties << QStringLiteral("已损坏");
+        QTest::newRow("a catalogue entry's property chunk too short") << properties << QStringLiteral("已损坏");
         QTest::newRow("a ledger of this program") << readAll(QStringLiteral(LEDGORA_EMPTY_LEDGER)) << QStringLiteral("不是 Microsoft Access");
         QTest::newRow("cut off") << currency.left(4096 * 5 + 100) << QStringLiteral("截断");
         QTest::newRow("table list overwritten") << catalogue << QStringLiteral("已损坏");
@@ -533,14 +541,16 @@ private slots:
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("said");
-        QByteArray looping = readAll(fixture("ledger_fixture_currency.mdb"));
-        const qsizetype block = looping.indexOf(QByteArray("MR2\0", 4));
-        looping[block + 4 + qFromLittleEndian<quint32>(looping.constData() + block + 4) + 1] = char(0x28);
-        const QString loops = m_scratch.filePath(QStringLiteral("looping.mdb"));
-        writeAll(loops, looping);
-        QTest::newRow("out of its memory") << loops << (qint64(64) << 20) << 30 << false
+        // A property chunk of 6 bytes: libmdb loops while its memory grows;
+        // of 1 byte: it loops on the same place for ever, taking nothing.
+        const QByteArray currency = readAll(fixture("ledger_fixture_currency.mdb"));
+        const QString growing = m_scratch.filePath(QStringLiteral("growing.mdb"));
+        writeAll(growing, withPropertyChunkLength(currency, 6));
+        const QString looping = m_scratch.filePath(QStringLiteral("looping.mdb"));
+        writeAll(looping, withPropertyChunkLength(currency, 1));
+        QTest::newRow("out of its memory") << growing << (qint64(64) << 20) << 30 << false
                                            << int(LedgerError::Kind::NotALedger) << QStringLiteral("已损坏：读取时出了错");
-        QTest::newRow("quiet") << loops << (qint64(16) << 30) << 1 << false << int(LedgerError::Kind::NotALedger)
+        QTest::newRow("quiet") << looping << qint64(0) << 1 << false << int(LedgerError::Kind::NotALedger)
                                << QStringLiteral("已损坏：读取时 1 秒没有进展，已停止读取");
         QTest::newRow("cancelled") << fixture("big_expen_100k.mdb") << qint64(0) << 30 << true
                                    << int(LedgerError::Kind::Cancelled) << QStringLiteral("读取已取消");

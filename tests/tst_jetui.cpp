@@ -61,8 +61,8 @@ MainWindowOptions optionsFor(const QString &path)
 // The currency ledger fixture with one byte changed where libmdb trusts it
 // most: the catalogue's table definition then places its map of used pages
 // past that map's page (libmdb read through it and crashed), or a catalogue
-// entry's property chunk claims ten thousand bytes more (libmdb looped on it
-// while its memory grew).
+// entry's property chunk claims 6 bytes, less than its own head (libmdb
+// looped on it while its memory grew).
 enum class Damage { UsageMap, PropertyChunk };
 
 QByteArray damagedLedger(Damage damage)
@@ -73,7 +73,7 @@ QByteArray damagedLedger(Damage damage)
     } else {
         const qsizetype block = b.indexOf(QByteArray("MR2\0", 4));
         const qsizetype second = block + 4 + qFromLittleEndian<quint32>(b.constData() + block + 4);
-        b[second + 1] = char(0x28);
+        qToLittleEndian(quint32(6), b.data() + second);
     }
     return b;
 }
@@ -218,7 +218,7 @@ private slots:
     {
         QTest::addColumn<Damage>("damage");
         QTest::newRow("the catalogue's map of used pages misplaced") << Damage::UsageMap;
-        QTest::newRow("a catalogue entry's property chunk too long") << Damage::PropertyChunk;
+        QTest::newRow("a catalogue entry's property chunk too short") << Damage::PropertyChunk;
     }
 
     void startUpDamaged()
@@ -250,9 +250,9 @@ private slots:
         QTest::addColumn<bool>("shared");
         QTest::addColumn<Damage>("damage");
         QTest::newRow("file, the catalogue's map of used pages misplaced") << false << Damage::UsageMap;
-        QTest::newRow("file, a catalogue entry's property chunk too long") << false << Damage::PropertyChunk;
+        QTest::newRow("file, a catalogue entry's property chunk too short") << false << Damage::PropertyChunk;
         QTest::newRow("shared ledger, the catalogue's map of used pages misplaced") << true << Damage::UsageMap;
-        QTest::newRow("shared ledger, a catalogue entry's property chunk too long") << true << Damage::PropertyChunk;
+        QTest::newRow("shared ledger, a catalogue entry's property chunk too short") << true << Damage::PropertyChunk;
     }
 
     void importDamaged()

@@ -9,7 +9,6 @@
 #include <QProcess>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -326,6 +325,15 @@ JetLedger read(const QString &path, const JetProgress &progress, const Limits &l
     child.setStandardInputFile(QProcess::nullDevice());
     // libmdb's own warnings about a damaged file, in English, are not the user's.
     child.setStandardErrorFile(QProcess::nullDevice());
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's heap lies in address space it reserved at the
+    // start, so RLIMIT_AS does not see it grow; its own limit on resident
+    // memory stands in.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS"))
+                                                           + QStringLiteral(":hard_rss_limit_mb=%1").arg(256 + memory / (1 << 20)));
+    child.setProcessEnvironment(environment);
+#endif
     const pid_t parent = getpid();
     child.setChildProcessModifier([parent] {
         // The child ends with this process, even in the middle of a loop.
