@@ -3,6 +3,7 @@
 // done, and the command line `Ledgora --convert`.
 #include "convertcommand.h"
 #include "jetconversion.h"
+#include "jetdamage.h"
 #include "jetfile.h"
 #include "jetledger.h"
 #include "jetreaderprocess.h"
@@ -22,7 +23,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 #include <cmath>
@@ -136,18 +136,6 @@ Run runProgram(const QStringList &arguments) { return runProgram(QStringLiteral(
 QString folderListing(const QString &dir)
 {
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).join(u',');
-}
-
-// A Jet 4 file whose first catalogue entry with properties has the second
-// chunk of its property block ("MR2") claim `length` bytes.
-QByteArray withPropertyChunkLength(QByteArray file, quint32 length)
-{
-    const qsizetype block = file.indexOf(QByteArray("MR2\0", 4));
-    if (block < 0)
-        qFatal("the file has no property block");
-    const qsizetype second = block + 4 + qFromLittleEndian<quint32>(file.constData() + block + 4);
-    qToLittleEndian(length, file.data() + second);
-    return file;
 }
 
 QString valueText(const QVariant &v) { return v.isValid() ? QStringLiteral("“%1”").arg(v.toString()) : QStringLiteral("NULL"); }
@@ -450,18 +438,12 @@ private slots:
         QByteArray noAmount = readAll(fixture("cjk_table_name_v2003.mdb"));
         noAmount = patched(noAmount, QByteArray(reinterpret_cast<const char *>(u"家庭账本"), 8),
                            QByteArray(reinterpret_cast<const char *>(u"gain"), 8));
-        // One byte of the catalogue's table definition: the row of its map of
-        // used pages now points past the map's page, and libmdb reads through
-        // it (it crashed the program).
-        QByteArray usageMap = currency;
-        usageMap[2 * 4096 + 0x37] = char(0xff);
-        // The second chunk of a catalogue entry's property block claims 6
-        // bytes, less than its own head: libmdb read it in a loop while its
-        // memory grew.
-        const QByteArray properties = withPropertyChunkLength(currency, 6);
         QTest::newRow("not a Jet file") << QByteArray("收入 8500\n") << QStringLiteral("不是 Microsoft Access");
-        QTest::newRow("the catalogue's map of used pages misplaced") << usageMap << QStringLiteral("已损坏");
-        QTest::newRow("a catalogue entry's property chunk too short") << properties << QStringLiteral("已损坏");
+        // Damage that crashed libmdb, and that made it loop while its memory grew.
+        QTest::newRow("the catalogue's map of used pages misplaced")
+            << JetDamage::usageMapMisplaced(currency) << QStringLiteral("已损坏");
+        QTest::newRow("a catalogue entry's property chunk too short")
+            << JetDamage::propertyChunkClaiming(currency, 6) << QStringLiteral("已损坏");
         QTest::newRow("a ledger of this program") << readAll(QStringLiteral(LEDGORA_EMPTY_LEDGER)) << QStringLiteral("不是 Microsoft Access");
         QTest::newRow("cut off") << currency.left(4096 * 5 + 100) << QStringLiteral("截断");
         QTest::newRow("table list overwritten") << catalogue << QStringLiteral("已损坏");
@@ -541,13 +523,11 @@ private slots:
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("said");
-        // A property chunk of 6 bytes: libmdb loops while its memory grows;
-        // of 1 byte: it loops on the same place for ever, taking nothing.
         const QByteArray currency = readAll(fixture("ledger_fixture_currency.mdb"));
         const QString growing = m_scratch.filePath(QStringLiteral("growing.mdb"));
-        writeAll(growing, withPropertyChunkLength(currency, 6));
+        writeAll(growing, JetDamage::propertyChunkClaiming(currency, 6));
         const QString looping = m_scratch.filePath(QStringLiteral("looping.mdb"));
-        writeAll(looping, withPropertyChunkLength(currency, 1));
+        writeAll(looping, JetDamage::propertyChunkClaiming(currency, 1));
         QTest::newRow("out of its memory") << growing << (qint64(64) << 20) << 30 << false
                                            << int(LedgerError::Kind::NotALedger) << QStringLiteral("已损坏：读取时出了错");
         QTest::newRow("quiet") << looping << qint64(0) << 1 << false << int(LedgerError::Kind::NotALedger)

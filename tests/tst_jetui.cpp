@@ -3,6 +3,7 @@
 // with its preview of sums, duplicates and changes.
 #include "dataset.h"
 #include "dbnavigator.h"
+#include "jetdamage.h"
 #include "jetimport.h"
 #include "jetimportdialog.h"
 #include "jetimportflow.h"
@@ -28,7 +29,6 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QtEndian>
 #include <QtTest>
 
 #include <cstring>
@@ -58,24 +58,14 @@ MainWindowOptions optionsFor(const QString &path)
     return o;
 }
 
-// The currency ledger fixture with one byte changed where libmdb trusts it
-// most: the catalogue's table definition then places its map of used pages
-// past that map's page (libmdb read through it and crashed), or a catalogue
-// entry's property chunk claims 6 bytes, less than its own head (libmdb
-// looped on it while its memory grew).
+// The currency ledger fixture damaged where libmdb crashed, or where it
+// looped while its memory grew (JetDamage).
 enum class Damage { UsageMap, PropertyChunk };
 
 QByteArray damagedLedger(Damage damage)
 {
-    QByteArray b = readAll(jetFile("ledger_fixture_currency.mdb"));
-    if (damage == Damage::UsageMap) {
-        b[2 * 4096 + 0x37] = char(0xff);
-    } else {
-        const qsizetype block = b.indexOf(QByteArray("MR2\0", 4));
-        const qsizetype second = block + 4 + qFromLittleEndian<quint32>(b.constData() + block + 4);
-        qToLittleEndian(quint32(6), b.data() + second);
-    }
-    return b;
+    const QByteArray b = readAll(jetFile("ledger_fixture_currency.mdb"));
+    return damage == Damage::UsageMap ? JetDamage::usageMapMisplaced(b) : JetDamage::propertyChunkClaiming(b, 6);
 }
 
 // Saves a picture of a window when LEDGORA_SCREENSHOTS names a folder.
