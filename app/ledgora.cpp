@@ -2,11 +2,13 @@
 #include "chinesetranslation.h"
 #include "commandline.h"
 #include "importcommand.h"
+#include "jetreaderprocess.h"
 #include "ledgerconnection.h"
 #include "ledgerplace.h"
 #include "pgbackend.h"
 #include "program.h"
 #include "programicon.h"
+#include "programsettings.h"
 #include "startoptions.h"
 
 #include <QApplication>
@@ -33,8 +35,7 @@ const QCommandLineOption &importOption()
 QString ledgerFor(const StartOptions &start)
 {
     LedgerPlace place = start.place;
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ledgora"), QStringLiteral("Ledgora"));
-    const QString chosen = settings.value(QStringLiteral("ledger/place")).toString();
+    const QString chosen = ProgramSettings::open()->value(QStringLiteral("ledger/place")).toString();
     if (place.kind == LedgerPlace::Kind::UserData && !chosen.isEmpty())
         place = LedgerPlace::at(QDir::fromNativeSeparators(chosen));
     return place.filePath();
@@ -44,6 +45,9 @@ QString ledgerFor(const StartOptions &start)
 
 int main(int argc, char *argv[])
 {
+    // An old Access ledger is read in a child process of this program.
+    if (const auto status = JetReaderProcess::serveIfAsked(argc, argv))
+        return *status;
     if (const auto status = CommandLine::run(argc, argv))
         return *status;
     QCommandLineParser parser;
@@ -68,6 +72,8 @@ int main(int argc, char *argv[])
         }
         QCoreApplication application(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("Ledgora"));
+        if (const QString notice = ProgramSettings::takeNotice(); !notice.isEmpty())
+            err << notice << Qt::endl;
         if (const QString server = readStartOptions(parser).server; !server.isEmpty()) {
             LedgerConnection connection;
             PgBackend::use(connection, server);

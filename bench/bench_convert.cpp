@@ -1,15 +1,12 @@
-// Times converting a 100,000-entry Access (Jet) ledger into a new ledger,
+// Times the program's `Ledgora --convert` of a 100,000-entry Access (Jet)
+// ledger into a new ledger (the reading in its child process included),
 // with its peak memory, beside mdb-export (mdbtools) reading the same file.
 //
 //   bench_convert [--runs 5] [--file OLD.mdb]
 //
 // Every run is a process of its own, so that each figure is a first run's
-// and the memory is that run's alone:
-//   bench_convert --one OLD NEW     one conversion; prints its time in ms
-#include "jetconversion.h"
-#include "jetledger.h"
-#include "ledgererror.h"
-
+// and the memory is that run's alone (the larger of the program and its
+// reading child).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -72,16 +69,6 @@ QString figures(std::vector<double> v, const char *unit)
 
 int main(int argc, char *argv[])
 {
-    if (argc == 4 && std::strcmp(argv[1], "--one") == 0) {
-        QCoreApplication app(argc, argv);
-        try {
-            JetConversion::writeNewLedger(readJetLedger(QString::fromLocal8Bit(argv[2])), QString::fromLocal8Bit(argv[3]));
-        } catch (const LedgerError &e) {
-            std::fprintf(stderr, "%s\n", qPrintable(e.message()));
-            return 1;
-        }
-        return 0;
-    }
     QCoreApplication app(argc, argv);
     int runs = 5;
     QString file = QStringLiteral(LEDGORA_BIG_JET);
@@ -96,8 +83,7 @@ int main(int argc, char *argv[])
     std::vector<double> ours, oursMb, floor, floorMb;
     for (int r = 0; r < runs; ++r) {
         const QString target = dir.filePath(QStringLiteral("new-%1.mdb").arg(r));
-        const Sample s = runChild({QCoreApplication::applicationFilePath().toLocal8Bit(), "--one", QFile::encodeName(file),
-                                   QFile::encodeName(target)});
+        const Sample s = runChild({QByteArray(LEDGORA_PROGRAM), "--convert", QFile::encodeName(file), QFile::encodeName(target)});
         ours.push_back(s.ms);
         oursMb.push_back(s.peakMb);
         QFile::remove(target);

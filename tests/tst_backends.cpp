@@ -24,6 +24,7 @@
 #include "pgconnection.h"
 #include "pgledgersettings.h"
 #include "program.h"
+#include "programsettings.h"
 #include "pgtestserver.h"
 #include "serverstatus.h"
 #include "statementfile.h"
@@ -1650,12 +1651,10 @@ private slots:
     void rememberedServerOpens()
     {
         QTemporaryDir config;
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
-        {
-            QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ledgora"),
-                               QStringLiteral("Ledgora"));
-            PgLedgerSettings::save(settings, serverInfo() + QStringLiteral(" password=secret"));
-        }
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", configHome); });
+        PgLedgerSettings::save(*ProgramSettings::open(), serverInfo() + QStringLiteral(" password=secret"));
         ErrorCatcher errors;
         QString where;
         int entries = -1;

@@ -7,6 +7,7 @@
 #include "backupprompt.h"
 #include "backups.h"
 #include "foldersnapshot.h"
+#include "jetreaderprocess.h"
 #include "jetstartup.h"
 #include "ledgerfixture.h"
 #include "program.h"
@@ -151,6 +152,7 @@ private:
 
 void TestDamaged::initTestCase()
 {
+    JetReaderProcess::setProgram(QStringLiteral(LEDGORA_PROGRAM)); // old ledgers are read by the program
     m_ledger = filledLedger();
     QVERIFY(m_ledger.size() > 20 * 4096);
     QVERIFY(QDir(QStringLiteral(LEDGORA_JET_FIXTURES)).exists(QStringLiteral("jackcess__emptyJet4.mdb")));

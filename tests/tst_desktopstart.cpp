@@ -30,6 +30,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 // ------------------------------------------------------------ the child
@@ -55,6 +57,7 @@ int runChild(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Ledgora"));
     ErrorReport::setHandler([](const QString &message) { say(QStringLiteral("error: ") + message); });
     FirstStart::setNotifier([](const QString &message) { say(QStringLiteral("notice: ") + message.simplified()); });
+    setSettingsNotifier([](const QString &message) { say(QStringLiteral("settings: ") + message.simplified()); });
     QCommandLineParser parser;
     addStartOptions(parser);
     parser.process(application);
@@ -213,6 +216,83 @@ class TestDesktopStart : public QObject {
     Q_OBJECT
 
 private slots:
+    // Something other than a regular file where the settings are kept (a
+    // named pipe, whose read waits for a writer for ever; a folder), or at
+    // their lock file: the program starts with the defaults, says so once,
+    // naming it, and writes nothing there; in the window and on the command
+    // line. Settings beside a blocked lock file are not read either.
+    void settingsNotARegularFile_data()
+    {
+        QTest::addColumn<QString>("blocked"); // in the settings folder
+        QTest::addColumn<bool>("pipe");       // else a folder
+        QTest::addColumn<bool>("window");     // else Ledgora --import
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a named pipe, the window") << "Ledgora.conf" << true << true << QStringLiteral("命名管道");
+        QTest::newRow("a named pipe, --import") << "Ledgora.conf" << true << false << QStringLiteral("命名管道");
+        QTest::newRow("a folder, the window") << "Ledgora.conf" << false << true << QStringLiteral("文件夹");
+        QTest::newRow("the lock file a named pipe, the window") << "Ledgora.conf.lock" << true << true << QStringLiteral("命名管道");
+    }
+
+    void settingsNotARegularFile()
+    {
+        QFETCH(QString, blocked);
+        QFETCH(bool, pipe);
+        QFETCH(bool, window);
+        QFETCH(QString, said);
+        UserFolders user;
+        const QString settingsFolder = user.config() + QStringLiteral("/Ledgora");
+        QVERIFY(QDir().mkpath(settingsFolder));
+        const QString path = settingsFolder + u'/' + blocked;
+        if (pipe)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QDir().mkdir(path));
+        // Beside a blocked lock file, settings that would send the start elsewhere.
+        QTemporaryDir elsewhere;
+        if (blocked.endsWith(QLatin1String(".lock"))) {
+            QFile conf(settingsFolder + QStringLiteral("/Ledgora.conf"));
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            conf.write("[ledger]\nplace=" + elsewhere.path().toUtf8() + "\n");
+        }
+        const QStringList before = QDir(settingsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        QString told;
+        if (window) {
+            Child start(user, user.home(), {QStringLiteral("--user-data")});
+            QCOMPARE(start.finish(), 0);
+            QCOMPARE(start.line("shown: "), user.userLedger());
+            told = start.output();
+        } else {
+            QVERIFY(QDir().mkpath(QFileInfo(user.userLedger()).path()));
+            QVERIFY(QFile::copy(QStringLiteral(LEDGORA_EMPTY_LEDGER), user.userLedger()));
+            QFile::setPermissions(user.userLedger(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QProcess import;
+            import.setProcessEnvironment(user.environment());
+            import.start(QStringLiteral(LEDGORA_PROGRAM),
+                         {QStringLiteral("--import"), QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/wechat_utf8_bom.csv"),
+                          QStringLiteral("--user-data")});
+            QVERIFY(import.waitForFinished(30000));
+            QCOMPARE(import.exitCode(), 0);
+            QVERIFY(QString::fromUtf8(import.readAllStandardOutput()).contains(QStringLiteral("已导入 4 笔")));
+            told = QString::fromUtf8(import.readAllStandardError());
+        }
+        QCOMPARE(told.count(QStringLiteral("不是普通文件")), 1);
+        QVERIFY2(told.contains(path) && told.contains(said) && told.contains(QStringLiteral("默认设置")), qPrintable(told));
+        // Nothing was written into the settings folder.
+        QCOMPARE(QDir(settingsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QCOMPARE(QFileInfo(path).isDir(), !pipe);
+        if (pipe) {
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
+        } else {
+            QVERIFY(QDir(path).isEmpty());
+        }
+        if (blocked.endsWith(QLatin1String(".lock")))
+            QCOMPARE(contents(settingsFolder + QStringLiteral("/Ledgora.conf")),
+                     "[ledger]\nplace=" + elsewhere.path().toUtf8() + "\n");
+    }
+
     // Without options the ledger is Ledgora.mdb in the current directory: a
     // missing one is refused and never made, a present one is opened.
     void currentFolderRule()

@@ -3,14 +3,17 @@
 // done, and the command line `Ledgora --convert`.
 #include "convertcommand.h"
 #include "jetconversion.h"
+#include "jetdamage.h"
 #include "jetfile.h"
 #include "jetledger.h"
+#include "jetreaderprocess.h"
 #include "jettext.h"
 #include "jetvalues.h"
 #include "ledgerconnection.h"
 #include "ledgererror.h"
 #include "money.h"
 #include "programrun.h"
+#include "testseed.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -18,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -134,12 +138,46 @@ QString folderListing(const QString &dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).join(u',');
 }
 
+QString valueText(const QVariant &v) { return v.isValid() ? QStringLiteral("“%1”").arg(v.toString()) : QStringLiteral("NULL"); }
+
+// Everything a reading gives, one line per fact, entries and changes in order.
+QStringList described(const JetLedger &l)
+{
+    QStringList lines{l.path, l.formatName};
+    lines += l.notes;
+    for (const JetLedger::Table &t : l.tables) {
+        lines << QStringLiteral("%1 %2 %3 %4 %5").arg(t.name, t.nameInFile, sumText(t.sumUnits)).arg(t.amounts).arg(t.entries.size());
+        for (const LedgerEntry &e : t.entries)
+            lines << valueText(e.amount) + valueText(e.date) + valueText(e.item) + valueText(e.remark);
+    }
+    for (const JetChange &c : l.changes)
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7").arg(c.table).arg(c.row).arg(c.column, c.from, c.to, c.reason).arg(c.leftOut);
+    return lines;
+}
+
+// Where the property blocks ("MR2") of a Jet 4 file's catalogue entries
+// begin: the objects' properties, which libmdb reads while it reads the
+// catalogue.
+QList<qsizetype> propertyBlocks(const QByteArray &file)
+{
+    QList<qsizetype> at;
+    for (qsizetype i = file.indexOf(QByteArray("MR2\0", 4)); i >= 0; i = file.indexOf(QByteArray("MR2\0", 4), i + 4))
+        at << i;
+    return at;
+}
+
 } // namespace
 
 class TestJet : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_scratch;
+
 private slots:
+    // The program reads an old ledger in a child process: this test program
+    // is not the program, so it names the program's build.
+    void initTestCase() { JetReaderProcess::setProgram(QStringLiteral(LEDGORA_PROGRAM)); }
+
     // Both ledger fixtures give exactly the rows they were made with, and
     // the new ledger holds them byte for byte: NULL apart from '', the time
     // of day kept, dates before 1899-12-30 and after 2100, a memo far beyond
@@ -401,6 +439,11 @@ private slots:
         noAmount = patched(noAmount, QByteArray(reinterpret_cast<const char *>(u"家庭账本"), 8),
                            QByteArray(reinterpret_cast<const char *>(u"gain"), 8));
         QTest::newRow("not a Jet file") << QByteArray("收入 8500\n") << QStringLiteral("不是 Microsoft Access");
+        // Damage that crashed libmdb, and that made it loop while its memory grew.
+        QTest::newRow("the catalogue's map of used pages misplaced")
+            << JetDamage::usageMapMisplaced(currency) << QStringLiteral("已损坏");
+        QTest::newRow("a catalogue entry's property chunk too short")
+            << JetDamage::propertyChunkClaiming(currency, 6) << QStringLiteral("已损坏");
         QTest::newRow("a ledger of this program") << readAll(QStringLiteral(LEDGORA_EMPTY_LEDGER)) << QStringLiteral("不是 Microsoft Access");
         QTest::newRow("cut off") << currency.left(4096 * 5 + 100) << QStringLiteral("截断");
         QTest::newRow("table list overwritten") << catalogue << QStringLiteral("已损坏");
@@ -427,6 +470,160 @@ private slots:
         QVERIFY(run.out.isEmpty());
         QCOMPARE(folderListing(dir.path()), QStringLiteral("旧账本.mdb"));
         QCOMPARE(readAll(old), bytes);
+    }
+
+    // What the child process reads and sends is what reading in this
+    // process gives, fact for fact, refusals included.
+    void readApartAsInProcess_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *name : {"ledger_fixture_currency.mdb", "ledger_fixture_double.mdb", "big_expen_100k.mdb",
+                                 "cjk_table_name_v2003.mdb", "jackcess__emptyJet4.mdb"})
+            QTest::newRow(name) << fixture(name);
+        // Changes: a rounding and an entry left out.
+        QByteArray changed = patched(readAll(fixture("ledger_fixture_double.mdb")), doubleBytes(0.1), doubleBytes(0.12345));
+        changed = patched(changed, doubleBytes(1500), doubleBytes(1e300));
+        writeAll(m_scratch.filePath(QStringLiteral("changed.mdb")), changed);
+        QTest::newRow("with changes") << m_scratch.filePath(QStringLiteral("changed.mdb"));
+    }
+
+    void readApartAsInProcess()
+    {
+        QFETCH(QString, file);
+        QStringList here, apart;
+        try {
+            here = described(readJetLedger(file));
+        } catch (const LedgerError &e) {
+            here = QStringList{QStringLiteral("refused %1").arg(int(e.kind())), e.message()};
+        }
+        qint64 lastDone = -1, lastTotal = -1;
+        try {
+            apart = described(JetReaderProcess::read(file, [&](qint64 done, qint64 total) {
+                lastDone = done;
+                lastTotal = total;
+                return true;
+            }));
+        } catch (const LedgerError &e) {
+            apart = QStringList{QStringLiteral("refused %1").arg(int(e.kind())), e.message()};
+        }
+        QCOMPARE(apart.size(), here.size());
+        QCOMPARE(apart, here);
+        if (!here.first().startsWith(QStringLiteral("refused")))
+            QCOMPARE(lastDone, lastTotal);
+    }
+
+    // A reading that is ended: the child that loops while its memory grows
+    // is stopped by its limit on memory, or, when its limit is far away, by
+    // going quiet; 取消 stops a sound one. Each says what happened.
+    void readingEnded_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("memory");
+        QTest::addColumn<int>("quietSeconds");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("said");
+        const QByteArray currency = readAll(fixture("ledger_fixture_currency.mdb"));
+        const QString growing = m_scratch.filePath(QStringLiteral("growing.mdb"));
+        writeAll(growing, JetDamage::propertyChunkClaiming(currency, 6));
+        const QString looping = m_scratch.filePath(QStringLiteral("looping.mdb"));
+        writeAll(looping, JetDamage::propertyChunkClaiming(currency, 1));
+        QTest::newRow("out of its memory") << growing << (qint64(64) << 20) << 30 << false
+                                           << int(LedgerError::Kind::NotALedger) << QStringLiteral("已损坏：读取时出了错");
+        QTest::newRow("quiet") << looping << qint64(0) << 1 << false << int(LedgerError::Kind::NotALedger)
+                               << QStringLiteral("已损坏：读取时 1 秒没有进展，已停止读取");
+        QTest::newRow("cancelled") << fixture("big_expen_100k.mdb") << qint64(0) << 30 << true
+                                   << int(LedgerError::Kind::Cancelled) << QStringLiteral("读取已取消");
+    }
+
+    void readingEnded()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, memory);
+        QFETCH(int, quietSeconds);
+        QFETCH(bool, cancel);
+        QFETCH(int, kind);
+        QFETCH(QString, said);
+        JetReaderProcess::Limits limits;
+        limits.memoryBytes = memory;
+        limits.quietSeconds = quietSeconds;
+        try {
+            JetReaderProcess::read(file, [&](qint64, qint64) { return !cancel; }, limits);
+            QFAIL("the reading went through");
+        } catch (const LedgerError &e) {
+            QCOMPARE(int(e.kind()), kind);
+            QVERIFY2(e.message().contains(said), qPrintable(e.message()));
+        }
+    }
+
+    // Damaged old ledgers, as a failing disk or a copy cut short leaves
+    // them: bytes changed anywhere or in the catalogue (the table list that
+    // libmdb follows first, and trusts: where its rows are, its entries'
+    // properties), files cut at a page's end or elsewhere. Each is read as the program reads it; the result is the
+    // entries or a message that names the file, and never this process
+    // crashed or hung. The file is never written.
+    void damagedFiles()
+    {
+        struct Source {
+            QByteArray bytes;
+            int pageSize;
+            QList<qsizetype> properties;
+        };
+        std::vector<Source> sources;
+        // The two ledgers twice: only their rows are read beyond the catalogue.
+        for (const char *name : {"ledger_fixture_currency.mdb", "ledger_fixture_double.mdb", "ledger_fixture_currency.mdb",
+                                 "ledger_fixture_double.mdb", "jackcess__emptyJet4.mdb", "cjk_table_name_v2003.mdb",
+                                 "non_bmp_v2000.mdb", "jackcess__testUnicodeCompV2003.mdb", "ucanaccess__charsetGBK.mdb"}) {
+            const QByteArray bytes = readAll(fixture(name));
+            const int pageSize = bytes[0x14] == 0 ? 2048 : 4096;
+            sources.push_back({bytes, pageSize, propertyBlocks(bytes)});
+        }
+        QRandomGenerator random(testSeed());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("旧账本.mdb"));
+        // Far more than a small file needs, and soon reached by a loop.
+        JetReaderProcess::Limits limits;
+        limits.memoryBytes = qint64(64) << 20;
+        limits.quietSeconds = 5;
+        int read = 0, refused = 0, failedReading = 0;
+        for (int i = 0; i < 300; ++i) {
+            const Source &source = sources[random.bounded(quint32(sources.size()))];
+            QByteArray b = source.bytes;
+            const int pages = int(b.size() / source.pageSize);
+            switch (random.bounded(5)) {
+            case 0: // bytes anywhere
+                for (int n = 1 + random.bounded(4); n > 0; --n)
+                    b[random.bounded(b.size())] = char(random.bounded(256));
+                break;
+            case 1: // a byte of the catalogue's table definition (page 2): counts and where its rows are
+                b[2 * source.pageSize + random.bounded(64)] = char(random.bounded(256));
+                break;
+            case 2:
+            case 3: // a byte of a catalogue entry's properties: chunk lengths, types, names
+                if (source.properties.isEmpty())
+                    b[2 * source.pageSize + random.bounded(source.pageSize)] = char(random.bounded(256));
+                else
+                    b[source.properties[random.bounded(source.properties.size())] + 4 + random.bounded(60)] =
+                        char(random.bounded(256));
+                break;
+            default: // cut short, mostly at a page's end, where it passes the size check
+                b.truncate(random.bounded(3) ? qsizetype(3 + random.bounded(pages - 3)) * source.pageSize
+                                             : random.bounded(b.size()));
+                break;
+            }
+            writeAll(path, b);
+            try {
+                JetReaderProcess::read(path, {}, limits);
+                ++read;
+            } catch (const LedgerError &e) {
+                ++refused;
+                QVERIFY2(e.message().contains(path), qPrintable(QStringLiteral("case %1: %2").arg(i).arg(e.message())));
+                failedReading += e.message().contains(QStringLiteral("读取时出了错"));
+            }
+            QVERIFY2(readAll(path) == b, qPrintable(QStringLiteral("case %1: the file changed").arg(i)));
+        }
+        qInfo("%d damaged files read, %d refused (%d of them ended the reading process)", read, refused, failedReading);
+        QVERIFY(read > 0 && refused > 0);
     }
 
     void convertCommand()

@@ -3,16 +3,20 @@
 // with its preview of sums, duplicates and changes.
 #include "dataset.h"
 #include "dbnavigator.h"
+#include "jetdamage.h"
 #include "jetimport.h"
 #include "jetimportdialog.h"
 #include "jetimportflow.h"
+#include "jetreaderprocess.h"
 #include "jetstartup.h"
 #include "ledgerconnection.h"
 #include "ledgererror.h"
 #include "ledgerfixture.h"
+#include "ledgerhistory.h"
 #include "ledgerpage.h"
 #include "program.h"
 #include "mainwindow.h"
+#include "pgtestserver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -54,6 +58,16 @@ MainWindowOptions optionsFor(const QString &path)
     return o;
 }
 
+// The currency ledger fixture damaged where libmdb crashed, or where it
+// looped while its memory grew (JetDamage).
+enum class Damage { UsageMap, PropertyChunk };
+
+QByteArray damagedLedger(Damage damage)
+{
+    const QByteArray b = readAll(jetFile("ledger_fixture_currency.mdb"));
+    return damage == Damage::UsageMap ? JetDamage::usageMapMisplaced(b) : JetDamage::propertyChunkClaiming(b, 6);
+}
+
 // Saves a picture of a window when LEDGORA_SCREENSHOTS names a folder.
 void screenshot(QWidget *w, const char *name)
 {
@@ -64,10 +78,34 @@ void screenshot(QWidget *w, const char *name)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Damage)
+
 class TestJetUi : public QObject {
     Q_OBJECT
 
+    // A shared ledger for the imports into one, started when first needed.
+    std::unique_ptr<PgTestServer> m_server;
+
+    QString serverLedger()
+    {
+        if (!m_server) {
+            m_server = std::make_unique<PgTestServer>();
+            const QString failed = m_server->start();
+            if (!failed.isEmpty())
+                qFatal("%s", qPrintable(failed));
+            const QString out = m_server->setupLedger({QStringLiteral("--database"), QStringLiteral("family"),
+                                                       QStringLiteral("--member"), QStringLiteral("mother")});
+            if (!out.isEmpty())
+                qFatal("%s", qPrintable(out));
+        }
+        return m_server->connectionInfo(QStringLiteral("mother"), QStringLiteral("family"));
+    }
+
 private slots:
+    // The program reads an old ledger in a child process: this test program
+    // is not the program, so it names the program's build.
+    void initTestCase() { JetReaderProcess::setProgram(QStringLiteral(LEDGORA_PROGRAM)); }
+
     void cleanup()
     {
         JetStartup::setAsker({});
@@ -162,6 +200,85 @@ private slots:
         QCOMPARE(form.expenseList->recordCount(), 2);
         QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join(u'\n')));
         screenshot(&form, "converted-ledger");
+    }
+
+    // A damaged old ledger at start-up: one message that names the file and
+    // says it is damaged, no question, no window, status 1, the file as it was.
+    void startUpDamaged_data()
+    {
+        QTest::addColumn<Damage>("damage");
+        QTest::newRow("the catalogue's map of used pages misplaced") << Damage::UsageMap;
+        QTest::newRow("a catalogue entry's property chunk too short") << Damage::PropertyChunk;
+    }
+
+    void startUpDamaged()
+    {
+        QFETCH(Damage, damage);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Ledgora.mdb"));
+        const QByteArray damaged = damagedLedger(damage);
+        writeAll(path, damaged);
+        bool asked = false;
+        JetStartup::setAsker([&](const QString &, const QString &) { return asked = true; });
+        ErrorCatcher errors;
+        QCOMPARE(runProgram(optionsFor(path)), 1);
+        QVERIFY(!asked);
+        QCOMPARE(errors.messages.size(), 1);
+        QVERIFY2(errors.messages[0].contains(path) && errors.messages[0].contains(QStringLiteral("已损坏")),
+                 qPrintable(errors.messages[0]));
+        QCOMPARE(readAll(path), damaged);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Ledgora.mdb"});
+        for (QWidget *w : QApplication::topLevelWidgets())
+            QVERIFY(!w->isVisible());
+    }
+
+    // 文件 > 导入旧账本… of a damaged file, on a ledger file and on a shared
+    // ledger: one message naming the file, nothing added, and the window
+    // goes on: a sound old ledger is imported right after.
+    void importDamaged_data()
+    {
+        QTest::addColumn<bool>("shared");
+        QTest::addColumn<Damage>("damage");
+        QTest::newRow("file, the catalogue's map of used pages misplaced") << false << Damage::UsageMap;
+        QTest::newRow("file, a catalogue entry's property chunk too short") << false << Damage::PropertyChunk;
+        QTest::newRow("shared ledger, the catalogue's map of used pages misplaced") << true << Damage::UsageMap;
+        QTest::newRow("shared ledger, a catalogue entry's property chunk too short") << true << Damage::PropertyChunk;
+    }
+
+    void importDamaged()
+    {
+        QFETCH(bool, shared);
+        QFETCH(Damage, damage);
+        LedgerFixture fixture;
+        MainWindowOptions options = optionsFor(fixture.path());
+        if (shared)
+            options.server = serverLedger();
+        MainWindow form(options);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const int income = form.incomeList->recordCount();
+        const int expense = form.expenseList->recordCount();
+        QTemporaryDir dir;
+        const QString old = dir.filePath(QStringLiteral("旧账本.mdb"));
+        writeAll(old, damagedLedger(damage));
+        bool previewed = false;
+        JetImportFlow::setPreviewHook([&](JetImportDialog &) { return previewed = true; });
+        ErrorCatcher errors;
+        QCOMPARE(JetImportFlow::importFile(&form, old), 0);
+        QVERIFY(!previewed);
+        QCOMPARE(errors.messages.size(), 1);
+        QVERIFY2(errors.messages[0].contains(old) && errors.messages[0].contains(QStringLiteral("已损坏")),
+                 qPrintable(errors.messages[0]));
+        QCOMPARE(form.incomeList->recordCount(), income);
+        QCOMPARE(form.expenseList->recordCount(), expense);
+
+        QCOMPARE(JetImportFlow::importFile(&form, jetFile("ledger_fixture_currency.mdb")), 10);
+        QCOMPARE(form.incomeList->recordCount(), income + 7);
+        QCOMPARE(form.expenseList->recordCount(), expense + 3);
+        QCOMPARE(errors.messages.size(), 1);
+        // The shared ledger is the same for every row: what this one added goes.
+        if (shared)
+            form.connection->history()->undo();
     }
 
     void fileMenu()

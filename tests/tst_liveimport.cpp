@@ -10,6 +10,7 @@
 #include "importpreviewdialog.h"
 #include "jetimportdialog.h"
 #include "jetimportflow.h"
+#include "jetreaderprocess.h"
 #include "ledgerfixture.h"
 #include "ledgerhistory.h"
 #include "ledgerpage.h"
@@ -71,6 +72,7 @@ private slots:
     {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
         TransferMessage::setHandler([](const QString &) {});
+        JetReaderProcess::setProgram(QStringLiteral(LEDGORA_PROGRAM)); // old ledgers are read by the program
     }
 
     void importFollowedAndUndone_data()

@@ -6,6 +6,7 @@
 #include "jetimport.h"
 #include "jetimportdialog.h"
 #include "jetprogress.h"
+#include "jetreaderprocess.h"
 #include "ledgerconnection.h"
 #include "ledgererror.h"
 #include "ledgerpage.h"
@@ -64,7 +65,7 @@ qint64 importFile(MainWindow *form, const QString &path)
         {
             JetProgressBox box(QStringLiteral("正在读取旧账本…"), form);
             try {
-                ledger = readJetLedger(path, box.progress());
+                ledger = JetReaderProcess::read(path, box.progress());
                 box.setLabelText(QStringLiteral("正在查找账本里已有的记录…"));
                 duplicates = JetImport::findDuplicates(form->connection, ledger, box.progress());
             } catch (const LedgerError &e) {

@@ -5,6 +5,7 @@
 #include "jetconversion.h"
 #include "jetfile.h"
 #include "jetprogress.h"
+#include "jetreaderprocess.h"
 #include "ledgererror.h"
 
 #include <QFileInfo>
@@ -48,7 +49,7 @@ Outcome offer(const QString &databaseName)
         JetLedger ledger;
         {
             JetProgressBox box(QStringLiteral("正在读取旧账本“%1”…").arg(path), nullptr);
-            ledger = readJetLedger(path, box.progress());
+            ledger = JetReaderProcess::read(path, box.progress());
         }
         const QString kept = QFileInfo(JetConversion::keptName(path)).fileName();
         QString question = QStringLiteral("“%1”是 %2 格式的旧版 Access 账本，其中有收入 %3 条、支出 %4 条。\n\n"

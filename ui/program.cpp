@@ -9,9 +9,11 @@
 #include "jetstartup.h"
 #include "windowmemory.h"
 #include "pgledgersettings.h"
+#include "programsettings.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QSettings>
 
 #include <memory>
@@ -26,12 +28,36 @@ void bringToFront(QWidget *window)
     window->activateWindow();
 }
 
+std::function<void(const QString &)> &settingsNotifier()
+{
+    static std::function<void(const QString &)> n;
+    return n;
+}
+
+// Says once that the settings file is not used and why.
+void tellSettingsNotUsed()
+{
+    const QString notice = ProgramSettings::takeNotice();
+    if (notice.isEmpty())
+        return;
+    if (settingsNotifier()) {
+        settingsNotifier()(notice);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ledgora"), notice, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 } // namespace
+
+void setSettingsNotifier(std::function<void(const QString &message)> notifier) { settingsNotifier() = std::move(notifier); }
 
 int runProgram(const MainWindow::Options &given, const StartOptions &start)
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ledgora"),
-                       QStringLiteral("Ledgora"));
+    const std::unique_ptr<QSettings> settingsFile = ProgramSettings::open();
+    QSettings &settings = *settingsFile;
+    tellSettingsNotUsed();
     // The user may keep the ledger of the desktop entry elsewhere: [ledger]
     // place= in the settings names that folder or file instead.
     LedgerPlace place = start.place;

@@ -1,6 +1,7 @@
 #include "convertcommand.h"
 
 #include "jetconversion.h"
+#include "jetreaderprocess.h"
 #include "ledgererror.h"
 
 #include <QFileInfo>
@@ -32,7 +33,7 @@ QString conversionSummary(const JetLedger &ledger)
 int runConvertCommand(const QString &oldPath, const QString &newPath, QTextStream &out, QTextStream &err)
 {
     try {
-        const JetLedger ledger = readJetLedger(oldPath);
+        const JetLedger ledger = JetReaderProcess::read(oldPath);
         JetConversion::writeNewLedger(ledger, newPath);
         out << conversionSummary(ledger);
         out << QStringLiteral("新账本：%1\n").arg(QFileInfo(newPath).absoluteFilePath());

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -288,7 +289,8 @@ QByteArray JetFile::Table::memoBytes(int start, int size)
         m_file->fail(QStringLiteral("数据表 %1 中一段备注文字的格式无法识别。").arg(m_name));
     // A chain of long-value rows, each starting with the next one's address.
     QByteArray bytes;
-    bytes.reserve(int(length));
+    // The length is the file's word: room grows with what is really found.
+    bytes.reserve(int(std::min<std::uint32_t>(length, 1 << 20)));
     int guard = 0;
     while (pgRow != 0 && std::uint32_t(bytes.size()) < length) {
         if (mdb_find_pg_row(mdb, pgRow, &buf, &off, &len) != 0 || len < 4 || ++guard > 300000)

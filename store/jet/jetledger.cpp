@@ -65,7 +65,11 @@ public:
         std::vector<JetCell> cells;
         qint64 row = 0;
         while (m_table.next(wanted, cells)) {
-            ++row;
+            // A damaged page can list one row's bytes many times over.
+            if (++row > m_table.recordedRows())
+                throw LedgerError(Kind::NotALedger, QStringLiteral("“%1”已损坏：数据表 %2 记载有 %3 行，却读到了更多行。")
+                                                        .arg(QFileInfo(m_ledger.path).absoluteFilePath(), m_table.name())
+                                                        .arg(m_table.recordedRows()));
             LedgerEntry entry;
             bool carried = amount(row, cells[0], entry.amount);
             carried = date(row, cells[1], entry.date) && carried;

@@ -61,6 +61,9 @@ using JetProgress = std::function<bool(qint64 done, qint64 total)>;
 // says so). Throws LedgerError naming the file: NotALedger for a file that
 // is not Jet, damaged or encrypted, or that has neither table; MissingColumn
 // when a table lacks its amount or date column; Cancelled.
+// libmdb runs in the calling process and trusts the file's structure: a
+// damaged file can crash or exhaust it. The program reads the files users
+// give it through JetReaderProcess::read(), which calls this in a child.
 JetLedger readJetLedger(const QString &path, const JetProgress &progress = {});
 
 // The sum of an amount column as the statistics page shows it.

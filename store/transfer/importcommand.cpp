@@ -4,6 +4,7 @@
 #include "importwriter.h"
 #include "ledgerconnection.h"
 #include "mappingmemory.h"
+#include "programsettings.h"
 #include "statementfile.h"
 #include "statementlayout.h"
 #include "textencoding.h"
@@ -34,10 +35,9 @@ int runImportCommand(const QString &statement, LedgerConnection &connection, QTe
     ImportPlan plan;
     try {
         const StatementFile file = StatementFile::load(statement);
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ledgora"), QStringLiteral("Ledgora"));
         plan = StatementLayout::recognise(file.sheet);
         if (plan.source == StatementSource::Generic) {
-            if (const auto remembered = MappingMemory::recall(settings, plan.header)) {
+            if (const auto remembered = MappingMemory::recall(*ProgramSettings::open(), plan.header)) {
                 plan.columns = *remembered;
                 StatementLayout::rebuild(plan, file.sheet);
             }

@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 #include "pgconnection.h"
 #include "pgledgersettings.h"
+#include "programsettings.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -47,8 +48,7 @@ std::unique_ptr<QSettings> settings()
 {
     if (settingsFactory())
         return settingsFactory()();
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ledgora"),
-                                       QStringLiteral("Ledgora"));
+    return ProgramSettings::open();
 }
 
 std::optional<QString> askPassword(QWidget *parent, const QString &ledgerName)

@@ -9,6 +9,7 @@
 #include "importwriter.h"
 #include "ledgerconnection.h"
 #include "mappingmemory.h"
+#include "programsettings.h"
 #include "statementlayout.h"
 #include "transfererror.h"
 #include "transfermessage.h"
@@ -97,8 +98,7 @@ ImportPreviewDialog::ImportPreviewDialog(LedgerConnection *connection, const QSt
         m_plan = StatementLayout::recognise(m_file.sheet);
     });
     if (m_plan.source == StatementSource::Generic) {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ledgora"), QStringLiteral("Ledgora"));
-        if (const auto remembered = MappingMemory::recall(settings, m_plan.header)) {
+        if (const auto remembered = MappingMemory::recall(*ProgramSettings::open(), m_plan.header)) {
             m_plan.columns = *remembered;
             runInBackground(parent, QStringLiteral("正在读取账单…"), [&] { StatementLayout::rebuild(m_plan, m_file.sheet); });
         }
@@ -415,8 +415,7 @@ bool ImportPreviewDialog::importNow()
         return false;
     }
     if (plan.source == StatementSource::Generic) {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ledgora"), QStringLiteral("Ledgora"));
-        MappingMemory::remember(settings, plan.header, plan.columns);
+        MappingMemory::remember(*ProgramSettings::open(), plan.header, plan.columns);
     }
     return true;
 }

@@ -1,0 +1,98 @@
+#include "programsettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <optional>
+
+#include <sys/stat.h>
+
+namespace ProgramSettings {
+
+namespace {
+
+// What stands at `path` when it is there and not a regular file (links
+// followed), in words for the notice; empty otherwise.
+QString strangeKind(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return {};
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("命名管道");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("文件夹");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+        return QStringLiteral("设备文件");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("套接字");
+    return QStringLiteral("特殊文件");
+}
+
+// Why the settings file is not used: the path that is no regular file, and what it is.
+struct Refusal {
+    QString path;
+    QString kind;
+    bool lock = false;
+};
+
+std::optional<Refusal> refusal()
+{
+    const QString path = filePath();
+    if (const QString kind = strangeKind(path); !kind.isEmpty())
+        return Refusal{path, kind};
+    // QSettings reads its lock file to see whether a lock is stale.
+    const QString lock = path + QStringLiteral(".lock");
+    if (const QString kind = strangeKind(lock); !kind.isEmpty())
+        return Refusal{lock, kind, true};
+    return std::nullopt;
+}
+
+struct State {
+    bool told = false;
+    std::unique_ptr<QTemporaryDir> standIn; // holds this run's settings when the file is not used
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+} // namespace
+
+QString filePath()
+{
+    // QSettings' own place for the user's settings of "Ledgora" on this
+    // system, without the other files it would also read.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Ledgora/Ledgora.conf");
+}
+
+std::unique_ptr<QSettings> open()
+{
+    if (!refusal())
+        return std::make_unique<QSettings>(filePath(), QSettings::IniFormat);
+    State &s = state();
+    if (!s.standIn)
+        s.standIn = std::make_unique<QTemporaryDir>();
+    return std::make_unique<QSettings>(s.standIn->filePath(QStringLiteral("Ledgora.conf")), QSettings::IniFormat);
+}
+
+QString takeNotice()
+{
+    State &s = state();
+    const std::optional<Refusal> r = refusal();
+    if (!r || s.told)
+        return {};
+    s.told = true;
+    const QString where = QDir::toNativeSeparators(r->path);
+    return QStringLiteral("%1“%2”不是普通文件，而是%3。本程序不读也不写它，这次按默认设置运行："
+                          "窗口的大小和位置、记住的共享账本、账单各列的选择等这次都不会保存。"
+                          "请删除这个%3或给它改名，下次启动时会重新建立设置文件。")
+        .arg(r->lock ? QStringLiteral("设置文件的锁文件") : QStringLiteral("设置文件"), where, r->kind);
+}
+
+} // namespace ProgramSettings
