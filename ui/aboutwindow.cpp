@@ -83,6 +83,10 @@ AboutWindow::AboutWindow(QWidget *parent)
     makerLabel = text(this, "RzLabel3", QStringLiteral("开发: Quenmar ") + shownAddress(), 94);
     for (QLabel *label : {productName, editionLabel, sponsorLabel, makerLabel})
         label->adjustSize();
+    // Which version this is, beside the edition.
+    versionLabel = text(this, "versionLabel", QStringLiteral("版本 ") + programVersion(), 40);
+    versionLabel->adjustSize();
+    versionLabel->move(editionLabel->geometry().right() + 1 + 12, editionLabel->y());
 
     // 73 × 21 as designed, wider or taller only where the caption would not
     // fit inside the button's frame in our font.

@@ -5,8 +5,8 @@
 class QLabel;
 class QPushButton;
 
-// The About window: the program's and the maker's names, two pictures and a
-// button that opens the maker's web site. Created hidden at start-up and shown
+// The About window: the program's and the maker's names, its version, two
+// pictures and a button that opens the maker's web site. Created hidden at start-up and shown
 // from the main menu; closing it only hides it, and it never keeps the
 // program running nor ends it.
 class AboutWindow : public QWidget {
@@ -18,6 +18,7 @@ public:
     QLabel *makerPicture;
     QLabel *productName;
     QLabel *editionLabel;
+    QLabel *versionLabel; // "版本 0.1"
     QLabel *sponsorLabel;
     QLabel *makerLabel;
     QPushButton *visitButton;

@@ -1,6 +1,7 @@
 #include "historyprogress.h"
 
 #include "errorreport.h"
+#include "programname.h"
 
 #include <QProgressDialog>
 
@@ -11,7 +12,7 @@ namespace HistoryProgress {
 void run(QWidget *parent, const QString &label, const std::function<void(const LedgerHistory::Progress &)> &work)
 {
     QProgressDialog dialog(label, QStringLiteral("取消"), 0, 1, parent);
-    dialog.setWindowTitle(QStringLiteral("Ledgora"));
+    dialog.setWindowTitle(programName());
     dialog.setWindowModality(Qt::WindowModal);
     dialog.setMinimumDuration(500);
     dialog.setAutoClose(false);

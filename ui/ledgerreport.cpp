@@ -2,6 +2,7 @@
 
 #include "ledgercharts.h"
 #include "ledgererror.h"
+#include "programname.h"
 #include "windowfont.h"
 
 #include <QChart>
@@ -210,8 +211,9 @@ int paint(const Data &data, QPagedPaintDevice *device)
     const QString period = LedgerCharts::periodText(data.year, data.month);
 
     w.text(QStringLiteral("收支报表　%1").arg(period), 22, true);
-    w.text(QStringLiteral("Ledgora 制表于 %1").arg(QDate::currentDate().toString(QStringLiteral("yyyy年M月d日"))), 11,
-           false, Qt::darkGray);
+    w.text(QStringLiteral("%1 制表于 %2")
+               .arg(programName(), QDate::currentDate().toString(QStringLiteral("yyyy年M月d日"))),
+           11, false, Qt::darkGray);
     w.gap(8);
 
     w.text(QStringLiteral("本期合计"), 15, true);
@@ -266,7 +268,7 @@ void savePdf(const Data &data, const QString &path)
     {
         QPdfWriter writer(&file);
         writer.setTitle(QStringLiteral("收支报表 %1").arg(LedgerCharts::periodText(data.year, data.month)));
-        writer.setCreator(QStringLiteral("Ledgora"));
+        writer.setCreator(programName());
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         writer.setResolution(300);

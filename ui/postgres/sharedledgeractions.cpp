@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 #include "pgconnection.h"
 #include "pgledgersettings.h"
+#include "programname.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -104,7 +105,7 @@ LedgerMove::Summary runInWorker(MainWindow *form, const QString &label,
     auto state = std::make_shared<State>();
     QProgressDialog box(label, QStringLiteral("取消"), 0, 0, form);
     box.setObjectName(QStringLiteral("CopyProgress"));
-    box.setWindowTitle(QStringLiteral("Ledgora"));
+    box.setWindowTitle(programName());
     box.setWindowModality(Qt::WindowModal);
     box.setAutoReset(false);
     box.setAutoClose(false);
@@ -162,7 +163,7 @@ bool runCopy(MainWindow *form, const QString &connectionInfo, const QString &lab
                 runInWorker(form, label, [copy, info](const LedgerMove::Progress &p) { return copy(info, p); });
             ConnectDialog::wipe(info);
             ConnectDialog::wipe(password);
-            QMessageBox box(QMessageBox::Information, QStringLiteral("Ledgora"),
+            QMessageBox box(QMessageBox::Information, programName(),
                             doneText + QStringLiteral("\n") + LedgerMove::summaryText(summary) + QStringLiteral("。"),
                             QMessageBox::Ok, form);
             box.setTextFormat(Qt::PlainText);
@@ -192,7 +193,7 @@ void connectShared(MainWindow *form)
     ConnectDialog dialog(s.get(), form);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Ledgora"),
+    QMessageBox box(QMessageBox::Information, programName(),
                     QStringLiteral("已记住共享账本：%1。程序下次启动时会打开它。").arg(ledgerNameOf(dialog.connectionInfo())),
                     QMessageBox::Ok, form);
     box.setTextFormat(Qt::PlainText);

@@ -1,5 +1,7 @@
 #include "backgroundwork.h"
 
+#include "programname.h"
+
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
@@ -18,7 +20,7 @@ void runInBackground(QWidget *parent, const QString &label, const std::function<
     QEventLoop loop;
     QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
     QProgressDialog progress(label, QString(), 0, 0, parent);
-    progress.setWindowTitle(QStringLiteral("Ledgora"));
+    progress.setWindowTitle(programName());
     progress.setWindowModality(Qt::WindowModal);
     progress.setCancelButton(nullptr);
     progress.setMinimumDuration(500);

@@ -6,6 +6,7 @@
 #include "importpreviewmodel.h"
 #include "importwriter.h"
 #include "mappingmemory.h"
+#include "programname.h"
 #include "statementlayout.h"
 #include "transfererror.h"
 #include "transfermessage.h"
@@ -367,7 +368,7 @@ bool ImportPreviewDialog::importNow()
     if (BackupService *backups = BackupService::of(this); backups && !backups->makeBefore(ImportBackup::reason()))
         return false;
     QProgressDialog progress(QStringLiteral("正在导入 %1 笔记录…").arg(total), QStringLiteral("取消"), 0, std::max(total, 1), this);
-    progress.setWindowTitle(QStringLiteral("Ledgora"));
+    progress.setWindowTitle(programName());
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     try {
