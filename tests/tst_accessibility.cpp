@@ -270,8 +270,9 @@ private slots:
         QCOMPARE(nameOf(p->grid()->groupByBox()), QStringLiteral("分组: ") + itemName);
     }
 
-    // The statistics page: the fields by their words, the two "确定" told
-    // apart, and each result read with its caption, caption first.
+    // The statistics page: the fields by their words, each "确定" by its
+    // caption (what voice control is told to press) with its box's question
+    // as its description, and each result read with its caption, caption first.
     void statisticsTree()
     {
         LedgerFixture fixture;
@@ -285,8 +286,12 @@ private slots:
 
         QCOMPARE(s->monthButton()->text(), QStringLiteral("确定"));
         QCOMPARE(s->yearButton()->text(), QStringLiteral("确定"));
-        QCOMPARE(nameOf(s->monthButton()), QStringLiteral("月统计"));
-        QCOMPARE(nameOf(s->yearButton()), QStringLiteral("年统计"));
+        for (auto [button, description] : {std::pair{s->monthButton(), "月统计：计算所选年月的收入、支出和盈余"},
+                                           {s->yearButton(), "年统计：计算所选年份的收入、支出和盈余"}}) {
+            QCOMPARE(nameOf(button), QStringLiteral("确定"));
+            QCOMPARE(spoken(button)->text(QAccessible::Description), QString::fromUtf8(description));
+            QCOMPARE(spoken(button)->role(), QAccessible::Button);
+        }
         for (auto [field, name] : {std::pair{s->monthYearField(), "年"}, {s->monthField(), "月"}, {s->yearField(), "年"}}) {
             field->setFocus();
             QCOMPARE(nameOf(QApplication::focusWidget()), QString::fromUtf8(name));
@@ -303,6 +308,65 @@ private slots:
         const QStringList order = childOrder(s->findChild<QGroupBox *>("RzGroupBox7"));
         for (auto [caption, result] : {std::pair{"Label15", "m1"}, {"Label16", "m2"}, {"Label17", "m3"}})
             QCOMPARE(order.indexOf(QLatin1String(result)), order.indexOf(QLatin1String(caption)) + 1);
+    }
+
+    // A result whose sum left entries out carries the note as its
+    // description, in words that stand alone, and the note labels it; the
+    // note goes by its own text. A complete result has no description.
+    void statisticsNotes_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("results");
+        QTest::addColumn<QStringList>("notes");
+        const QString incomeAmount = QStringLiteral("不含 1 条金额无法识别的记录，已在“收入进帐”页的列表中标红");
+        const QString expenseDate = QStringLiteral("不含 1 条日期无法识别的记录，已在“消费记账”页的列表中标红");
+        QTest::newRow("总账统计") << "Button3" << QStringList{"l1", "l2", "l3"}
+                              << QStringList{incomeAmount, QString(), QStringLiteral("盈余没有算入 1 条无法识别的记录：收入 1 条")};
+        QTest::newRow("月统计") << "Button1" << QStringList{"m1", "m2", "m3"}
+                             << QStringList{incomeAmount, expenseDate,
+                                            QStringLiteral("盈余没有算入 2 条无法识别的记录：收入 1 条、支出 1 条")};
+        QTest::newRow("年统计") << "Button2" << QStringList{"y1", "y2", "y3"}
+                             << QStringList{incomeAmount, expenseDate,
+                                            QStringLiteral("盈余没有算入 2 条无法识别的记录：收入 1 条、支出 1 条")};
+    }
+    void statisticsNotes()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, results);
+        QFETCH(QStringList, notes);
+        LedgerFixture fixture;
+        fixture.addIncome(100, "2024-03-01", "工资", QVariant());
+        fixture.addIncome("abc", "2024-03-02", "奖金", QVariant());
+        fixture.addExpense(30, "2024-03-02", "书", QVariant());
+        fixture.addExpense(5, "三月", "书", QVariant());
+        MainWindow form(optionsFor(fixture));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.pages->setCurrentWidget(form.statisticsPage);
+        StatisticsPage *s = form.statisticsPage;
+        s->findChild<QPushButton *>(button)->setFocus();
+        press(Qt::Key_Return);
+
+        for (int r = 0; r < 3; ++r) {
+            auto *result = s->findChild<QLabel *>(results[r]);
+            QAccessibleInterface *heard = spoken(result);
+            QVERIFY2(!result->text().isEmpty(), qPrintable(results[r]));
+            QCOMPARE(heard->text(QAccessible::Description), notes[r]);
+            auto *note = s->findChild<QLabel *>(results[r] + QStringLiteral("Note"));
+            QCOMPARE(note->isVisible(), !notes[r].isEmpty());
+            if (notes[r].isEmpty())
+                continue;
+            // On screen the note stands in brackets beside its result.
+            QCOMPARE(note->text(), QStringLiteral("（") + notes[r] + QStringLiteral("）"));
+            QCOMPARE(nameOf(note), note->text());
+            QList<QObject *> labels;
+            for (const auto &relation : heard->relations(QAccessible::Label))
+                labels << relation.first->object();
+            QVERIFY2(labels.contains(note), qPrintable(results[r]));
+            const auto labelled = spoken(note)->relations(QAccessible::Labelled);
+            QCOMPARE(labelled.size(), 1);
+            QCOMPARE(labelled.first().first->object(), result);
+        }
     }
 
     // The drop-downs, while open, hang in the window's accessible tree
