@@ -2,8 +2,10 @@
 // AT-SPI: names, roles, values, reading order) and the paths a keyboard
 // user takes: an income entry from the menu to the file, a statistics
 // press, and the grid's keys.
+#include "aboutwindow.h"
 #include "calculatorpopup.h"
 #include "calendarpopup.h"
+#include "chartspage.h"
 #include "dbcalcedit.h"
 #include "dbdateedit.h"
 #include "dbgrid.h"
@@ -19,6 +21,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QChartView>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
@@ -29,6 +32,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -367,6 +371,112 @@ private slots:
             QCOMPARE(labelled.size(), 1);
             QCOMPARE(labelled.first().first->object(), result);
         }
+    }
+
+    // The About window is a dialog named by its caption, its pictures
+    // pictures that say what they show, and every text is heard.
+    void aboutTree()
+    {
+        AboutWindow about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QAccessibleInterface *window = spoken(&about);
+        QCOMPARE(window->role(), QAccessible::Dialog);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("关于Tindrel"));
+        for (QLabel *picture : {about.productPicture, about.makerPicture}) {
+            QCOMPARE(spoken(picture)->role(), QAccessible::Graphic);
+            QVERIFY2(nameOf(picture).startsWith(QStringLiteral("像素画：")), qPrintable(nameOf(picture)));
+        }
+        QVERIFY(nameOf(about.productPicture) != nameOf(about.makerPicture));
+        QStringList heard;
+        walk(window, [&](QAccessibleInterface *i) { heard << i->text(QAccessible::Name); });
+        for (QLabel *label : {about.productName, about.editionLabel, about.versionLabel, about.sponsorLabel, about.makerLabel})
+            QVERIFY2(heard.contains(label->text()), qPrintable(label->text()));
+        QCOMPARE(nameOf(about.visitButton), QStringLiteral("访问我们"));
+    }
+
+    // The page 图表: its fields go by their labels; each chart is named by
+    // what it shows, with its note as description, and its values can be
+    // heard cell by cell in the table beside it, which Tab reaches.
+    void chartsTree_data()
+    {
+        QTest::addColumn<int>("chart");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("每月收支") << int(ChartsPage::ByMonth)
+                              << "2024年 每月收支：全年收入 1700.8，支出 430，盈余 1270.8"
+                              << QStringList{"月份", "收入", "支出", "盈余"} << 13 << 2
+                              << QStringList{"3月", "1700.5", "350", "1350.5"};
+        QTest::newRow("按项目") << int(ChartsPage::ByItem) << "2024年3月 支出按项目：1 个项目，合计 350，最多的是“房租” 350"
+                             << QStringList{"项目", "笔数", "金额"} << 2 << 0 << QStringList{"房租", "1", "350"};
+        QTest::newRow("历年收支") << int(ChartsPage::ByYear) << "历年收支：2023年至2024年，收入合计 1700.8，支出合计 442.34"
+                              << QStringList{"年份", "收入", "支出", "盈余"} << 2 << 0
+                              << QStringList{"2023年", "0", "12.34", "-12.34"};
+    }
+    void chartsTree()
+    {
+        QFETCH(int, chart);
+        QFETCH(QString, summary);
+        QFETCH(QStringList, headers);
+        QFETCH(int, rows);
+        QFETCH(int, row);
+        QFETCH(QStringList, cells);
+        LedgerFixture fixture;
+        fixture.addIncome("1500", "2024-03-02", "工资", "");
+        fixture.addIncome("200.5", "2024-03-20", "奖金", "");
+        fixture.addIncome("0.3", "2024-07-01", "利息", "");
+        fixture.addExpense("350", "2024-03-05", "房租", "");
+        fixture.addExpense("80", "2024-12-31", "餐饮", "");
+        fixture.addExpense("12.34", "2023-05-06", "书", "");
+        fixture.addExpense("1", "", "书", "");
+        MainWindow form(optionsFor(fixture));
+        form.resize(1000, 640);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        ChartsPage *page = form.chartsPage;
+        form.pages->setCurrentWidget(page);
+        page->chartTabs()->setCurrentIndex(chart);
+
+        // The fields, by their labels (the label being the buddy), with
+        // their values as values.
+        for (auto [field, name, value] : {std::tuple<QWidget *, const char *, const char *>{page->yearField(), "年份", "2024 年"},
+                                          {page->monthField(), "月份", "3月"},
+                                          {page->kindField(), "项目图", "支出"}}) {
+            QAccessibleInterface *i = spoken(field);
+            QCOMPARE(i->text(QAccessible::Name), QString::fromUtf8(name));
+            QCOMPARE(i->text(QAccessible::Value), QString::fromUtf8(value));
+            const auto labels = i->relations(QAccessible::Label);
+            QVERIFY(!labels.isEmpty());
+            QCOMPARE(qobject_cast<QLabel *>(labels.first().first->object())->text(), QString::fromUtf8(name));
+        }
+
+        QChartView *view = page->view(ChartsPage::Chart(chart));
+        QCOMPARE(nameOf(view), summary);
+        QCOMPARE(spoken(view)->text(QAccessible::Description), QStringLiteral("注意：1 条记录的日期为空或无法识别，不属于任何年月，未计入。"));
+
+        QTableView *table = page->table(ChartsPage::Chart(chart));
+        QVERIFY(table->isVisible());
+        page->yearField()->setFocus(Qt::TabFocusReason);
+        QVERIFY(tabTo(table));
+        QAccessibleInterface *heard = spoken(table);
+        QCOMPARE(heard->role(), QAccessible::Table);
+        QCOMPARE(heard->text(QAccessible::Name), page->chartTabs()->tabText(chart) + QStringLiteral("的数值"));
+        QAccessibleTableInterface *grid = heard->tableInterface();
+        QCOMPARE(grid->rowCount(), rows);
+        QCOMPARE(grid->columnCount(), headers.size());
+        for (int c = 0; c < headers.size(); ++c) {
+            QCOMPARE(grid->columnDescription(c), headers[c]);
+            QCOMPARE(grid->cellAt(row, c)->text(QAccessible::Name), cells[c]);
+        }
+        // The table follows the chart.
+        fixture.addExpense("20", "2024-03-06", "房租", "");
+        fixture.addExpense("20", "2023-03-06", "书", "");
+        form.connection->announceChange({QStringLiteral("expen")});
+        QTRY_VERIFY(nameOf(view) != summary);
+        QVERIFY(grid->cellAt(row, headers.size() - 1)->text(QAccessible::Name) != cells.last());
     }
 
     // The drop-downs, while open, hang in the window's accessible tree

@@ -212,6 +212,73 @@ QString itemTip(const ItemTotals &totals, int index)
     return tip;
 }
 
+QString monthSummary(const MonthTotals &totals)
+{
+    const QString title = QStringLiteral("%1 每月收支").arg(periodText(totals.year, 0));
+    if (totals.isEmpty())
+        return title + QStringLiteral("：没有收支记录");
+    const Total in = totals.incomeOfYear(), out = totals.expenseOfYear();
+    return title + QStringLiteral("：全年收入 %1，支出 %2，盈余 %3").arg(in.shown(), out.shown(), (in - out).shown());
+}
+
+QString itemSummary(const ItemTotals &totals)
+{
+    const QString kind = totals.kind == Kind::Income ? IncomeName : ExpenseName;
+    const QString title = QStringLiteral("%1 %2按项目").arg(periodText(totals.year, totals.month), kind);
+    if (totals.items.isEmpty())
+        return title + QStringLiteral("：没有%1记录").arg(kind);
+    qsizetype count = totals.items.size();
+    if (totals.items.last().isRest)
+        count += totals.items.last().restItems - 1;
+    const ItemTotal &largest = totals.items.first();
+    return title + QStringLiteral("：%1 个项目，合计 %2，最多的是“%3” %4")
+                       .arg(count)
+                       .arg(totals.total.shown(), itemLabel(largest), largest.total.shown());
+}
+
+QString yearSummary(const YearTotals &totals)
+{
+    if (totals.years.isEmpty())
+        return QStringLiteral("历年收支：账本中还没有收支记录");
+    Total in, out;
+    for (const YearTotal &y : totals.years) {
+        in = in + y.income;
+        out = out + y.expense;
+    }
+    const int first = totals.years.first().year, last = totals.years.last().year;
+    const QString years = first == last ? periodText(first, 0)
+                                        : QStringLiteral("%1至%2").arg(periodText(first, 0), periodText(last, 0));
+    return QStringLiteral("历年收支：%1，收入合计 %2，支出合计 %3").arg(years, in.shown(), out.shown());
+}
+
+Table monthTable(const MonthTotals &totals)
+{
+    Table table{{QStringLiteral("月份"), IncomeName, ExpenseName, SurplusName}, {}};
+    for (int m = 0; m < 12; ++m)
+        table.rows << QStringList{QStringLiteral("%1月").arg(m + 1), totals.income[std::size_t(m)].shown(),
+                                  totals.expense[std::size_t(m)].shown(), totals.surplus(m).shown()};
+    table.rows << QStringList{QStringLiteral("全年"), totals.incomeOfYear().shown(), totals.expenseOfYear().shown(),
+                              (totals.incomeOfYear() - totals.expenseOfYear()).shown()};
+    return table;
+}
+
+Table itemTable(const ItemTotals &totals)
+{
+    Table table{{QStringLiteral("项目"), QStringLiteral("笔数"), QStringLiteral("金额")}, {}};
+    for (const ItemTotal &i : totals.items)
+        table.rows << QStringList{itemLabel(i), QString::number(i.entries), i.total.shown()};
+    table.rows << QStringList{QStringLiteral("合计"), QString(), totals.total.shown()};
+    return table;
+}
+
+Table yearTable(const YearTotals &totals)
+{
+    Table table{{QStringLiteral("年份"), IncomeName, ExpenseName, SurplusName}, {}};
+    for (const YearTotal &y : totals.years)
+        table.rows << QStringList{periodText(y.year, 0), y.income.shown(), y.expense.shown(), y.surplus().shown()};
+    return table;
+}
+
 void render(QChart *chart, QPainter *painter, const QRectF &target)
 {
     QGraphicsScene scene;
