@@ -13,6 +13,9 @@ class QRectF;
 // The three charts of the ledger, made from the exact sums of Aggregates.
 // Bar heights are doubles; every figure a user reads (the tooltips, the
 // report's tables) comes from the exact totals, in the general number format.
+// The value axis reads "1,500,000 元" (thousands grouped, the unit), and a
+// bar that is not zero but too short to be seen beside large ones has its
+// exact amount written beside it (a QGraphicsSimpleTextItem of the chart).
 // Texts that come from the ledger (item names) are escaped, since Qt Charts
 // shows its labels as rich text.
 namespace LedgerCharts {
