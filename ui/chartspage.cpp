@@ -29,6 +29,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -154,6 +155,7 @@ ChartsPage::ChartsPage(LedgerConnection *connection, const QDate &today, QWidget
         table->verticalHeader()->hide();
         table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
         table->setAccessibleName(titles[c] + QStringLiteral("的数值"));
+        table->installEventFilter(this);
         split->addWidget(view);
         split->addWidget(table);
         split->setStretchFactor(0, 1);
@@ -200,6 +202,22 @@ ChartsPage::ChartsPage(LedgerConnection *connection, const QDate &today, QWidget
     connect(m_printAction, &QAction::triggered, this, &ChartsPage::printReport);
     connect(m_savePdfAction, &QAction::triggered, this, &ChartsPage::saveReport);
     connect(m_connection, &LedgerConnection::changed, this, &ChartsPage::ledgerChanged);
+}
+
+bool ChartsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // In a window too small for the page, the scroll area around the pages
+    // would bring only the table's current cell into view: the whole table
+    // comes into view when it takes the focus.
+    auto *table = qobject_cast<QTableView *>(watched);
+    if (event->type() == QEvent::FocusIn && table)
+        for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                const QPoint centre = table->mapTo(area->widget(), table->rect().center());
+                area->ensureVisible(centre.x(), centre.y(), table->width() / 2 + 1, table->height() / 2 + 1);
+                break;
+            }
+    return QWidget::eventFilter(watched, event);
 }
 
 int ChartsPage::year() const { return m_year->value(); }
