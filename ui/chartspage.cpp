@@ -1,6 +1,7 @@
 #include "chartspage.h"
 
 #include "errorreport.h"
+#include "filedialogs.h"
 #include "ledgerconnection.h"
 #include "ledgercharts.h"
 #include "ledgererror.h"
@@ -16,7 +17,6 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QCursor>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QHBoxLayout>
@@ -406,8 +406,8 @@ void ChartsPage::askExport()
 {
     const QString name = QStringLiteral("%1.png").arg(m_tabs->tabText(m_tabs->currentIndex()));
     QString filter;
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出图片"), name,
-                                                QStringLiteral("PNG 图片 (*.png);;SVG 矢量图 (*.svg)"), &filter);
+    QString path = FileDialogs::saveFile(this, FileDialogs::Kind::Picture, QStringLiteral("导出图片"), name,
+                                         QStringLiteral("PNG 图片 (*.png);;SVG 矢量图 (*.svg)"), &filter);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
@@ -440,8 +440,8 @@ void ChartsPage::printReport()
 void ChartsPage::saveReport()
 {
     const QString name = QStringLiteral("收支报表 %1.pdf").arg(LedgerCharts::periodText(year(), month()));
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("报表另存为 PDF"), name,
-                                                QStringLiteral("PDF 文件 (*.pdf)"));
+    QString path = FileDialogs::saveFile(this, FileDialogs::Kind::Report, QStringLiteral("报表另存为 PDF"), name,
+                                         QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

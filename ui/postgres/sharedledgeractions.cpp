@@ -2,6 +2,7 @@
 
 #include "connectdialog.h"
 #include "errorreport.h"
+#include "filedialogs.h"
 #include "ledgerconnection.h"
 #include "ledgererror.h"
 #include "ledgermove.h"
@@ -17,7 +18,6 @@
 #include <QProgressDialog>
 #include <QTimer>
 #include <QtConcurrent>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -231,9 +231,9 @@ bool copyFromServer(MainWindow *form, const QString &givenPath, const QString &g
         return false;
     QString path = givenPath;
     if (path.isEmpty())
-        path = QFileDialog::getSaveFileName(form, QStringLiteral("复制为本地账本"), QStringLiteral("共享账本的副本.mdb"),
-                                            QStringLiteral("账本 (*.mdb);;所有文件 (*)"), nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
+        path = FileDialogs::saveFile(form, FileDialogs::Kind::Ledger, QStringLiteral("复制为本地账本"),
+                                     QStringLiteral("共享账本的副本.mdb"), QStringLiteral("账本 (*.mdb);;所有文件 (*)"),
+                                     nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return false;
     return runCopy(
