@@ -12,6 +12,8 @@
 #include "dbnavigator.h"
 #include "gridmodel.h"
 #include "groupbybox.h"
+#include "gridview.h"
+#include "gridviewaccessible.h"
 #include "ledgerfixture.h"
 #include "ledgerpage.h"
 #include "mainwindow.h"
@@ -219,6 +221,14 @@ private slots:
             QCOMPARE(i->text(QAccessible::Name), e.name);
             QCOMPARE(i->role(), e.role);
         }
+        // The navigator's picture buttons: named by their hints, described
+        // by what they do, never by the name again (a reader says both).
+        for (DbNavigator::Button b : {DbNavigator::Insert, DbNavigator::Delete, DbNavigator::Post, DbNavigator::Cancel}) {
+            QAccessibleInterface *button = spoken(p->navigator()->button(b));
+            const QString name = button->text(QAccessible::Name), description = button->text(QAccessible::Description);
+            QVERIFY2(!description.isEmpty() && description != name && !description.startsWith(name),
+                     qPrintable(name + QLatin1Char('/') + description));
+        }
         // The month box: the focus is on its line, which goes by "月".
         QWidget *month = p->monthField();
         month->setFocus();
@@ -272,6 +282,115 @@ private slots:
         // Grouped, the strip reads its columns.
         p->grid()->groupBy(1);
         QCOMPARE(nameOf(p->grid()->groupByBox()), QStringLiteral("分组: ") + itemName);
+    }
+
+    // The grouped list, as a screen reader walks it: named as the flat one
+    // is; the headers of the columns shown; each group row one cell across
+    // them, expandable; each entry a cell per shown column, none for the
+    // grouped column hidden on screen; every cell with a place on screen.
+    // Focus and selection events name the cell they are about.
+    void groupedListTree_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<QStringList>("rows"); // each row's cells, joined by '|'
+        QTest::newRow("income") << 0 << QStringList{"本次进帐", "进帐时间", "备注"}
+                                << QStringList{"进帐项 : 工资  (2 条，合计 1800)", "1500|2024-02-03|二月", "300|2024-02-20|",
+                                               "进帐项 : 奖金  (1 条，合计 200.5)", "200.5|2024-02-10|"};
+        QTest::newRow("expense") << 1 << QStringList{"消费金额", "消费日期", "备注"}
+                                 << QStringList{"消费项 : 书  (1 条，合计 350)", "350|2024-02-11|"};
+    }
+    void groupedListTree()
+    {
+        QFETCH(int, page);
+        QFETCH(QStringList, headers);
+        QFETCH(QStringList, rows);
+        LedgerFixture fixture;
+        fixture.addIncome(1500, "2024-02-03", "工资", "二月");
+        fixture.addIncome(200.5, "2024-02-10", "奖金", QVariant());
+        fixture.addIncome(300, "2024-02-20", "工资", QVariant());
+        fixture.addExpense(350, "2024-02-11", "书", QVariant());
+        MainWindow form(optionsFor(fixture));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.pages->setCurrentIndex(page);
+        LedgerPage *p = page == 0 ? form.incomePage : form.expensePage;
+        DbGrid *grid = p->grid();
+        grid->groupBy(1);
+        grid->expandAll();
+        QAbstractItemView *view = grid->view();
+        QVERIFY(view == grid->treeView());
+        QAccessibleInterface *tree = spoken(view);
+        QCOMPARE(tree->role(), QAccessible::Tree);
+        QCOMPARE(tree->text(QAccessible::Name), p->design().listBoxCaption);
+
+        QAccessibleTableInterface *table = tree->tableInterface();
+        QVERIFY(table);
+        QCOMPARE(table->columnCount(), headers.size());
+        QCOMPARE(table->rowCount(), rows.size());
+        QCOMPARE(tree->childCount(), headers.size() + [&] {
+            int cells = 0;
+            for (const QString &r : rows)
+                cells += int(r.split('|').size());
+            return cells;
+        }());
+        for (int c = 0; c < headers.size(); ++c) {
+            QCOMPARE(tree->child(c)->role(), QAccessible::ColumnHeader);
+            QCOMPARE(tree->child(c)->text(QAccessible::Name), headers[c]);
+            QCOMPARE(table->columnDescription(c), headers[c]);
+        }
+        const QRect onScreen(view->viewport()->mapToGlobal(QPoint(0, 0)), view->viewport()->size());
+        int child = int(headers.size());
+        for (int r = 0; r < rows.size(); ++r) {
+            const QStringList cells = rows[r].split('|');
+            for (int c = 0; c < cells.size(); ++c, ++child) {
+                QAccessibleInterface *cell = tree->child(child);
+                QVERIFY(cell);
+                QCOMPARE(cell->role(), QAccessible::TreeItem);
+                QCOMPARE(cell->text(QAccessible::Name), cells[c]);
+                QCOMPARE(tree->indexOfChild(cell), child);
+                QCOMPARE(cell->parent()->object(), view);
+                QVERIFY2(onScreen.intersects(cell->rect()) && !cell->state().invisible, qPrintable(cells[c]));
+                QAccessibleTableCellInterface *place = cell->tableCellInterface();
+                QCOMPARE(place->rowIndex(), r);
+                QCOMPARE(place->columnIndex(), c);
+                QCOMPARE(place->columnExtent(), cells.size() == 1 ? int(headers.size()) : 1);
+                QCOMPARE(table->cellAt(r, c), cell);
+                QCOMPARE(cell->state().expandable, cells.size() == 1);
+            }
+            if (cells.size() == 1) // every column of a group row is its one cell
+                QCOMPARE(table->cellAt(r, int(headers.size()) - 1), tree->child(child - 1));
+        }
+
+        // A group folds by its action, and the rows follow.
+        QAccessibleInterface *firstGroup = tree->child(int(headers.size()));
+        QVERIFY(firstGroup->state().expanded);
+        firstGroup->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(firstGroup->state().collapsed);
+        int entriesOfFirst = 0;
+        while (entriesOfFirst + 1 < rows.size() && rows[entriesOfFirst + 1].contains('|'))
+            ++entriesOfFirst;
+        QCOMPARE(table->rowCount(), rows.size() - entriesOfFirst);
+        firstGroup->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(table->rowCount(), rows.size());
+
+        // The focus on an entry's cell: the child the focus event names
+        // (GridViewAccessible::childIndex, as GridView sends it) is that cell,
+        // and so is the tree's focus child.
+        view->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return view->hasFocus(); }));
+        const QModelIndex entry = view->model()->index(0, 2, view->model()->index(0, 0));
+        view->setCurrentIndex(entry);
+        QAccessibleInterface *heard = tree->child(GridViewAccessible::childIndex(grid->treeView(), entry));
+        QVERIFY(heard);
+        QCOMPARE(heard->text(QAccessible::Name), entry.data().toString());
+        const QModelIndex group = view->model()->index(0, 3);
+        heard = tree->child(GridViewAccessible::childIndex(grid->treeView(), group));
+        QVERIFY(heard);
+        QCOMPARE(heard->text(QAccessible::Name), group.siblingAtColumn(0).data().toString());
+        QVERIFY(tree->focusChild());
+        QCOMPARE(tree->focusChild()->text(QAccessible::Name), entry.data().toString());
+        QVERIFY(tree->focusChild()->state().focused);
     }
 
     // The statistics page: the fields by their words, each "确定" by its
