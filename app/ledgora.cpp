@@ -9,6 +9,7 @@
 #include "program.h"
 #include "programicon.h"
 #include "programsettings.h"
+#include "programname.h"
 #include "startoptions.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -25,7 +27,7 @@ const QCommandLineOption &importOption()
 {
     static const QCommandLineOption o(QStringLiteral("import"),
                                       QStringLiteral("导入一份账单（支付宝、微信支付或 CSV、Excel 文件），不打开窗口。"),
-                                      QStringLiteral("STATEMENT"));
+                                      QStringLiteral("账单"));
     return o;
 }
 
@@ -41,6 +43,76 @@ QString ledgerFor(const StartOptions &start)
     return place.filePath();
 }
 
+// Every option of the program, for reading the command line and for --help.
+void describeOptions(QCommandLineParser &parser)
+{
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.setApplicationDescription(CommandLine::helpText());
+    addStartOptions(parser);
+    parser.addOption(importOption());
+}
+
+// Whether `argument` is one of the options QGuiApplication and QApplication
+// take for themselves (-platform, -style, ...), with one dash or two.
+bool isWindowSystemOption(QString argument)
+{
+    static const QStringList names{
+        QStringLiteral("platform"),   QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),     QStringLiteral("qwindowgeometry"),    QStringLiteral("geometry"),
+        QStringLiteral("qwindowicon"), QStringLiteral("icon"),              QStringLiteral("qwindowtitle"),
+        QStringLiteral("title"),      QStringLiteral("reverse"),            QStringLiteral("session"),
+        QStringLiteral("display"),    QStringLiteral("name"),               QStringLiteral("style"),
+        QStringLiteral("stylesheet"), QStringLiteral("widgetcount"),        QStringLiteral("nograb"),
+        QStringLiteral("dograb"),     QStringLiteral("qmljsdebugger"),
+    };
+    if (!argument.startsWith(QLatin1Char('-')))
+        return false;
+    argument.remove(0, argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    return names.contains(argument.section(QLatin1Char('='), 0, 0));
+}
+
+// --help, --help-all, --version and a command line the program cannot read
+// need no window, and so no display: they are answered in a
+// QCoreApplication, in Chinese (Qt's own lines from Qt's Chinese
+// translation, which must be installed before the parser takes its texts).
+// Returns the exit status (a wrong command line: 1, or 2 for --import, as
+// for its other refusals), or nothing when the command line asks for
+// something else. A command line with an option of the window system is
+// read once the window system has taken its options.
+std::optional<int> answerAboutProgram(int argc, char *argv[], const QStringList &arguments)
+{
+    QCommandLineParser asked;
+    describeOptions(asked);
+    const bool parsed = asked.parse(arguments);
+    const bool aboutProgram = asked.isSet(QStringLiteral("help")) || asked.isSet(QStringLiteral("help-all"))
+                              || asked.isSet(QStringLiteral("version"));
+    if ((parsed && !aboutProgram) || std::any_of(arguments.begin() + 1, arguments.end(), isWindowSystemOption))
+        return std::nullopt;
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Ledgora"));
+    QCoreApplication::setApplicationVersion(programVersion());
+    installChineseTranslation();
+    QCommandLineParser parser;
+    describeOptions(parser);
+    QTextStream out(stdout), err(stderr);
+    if (!parser.parse(QCoreApplication::arguments())) {
+        const bool importing = std::any_of(arguments.begin(), arguments.end(),
+                                           [](const QString &a) { return a.startsWith(QLatin1String("--import")); });
+        err << parser.errorText() << Qt::endl;
+        if (importing)
+            err << parser.helpText();
+        return importing ? 2 : 1;
+    }
+    // Each prints the help and ends the program with 0.
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp();
+    if (parser.isSet(QStringLiteral("help-all")))
+        parser.process(application);
+    out << QStringLiteral("%1 家庭记账，版本 %2").arg(programName(), programVersion()) << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -50,17 +122,16 @@ int main(int argc, char *argv[])
         return *status;
     if (const auto status = CommandLine::run(argc, argv))
         return *status;
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.setApplicationDescription(CommandLine::helpText());
-    addStartOptions(parser);
-    parser.addOption(importOption());
-
-    // A statement is imported without a window, and so without a display:
-    // that is decided before an application object is made.
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    if (const auto status = answerAboutProgram(argc, argv, arguments))
+        return *status;
+    QCommandLineParser parser;
+    describeOptions(parser);
+
+    // A statement is imported without a window, and so without a display:
+    // that is decided before an application object is made.
     const bool parsed = parser.parse(arguments);
     const bool importing = std::any_of(arguments.begin(), arguments.end(),
                                        [](const QString &a) { return a.startsWith(QLatin1String("--import")); });

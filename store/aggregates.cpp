@@ -120,13 +120,16 @@ private:
 };
 
 // The grouped part of a statement over one table: kind, key, sum, entries,
-// unreadable amounts. `key` is an expression over the date that is NULL
-// exactly when the date cannot be read, so the NULL group counts those.
+// unreadable amounts, amounts present (not NULL; those sum() adds are the
+// present ones less the unreadable ones). `key` is an expression over the
+// date that is NULL exactly when the date cannot be read, so the NULL group
+// counts those.
 QByteArray groupedSelect(const TableColumns &t, int kind, const QByteArray &key, const QByteArray &where)
 {
     const QByteArray amount = QByteArray(t.amount);
     return "SELECT " + QByteArray::number(kind) + ", " + key + " AS k, sum(" + amount + "), count(*), count(CASE WHEN unreadable_amount(" + amount
-           + ") THEN 1 END) FROM " + t.table + (where.isEmpty() ? QByteArray() : " WHERE " + where) + " GROUP BY k";
+           + ") THEN 1 END), count(" + amount + ") FROM " + t.table + (where.isEmpty() ? QByteArray() : " WHERE " + where)
+           + " GROUP BY k";
 }
 
 // A function's argument read as the store reads a stored amount (the
@@ -319,14 +322,15 @@ void readKeySums(Query &q, Take take)
 // The same sums on a ledger kept on a server, where the SQLite functions
 // key_sums() and unreadable_amount() do not exist: a plain GROUP BY per
 // table, through the connection's back end, giving the rows "kind, key,
-// sum, entries, unreadable" (the amounts are exact NUMERICs there, so none
-// is unreadable). `key` and `where` are written with "%d" for the date and
-// "%i" for the item; parameters are named.
+// sum, entries, amounts" (the amounts are exact NUMERICs there, so none
+// is unreadable and every one present is added). `key` and `where` are
+// written with "%d" for the date and "%i" for the item; parameters are named.
 struct ServerRow {
     Kind kind;
     CellView key;
     Total total;
     qint64 entries;
+    qint64 amounts;
 };
 
 template <typename Take>
@@ -342,7 +346,7 @@ void serverSums(LedgerConnection &connection, const QList<Kind> &kinds, const QB
             e->replace("%i", t.item);
         }
         sql += (sql.isEmpty() ? "" : " UNION ALL ") + QByteArray("SELECT ") + (kind == Kind::Income ? "0" : "1")
-               + " AS kind, " + k + " AS k, sum(" + t.amount + "), count(*) FROM " + t.table
+               + " AS kind, " + k + " AS k, sum(" + t.amount + "), count(*), count(" + t.amount + ") FROM " + t.table
                + (w.isEmpty() ? QByteArray() : " WHERE " + w) + " GROUP BY 2";
     }
     std::vector<LedgerBackend::Field> fields;
@@ -350,7 +354,7 @@ void serverSums(LedgerConnection &connection, const QList<Kind> &kinds, const QB
     StoreInternal::backend(connection).read(QString::fromUtf8(sql), parameters, fields, rows);
     for (int r = 0; r < rows.rowCount(); ++r) {
         ServerRow row{rows.cell(r, 0).integer() == 0 ? Kind::Income : Kind::Expense, rows.cell(r, 1), {},
-                      rows.cell(r, 3).integer()};
+                      rows.cell(r, 3).integer(), rows.cell(r, 4).integer()};
         const CellView sum = rows.cell(r, 2);
         if (!sum.isNull()
             && !readTotal(reinterpret_cast<const unsigned char *>(sum.bytes.data()), int(sum.bytes.size()), row.total.units))
@@ -446,7 +450,7 @@ ItemTotals byItem(LedgerConnection &connection, Kind kind, int year, int month, 
                        ItemTotal item;
                        item.item = row.key.toVariant().toString();
                        item.total = row.total;
-                       item.entries = row.entries;
+                       item.entries = row.amounts;
                        result.total = result.total + item.total;
                        items.append(item);
                    });
@@ -471,7 +475,7 @@ ItemTotals byItem(LedgerConnection &connection, Kind kind, int year, int month, 
         ItemTotal item;
         item.item = q.text(1);
         item.total = q.total(2);
-        item.entries = q.count(3);
+        item.entries = q.count(5) - q.count(4);
         result.unreadable.amounts += q.count(4);
         result.total = result.total + item.total;
         items.append(item);

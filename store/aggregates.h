@@ -74,6 +74,8 @@ struct MonthTotals {
 struct ItemTotal {
     QString item;      // as stored; empty for entries without an item
     Total total;
+    // The entries `total` adds up: not those without an amount, nor those
+    // whose amount the store cannot read (which Unreadable counts).
     qint64 entries = 0;
     // The "其他" bar: the items after the top ones, `restItems` of them.
     bool isRest = false;

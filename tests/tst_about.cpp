@@ -5,6 +5,8 @@
 #include "makersite.h"
 #include "mainwindow.h"
 #include "aboutwindow.h"
+#include "programname.h"
+#include "screenshotmain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -102,6 +104,18 @@ public slots:
 
 class TestAbout : public QObject {
     Q_OBJECT
+
+public:
+    // For `--screenshots FOLDER` under a real display (scripts/screenshots):
+    // the About window as the menu shows it.
+    void saveScreenshots(const QString &folder)
+    {
+        Program program;
+        program.chooseAbout();
+        QVERIFY(QTest::qWaitForWindowExposed(&program.about));
+        QTest::qWait(200);
+        program.about.grab().scaled(program.about.size() * 2).save(folder + QStringLiteral("/about.png"));
+    }
 
 private slots:
     // Must run first, before any main window has set up the font fallback.
@@ -202,6 +216,24 @@ private slots:
         } else {
             QVERIFY(control->width() >= metrics.horizontalAdvance(text));
         }
+    }
+
+    // The version beside the edition, on the window's own line, covering
+    // no other text.
+    void showsVersion()
+    {
+        Program program;
+        program.chooseAbout();
+        auto *version = program.about.findChild<QLabel *>(QStringLiteral("versionLabel"));
+        QVERIFY(version);
+        QVERIFY(version->isVisible());
+        QCOMPARE(version->text(), QStringLiteral("版本 ") + programVersion());
+        QCOMPARE(version->y(), program.about.editionLabel->y());
+        QVERIFY(version->width() >= QFontMetrics(version->font()).horizontalAdvance(version->text()));
+        QVERIFY(program.about.rect().contains(version->geometry()));
+        for (QWidget *other : program.about.findChildren<QWidget *>())
+            if (other != version)
+                QVERIFY2(!other->geometry().intersects(version->geometry()), qPrintable(other->objectName()));
     }
 
     void pictures_data()
@@ -338,5 +370,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestAbout)
+LEDGORA_TEST_MAIN_WITH_SCREENSHOTS(TestAbout)
 #include "tst_about.moc"

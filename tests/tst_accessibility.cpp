@@ -2,14 +2,18 @@
 // AT-SPI: names, roles, values, reading order) and the paths a keyboard
 // user takes: an income entry from the menu to the file, a statistics
 // press, and the grid's keys.
+#include "aboutwindow.h"
 #include "calculatorpopup.h"
 #include "calendarpopup.h"
+#include "chartspage.h"
 #include "dbcalcedit.h"
 #include "dbdateedit.h"
 #include "dbgrid.h"
 #include "dbnavigator.h"
 #include "gridmodel.h"
 #include "groupbybox.h"
+#include "gridview.h"
+#include "gridviewaccessible.h"
 #include "ledgerfixture.h"
 #include "ledgerpage.h"
 #include "mainwindow.h"
@@ -19,6 +23,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QChartView>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGroupBox>
@@ -29,6 +34,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -215,6 +221,14 @@ private slots:
             QCOMPARE(i->text(QAccessible::Name), e.name);
             QCOMPARE(i->role(), e.role);
         }
+        // The navigator's picture buttons: named by their hints, described
+        // by what they do, never by the name again (a reader says both).
+        for (DbNavigator::Button b : {DbNavigator::Insert, DbNavigator::Delete, DbNavigator::Post, DbNavigator::Cancel}) {
+            QAccessibleInterface *button = spoken(p->navigator()->button(b));
+            const QString name = button->text(QAccessible::Name), description = button->text(QAccessible::Description);
+            QVERIFY2(!description.isEmpty() && description != name && !description.startsWith(name),
+                     qPrintable(name + QLatin1Char('/') + description));
+        }
         // The month box: the focus is on its line, which goes by "月".
         QWidget *month = p->monthField();
         month->setFocus();
@@ -270,8 +284,118 @@ private slots:
         QCOMPARE(nameOf(p->grid()->groupByBox()), QStringLiteral("分组: ") + itemName);
     }
 
-    // The statistics page: the fields by their words, the two "确定" told
-    // apart, and each result read with its caption, caption first.
+    // The grouped list, as a screen reader walks it: named as the flat one
+    // is; the headers of the columns shown; each group row one cell across
+    // them, expandable; each entry a cell per shown column, none for the
+    // grouped column hidden on screen; every cell with a place on screen.
+    // Focus and selection events name the cell they are about.
+    void groupedListTree_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<QStringList>("rows"); // each row's cells, joined by '|'
+        QTest::newRow("income") << 0 << QStringList{"本次进帐", "进帐时间", "备注"}
+                                << QStringList{"进帐项 : 工资  (2 条，合计 1800)", "1500|2024-02-03|二月", "300|2024-02-20|",
+                                               "进帐项 : 奖金  (1 条，合计 200.5)", "200.5|2024-02-10|"};
+        QTest::newRow("expense") << 1 << QStringList{"消费金额", "消费日期", "备注"}
+                                 << QStringList{"消费项 : 书  (1 条，合计 350)", "350|2024-02-11|"};
+    }
+    void groupedListTree()
+    {
+        QFETCH(int, page);
+        QFETCH(QStringList, headers);
+        QFETCH(QStringList, rows);
+        LedgerFixture fixture;
+        fixture.addIncome(1500, "2024-02-03", "工资", "二月");
+        fixture.addIncome(200.5, "2024-02-10", "奖金", QVariant());
+        fixture.addIncome(300, "2024-02-20", "工资", QVariant());
+        fixture.addExpense(350, "2024-02-11", "书", QVariant());
+        MainWindow form(optionsFor(fixture));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.pages->setCurrentIndex(page);
+        LedgerPage *p = page == 0 ? form.incomePage : form.expensePage;
+        DbGrid *grid = p->grid();
+        grid->groupBy(1);
+        grid->expandAll();
+        QAbstractItemView *view = grid->view();
+        QVERIFY(view == grid->treeView());
+        QAccessibleInterface *tree = spoken(view);
+        QCOMPARE(tree->role(), QAccessible::Tree);
+        QCOMPARE(tree->text(QAccessible::Name), p->design().listBoxCaption);
+
+        QAccessibleTableInterface *table = tree->tableInterface();
+        QVERIFY(table);
+        QCOMPARE(table->columnCount(), headers.size());
+        QCOMPARE(table->rowCount(), rows.size());
+        QCOMPARE(tree->childCount(), headers.size() + [&] {
+            int cells = 0;
+            for (const QString &r : rows)
+                cells += int(r.split('|').size());
+            return cells;
+        }());
+        for (int c = 0; c < headers.size(); ++c) {
+            QCOMPARE(tree->child(c)->role(), QAccessible::ColumnHeader);
+            QCOMPARE(tree->child(c)->text(QAccessible::Name), headers[c]);
+            QCOMPARE(table->columnDescription(c), headers[c]);
+        }
+        const QRect onScreen(view->viewport()->mapToGlobal(QPoint(0, 0)), view->viewport()->size());
+        int child = int(headers.size());
+        for (int r = 0; r < rows.size(); ++r) {
+            const QStringList cells = rows[r].split('|');
+            for (int c = 0; c < cells.size(); ++c, ++child) {
+                QAccessibleInterface *cell = tree->child(child);
+                QVERIFY(cell);
+                QCOMPARE(cell->role(), QAccessible::TreeItem);
+                QCOMPARE(cell->text(QAccessible::Name), cells[c]);
+                QCOMPARE(tree->indexOfChild(cell), child);
+                QCOMPARE(cell->parent()->object(), view);
+                QVERIFY2(onScreen.intersects(cell->rect()) && !cell->state().invisible, qPrintable(cells[c]));
+                QAccessibleTableCellInterface *place = cell->tableCellInterface();
+                QCOMPARE(place->rowIndex(), r);
+                QCOMPARE(place->columnIndex(), c);
+                QCOMPARE(place->columnExtent(), cells.size() == 1 ? int(headers.size()) : 1);
+                QCOMPARE(table->cellAt(r, c), cell);
+                QCOMPARE(cell->state().expandable, cells.size() == 1);
+            }
+            if (cells.size() == 1) // every column of a group row is its one cell
+                QCOMPARE(table->cellAt(r, int(headers.size()) - 1), tree->child(child - 1));
+        }
+
+        // A group folds by its action, and the rows follow.
+        QAccessibleInterface *firstGroup = tree->child(int(headers.size()));
+        QVERIFY(firstGroup->state().expanded);
+        firstGroup->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(firstGroup->state().collapsed);
+        int entriesOfFirst = 0;
+        while (entriesOfFirst + 1 < rows.size() && rows[entriesOfFirst + 1].contains('|'))
+            ++entriesOfFirst;
+        QCOMPARE(table->rowCount(), rows.size() - entriesOfFirst);
+        firstGroup->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(table->rowCount(), rows.size());
+
+        // The focus on an entry's cell: the child the focus event names
+        // (GridViewAccessible::childIndex, as GridView sends it) is that cell,
+        // and so is the tree's focus child.
+        view->setFocus();
+        QVERIFY(QTest::qWaitFor([&] { return view->hasFocus(); }));
+        const QModelIndex entry = view->model()->index(0, 2, view->model()->index(0, 0));
+        view->setCurrentIndex(entry);
+        QAccessibleInterface *heard = tree->child(GridViewAccessible::childIndex(grid->treeView(), entry));
+        QVERIFY(heard);
+        QCOMPARE(heard->text(QAccessible::Name), entry.data().toString());
+        const QModelIndex group = view->model()->index(0, 3);
+        heard = tree->child(GridViewAccessible::childIndex(grid->treeView(), group));
+        QVERIFY(heard);
+        QCOMPARE(heard->text(QAccessible::Name), group.siblingAtColumn(0).data().toString());
+        QVERIFY(tree->focusChild());
+        QCOMPARE(tree->focusChild()->text(QAccessible::Name), entry.data().toString());
+        QVERIFY(tree->focusChild()->state().focused);
+    }
+
+    // The statistics page: the fields by their words, each "确定" by its
+    // caption (what voice control is told to press) with its box's question
+    // as its description, and each result read with its caption, caption first.
     void statisticsTree()
     {
         LedgerFixture fixture;
@@ -285,8 +409,12 @@ private slots:
 
         QCOMPARE(s->monthButton()->text(), QStringLiteral("确定"));
         QCOMPARE(s->yearButton()->text(), QStringLiteral("确定"));
-        QCOMPARE(nameOf(s->monthButton()), QStringLiteral("月统计"));
-        QCOMPARE(nameOf(s->yearButton()), QStringLiteral("年统计"));
+        for (auto [button, description] : {std::pair{s->monthButton(), "月统计：计算所选年月的收入、支出和盈余"},
+                                           {s->yearButton(), "年统计：计算所选年份的收入、支出和盈余"}}) {
+            QCOMPARE(nameOf(button), QStringLiteral("确定"));
+            QCOMPARE(spoken(button)->text(QAccessible::Description), QString::fromUtf8(description));
+            QCOMPARE(spoken(button)->role(), QAccessible::Button);
+        }
         for (auto [field, name] : {std::pair{s->monthYearField(), "年"}, {s->monthField(), "月"}, {s->yearField(), "年"}}) {
             field->setFocus();
             QCOMPARE(nameOf(QApplication::focusWidget()), QString::fromUtf8(name));
@@ -303,6 +431,171 @@ private slots:
         const QStringList order = childOrder(s->findChild<QGroupBox *>("RzGroupBox7"));
         for (auto [caption, result] : {std::pair{"Label15", "m1"}, {"Label16", "m2"}, {"Label17", "m3"}})
             QCOMPARE(order.indexOf(QLatin1String(result)), order.indexOf(QLatin1String(caption)) + 1);
+    }
+
+    // A result whose sum left entries out carries the note as its
+    // description, in words that stand alone, and the note labels it; the
+    // note goes by its own text. A complete result has no description.
+    void statisticsNotes_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("results");
+        QTest::addColumn<QStringList>("notes");
+        const QString incomeAmount = QStringLiteral("不含 1 条金额无法识别的记录，已在“收入进帐”页的列表中标红");
+        const QString expenseDate = QStringLiteral("不含 1 条日期无法识别的记录，已在“消费记账”页的列表中标红");
+        QTest::newRow("总账统计") << "Button3" << QStringList{"l1", "l2", "l3"}
+                              << QStringList{incomeAmount, QString(), QStringLiteral("盈余没有算入 1 条无法识别的记录：收入 1 条")};
+        QTest::newRow("月统计") << "Button1" << QStringList{"m1", "m2", "m3"}
+                             << QStringList{incomeAmount, expenseDate,
+                                            QStringLiteral("盈余没有算入 2 条无法识别的记录：收入 1 条、支出 1 条")};
+        QTest::newRow("年统计") << "Button2" << QStringList{"y1", "y2", "y3"}
+                             << QStringList{incomeAmount, expenseDate,
+                                            QStringLiteral("盈余没有算入 2 条无法识别的记录：收入 1 条、支出 1 条")};
+    }
+    void statisticsNotes()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, results);
+        QFETCH(QStringList, notes);
+        LedgerFixture fixture;
+        fixture.addIncome(100, "2024-03-01", "工资", QVariant());
+        fixture.addIncome("abc", "2024-03-02", "奖金", QVariant());
+        fixture.addExpense(30, "2024-03-02", "书", QVariant());
+        fixture.addExpense(5, "三月", "书", QVariant());
+        MainWindow form(optionsFor(fixture));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.pages->setCurrentWidget(form.statisticsPage);
+        StatisticsPage *s = form.statisticsPage;
+        s->findChild<QPushButton *>(button)->setFocus();
+        press(Qt::Key_Return);
+
+        for (int r = 0; r < 3; ++r) {
+            auto *result = s->findChild<QLabel *>(results[r]);
+            QAccessibleInterface *heard = spoken(result);
+            QVERIFY2(!result->text().isEmpty(), qPrintable(results[r]));
+            QCOMPARE(heard->text(QAccessible::Description), notes[r]);
+            auto *note = s->findChild<QLabel *>(results[r] + QStringLiteral("Note"));
+            QCOMPARE(note->isVisible(), !notes[r].isEmpty());
+            if (notes[r].isEmpty())
+                continue;
+            // On screen the note stands in brackets beside its result.
+            QCOMPARE(note->text(), QStringLiteral("（") + notes[r] + QStringLiteral("）"));
+            QCOMPARE(nameOf(note), note->text());
+            QList<QObject *> labels;
+            for (const auto &relation : heard->relations(QAccessible::Label))
+                labels << relation.first->object();
+            QVERIFY2(labels.contains(note), qPrintable(results[r]));
+            const auto labelled = spoken(note)->relations(QAccessible::Labelled);
+            QCOMPARE(labelled.size(), 1);
+            QCOMPARE(labelled.first().first->object(), result);
+        }
+    }
+
+    // The About window is a dialog named by its caption, its pictures
+    // pictures that say what they show, and every text is heard.
+    void aboutTree()
+    {
+        AboutWindow about;
+        about.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&about));
+        QAccessibleInterface *window = spoken(&about);
+        QCOMPARE(window->role(), QAccessible::Dialog);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("关于Tindrel"));
+        for (QLabel *picture : {about.productPicture, about.makerPicture}) {
+            QCOMPARE(spoken(picture)->role(), QAccessible::Graphic);
+            QVERIFY2(nameOf(picture).startsWith(QStringLiteral("像素画：")), qPrintable(nameOf(picture)));
+        }
+        QVERIFY(nameOf(about.productPicture) != nameOf(about.makerPicture));
+        QStringList heard;
+        walk(window, [&](QAccessibleInterface *i) { heard << i->text(QAccessible::Name); });
+        for (QLabel *label : {about.productName, about.editionLabel, about.versionLabel, about.sponsorLabel, about.makerLabel})
+            QVERIFY2(heard.contains(label->text()), qPrintable(label->text()));
+        QCOMPARE(nameOf(about.visitButton), QStringLiteral("访问我们"));
+    }
+
+    // The page 图表: its fields go by their labels; each chart is named by
+    // what it shows, with its note as description, and its values can be
+    // heard cell by cell in the table beside it, which Tab reaches.
+    void chartsTree_data()
+    {
+        QTest::addColumn<int>("chart");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QStringList>("headers");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("每月收支") << int(ChartsPage::ByMonth)
+                              << "2024年 每月收支：全年收入 1700.8，支出 430，盈余 1270.8"
+                              << QStringList{"月份", "收入", "支出", "盈余"} << 13 << 2
+                              << QStringList{"3月", "1700.5", "350", "1350.5"};
+        QTest::newRow("按项目") << int(ChartsPage::ByItem) << "2024年3月 支出按项目：1 个项目，合计 350，最多的是“房租” 350"
+                             << QStringList{"项目", "笔数", "金额"} << 2 << 0 << QStringList{"房租", "1", "350"};
+        QTest::newRow("历年收支") << int(ChartsPage::ByYear) << "历年收支：2023年至2024年，收入合计 1700.8，支出合计 442.34"
+                              << QStringList{"年份", "收入", "支出", "盈余"} << 2 << 0
+                              << QStringList{"2023年", "0", "12.34", "-12.34"};
+    }
+    void chartsTree()
+    {
+        QFETCH(int, chart);
+        QFETCH(QString, summary);
+        QFETCH(QStringList, headers);
+        QFETCH(int, rows);
+        QFETCH(int, row);
+        QFETCH(QStringList, cells);
+        LedgerFixture fixture;
+        fixture.addIncome("1500", "2024-03-02", "工资", "");
+        fixture.addIncome("200.5", "2024-03-20", "奖金", "");
+        fixture.addIncome("0.3", "2024-07-01", "利息", "");
+        fixture.addExpense("350", "2024-03-05", "房租", "");
+        fixture.addExpense("80", "2024-12-31", "餐饮", "");
+        fixture.addExpense("12.34", "2023-05-06", "书", "");
+        fixture.addExpense("1", "", "书", "");
+        MainWindow form(optionsFor(fixture));
+        form.resize(1000, 640);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        ChartsPage *page = form.chartsPage;
+        form.pages->setCurrentWidget(page);
+        page->chartTabs()->setCurrentIndex(chart);
+
+        // The fields, by their labels (the label being the buddy), with
+        // their values as values.
+        for (auto [field, name, value] : {std::tuple<QWidget *, const char *, const char *>{page->yearField(), "年份", "2024 年"},
+                                          {page->monthField(), "月份", "3月"},
+                                          {page->kindField(), "项目图", "支出"}}) {
+            QAccessibleInterface *i = spoken(field);
+            QCOMPARE(i->text(QAccessible::Name), QString::fromUtf8(name));
+            QCOMPARE(i->text(QAccessible::Value), QString::fromUtf8(value));
+            const auto labels = i->relations(QAccessible::Label);
+            QVERIFY(!labels.isEmpty());
+            QCOMPARE(qobject_cast<QLabel *>(labels.first().first->object())->text(), QString::fromUtf8(name));
+        }
+
+        QChartView *view = page->view(ChartsPage::Chart(chart));
+        QCOMPARE(nameOf(view), summary);
+        QCOMPARE(spoken(view)->text(QAccessible::Description), QStringLiteral("注意：1 条记录的日期为空或无法识别，不属于任何年月，未计入。"));
+
+        QTableView *table = page->table(ChartsPage::Chart(chart));
+        QVERIFY(table->isVisible());
+        page->yearField()->setFocus(Qt::TabFocusReason);
+        QVERIFY(tabTo(table));
+        QAccessibleInterface *heard = spoken(table);
+        QCOMPARE(heard->role(), QAccessible::Table);
+        QCOMPARE(heard->text(QAccessible::Name), page->chartTabs()->tabText(chart) + QStringLiteral("的数值"));
+        QAccessibleTableInterface *grid = heard->tableInterface();
+        QCOMPARE(grid->rowCount(), rows);
+        QCOMPARE(grid->columnCount(), headers.size());
+        for (int c = 0; c < headers.size(); ++c) {
+            QCOMPARE(grid->columnDescription(c), headers[c]);
+            QCOMPARE(grid->cellAt(row, c)->text(QAccessible::Name), cells[c]);
+        }
+        // The table follows the chart.
+        fixture.addExpense("20", "2024-03-06", "房租", "");
+        fixture.addExpense("20", "2023-03-06", "书", "");
+        form.connection->announceChange({QStringLiteral("expen")});
+        QTRY_VERIFY(nameOf(view) != summary);
+        QVERIFY(grid->cellAt(row, headers.size() - 1)->text(QAccessible::Name) != cells.last());
     }
 
     // The drop-downs, while open, hang in the window's accessible tree

@@ -496,8 +496,10 @@ private slots:
             QCOMPARE(rendered(byItem(*server, Kind::Income, 2024, month, 3)), rendered(byItem(*file, Kind::Income, 2024, month, 3)));
             QCOMPARE(rendered(byItem(*server, Kind::Expense, 2024, month, 0)), rendered(byItem(*file, Kind::Expense, 2024, month, 0)));
         }
+        // An entry without an amount adds nothing to its item, and is not
+        // one of the entries its sum counts.
         QCOMPARE(rendered(byItem(*server, Kind::Income, 2024, 7, 3)),
-                 (QStringList{"total 8500.3 dates 0", "工资 8500.1 (2)", "奖金 0.2 (1)", "未填金额 0 (1)"}));
+                 (QStringList{"total 8500.3 dates 0", "工资 8500.1 (2)", "奖金 0.2 (1)", "未填金额 0 (0)"}));
     }
 
     void badParameter_data() { backends(); }

@@ -15,10 +15,12 @@
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QDir>
+#include <QGraphicsSimpleTextItem>
 #include <QHorizontalBarSeries>
 #include <QImage>
 #include <QLabel>
@@ -33,6 +35,7 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QSvgRenderer>
+#include <QTableView>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -143,6 +146,7 @@ public:
                 f.addIncome(QString::number(2500 + (i * 53) % 2000), date, i % 2 ? "工资" : "奖金", "");
         }
         f.addExpense("5", "", "餐饮", "");
+        f.addIncome("0.01", "2024-02-10", "利息", ""); // a bar too short to see
         Window w(f);
         w.page->monthField()->setCurrentIndex(0);
         const char *names[] = {"chart-month.png", "chart-item.png", "chart-year.png"};
@@ -151,6 +155,15 @@ public:
             QTest::qWait(100);
             w.form.grab().save(folder + QLatin1Char('/') + QLatin1String(names[c]));
         }
+        // The amount written beside February's income bar, too short to see.
+        QChartView *months = w.view(Chart::ByMonth);
+        for (QGraphicsItem *plate : months->chart()->childItems())
+            for (QGraphicsItem *item : plate->childItems())
+                if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item); text && text->isVisible()) {
+                    const QPoint at = months->mapFromScene(text->mapToScene(text->boundingRect().center()));
+                    const QPixmap around = months->grab(QRect(at - QPoint(60, 40), QSize(120, 80)));
+                    around.scaled(around.size() * 4).save(folder + QStringLiteral("/chart-small-bar-zoom.png"));
+                }
         const QPixmap tabs = w.form.pages->tabBar()->grab();
         tabs.scaled(tabs.size() * 4).save(folder + QStringLiteral("/tabs-zoom.png"));
         // The window at its designed size, before it is maximized.
@@ -250,6 +263,101 @@ private slots:
         QCOMPARE(LedgerCharts::yearTip(w.page->yearTotals(), 2, 1), QStringLiteral("2024年\n盈余：1270.8"));
         QCOMPARE(qobject_cast<QBarCategoryAxis *>(years->chart()->axes(Qt::Horizontal).first())->categories(),
                  (QStringList{"2023年", "2024年"}));
+    }
+
+    // A small amount beside large ones: its bar would be too short to see,
+    // so its exact amount stands beside it, in the window and in the
+    // report; the value axis groups thousands and says 元; 笔数 counts the
+    // entries the sum adds, not those without an amount.
+    void smallBesideLarge_data()
+    {
+        QTest::addColumn<int>("chart");
+        QTest::addColumn<QString>("small");
+        QTest::addColumn<QString>("large");
+        QTest::newRow("每月收支") << int(Chart::ByMonth) << "0.01" << "3000000";
+        QTest::newRow("按项目") << int(Chart::ByItem) << "0.37" << "2000000";
+        QTest::newRow("历年收支") << int(Chart::ByYear) << "0.5" << "3000000";
+    }
+    void smallBesideLarge()
+    {
+        QFETCH(int, chart);
+        QFETCH(QString, small);
+        QFETCH(QString, large);
+        LedgerFixture f;
+        f.addExpense("2000000", "2024-03-01", "房租", "");
+        f.addExpense("0.37", "2024-03-02", "餐饮", "");
+        f.addExpense(QVariant(), "2024-03-03", "餐饮", "");
+        f.addExpense("abc", "2024-03-04", "餐饮", "");
+        f.addIncome("3000000", "2024-05-01", "工资", "");
+        f.addIncome("0.01", "2024-06-01", "利息", "");
+        f.addIncome("0.5", "2023-06-01", "利息", "");
+        Window w(f);
+        QChartView *view = w.view(Chart(chart));
+        QTest::qWait(50);
+
+        // Labels written beside bars, as the chart shows them.
+        auto texts = [](QChart *c) {
+            QList<QGraphicsSimpleTextItem *> shown;
+            QList<QGraphicsItem *> items = c->childItems();
+            while (!items.isEmpty()) {
+                QGraphicsItem *item = items.takeFirst();
+                items << item->childItems();
+                if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item); text && text->isVisible())
+                    shown << text;
+            }
+            return shown;
+        };
+        auto labels = [&](QChart *c) {
+            QStringList shown;
+            for (QGraphicsSimpleTextItem *text : texts(c))
+                shown << text->text();
+            return shown;
+        };
+        QVERIFY2(labels(view->chart()).contains(small), qPrintable(labels(view->chart()).join(' ')));
+        QVERIFY(!labels(view->chart()).contains(large));
+        // The label stands inside the plot, near the axis where the bar starts.
+        for (QGraphicsSimpleTextItem *text : texts(view->chart()))
+            QVERIFY(view->chart()->plotArea().adjusted(-4, -30, 40, 4).intersects(
+                text->mapRectToItem(view->chart(), text->boundingRect())));
+
+        // A larger window: the label stays while the bar is still too short.
+        w.form.resize(1400, 900);
+        QTest::qWait(50);
+        QVERIFY(labels(view->chart()).contains(small));
+
+        // The value axis, grouped by thousands, in 元.
+        QCategoryAxis *axis = nullptr;
+        for (QAbstractAxis *a : view->chart()->axes())
+            if (auto *c = qobject_cast<QCategoryAxis *>(a))
+                axis = c;
+        QVERIFY(axis);
+        const QRegularExpression grouped(QStringLiteral("^-?\\d{1,3}(,\\d{3})*(\\.\\d+)? 元$"));
+        for (const QString &label : axis->categoriesLabels())
+            QVERIFY2(grouped.match(label).hasMatch(), qPrintable(label));
+        QVERIFY(axis->categoriesLabels().join(' ').contains(QStringLiteral("000,000 元")));
+
+        // The report's charts write the same label on the page.
+        std::unique_ptr<QChart> printed(chart == Chart::ByMonth ? LedgerCharts::monthChart(w.page->monthTotals())
+                                        : chart == Chart::ByItem ? LedgerCharts::itemChart(w.page->itemTotals())
+                                                                 : LedgerCharts::yearChart(w.page->yearTotals()));
+        QImage page(700, 300, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        LedgerCharts::render(printed.get(), &painter, QRectF(0, 0, 700, 300));
+        painter.end();
+        QVERIFY2(labels(printed.get()).contains(small), qPrintable(labels(printed.get()).join(' ')));
+
+        if (chart != Chart::ByItem)
+            return;
+        // 餐饮 holds one amount the sum adds, one entry without an amount
+        // and one the store cannot read.
+        const Aggregates::ItemTotal &meals = w.page->itemTotals().items[1];
+        QCOMPARE(meals.item, QStringLiteral("餐饮"));
+        QCOMPARE(meals.entries, 1);
+        QCOMPARE(LedgerCharts::itemTip(w.page->itemTotals(), 1), QStringLiteral("2024年3月 支出\n餐饮：0.37（1 笔）"));
+        QAbstractItemModel *table = w.page->table(Chart::ByItem)->model();
+        QCOMPARE(table->index(1, 0).data().toString(), QStringLiteral("餐饮"));
+        QCOMPARE(table->index(1, 1).data().toString(), QStringLiteral("1"));
     }
 
     // A year without entries draws twelve empty months and says so; a year

@@ -5,6 +5,8 @@
 #include "ledgerfixture.h"
 #include "ledgerpage.h"
 #include "program.h"
+#include "programname.h"
+#include "programrun.h"
 #include "statisticspage.h"
 #include "mainwindow.h"
 #include "aboutwindow.h"
@@ -18,6 +20,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+
+#include <optional>
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -158,6 +162,61 @@ private slots:
             text += menu->text();
         for (QChar c : text)
             QVERIFY2(metrics.inFont(c), qPrintable(QStringLiteral("no glyph for %1").arg(c)));
+    }
+
+    // The command lines that need no window are answered without one, and
+    // so without a display: in Chinese (Qt's own lines in Qt's Chinese).
+    void answersWithoutDisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("out");
+        QTest::addColumn<QString>("err");
+
+        const QStringList help{QStringLiteral("用法："), QStringLiteral("在命令行选项上显示帮助。"),
+                               QStringLiteral("显示版本信息。"), QStringLiteral("--import <账单>"),
+                               QStringLiteral("--convert")};
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << help << QString();
+        QTest::newRow("-h") << QStringList{"-h"} << 0 << help << QString();
+        QTest::newRow("--help-all") << QStringList{"--help-all"} << 0 << help << QString();
+        QTest::newRow("--help with a window's option") << QStringList{"--new-instance", "--help"} << 0 << help << QString();
+        QTest::newRow("--version") << QStringList{"--version"} << 0
+                                   << QStringList{programName() + QStringLiteral(" 家庭记账，版本 ") + programVersion()}
+                                   << QString();
+        QTest::newRow("an unknown option") << QStringList{"--bogus"} << 1 << QStringList() << QStringLiteral("未知选项“bogus”");
+        QTest::newRow("--import without its statement") << QStringList{"--import"} << 2 << QStringList()
+                                                        << QStringLiteral("“--import”之后缺少值");
+    }
+    void answersWithoutDisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QStringList, out);
+        QFETCH(QString, err);
+
+        // No display of any kind for the child.
+        struct Unset {
+            const char *name;
+            std::optional<QByteArray> value;
+        } unset[] = {{"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}, {"QT_QPA_PLATFORM", {}}};
+        for (Unset &u : unset) {
+            if (qEnvironmentVariableIsSet(u.name))
+                u.value = qgetenv(u.name);
+            qunsetenv(u.name);
+        }
+        const ProgramRun run = runProgram(QStringLiteral(LEDGORA_PROGRAM), arguments, 60000);
+        for (const Unset &u : unset)
+            if (u.value)
+                qputenv(u.name, *u.value);
+
+        QVERIFY2(run.status == status, qPrintable(QStringLiteral("status %1: %2").arg(run.status).arg(run.err)));
+        for (const QString &line : out)
+            QVERIFY2(run.out.contains(line), qPrintable(line + QStringLiteral(" missing from:\n") + run.out));
+        QVERIFY2(!run.out.contains(QLatin1String("Displays")), qPrintable(run.out));
+        if (err.isEmpty())
+            QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+        else
+            QVERIFY2(run.err.contains(err), qPrintable(run.err));
     }
 
     // A ledger that cannot be opened is reported, naming the file, and the

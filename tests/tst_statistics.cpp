@@ -4,6 +4,7 @@
 #include "ledgerfixture.h"
 #include "statisticspage.h"
 #include "mainwindow.h"
+#include "screenshotmain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -49,6 +50,28 @@ constexpr Box Boxes[] = {{"Button3", "l"}, {"Button1", "m"}, {"Button2", "y"}};
 
 class TestStatistics : public QObject {
     Q_OBJECT
+
+public:
+    // For `--screenshots FOLDER` under a real display (scripts/screenshots):
+    // the page after each button, with entries the sums leave out.
+    void saveScreenshots(const QString &folder)
+    {
+        LedgerFixture fixture;
+        fixture.addIncome(1500, "2024-03-01", "工资", QVariant());
+        fixture.addIncome("abc", "2024-03-02", "奖金", QVariant());
+        fixture.addExpense(350, "2024-03-02", "书", QVariant());
+        fixture.addExpense(5, "三月", "书", QVariant());
+        MainWindow form(optionsFor(fixture));
+        form.resize(857, 529);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.pages->setCurrentWidget(form.statisticsPage);
+        for (QPushButton *b : {form.statisticsPage->overallButton(), form.statisticsPage->monthButton(),
+                               form.statisticsPage->yearButton()})
+            b->click();
+        QTest::qWait(200);
+        form.grab().save(folder + QStringLiteral("/statistics-notes.png"));
+    }
 
     QComboBox *combo(MainWindow &form, const char *name) { return form.findChild<QComboBox *>(name); }
     QLabel *label(MainWindow &form, const char *name) { return form.findChild<QLabel *>(name); }
@@ -399,5 +422,5 @@ private:
     ErrorCatcher m_errors; // for the whole run, so no message box ever blocks
 };
 
-QTEST_MAIN(TestStatistics)
+LEDGORA_TEST_MAIN_WITH_SCREENSHOTS(TestStatistics)
 #include "tst_statistics.moc"

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QUrl>
@@ -50,7 +49,7 @@ QLabel *text(QWidget *parent, const char *name, const QString &caption, int top)
 } // namespace
 
 AboutWindow::AboutWindow(QWidget *parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("关于Tindrel"));
@@ -69,7 +68,9 @@ AboutWindow::AboutWindow(QWidget *parent)
     resize(outsideSize);
 
     productPicture = picture(this, "Image1", QStringLiteral("about1.gif"), 8);
+    productPicture->setAccessibleName(QStringLiteral("像素画：抱着账本的女孩"));
     makerPicture = picture(this, "Image2", QStringLiteral("about2.gif"), 88);
+    makerPicture->setAccessibleName(QStringLiteral("像素画：拿着硬币和购物袋的男子"));
 
     productName = text(this, "Label2", QStringLiteral("Varnelo "), 16);
     QFont bold = productName->font();
@@ -83,6 +84,10 @@ AboutWindow::AboutWindow(QWidget *parent)
     makerLabel = text(this, "RzLabel3", QStringLiteral("开发: Quenmar ") + shownAddress(), 94);
     for (QLabel *label : {productName, editionLabel, sponsorLabel, makerLabel})
         label->adjustSize();
+    // Which version this is, beside the edition.
+    versionLabel = text(this, "versionLabel", QStringLiteral("版本 ") + programVersion(), 40);
+    versionLabel->adjustSize();
+    versionLabel->move(editionLabel->geometry().right() + 1 + 12, editionLabel->y());
 
     // 73 × 21 as designed, wider or taller only where the caption would not
     // fit inside the button's frame in our font.
@@ -97,10 +102,6 @@ AboutWindow::AboutWindow(QWidget *parent)
     const QSize caption = visitButton->fontMetrics().size(Qt::TextShowMnemonic, visitButton->text());
     visitButton->setGeometry(QRect(QPoint(272, 112), designed + (caption - inside).expandedTo(QSize(0, 0))));
     connect(visitButton, &QPushButton::clicked, this, &AboutWindow::openMakerSite);
-
-    // Esc closes (hides) the window, as it does a dialog.
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 void AboutWindow::openMakerSite()
@@ -114,13 +115,13 @@ void AboutWindow::openMakerSite()
 
 void AboutWindow::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    QDialog::showEvent(event);
     fitFrame();
 }
 
 void AboutWindow::moveEvent(QMoveEvent *event)
 {
-    QWidget::moveEvent(event);
+    QDialog::moveEvent(event);
     fitFrame();
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 class QLabel;
 class QPushButton;
 
-// The About window: the program's and the maker's names, two pictures and a
-// button that opens the maker's web site. Created hidden at start-up and shown
-// from the main menu; closing it only hides it, and it never keeps the
-// program running nor ends it.
-class AboutWindow : public QWidget {
+// The About window: the program's and the maker's names, its version, two
+// pictures and a button that opens the maker's web site. Created hidden at
+// start-up and shown from the main menu, never modal; closing it (or Esc)
+// only hides it, and it never keeps the program running nor ends it. A
+// dialog, so that a screen reader meets it as one.
+class AboutWindow : public QDialog {
     Q_OBJECT
 public:
     explicit AboutWindow(QWidget *parent = nullptr);
@@ -18,6 +19,7 @@ public:
     QLabel *makerPicture;
     QLabel *productName;
     QLabel *editionLabel;
+    QLabel *versionLabel; // "版本 0.1"
     QLabel *sponsorLabel;
     QLabel *makerLabel;
     QPushButton *visitButton;

@@ -1,5 +1,7 @@
 #include "backgroundstep.h"
 
+#include "programname.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFutureWatcher>
@@ -51,7 +53,7 @@ StepOutcome runWithProgress(QWidget *parent, const QString &label, const std::fu
         if (!dialog && clock.elapsed() >= 500) {
             dialog = std::make_unique<QProgressDialog>(label, QString(), 0, 0, parent);
             dialog->setObjectName(QStringLiteral("BackupProgress"));
-            dialog->setWindowTitle(QStringLiteral("Ledgora"));
+            dialog->setWindowTitle(programName());
             dialog->setWindowModality(Qt::ApplicationModal);
             dialog->setMinimumDuration(0);
             dialog->setAutoClose(false);

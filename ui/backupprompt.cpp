@@ -1,5 +1,7 @@
 #include "backupprompt.h"
 
+#include "programname.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,7 +21,7 @@ BackupPrompt::Teller &teller()
 // Every text here may carry a file name or a reason typed elsewhere: plain text only.
 void prepare(QMessageBox &box, const QString &text, const QString &detail)
 {
-    box.setWindowTitle(QStringLiteral("Ledgora"));
+    box.setWindowTitle(programName());
     box.setTextFormat(Qt::PlainText);
     box.setText(text);
     if (!detail.isEmpty())

@@ -1,10 +1,13 @@
 #include "chartspage.h"
 
 #include "errorreport.h"
+#include "filedialogs.h"
 #include "ledgerconnection.h"
 #include "ledgercharts.h"
 #include "ledgererror.h"
 #include "ledgerreport.h"
+#include "namedcombobox.h"
+#include "spokenname.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,8 +17,8 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QCursor>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
 #include <QLabel>
@@ -26,9 +29,13 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QStandardItemModel>
 #include <QSvgGenerator>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -84,7 +91,8 @@ ChartsPage::ChartsPage(LedgerConnection *connection, const QDate &today, QWidget
     setObjectName(QStringLiteral("chartsPage"));
 
     auto *controls = new QHBoxLayout;
-    controls->addWidget(new QLabel(QStringLiteral("年份"), this));
+    auto *yearLabel = new QLabel(QStringLiteral("年份"), this);
+    controls->addWidget(yearLabel);
     m_year = new QSpinBox(this);
     m_year->setObjectName(QStringLiteral("chartYear"));
     m_year->setRange(1, 9999);
@@ -92,19 +100,25 @@ ChartsPage::ChartsPage(LedgerConnection *connection, const QDate &today, QWidget
     m_year->setSuffix(QStringLiteral(" 年"));
     m_year->setKeyboardTracking(false);
     controls->addWidget(m_year);
-    controls->addWidget(new QLabel(QStringLiteral("月份"), this));
-    m_month = new QComboBox(this);
+    auto *monthLabel = new QLabel(QStringLiteral("月份"), this);
+    controls->addWidget(monthLabel);
+    m_month = new NamedComboBox(this);
     m_month->setObjectName(QStringLiteral("chartMonth"));
     m_month->addItem(QStringLiteral("全年"));
     for (int m = 1; m <= 12; ++m)
         m_month->addItem(QStringLiteral("%1月").arg(m));
     m_month->setCurrentIndex(today.month());
     controls->addWidget(m_month);
-    controls->addWidget(new QLabel(QStringLiteral("项目图"), this));
-    m_kind = new QComboBox(this);
+    auto *kindLabel = new QLabel(QStringLiteral("项目图"), this);
+    controls->addWidget(kindLabel);
+    m_kind = new NamedComboBox(this);
     m_kind->setObjectName(QStringLiteral("chartKind"));
     m_kind->addItems({LedgerCharts::ExpenseName, LedgerCharts::IncomeName});
     controls->addWidget(m_kind);
+    // Each field goes by its label (its buddy), a combo box not by its value.
+    SpokenName::labelControl(yearLabel, m_year);
+    SpokenName::labelControl(monthLabel, m_month);
+    SpokenName::labelControl(kindLabel, m_kind);
     controls->addStretch(1);
     m_exportButton = new QPushButton(QStringLiteral("导出图片…"), this);
     m_exportButton->setObjectName(QStringLiteral("chartExport"));
@@ -121,22 +135,41 @@ ChartsPage::ChartsPage(LedgerConnection *connection, const QDate &today, QWidget
         auto *tab = new QWidget;
         auto *column = new QVBoxLayout(tab);
         column->setContentsMargins(2, 2, 2, 2);
-        auto *view = new QChartView(tab);
+        auto *split = new QSplitter(Qt::Horizontal, tab);
+        split->setChildrenCollapsible(false);
+        auto *view = new QChartView(split);
         view->setObjectName(QString::fromLatin1(names[c]));
         view->setRenderHint(QPainter::Antialiasing);
         view->setMinimumSize(320, 200);
         // A chart answers the mouse only (hover, click); Tab passes it by
-        // rather than stopping inside a picture it cannot work in.
+        // rather than stopping inside a picture it cannot work in, and goes
+        // on to the table beside it, where the keys reach every figure.
         view->setFocusPolicy(Qt::ClickFocus);
+        auto *table = new QTableView(split);
+        table->setObjectName(QString::fromLatin1(names[c]) + QStringLiteral("Table"));
+        table->setModel(new QStandardItemModel(table));
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setSelectionMode(QAbstractItemView::SingleSelection);
+        table->setTabKeyNavigation(false);
+        table->verticalHeader()->hide();
+        table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        table->setAccessibleName(titles[c] + QStringLiteral("的数值"));
+        table->installEventFilter(this);
+        split->addWidget(view);
+        split->addWidget(table);
+        split->setStretchFactor(0, 1);
+        split->setStretchFactor(1, 0);
         auto *note = new QLabel(tab);
         note->setObjectName(QString::fromLatin1(names[c]) + QStringLiteral("Note"));
         note->setTextFormat(Qt::PlainText);
         note->setWordWrap(true);
         note->setStyleSheet(QStringLiteral("color: #b03020"));
         note->hide();
-        column->addWidget(view, 1);
+        column->addWidget(split, 1);
         column->addWidget(note);
         m_views[std::size_t(c)] = view;
+        m_tables[std::size_t(c)] = table;
         m_notes[std::size_t(c)] = note;
         m_tabs->addTab(tab, titles[c]);
     }
@@ -169,6 +202,22 @@ ChartsPage::ChartsPage(LedgerConnection *connection, const QDate &today, QWidget
     connect(m_printAction, &QAction::triggered, this, &ChartsPage::printReport);
     connect(m_savePdfAction, &QAction::triggered, this, &ChartsPage::saveReport);
     connect(m_connection, &LedgerConnection::changed, this, &ChartsPage::ledgerChanged);
+}
+
+bool ChartsPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // In a window too small for the page, the scroll area around the pages
+    // would bring only the table's current cell into view: the whole table
+    // comes into view when it takes the focus.
+    auto *table = qobject_cast<QTableView *>(watched);
+    if (event->type() == QEvent::FocusIn && table)
+        for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                const QPoint centre = table->mapTo(area->widget(), table->rect().center());
+                area->ensureVisible(centre.x(), centre.y(), table->width() / 2 + 1, table->height() / 2 + 1);
+                break;
+            }
+    return QWidget::eventFilter(watched, event);
 }
 
 int ChartsPage::year() const { return m_year->value(); }
@@ -212,6 +261,7 @@ void ChartsPage::draw(Chart chart)
             if (m_monthTotals.isEmpty())
                 note.prepend(QStringLiteral("%1没有收支记录。").arg(LedgerCharts::periodText(year(), 0)));
             setChart(chart, LedgerCharts::monthChart(m_monthTotals), note);
+            setFigures(chart, LedgerCharts::monthSummary(m_monthTotals), LedgerCharts::monthTable(m_monthTotals));
             break;
         }
         case ByItem: {
@@ -222,6 +272,7 @@ void ChartsPage::draw(Chart chart)
                 note.prepend(QStringLiteral("%1没有%2记录。")
                                  .arg(LedgerCharts::periodText(year(), month()), m_kind->currentText()));
             setChart(chart, LedgerCharts::itemChart(m_itemTotals), note);
+            setFigures(chart, LedgerCharts::itemSummary(m_itemTotals), LedgerCharts::itemTable(m_itemTotals));
             break;
         }
         case ByYear: {
@@ -230,6 +281,7 @@ void ChartsPage::draw(Chart chart)
             if (m_yearTotals.years.isEmpty())
                 note.prepend(QStringLiteral("账本中还没有收支记录。"));
             setChart(chart, LedgerCharts::yearChart(m_yearTotals), note);
+            setFigures(chart, LedgerCharts::yearSummary(m_yearTotals), LedgerCharts::yearTable(m_yearTotals));
             break;
         }
         }
@@ -239,6 +291,25 @@ void ChartsPage::draw(Chart chart)
         m_stale[chart] = true;
         m_notes[chart]->setText(QStringLiteral("图表无法更新：%1").arg(e.message()));
         m_notes[chart]->show();
+        m_views[chart]->setAccessibleDescription(m_notes[chart]->text());
+    }
+}
+
+void ChartsPage::setFigures(Chart chart, const QString &summary, const LedgerCharts::Table &figures)
+{
+    m_views[chart]->setAccessibleName(summary);
+    auto *model = static_cast<QStandardItemModel *>(m_tables[chart]->model());
+    model->clear();
+    model->setHorizontalHeaderLabels(figures.header);
+    for (const QStringList &cells : figures.rows) {
+        QList<QStandardItem *> row;
+        for (qsizetype c = 0; c < cells.size(); ++c) {
+            auto *item = new QStandardItem(cells[c]);
+            // The first column names the row; the others are figures.
+            item->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignRight | Qt::AlignVCenter);
+            row << item;
+        }
+        model->appendRow(row);
     }
 }
 
@@ -250,6 +321,7 @@ void ChartsPage::setChart(Chart chart, QChart *newChart, const QString &note)
     delete old;
     m_notes[chart]->setText(note);
     m_notes[chart]->setVisible(!note.isEmpty());
+    view->setAccessibleDescription(note);
     connectHover(chart);
 }
 
@@ -334,8 +406,8 @@ void ChartsPage::askExport()
 {
     const QString name = QStringLiteral("%1.png").arg(m_tabs->tabText(m_tabs->currentIndex()));
     QString filter;
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("导出图片"), name,
-                                                QStringLiteral("PNG 图片 (*.png);;SVG 矢量图 (*.svg)"), &filter);
+    QString path = FileDialogs::saveFile(this, FileDialogs::Kind::Picture, QStringLiteral("导出图片"), name,
+                                         QStringLiteral("PNG 图片 (*.png);;SVG 矢量图 (*.svg)"), &filter);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
@@ -368,8 +440,8 @@ void ChartsPage::printReport()
 void ChartsPage::saveReport()
 {
     const QString name = QStringLiteral("收支报表 %1.pdf").arg(LedgerCharts::periodText(year(), month()));
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("报表另存为 PDF"), name,
-                                                QStringLiteral("PDF 文件 (*.pdf)"));
+    QString path = FileDialogs::saveFile(this, FileDialogs::Kind::Report, QStringLiteral("报表另存为 PDF"), name,
+                                         QStringLiteral("PDF 文件 (*.pdf)"));
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())

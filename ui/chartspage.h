@@ -1,6 +1,7 @@
 #pragma once
 
 #include "aggregates.h"
+#include "ledgercharts.h"
 
 #include <QDate>
 #include <QWidget>
@@ -16,9 +17,11 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class QTableView;
 
 // The charts page (图表): income, expense and surplus by month of a year,
-// one kind by item of a month or year, and all years. The chart shown is
+// one kind by item of a month or year, and all years, each chart with a
+// table of its figures beside it. The chart shown is
 // drawn from the ledger when it is first shown, when its year, month or kind
 // changes and when the ledger announces a change; a chart that is not shown
 // is only marked out of date and drawn when it comes into view. Hovering a
@@ -39,7 +42,10 @@ public:
     // "支出" (index 0) or "收入", for the chart by item.
     QComboBox *kindField() const { return m_kind; }
     QTabWidget *chartTabs() const { return m_tabs; }
+    // A chart's view is named (for a screen reader) by what it shows, in one
+    // line, and described by its note; the table beside it holds its figures.
     QChartView *view(Chart chart) const { return m_views[chart]; }
+    QTableView *table(Chart chart) const { return m_tables[chart]; }
     // The line under a chart: entries that could not be placed, an empty
     // period, or why the chart could not be drawn.
     QLabel *note(Chart chart) const { return m_notes[chart]; }
@@ -72,6 +78,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void ledgerChanged();
@@ -79,6 +86,7 @@ private:
     void refreshIfShown();
     void draw(Chart chart);
     void setChart(Chart chart, QChart *newChart, const QString &note);
+    void setFigures(Chart chart, const QString &summary, const LedgerCharts::Table &figures);
     void connectHover(Chart chart);
     void showTip(const QString &text);
     void askExport();
@@ -93,6 +101,7 @@ private:
     QPushButton *m_printButton = nullptr;
     QTabWidget *m_tabs = nullptr;
     std::array<QChartView *, 3> m_views{};
+    std::array<QTableView *, 3> m_tables{};
     std::array<QLabel *, 3> m_notes{};
     std::array<bool, 3> m_stale{true, true, true};
     QAction *m_printAction = nullptr;

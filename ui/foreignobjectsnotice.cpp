@@ -2,6 +2,7 @@
 
 #include "foreignobjects.h"
 #include "ledgerconnection.h"
+#include "programname.h"
 
 #include <QEvent>
 #include <QMessageBox>
@@ -14,7 +15,7 @@ namespace {
 // Continue (true) or not.
 bool ask(QWidget *window, const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ledgora"), text, QMessageBox::NoButton, window);
+    QMessageBox box(QMessageBox::Warning, programName(), text, QMessageBox::NoButton, window);
     box.setTextFormat(Qt::PlainText);
     QPushButton *go = box.addButton(QStringLiteral("继续使用"), QMessageBox::AcceptRole);
     QPushButton *stop = box.addButton(QStringLiteral("退出"), QMessageBox::RejectRole);

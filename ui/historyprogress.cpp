@@ -1,6 +1,7 @@
 #include "historyprogress.h"
 
 #include "errorreport.h"
+#include "programname.h"
 
 #include <QProgressDialog>
 
@@ -33,7 +34,7 @@ void run(QWidget *parent, LedgerHistory *history, const QString &label,
     {
         auto dialog = std::make_unique<QProgressDialog>(label, QStringLiteral("取消"), 0, 1, parent);
         dialog->setObjectName(QStringLiteral("HistoryProgress"));
-        dialog->setWindowTitle(QStringLiteral("Ledgora"));
+        dialog->setWindowTitle(programName());
         dialog->setWindowModality(Qt::WindowModal);
         dialog->setMinimumDuration(500);
         dialog->setAutoClose(false);

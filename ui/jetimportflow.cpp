@@ -3,6 +3,7 @@
 #include "backupservice.h"
 #include "dataset.h"
 #include "errorreport.h"
+#include "filedialogs.h"
 #include "jetimport.h"
 #include "jetimportdialog.h"
 #include "jetprogress.h"
@@ -13,7 +14,6 @@
 #include "mainwindow.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -46,8 +46,8 @@ void addMenuItem(MainWindow *form, QMenu *fileMenu)
     action->setObjectName(QStringLiteral("ImportOldLedger"));
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     QObject::connect(action, &QAction::triggered, form, [form] {
-        const QString path = QFileDialog::getOpenFileName(form, QStringLiteral("导入旧账本"), QString(),
-                                                          QStringLiteral("Access 账本 (*.mdb *.accdb *.MDB *.ACCDB);;所有文件 (*)"));
+        const QString path = FileDialogs::openFile(form, FileDialogs::Kind::Ledger, QStringLiteral("导入旧账本"),
+                                                   QStringLiteral("Access 账本 (*.mdb *.accdb *.MDB *.ACCDB);;所有文件 (*)"));
         if (!path.isEmpty())
             importFile(form, path);
     });

@@ -7,6 +7,7 @@
 #include "jetprogress.h"
 #include "jetreaderprocess.h"
 #include "ledgererror.h"
+#include "programname.h"
 
 #include <QFileInfo>
 #include <QMessageBox>
@@ -26,7 +27,7 @@ bool ask(const QString &question, const QString &details)
 {
     if (asker())
         return asker()(question, details);
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Ledgora"), question);
+    QMessageBox box(QMessageBox::Question, programName(), question);
     box.setTextFormat(Qt::PlainText);
     QPushButton *yes = box.addButton(QStringLiteral("转换(&Y)"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("不转换，退出(&N)"), QMessageBox::NoRole);

@@ -2,7 +2,9 @@
 
 #include "aggregates.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 class QChart;
 class QPainter;
@@ -11,6 +13,9 @@ class QRectF;
 // The three charts of the ledger, made from the exact sums of Aggregates.
 // Bar heights are doubles; every figure a user reads (the tooltips, the
 // report's tables) comes from the exact totals, in the general number format.
+// The value axis reads "1,500,000 元" (thousands grouped, the unit), and a
+// bar that is not zero but too short to be seen beside large ones has its
+// exact amount written beside it (a QGraphicsSimpleTextItem of the chart).
 // Texts that come from the ledger (item names) are escaped, since Qt Charts
 // shows its labels as rich text.
 namespace LedgerCharts {
@@ -41,6 +46,25 @@ QChart *yearChart(const Aggregates::YearTotals &totals);
 QString monthTip(const Aggregates::MonthTotals &totals, int series, int month);
 QString yearTip(const Aggregates::YearTotals &totals, int series, int index);
 QString itemTip(const Aggregates::ItemTotals &totals, int index);
+
+// What a chart shows, in one line a screen reader can say: the period and
+// its totals ("2024年 每月收支：全年收入 1700.8，支出 430，盈余 1270.8").
+QString monthSummary(const Aggregates::MonthTotals &totals);
+QString itemSummary(const Aggregates::ItemTotals &totals);
+QString yearSummary(const Aggregates::YearTotals &totals);
+
+// A chart's figures as a table of texts (amounts in the general number
+// format), for the table beside the chart and for the report.
+struct Table {
+    QStringList header;
+    QList<QStringList> rows;
+};
+// 月份, 收入, 支出, 盈余: "1月" to "12月", then "全年".
+Table monthTable(const Aggregates::MonthTotals &totals);
+// 项目, 笔数, 金额: every item of `totals`, then "合计".
+Table itemTable(const Aggregates::ItemTotals &totals);
+// 年份, 收入, 支出, 盈余: every year.
+Table yearTable(const Aggregates::YearTotals &totals);
 
 // Draws a chart that no view shows into `target` of a painter (a PDF page,
 // an image), laid out at `target`'s size.

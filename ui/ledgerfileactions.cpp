@@ -1,13 +1,13 @@
 #include "ledgerfileactions.h"
 
 #include "errorreport.h"
+#include "filedialogs.h"
 #include "ledgerconnection.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMainWindow>
@@ -61,8 +61,8 @@ void LedgerFileActions::openAnother()
 {
     const QString folder = QFileInfo(m_connection->filePath()).absolutePath();
     const QString file = chooser() ? chooser()(m_window, folder)
-                                   : QFileDialog::getOpenFileName(m_window, QStringLiteral("打开账本"), folder,
-                                                                  QStringLiteral("账本 (*.mdb);;所有文件 (*)"));
+                                   : FileDialogs::openFile(m_window, FileDialogs::Kind::Ledger, QStringLiteral("打开账本"),
+                                                           QStringLiteral("账本 (*.mdb);;所有文件 (*)"), folder);
     if (file.isEmpty())
         return;
     const QString program = QCoreApplication::applicationFilePath();

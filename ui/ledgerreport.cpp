@@ -2,6 +2,7 @@
 
 #include "ledgercharts.h"
 #include "ledgererror.h"
+#include "programname.h"
 #include "windowfont.h"
 
 #include <QChart>
@@ -159,12 +160,8 @@ void itemSection(Writer &w, const ItemTotals &items, const QString &title)
         w.gap(8);
         return;
     }
-    QList<QStringList> rows;
-    for (const ItemTotal &i : items.items)
-        rows << QStringList{itemLabel(i), QString::number(i.entries), i.total.shown()};
-    rows << QStringList{QStringLiteral("合计"), QString(), items.total.shown()};
-    w.table({QStringLiteral("项目"), QStringLiteral("笔数"), QStringLiteral("金额")}, rows,
-            {w.width() - 260, 100, 160}, {int(rows.size() - 1)});
+    const LedgerCharts::Table table = LedgerCharts::itemTable(items);
+    w.table(table.header, table.rows, {w.width() - 260, 100, 160}, {int(table.rows.size() - 1)});
 }
 
 } // namespace
@@ -210,8 +207,9 @@ int paint(const Data &data, QPagedPaintDevice *device)
     const QString period = LedgerCharts::periodText(data.year, data.month);
 
     w.text(QStringLiteral("收支报表　%1").arg(period), 22, true);
-    w.text(QStringLiteral("Ledgora 制表于 %1").arg(QDate::currentDate().toString(QStringLiteral("yyyy年M月d日"))), 11,
-           false, Qt::darkGray);
+    w.text(QStringLiteral("%1 制表于 %2")
+               .arg(programName(), QDate::currentDate().toString(QStringLiteral("yyyy年M月d日"))),
+           11, false, Qt::darkGray);
     w.gap(8);
 
     w.text(QStringLiteral("本期合计"), 15, true);
@@ -225,18 +223,12 @@ int paint(const Data &data, QPagedPaintDevice *device)
         w.text(note, 12, false, QColor(0xb0, 0x30, 0x20));
 
     w.text(QStringLiteral("%1 每月收支").arg(LedgerCharts::periodText(data.year, 0)), 15, true);
-    QList<QStringList> rows;
-    for (int m = 0; m < 12; ++m)
-        rows << QStringList{QStringLiteral("%1月").arg(m + 1), data.months.income[std::size_t(m)].shown(),
-                            data.months.expense[std::size_t(m)].shown(), data.months.surplus(m).shown()};
-    rows << QStringList{QStringLiteral("全年"), data.months.incomeOfYear().shown(), data.months.expenseOfYear().shown(),
-                        (data.months.incomeOfYear() - data.months.expenseOfYear()).shown()};
+    const LedgerCharts::Table months = LedgerCharts::monthTable(data.months);
     QList<int> bold{12};
     if (data.month != 0)
         bold << data.month - 1;
     const double figure = (w.width() - 120) / 3;
-    w.table({QStringLiteral("月份"), QStringLiteral("收入"), QStringLiteral("支出"), QStringLiteral("盈余")}, rows,
-            {120, figure, figure, figure}, bold);
+    w.table(months.header, months.rows, {120, figure, figure, figure}, bold);
     w.chart(LedgerCharts::monthChart(data.months));
 
     w.newPage();
@@ -266,7 +258,7 @@ void savePdf(const Data &data, const QString &path)
     {
         QPdfWriter writer(&file);
         writer.setTitle(QStringLiteral("收支报表 %1").arg(LedgerCharts::periodText(data.year, data.month)));
-        writer.setCreator(QStringLiteral("Ledgora"));
+        writer.setCreator(programName());
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         writer.setResolution(300);

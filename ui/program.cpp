@@ -10,6 +10,7 @@
 #include "windowmemory.h"
 #include "pgledgersettings.h"
 #include "programsettings.h"
+#include "programname.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,7 +45,7 @@ void tellSettingsNotUsed()
         settingsNotifier()(notice);
         return;
     }
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ledgora"), notice, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Warning, programName(), notice, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

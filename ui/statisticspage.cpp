@@ -133,15 +133,25 @@ QLabel *noteOf(const QLabel *result)
                                                        Qt::FindDirectChildrenOnly);
 }
 
-void showNote(const QLabel *result, const QString &text)
+// Shows `words` in brackets beside the result, or no note when it is empty.
+// A screen reader hears the words as the result's description (they stand
+// alone, away from the screen), and the note, heard by its own text, is a
+// label of the result.
+void showNote(QLabel *result, const QString &words)
 {
     QLabel *note = noteOf(result);
-    showText(note, text);
+    note->setText(words.isEmpty() ? QString() : QStringLiteral("（%1）").arg(words));
+    note->resize(note->sizeHint());
     note->move(result->geometry().right() + 7, result->y());
-    note->setVisible(!text.isEmpty());
+    note->setVisible(!words.isEmpty());
+    result->setAccessibleDescription(words);
 }
 
-// "（不含 3 条无法识别的记录：金额 2 条、日期 1 条，已在“收入进帐”页的列表中标红）"
+// How many entries a sum left out: those whose amount or (for a month or a
+// year) date cannot be read.
+long long leftOut(const ScanCounts &scan) { return scan.unreadableAmounts + scan.unreadableDates; }
+
+// "不含 3 条无法识别的记录：金额 2 条、日期 1 条，已在“收入进帐”页的列表中标红"
 QString unreadableNote(const ScanCounts &scan, const QString &page)
 {
     const long long a = scan.unreadableAmounts;
@@ -155,7 +165,20 @@ QString unreadableNote(const ScanCounts &scan, const QString &page)
         what = QStringLiteral("%1 条金额无法识别的记录").arg(a);
     else
         what = QStringLiteral("%1 条日期无法识别的记录").arg(d);
-    return QStringLiteral("（不含 %1，已在“%2”页的列表中标红）").arg(what, page);
+    return QStringLiteral("不含 %1，已在“%2”页的列表中标红").arg(what, page);
+}
+
+// "盈余没有算入 2 条无法识别的记录：收入 1 条、支出 1 条"
+QString surplusNote(long long income, long long expense)
+{
+    if (income == 0 && expense == 0)
+        return QString();
+    QStringList sides;
+    if (income > 0)
+        sides << QStringLiteral("收入 %1 条").arg(income);
+    if (expense > 0)
+        sides << QStringLiteral("支出 %1 条").arg(expense);
+    return QStringLiteral("盈余没有算入 %1 条无法识别的记录：%2").arg(income + expense).arg(sides.join(QStringLiteral("、")));
 }
 
 QPushButton *addButton(QWidget *box, const char *name, const QString &text)
@@ -218,12 +241,13 @@ StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent)
     m_month = addField(month, "ComboBox2", monthList(), QRect(176, 28, 49, 21));
     QLabel *monthLabel = addLabel(month, "Label14", QStringLiteral("月的记账"), 232, 32);
     m_monthButton = addButton(month, "Button1", QStringLiteral("确定"));
-    // The fields go by the word after them; the two "确定" by their box.
+    // The fields go by the word after them. Each "确定" goes by its caption,
+    // the word a user of voice control says, and its box's question is
+    // its description.
     SpokenName::labelControl(monthYearLabel, m_monthYear);
     monthLabel->setBuddy(m_month);
     SpokenName::name(m_month, QStringLiteral("月"));
-    m_monthButton->setAccessibleName(QStringLiteral("月统计"));
-    m_monthButton->setAccessibleDescription(QStringLiteral("确定"));
+    m_monthButton->setAccessibleDescription(QStringLiteral("月统计：计算所选年月的收入、支出和盈余"));
     m_monthIncome = addCaptioned(month, "Label15", QStringLiteral("本月总共入账(收入):"), {155, 72}, "m1", {296, 72});
     m_monthExpense = addCaptioned(month, "Label16", QStringLiteral("总共出账(消费):"), {181, 100}, "m2", {296, 100});
     m_monthSurplus = addCaptioned(month, "Label17", QStringLiteral("盈余:"), {244, 128}, "m3", {296, 129}, true);
@@ -235,8 +259,7 @@ StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent)
     addLabel(year, "Label20", QStringLiteral("的记账"), 168, 32);
     m_yearButton = addButton(year, "Button2", QStringLiteral("确定"));
     SpokenName::labelControl(yearLabel, m_year);
-    m_yearButton->setAccessibleName(QStringLiteral("年统计"));
-    m_yearButton->setAccessibleDescription(QStringLiteral("确定"));
+    m_yearButton->setAccessibleDescription(QStringLiteral("年统计：计算所选年份的收入、支出和盈余"));
     m_yearIncome = addCaptioned(year, "Label21", QStringLiteral("本年总共入账(收入):"), {155, 72}, "y1", {296, 72});
     m_yearExpense = addCaptioned(year, "Label22", QStringLiteral("总共出账(消费):"), {181, 100}, "y2", {296, 100});
     m_yearSurplus = addCaptioned(year, "Label23", QStringLiteral("盈余:"), {244, 128}, "y3", {296, 128}, true);
@@ -246,6 +269,7 @@ StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent)
                            m_monthSurplus, m_yearIncome, m_yearExpense, m_yearSurplus}) {
         QLabel *note = addResult(result->parentWidget(), "", 0, result->y());
         note->setObjectName(result->objectName() + QStringLiteral("Note"));
+        note->setBuddy(result);
         note->hide();
     }
 
@@ -258,26 +282,28 @@ StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent)
 
 void StatisticsPage::overallTotals()
 {
-    showSum(m_overallIncome, Statement::IncomeTotal, "l1", {}, Income);
-    showSum(m_overallExpense, Statement::ExpenseTotal, "l2", {}, Expense);
-    showSurplus(m_overallSurplus, m_overallIncome, m_overallExpense);
+    const long long income = showSum(m_overallIncome, Statement::IncomeTotal, "l1", {}, Income);
+    const long long expense = showSum(m_overallExpense, Statement::ExpenseTotal, "l2", {}, Expense);
+    showSurplus(m_overallSurplus, m_overallIncome, m_overallExpense, income, expense);
 }
 
 void StatisticsPage::monthTotals()
 {
-    showSum(m_monthIncome, Statement::IncomeTotalOfMonth, "l1", {{"a", m_monthYear}, {"b", m_month}}, Income);
-    showSum(m_monthExpense, Statement::ExpenseTotalOfMonth, "l2", {{"c", m_monthYear}, {"d", m_month}}, Expense);
-    showSurplus(m_monthSurplus, m_monthIncome, m_monthExpense);
+    const long long income =
+        showSum(m_monthIncome, Statement::IncomeTotalOfMonth, "l1", {{"a", m_monthYear}, {"b", m_month}}, Income);
+    const long long expense =
+        showSum(m_monthExpense, Statement::ExpenseTotalOfMonth, "l2", {{"c", m_monthYear}, {"d", m_month}}, Expense);
+    showSurplus(m_monthSurplus, m_monthIncome, m_monthExpense, income, expense);
 }
 
 void StatisticsPage::yearTotals()
 {
-    showSum(m_yearIncome, Statement::IncomeTotalOfYear, "l1", {{"a", m_year}}, Income);
-    showSum(m_yearExpense, Statement::ExpenseTotalOfYear, "l2", {{"c", m_year}}, Expense);
-    showSurplus(m_yearSurplus, m_yearIncome, m_yearExpense);
+    const long long income = showSum(m_yearIncome, Statement::IncomeTotalOfYear, "l1", {{"a", m_year}}, Income);
+    const long long expense = showSum(m_yearExpense, Statement::ExpenseTotalOfYear, "l2", {{"c", m_year}}, Expense);
+    showSurplus(m_yearSurplus, m_yearIncome, m_yearExpense, income, expense);
 }
 
-void StatisticsPage::showSum(QLabel *label, Statement statement, const char *column, Bindings bindings, Side side)
+long long StatisticsPage::showSum(QLabel *label, Statement statement, const char *column, Bindings bindings, Side side)
 {
     QList<QPair<QString, QString>> parameters;
     for (const auto &[name, field] : bindings)
@@ -292,15 +318,16 @@ void StatisticsPage::showSum(QLabel *label, Statement statement, const char *col
     // An empty sum means that no entry matched (rule NullAsZero); any other
     // sum is shown in the general number format.
     showText(label, sum.isNull() ? QStringLiteral("0") : NumberText::general(NumberText::read(sum.toString())));
-    showNote(label, unreadableNote(m_statistics->connection()->lastScan(),
-                                   side == Income ? QStringLiteral("收入进帐") : QStringLiteral("消费记账")));
+    const ScanCounts scan = m_statistics->connection()->lastScan();
+    showNote(label, unreadableNote(scan, side == Income ? QStringLiteral("收入进帐") : QStringLiteral("消费记账")));
+    return leftOut(scan);
 }
 
-void StatisticsPage::showSurplus(QLabel *label, const QLabel *income, const QLabel *expense)
+void StatisticsPage::showSurplus(QLabel *label, const QLabel *income, const QLabel *expense, long long incomeLeftOut,
+                                 long long expenseLeftOut)
 {
     showText(label, NumberText::surplus(income->text(), expense->text()));
-    const bool partial = !noteOf(income)->text().isEmpty() || !noteOf(expense)->text().isEmpty();
-    showNote(label, partial ? QStringLiteral("（收入或支出不含无法识别的记录，见上）") : QString());
+    showNote(label, surplusNote(incomeLeftOut, expenseLeftOut));
 }
 
 void StatisticsPage::resizeEvent(QResizeEvent *event)

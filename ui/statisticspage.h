@@ -53,10 +53,14 @@ private:
     // and writes the value of `column` into `label`; an empty sum shows "0".
     // Entries the sum had to leave out (an amount or, for a month or year,
     // a date that cannot be read) are named in the note beside the label
-    // (objectName: the label's + "Note"), with the page that lists them.
-    void showSum(QLabel *label, Statement statement, const char *column, Bindings bindings, Side side);
-    // Writes the surplus of the texts now standing in `income` and `expense`.
-    static void showSurplus(QLabel *label, const QLabel *income, const QLabel *expense);
+    // (objectName: the label's + "Note"), with the page that lists them;
+    // the same words are the label's accessible description, and the note
+    // is its buddy. Returns the number left out.
+    long long showSum(QLabel *label, Statement statement, const char *column, Bindings bindings, Side side);
+    // Writes the surplus of the texts now standing in `income` and `expense`,
+    // with a note of the entries their sums left out.
+    static void showSurplus(QLabel *label, const QLabel *income, const QLabel *expense, long long incomeLeftOut,
+                            long long expenseLeftOut);
 
     Dataset *m_statistics;
     QGroupBox *m_boxes[3] = {};

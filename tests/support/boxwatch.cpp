@@ -14,6 +14,7 @@ BoxWatch::BoxWatch(const QString &press)
         if (!box || !box->isVisible())
             return;
         texts << box->text();
+        titles << box->windowTitle();
         details << box->detailedText();
         plain << (box->textFormat() == Qt::PlainText);
         QStringList captions;

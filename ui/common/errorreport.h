@@ -28,7 +28,7 @@ void setHandler(Handler handler);
 using DetailedHandler = std::function<void(const QString &message, const QString &detail)>;
 void setDetailedHandler(DetailedHandler handler);
 
-// The box show() opens: a critical box titled "Ledgora" with `message` as
+// The box show() opens: a critical box titled programName() with `message` as
 // its plain main text and `detail`, when not empty, as its details.
 std::unique_ptr<QMessageBox> makeBox(const QString &message, const QString &detail, QWidget *parent);
 

@@ -67,16 +67,21 @@ QIcon tickPicture()
 DbNavigator::DbNavigator(DataSource *source, ImageList *images, QWidget *parent)
     : QWidget(parent), m_source(source)
 {
+    // A picture button goes by its hint; its description says what it
+    // does in other words, since a screen reader says both (Qt would
+    // describe it by its tooltip, the hint again).
     struct Face {
         const char *name;
         QIcon icon;
         QString hint;
+        QString does;
     };
     const Face faces[4] = {
-        {"insertButton", plusPicture(), QStringLiteral("添加")},
-        {"deleteButton", minusPicture(), QStringLiteral("删除")},
-        {"postButton", tickPicture(), QStringLiteral("保存")},
-        {"cancelButton", images ? images->icon(ImageList::Cancel) : QIcon(), QStringLiteral("取消")},
+        {"insertButton", plusPicture(), QStringLiteral("添加"), QStringLiteral("新建一条空白记录，填好后保存")},
+        {"deleteButton", minusPicture(), QStringLiteral("删除"), QStringLiteral("删掉当前这条记录，删前先问")},
+        {"postButton", tickPicture(), QStringLiteral("保存"), QStringLiteral("把正在录入的记录写进账本")},
+        {"cancelButton", images ? images->icon(ImageList::Cancel) : QIcon(), QStringLiteral("取消"),
+         QStringLiteral("放弃正在录入的内容，恢复原样")},
     };
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -88,6 +93,7 @@ DbNavigator::DbNavigator(DataSource *source, ImageList *images, QWidget *parent)
         b->setIconSize(QSize(16, 16));
         b->setToolTip(faces[i].hint);
         b->setAccessibleName(faces[i].hint);
+        b->setAccessibleDescription(faces[i].does);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         b->setFocusPolicy(Qt::TabFocus);
         connect(b, &QToolButton::clicked, this, [this, i] { run(Button(i)); });

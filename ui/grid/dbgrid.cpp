@@ -185,6 +185,9 @@ void DbGrid::useView(bool grouped)
     connect(to->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { onViewCurrentChanged(current); });
     m_views->setCurrentWidget(to);
+    // The view shown goes by the grid's name, grouped or not.
+    if (!accessibleName().isEmpty())
+        to->setAccessibleName(accessibleName());
     m_footer->setView(to);
     syncScrollBar();
     selectCurrent(); // over the focus's own choice of a current index

@@ -25,7 +25,9 @@ class QStackedWidget;
 // A data-bound grid over a data source's dataset, as one widget: from top
 // to bottom the group-by box, the column headers, the rows (a tree when
 // grouped), the footer with the sums of the amount columns over the rows
-// shown, and the horizontal scroll bar.
+// shown, and the horizontal scroll bar. The view that shows the rows goes
+// by the grid's accessible name, grouped or not (set the name before the
+// grid is first grouped).
 //
 // The grid's current row is the dataset's: selecting a row makes it
 // current (a pending change is posted first; when that fails the error is

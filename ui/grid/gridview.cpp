@@ -1,9 +1,11 @@
 #include "gridview.h"
 
+#include "gridviewaccessible.h"
 #include "gridviewkeys.h"
 
 #include "gridmodel.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,6 +15,13 @@
 GridView::GridView(QWidget *parent)
     : QTreeView(parent)
 {
+    // Qt asks the factories for the most derived class first, so this one
+    // is met before Qt's own for QTreeView.
+    static const bool installed = [] {
+        QAccessible::installFactory(GridViewAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setUniformRowHeights(true);
     setRootIsDecorated(false);
     // The focus frame marks the current cell, not the whole row, so the
@@ -24,6 +33,39 @@ GridView::GridView(QWidget *parent)
                     | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setIndentation(16);
     setExpandsOnDoubleClick(true);
+}
+
+void GridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // As QTreeView does (without its focus on whole rows), but for the focus
+    // event. A group row is one band across the view: all of it repaints.
+    QAbstractItemView::currentChanged(current, previous);
+    for (const QModelIndex &index : {previous, current})
+        if (index.isValid() && index.data(GridModel::IsGroupRole).toBool()) {
+            const QRect r = visualRect(index);
+            viewport()->update(QRect(0, r.top(), viewport()->width(), r.height()));
+        }
+    if (QAccessible::isActive() && current.isValid() && hasFocus()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(GridViewAccessible::childIndex(this, current));
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void GridView::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (!QAccessible::isActive())
+        return;
+    for (auto [indexes, type] : {std::pair{selected.indexes(), QAccessible::SelectionAdd},
+                                 std::pair{deselected.indexes(), QAccessible::SelectionRemove}}) {
+        const int child = indexes.isEmpty() ? -1 : GridViewAccessible::childIndex(this, indexes.first());
+        if (child < 0)
+            continue;
+        QAccessibleEvent event(this, type);
+        event.setChild(child);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void GridView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -17,6 +17,8 @@
 // moves to another row, so it never saves the entry: that takes Ctrl+Enter,
 // "保存" or moving to another row. The Menu key and Shift+F10 ask for the
 // context menu at the current cell.
+//
+// A screen reader finds it as GridViewAccessible describes.
 class GridView : public QTreeView {
     Q_OBJECT
 public:
@@ -37,6 +39,11 @@ signals:
     void menuRequested(const QPoint &pos, bool byKeyboard);
 
 protected:
+    // Qt's tree sends a screen reader the focus and selection as indexes of
+    // its own accessible children; this view's accessible children are
+    // GridViewAccessible's, so it sends theirs.
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

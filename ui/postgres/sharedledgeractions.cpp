@@ -2,6 +2,7 @@
 
 #include "connectdialog.h"
 #include "errorreport.h"
+#include "filedialogs.h"
 #include "ledgerconnection.h"
 #include "ledgererror.h"
 #include "ledgermove.h"
@@ -10,6 +11,7 @@
 #include "pgconnection.h"
 #include "pgledgersettings.h"
 #include "programsettings.h"
+#include "programname.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -17,7 +19,6 @@
 #include <QProgressDialog>
 #include <QTimer>
 #include <QtConcurrent>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -104,7 +105,7 @@ LedgerMove::Summary runInWorker(MainWindow *form, const QString &label,
     auto state = std::make_shared<State>();
     QProgressDialog box(label, QStringLiteral("取消"), 0, 0, form);
     box.setObjectName(QStringLiteral("CopyProgress"));
-    box.setWindowTitle(QStringLiteral("Ledgora"));
+    box.setWindowTitle(programName());
     box.setWindowModality(Qt::WindowModal);
     box.setAutoReset(false);
     box.setAutoClose(false);
@@ -162,7 +163,7 @@ bool runCopy(MainWindow *form, const QString &connectionInfo, const QString &lab
                 runInWorker(form, label, [copy, info](const LedgerMove::Progress &p) { return copy(info, p); });
             ConnectDialog::wipe(info);
             ConnectDialog::wipe(password);
-            QMessageBox box(QMessageBox::Information, QStringLiteral("Ledgora"),
+            QMessageBox box(QMessageBox::Information, programName(),
                             doneText + QStringLiteral("\n") + LedgerMove::summaryText(summary) + QStringLiteral("。"),
                             QMessageBox::Ok, form);
             box.setTextFormat(Qt::PlainText);
@@ -192,7 +193,7 @@ void connectShared(MainWindow *form)
     ConnectDialog dialog(s.get(), form);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Ledgora"),
+    QMessageBox box(QMessageBox::Information, programName(),
                     QStringLiteral("已记住共享账本：%1。程序下次启动时会打开它。").arg(ledgerNameOf(dialog.connectionInfo())),
                     QMessageBox::Ok, form);
     box.setTextFormat(Qt::PlainText);
@@ -230,9 +231,9 @@ bool copyFromServer(MainWindow *form, const QString &givenPath, const QString &g
         return false;
     QString path = givenPath;
     if (path.isEmpty())
-        path = QFileDialog::getSaveFileName(form, QStringLiteral("复制为本地账本"), QStringLiteral("共享账本的副本.mdb"),
-                                            QStringLiteral("账本 (*.mdb);;所有文件 (*)"), nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
+        path = FileDialogs::saveFile(form, FileDialogs::Kind::Ledger, QStringLiteral("复制为本地账本"),
+                                     QStringLiteral("共享账本的副本.mdb"), QStringLiteral("账本 (*.mdb);;所有文件 (*)"),
+                                     nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return false;
     return runCopy(

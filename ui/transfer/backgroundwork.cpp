@@ -1,5 +1,7 @@
 #include "backgroundwork.h"
 
+#include "programname.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -21,7 +23,7 @@ void runInBackground(QWidget *parent, const QString &label, const std::function<
     QEventLoop loop;
     QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
     QProgressDialog progress(label, QString(), 0, 0, parent);
-    progress.setWindowTitle(QStringLiteral("Ledgora"));
+    progress.setWindowTitle(programName());
     progress.setWindowModality(Qt::WindowModal);
     progress.setCancelButton(nullptr);
     progress.setMinimumDuration(500);
@@ -88,7 +90,7 @@ void runCancellable(QWidget *parent, const QString &label, const std::function<v
     QObject::connect(thread, &QThread::finished, thread, [&finished] { finished = true; });
     QProgressDialog dialog(label, QStringLiteral("取消"), 0, 1000, parent);
     dialog.setObjectName(QStringLiteral("BackgroundProgressDialog"));
-    dialog.setWindowTitle(QStringLiteral("Ledgora"));
+    dialog.setWindowTitle(programName());
     // Only this dialog takes input while the work runs: no other window may
     // start what the work's result would overtake.
     dialog.setWindowModality(Qt::ApplicationModal);

@@ -10,6 +10,7 @@
 #include "ledgerconnection.h"
 #include "mappingmemory.h"
 #include "programsettings.h"
+#include "programname.h"
 #include "statementlayout.h"
 #include "transfererror.h"
 #include "transfermessage.h"
@@ -395,7 +396,7 @@ bool ImportPreviewDialog::importNow()
     if (BackupService *backups = BackupService::of(this); backups && !backups->makeBefore(ImportBackup::reason()))
         return false;
     QProgressDialog progress(QStringLiteral("正在导入 %1 笔记录…").arg(total), QStringLiteral("取消"), 0, std::max(total, 1), this);
-    progress.setWindowTitle(QStringLiteral("Ledgora"));
+    progress.setWindowTitle(programName());
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     try {

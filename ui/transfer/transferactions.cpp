@@ -12,17 +12,16 @@
 #include "transfererror.h"
 #include "transfermessage.h"
 #include "exportdialog.h"
+#include "filedialogs.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -56,12 +55,6 @@ QString localFile(const QMimeData *mime)
         if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isFile())
             return url.toLocalFile();
     return {};
-}
-
-QString startFolder()
-{
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return QDir(documents).exists() ? documents : QDir::homePath();
 }
 
 } // namespace
@@ -124,8 +117,8 @@ void TransferActions::chooseAndImport()
 {
     const QString path = openChooser()
                              ? openChooser()(QString())
-                             : QFileDialog::getOpenFileName(m_window, QStringLiteral("导入账单"), startFolder(),
-                                                            QStringLiteral("账单文件 (*.csv *.xlsx *.txt);;所有文件 (*)"));
+                             : FileDialogs::openFile(m_window, FileDialogs::Kind::Statement, QStringLiteral("导入账单"),
+                                                     QStringLiteral("账单文件 (*.csv *.xlsx *.txt);;所有文件 (*)"));
     if (!path.isEmpty())
         importFile(path);
 }
@@ -200,12 +193,13 @@ void TransferActions::exportEntries()
     ExportDialog dialog(QDate::currentDate(), preset, m_window);
     if (run(dialog) != QDialog::Accepted)
         return;
-    const QString suggested = QDir(startFolder()).filePath(dialog.defaultFileName());
+    const QString suggested = QDir(FileDialogs::folder(FileDialogs::Kind::Export)).filePath(dialog.defaultFileName());
     const bool xlsx = dialog.format() == Exporter::Format::Xlsx;
     const QString path = saveChooser() ? saveChooser()(suggested)
-                                       : QFileDialog::getSaveFileName(m_window, QStringLiteral("导出"), suggested,
-                                                                      xlsx ? QStringLiteral("Excel 工作簿 (*.xlsx)")
-                                                                           : QStringLiteral("CSV 文件 (*.csv)"));
+                                       : FileDialogs::saveFile(m_window, FileDialogs::Kind::Export, QStringLiteral("导出"),
+                                                               dialog.defaultFileName(),
+                                                               xlsx ? QStringLiteral("Excel 工作簿 (*.xlsx)")
+                                                                    : QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
     // Writing over the open ledger would replace the books with their export.

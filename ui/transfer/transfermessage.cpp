@@ -1,6 +1,7 @@
 #include "transfermessage.h"
 
 #include "ledgererror.h"
+#include "programname.h"
 
 #include <QMessageBox>
 
@@ -20,7 +21,7 @@ void error(QWidget *parent, const LedgerError &error)
 {
     if (handler())
         return handler()(error.message());
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Ledgora"), error.message(), QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Warning, programName(), error.message(), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     if (!error.detail().isEmpty())
         box.setDetailedText(error.detail());
@@ -31,7 +32,7 @@ void information(QWidget *parent, const QString &text)
 {
     if (handler())
         return handler()(text);
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Ledgora"), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::Information, programName(), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
