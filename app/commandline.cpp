@@ -1,7 +1,7 @@
 #include "commandline.h"
 
-#include "convertcommand.h"
-#include "movecommand.h"
+#include "store/jet/convertcommand.h"
+#include "store/postgres/movecommand.h"
 
 #include <QCoreApplication>
 #include <QStringList>

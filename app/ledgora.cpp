@@ -1,16 +1,16 @@
 // Ledgora: household income and expense bookkeeping.
-#include "chinesetranslation.h"
+#include "ui/program/chinesetranslation.h"
 #include "commandline.h"
-#include "importcommand.h"
-#include "jetreaderprocess.h"
-#include "ledgerconnection.h"
-#include "ledgerplace.h"
-#include "pgbackend.h"
-#include "program.h"
-#include "programicon.h"
-#include "programsettings.h"
-#include "programname.h"
-#include "startoptions.h"
+#include "store/transfer/importcommand.h"
+#include "store/jet/jetreaderprocess.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/ledgerplace.h"
+#include "store/postgres/pgbackend.h"
+#include "ui/program/program.h"
+#include "ui/common/programicon.h"
+#include "store/settings/programsettings.h"
+#include "ui/common/programname.h"
+#include "ui/program/startoptions.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

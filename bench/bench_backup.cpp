@@ -14,11 +14,11 @@
 //    opening check and backup in the background (a 2 ms timer).
 //
 // Child modes: --startup LEDGER, --quick-check LEDGER, --pause LEDGER.
-#include "backups.h"
-#include "backupservice.h"
-#include "dataset.h"
-#include "errorreport.h"
-#include "mainwindow.h"
+#include "store/backup/backups.h"
+#include "store/dataset/dataset.h"
+#include "ui/backup/backupservice.h"
+#include "ui/common/errorreport.h"
+#include "ui/window/mainwindow.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -11,10 +11,10 @@
 // (all years), and a change announced by a post (the chart by month again);
 // each is timed through the chart's query, its series and a synchronous
 // repaint of the view, on the offscreen platform.
-#include "benchledger.h"
-#include "chartspage.h"
-#include "errorreport.h"
-#include "ledgerconnection.h"
+#include "bench/support/benchledger.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "ui/charts/chartspage.h"
+#include "ui/common/errorreport.h"
 
 #include <QApplication>
 #include <QChartView>

@@ -1,12 +1,12 @@
 // Times the grid model on a large ledger: loading, grouping by the item
 // column (one and two levels), sorting by each column, filtering, and the
 // incremental footer on a change. Run: bench_grid [rows] (default 500000).
-#include "dataset.h"
-#include "datasource.h"
-#include "dbgrid.h"
-#include "gridmodel.h"
-#include "ledgerconnection.h"
-#include "money.h"
+#include "store/dataset/dataset.h"
+#include "store/dataset/datasource.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/values/money.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/grid/gridmodel.h"
 
 #include <QApplication>
 #include <QHeaderView>

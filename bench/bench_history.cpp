@@ -8,12 +8,12 @@
 // - undo and redo of one step of 10,000 new entries, as an import makes.
 // Prints a Markdown table; --entries N and --runs N choose others, --keep
 // DIR leaves the ledger there, --synchronous OFF leaves out the disk's flushes.
-#include "benchledger.h"
-#include "dataset.h"
-#include "ledgerconnection.h"
-#include "ledgerhistory.h"
-#include "statements.h"
-#include "storeinternal.h"
+#include "bench/support/benchledger.h"
+#include "store/dataset/dataset.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/ledgerhistory.h"
+#include "store/sqlite/statements.h"
+#include "store/sqlite/storeinternal.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -21,19 +21,19 @@
 // of the machine falls on both alike. Every statistics result and every
 // month list is checked against what the parent wrote; a wrong one stops the
 // benchmark.
-#include "dataset.h"
-#include "datasetmodel.h"
-#include "datasource.h"
-#include "dbgrid.h"
-#include "errorreport.h"
-#include "support/gridspainted.h"
+#include "bench/support/gridspainted.h"
+#include "store/dataset/dataset.h"
+#include "store/dataset/datasource.h"
+#include "ui/common/datasetmodel.h"
+#include "ui/common/errorreport.h"
+#include "ui/grid/dbgrid.h"
 #if __has_include("gridmodel.h")
-#include "gridmodel.h"
+#include "ui/grid/gridmodel.h"
 #endif
-#include "ledgererror.h"
-#include "ledgerpage.h"
-#include "statisticspage.h"
-#include "mainwindow.h"
+#include "store/values/ledgererror.h"
+#include "ui/pages/ledgerpage.h"
+#include "ui/pages/statisticspage.h"
+#include "ui/window/mainwindow.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

@@ -19,20 +19,20 @@
 // against the one computed while the entries were written; a wrong one
 // stops the benchmark. The COPY line is a floor: psql sending the same
 // entries as COPY text, beside the program's batched array inserts.
-#include "dataset.h"
-#include "dbgrid.h"
-#include "ledgerconnection.h"
-#include "ledgererror.h"
-#include "ledgerhistory.h"
-#include "ledgermove.h"
-#include "mainwindow.h"
-#include "money.h"
-#include "pgbackend.h"
-#include "pgconnection.h"
-#include "pgtestserver.h"
-#include "sqlfunctions.h"
-#include "statements.h"
-#include "support/gridspainted.h"
+#include "bench/support/gridspainted.h"
+#include "store/dataset/dataset.h"
+#include "store/postgres/ledgermove.h"
+#include "store/postgres/pgbackend.h"
+#include "store/postgres/pgconnection.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/ledgerhistory.h"
+#include "store/sqlite/sqlfunctions.h"
+#include "store/sqlite/statements.h"
+#include "store/values/ledgererror.h"
+#include "store/values/money.h"
+#include "tests/support/pgtestserver.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/window/mainwindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

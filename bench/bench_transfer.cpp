@@ -20,13 +20,13 @@
 // store's preview (read, recognise, duplicates against an empty ledger) and
 // once as the preview dialog: the peak resident memory (VmHWM) of each, and
 // what the process held before it read.
-#include "exporter.h"
-#include "importpreviewdialog.h"
-#include "importpreviewmodel.h"
-#include "importwriter.h"
-#include "ledgerconnection.h"
-#include "statementfile.h"
-#include "statementlayout.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/transfer/exporter.h"
+#include "store/transfer/importwriter.h"
+#include "store/transfer/statementfile.h"
+#include "store/transfer/statementlayout.h"
+#include "ui/transfer/importpreviewdialog.h"
+#include "ui/transfer/importpreviewmodel.h"
 
 #include <QApplication>
 #include <QDir>

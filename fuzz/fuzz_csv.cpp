@@ -5,10 +5,10 @@
 // TransferError with a message; a sheet that breaks its own rules
 // (SheetCheck); text read a few bytes at a time that gives other rows,
 // lines or cells, or another refusal, than the same text read whole.
-#include "csvreader.h"
 #include "sheetcheck.h"
-#include "statementfile.h"
-#include "textencoding.h"
+#include "store/transfer/csvreader.h"
+#include "store/transfer/statementfile.h"
+#include "store/transfer/textencoding.h"
 
 #include <QBuffer>
 

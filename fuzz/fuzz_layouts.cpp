@@ -7,11 +7,11 @@
 // a message; a header that is not a row of the sheet; a row whose line is
 // not one of the sheet's; a ticked row that cannot be ticked, has no date,
 // or an amount beyond what the ledger holds.
-#include "importwriter.h"
-#include "money.h"
 #include "sheetcheck.h"
-#include "statementfile.h"
-#include "statementlayout.h"
+#include "store/transfer/importwriter.h"
+#include "store/transfer/statementfile.h"
+#include "store/transfer/statementlayout.h"
+#include "store/values/money.h"
 
 #include <QSet>
 

@@ -6,10 +6,10 @@
 // not a LedgerError with a message, a shown number that reads back as
 // another shown number.
 
-#include "ledgererror.h"
-#include "money.h"
-#include "numbertext.h"
-#include "parameter.h"
+#include "store/values/ledgererror.h"
+#include "store/values/money.h"
+#include "store/values/numbertext.h"
+#include "store/values/parameter.h"
 
 #include <cmath>
 #include <cstdint>

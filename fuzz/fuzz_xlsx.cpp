@@ -11,7 +11,7 @@
 // refusal that is not a TransferError with a message, and on a sheet that
 // breaks its own rules (SheetCheck) or has a row beyond a worksheet's.
 #include "sheetcheck.h"
-#include "xlsxreader.h"
+#include "store/transfer/xlsxreader.h"
 
 #include <zip.h>
 

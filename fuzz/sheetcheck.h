@@ -2,8 +2,8 @@
 
 // What the readers' fuzz targets check of every sheet and refusal.
 
-#include "sheet.h"
-#include "transfererror.h"
+#include "store/transfer/sheet.h"
+#include "store/transfer/transfererror.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,12 +1,12 @@
 // The About window, shown from the main menu's "关于Tindrel": its texts,
 // pictures and place, the "访问我们" button with and without a browser, and
 // how closing and showing it again behave.
-#include "ledgerfixture.h"
-#include "makersite.h"
-#include "mainwindow.h"
-#include "aboutwindow.h"
-#include "programname.h"
-#include "screenshotmain.h"
+#include "tests/support/ledgerfixture.h"
+#include "ui/about/makersite.h"
+#include "ui/window/mainwindow.h"
+#include "ui/about/aboutwindow.h"
+#include "ui/common/programname.h"
+#include "tests/support/screenshotmain.h"
 
 #include <QAction>
 #include <QApplication>

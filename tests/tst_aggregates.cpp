@@ -1,10 +1,10 @@
 // The chart sums: by month, by item and by year, exact to the fen and equal
 // to what the statistics statements give; entries the ledger cannot place
 // are counted, not lost.
-#include "aggregates.h"
-#include "dataset.h"
-#include "ledgerconnection.h"
-#include "ledgerfixture.h"
+#include "store/dataset/dataset.h"
+#include "store/sqlite/aggregates.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "tests/support/ledgerfixture.h"
 
 #include <QRandomGenerator>
 #include <QTest>

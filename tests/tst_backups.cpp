@@ -4,12 +4,12 @@
 // restoring a whole ledger and a damaged one; no copy more open than the
 // ledger.
 
-#include "backups.h"
-#include "foldersnapshot.h"
-#include "jetconversion.h"
-#include "ledgerfixture.h"
-#include "ledgerrows.h"
-#include "programrun.h"
+#include "store/backup/backups.h"
+#include "store/jet/jetconversion.h"
+#include "tests/support/foldersnapshot.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/ledgerrows.h"
+#include "tests/support/programrun.h"
 
 #include <QCoreApplication>
 #include <QDir>

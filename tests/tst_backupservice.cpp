@@ -3,19 +3,20 @@
 // restore, a damaged ledger met with the newest good backup at start-up and
 // after the window is shown, and a backup folder that cannot be written.
 
-#include "backgroundstep.h"
-#include "backupprompt.h"
-#include "backups.h"
-#include "backupservice.h"
-#include "dataset.h"
-#include "ledgerconnection.h"
-#include "foldersnapshot.h"
-#include "ledgerfixture.h"
-#include "ledgerrows.h"
-#include "ledgerpage.h"
-#include "program.h"
-#include "restorewindow.h"
-#include "mainwindow.h"
+#include "ui/backup/backgroundstep.h"
+#include "ui/backup/backupprompt.h"
+#include "store/backup/backups.h"
+#include "ui/backup/backupservice.h"
+#include "store/dataset/dataset.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "tests/support/foldersnapshot.h"
+#include "tests/support/errorcatcher.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/ledgerrows.h"
+#include "ui/pages/ledgerpage.h"
+#include "ui/program/program.h"
+#include "ui/backup/restorewindow.h"
+#include "ui/window/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,11 +2,11 @@
 // a result past the limit, with the last good number kept and a notice in
 // Chinese) and the rounding of halves in multiplication and division; then
 // the same limit met on the amount field's pop-up.
-#include "calculator.h"
-#include "calculatorpopup.h"
-#include "dbcalcedit.h"
-#include "ledgerfixture.h"
-#include "mainwindow.h"
+#include "tests/support/ledgerfixture.h"
+#include "ui/editors/calculator.h"
+#include "ui/editors/calculatorpopup.h"
+#include "ui/editors/dbcalcedit.h"
+#include "ui/window/mainwindow.h"
 
 #include <QLabel>
 #include <QLineEdit>

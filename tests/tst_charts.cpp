@@ -1,15 +1,16 @@
 // The charts page on the real window: the series against exact sums, an
 // empty year, one kind only, drawing again after a post, hovering and
 // clicking a bar, pictures and the printed report (rendered with pdftoppm).
-#include "aggregates.h"
-#include "chartspage.h"
-#include "dataset.h"
-#include "ledgerfixture.h"
-#include "screenshotmain.h"
-#include "ledgerreport.h"
-#include "ledgercharts.h"
-#include "ledgerpage.h"
-#include "mainwindow.h"
+#include "store/sqlite/aggregates.h"
+#include "ui/charts/chartspage.h"
+#include "store/dataset/dataset.h"
+#include "tests/support/errorcatcher.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/screenshotmain.h"
+#include "ui/charts/ledgerreport.h"
+#include "ui/charts/ledgercharts.h"
+#include "ui/pages/ledgerpage.h"
+#include "ui/window/mainwindow.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>

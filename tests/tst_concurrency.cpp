@@ -4,13 +4,13 @@
 // must have been reported as an error, with the entry kept as typed; and no
 // change may overwrite another's without an error.
 
-#include "dataset.h"
-#include "ledgerconnection.h"
-#include "ledgerfixture.h"
-#include "peerprocess.h"
-#include "testseed.h"
-#include "money.h"
-#include "statements.h"
+#include "store/dataset/dataset.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/peerprocess.h"
+#include "tests/support/testseed.h"
+#include "store/values/money.h"
+#include "store/sqlite/statements.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,7 +20,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTimer>
-#include "ledgertables.h"
+#include "tests/support/ledgertables.h"
 
 #include <QtTest>
 

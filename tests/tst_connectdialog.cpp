@@ -4,15 +4,16 @@
 // connection, and a copy from the menu asking for a password. A password
 // never reaches the settings or the log.
 
-#include "boxwatch.h"
-#include "connectdialog.h"
-#include "ledgerfixture.h"
-#include "ledgerrows.h"
-#include "mainwindow.h"
-#include "pgconnection.h"
-#include "pgledgersettings.h"
-#include "pgtestserver.h"
-#include "sharedledgeractions.h"
+#include "store/postgres/pgconnection.h"
+#include "store/postgres/pgledgersettings.h"
+#include "tests/support/boxwatch.h"
+#include "tests/support/errorcatcher.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/ledgerrows.h"
+#include "tests/support/pgtestserver.h"
+#include "ui/postgres/connectdialog.h"
+#include "ui/window/mainwindow.h"
+#include "ui/window/sharedledgeractions.h"
 
 #include <QAccessible>
 #include <QComboBox>

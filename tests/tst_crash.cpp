@@ -4,13 +4,13 @@
 // told was saved, exactly as it was posted, and nothing of a post that was
 // still under way except the whole of it.
 
-#include "dataset.h"
-#include "ledgerconnection.h"
-#include "ledgerfixture.h"
-#include "testseed.h"
-#include "storeinternal.h"
-#include "money.h"
-#include "statements.h"
+#include "store/dataset/dataset.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/testseed.h"
+#include "store/sqlite/storeinternal.h"
+#include "store/values/money.h"
+#include "store/sqlite/statements.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -19,7 +19,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
-#include "ledgertables.h"
+#include "tests/support/ledgertables.h"
 
 #include <QtTest>
 

@@ -4,14 +4,15 @@
 // exactly as it was. With backups beside it, any of them can be put in its
 // place from the window 恢复备份…, whatever the damage.
 
-#include "backupprompt.h"
-#include "backups.h"
-#include "foldersnapshot.h"
-#include "jetreaderprocess.h"
-#include "jetstartup.h"
-#include "ledgerfixture.h"
-#include "program.h"
-#include "restorewindow.h"
+#include "store/backup/backups.h"
+#include "store/jet/jetreaderprocess.h"
+#include "tests/support/errorcatcher.h"
+#include "tests/support/foldersnapshot.h"
+#include "tests/support/ledgerfixture.h"
+#include "ui/backup/backupprompt.h"
+#include "ui/backup/restorewindow.h"
+#include "ui/jet/jetstartup.h"
+#include "ui/program/program.h"
 
 #include <QApplication>
 #include <QDir>

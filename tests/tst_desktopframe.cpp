@@ -2,13 +2,13 @@
 // boxes under the program's name, keys for the menu bar, the About window
 // and the delete question, the window remembered between runs, and every
 // control reachable in a small window.
-#include "chinesetranslation.h"
-#include "confirmation.h"
-#include "errorreport.h"
-#include "ledgerfixture.h"
-#include "mainwindow.h"
-#include "aboutwindow.h"
-#include "windowmemory.h"
+#include "ui/program/chinesetranslation.h"
+#include "ui/common/confirmation.h"
+#include "ui/common/errorreport.h"
+#include "tests/support/ledgerfixture.h"
+#include "ui/window/mainwindow.h"
+#include "ui/about/aboutwindow.h"
+#include "ui/window/windowmemory.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

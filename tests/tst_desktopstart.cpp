@@ -2,16 +2,17 @@
 // starts in child processes (this test program run with --child, which runs
 // the program's own start with the given options), each with a home, data,
 // settings and runtime folder of its own in a temporary folder.
-#include "errorreport.h"
-#include "firststart.h"
-#include "ledgerconnection.h"
-#include "ledgerfixture.h"
-#include "ledgerfileactions.h"
-#include "program.h"
-#include "singleinstance.h"
-#include "startoptions.h"
-#include "mainwindow.h"
-#include "storeinternal.h"
+#include "ui/common/errorreport.h"
+#include "ui/program/firststart.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "tests/support/errorcatcher.h"
+#include "tests/support/ledgerfixture.h"
+#include "ui/window/ledgerfileactions.h"
+#include "ui/program/program.h"
+#include "ui/program/singleinstance.h"
+#include "ui/program/startoptions.h"
+#include "ui/window/mainwindow.h"
+#include "store/sqlite/storeinternal.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

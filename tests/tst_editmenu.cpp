@@ -5,18 +5,19 @@
 // history and recycle bin windows.
 //
 // LEDGORA_SCREENSHOTS=<folder> saves the two windows as PNG files there.
-#include "confirmation.h"
-#include "dataset.h"
-#include "dbgrid.h"
-#include "editmenu.h"
-#include "gridmodel.h"
-#include "historydialog.h"
-#include "ledgerconnection.h"
-#include "ledgerfixture.h"
-#include "ledgerhistory.h"
-#include "recyclebindialog.h"
-#include "mainwindow.h"
-#include "typing.h"
+#include "ui/common/confirmation.h"
+#include "store/dataset/dataset.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/history/editmenu.h"
+#include "ui/grid/gridmodel.h"
+#include "ui/history/historydialog.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "tests/support/errorcatcher.h"
+#include "tests/support/ledgerfixture.h"
+#include "store/sqlite/ledgerhistory.h"
+#include "ui/history/recyclebindialog.h"
+#include "ui/window/mainwindow.h"
+#include "tests/support/typing.h"
 
 #include <QAction>
 #include <QApplication>

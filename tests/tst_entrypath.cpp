@@ -4,16 +4,17 @@
 // editor and leaving it writes nothing, a refused text is reported once,
 // both write through one model of the list, and a cancelled new entry
 // gives back the entry the user was on.
-#include "confirmation.h"
-#include "dataset.h"
-#include "datasetmodel.h"
-#include "dbgrid.h"
-#include "errorreport.h"
-#include "fieldlink.h"
-#include "gridmodel.h"
-#include "ledgerfixture.h"
-#include "mainwindow.h"
-#include "typing.h"
+#include "store/dataset/dataset.h"
+#include "tests/support/errorcatcher.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/typing.h"
+#include "ui/common/confirmation.h"
+#include "ui/common/datasetmodel.h"
+#include "ui/common/errorreport.h"
+#include "ui/editors/fieldlink.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/grid/gridmodel.h"
+#include "ui/window/mainwindow.h"
 
 #include <QComboBox>
 #include <QLineEdit>

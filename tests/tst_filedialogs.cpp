@@ -3,13 +3,13 @@
 // its own, the one last chosen for that kind (else the documents folder, or
 // for ledgers the open ledger's folder), remembered across runs; and Qt's
 // dialog speaks Chinese in its columns.
-#include "chartspage.h"
-#include "chinesetranslation.h"
-#include "ledgerfileactions.h"
-#include "ledgerfixture.h"
-#include "mainwindow.h"
-#include "screenshotmain.h"
-#include "transfermessage.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/screenshotmain.h"
+#include "ui/charts/chartspage.h"
+#include "ui/program/chinesetranslation.h"
+#include "ui/transfer/transfermessage.h"
+#include "ui/window/ledgerfileactions.h"
+#include "ui/window/mainwindow.h"
 
 #include <QAbstractItemModel>
 #include <QAction>

@@ -18,13 +18,14 @@
 //
 // The seed is fixed and printed; LEDGORA_FUZZ_SEED chooses another and
 // LEDGORA_FUZZ_COUNT the number of texts (100,000 by default).
-#include "confirmation.h"
-#include "dataset.h"
-#include "dbgrid.h"
-#include "ledgerfixture.h"
-#include "ledgertables.h"
-#include "numbertext.h"
-#include "mainwindow.h"
+#include "ui/common/confirmation.h"
+#include "store/dataset/dataset.h"
+#include "ui/grid/dbgrid.h"
+#include "tests/support/errorcatcher.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/ledgertables.h"
+#include "store/values/numbertext.h"
+#include "ui/window/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,14 +2,14 @@
 // column filter keeps, the order of a sort with ties and NULLs, the groups
 // and their exact sums, and the bookkeeping when rows come, change and go,
 // compared with an arrangement made afresh.
-#include "dataset.h"
-#include "gridarrangement.h"
-#include "keysort.h"
-#include "ledgerconnection.h"
-#include "ledgerfixture.h"
-#include "money.h"
-#include "statements.h"
-#include "testseed.h"
+#include "store/dataset/dataset.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/statements.h"
+#include "store/values/money.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/testseed.h"
+#include "ui/grid/gridarrangement.h"
+#include "ui/grid/keysort.h"
 
 #include <QtTest>
 

@@ -3,13 +3,13 @@
 // another program changed the entry; a kill in the middle of undo and redo;
 // the bin's restore; the limits that trim the history.
 
-#include "dataset.h"
-#include "ledgerconnection.h"
-#include "ledgerfixture.h"
-#include "ledgerhistory.h"
-#include "ledgertables.h"
-#include "statements.h"
-#include "storeinternal.h"
+#include "store/dataset/dataset.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/ledgerhistory.h"
+#include "store/sqlite/statements.h"
+#include "store/sqlite/storeinternal.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/ledgertables.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

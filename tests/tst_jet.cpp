@@ -1,19 +1,19 @@
 // Old Access (Jet) ledgers: every value read whole from the stored bytes,
 // conversion to a new ledger that a failure or a kill never leaves half
 // done, and the command line `Ledgora --convert`.
-#include "convertcommand.h"
-#include "jetconversion.h"
-#include "jetdamage.h"
-#include "jetfile.h"
-#include "jetledger.h"
-#include "jetreaderprocess.h"
-#include "jettext.h"
-#include "jetvalues.h"
-#include "ledgerconnection.h"
-#include "ledgererror.h"
-#include "money.h"
-#include "programrun.h"
-#include "testseed.h"
+#include "store/jet/convertcommand.h"
+#include "store/jet/jetconversion.h"
+#include "store/jet/jetfile.h"
+#include "store/jet/jetledger.h"
+#include "store/jet/jetreaderprocess.h"
+#include "store/jet/jettext.h"
+#include "store/jet/jetvalues.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/values/ledgererror.h"
+#include "store/values/money.h"
+#include "tests/support/jetdamage.h"
+#include "tests/support/programrun.h"
+#include "tests/support/testseed.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

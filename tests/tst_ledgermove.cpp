@@ -4,12 +4,12 @@
 // killed program leave the target as it was and the source untouched.
 // Runs against a server of its own (PgTestServer).
 
-#include "ledgerfixture.h"
-#include "ledgermove.h"
-#include "ledgerrows.h"
-#include "pgconnection.h"
-#include "pgtestserver.h"
-#include "programrun.h"
+#include "store/postgres/ledgermove.h"
+#include "store/postgres/pgconnection.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/ledgerrows.h"
+#include "tests/support/pgtestserver.h"
+#include "tests/support/programrun.h"
 
 #include <QCryptographicHash>
 #include <QDir>

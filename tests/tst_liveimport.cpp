@@ -3,21 +3,22 @@
 // and the statistics show the new entries at once, without 显示, keeping the
 // month and the current entry; the import is one step that 撤销 takes back
 // exactly, and 重做 brings again.
-#include "backupprompt.h"
-#include "backupservice.h"
-#include "dataset.h"
-#include "dbgrid.h"
-#include "importpreviewdialog.h"
-#include "jetimportdialog.h"
-#include "jetimportflow.h"
-#include "jetreaderprocess.h"
-#include "ledgerfixture.h"
-#include "ledgerhistory.h"
-#include "ledgerpage.h"
-#include "mainwindow.h"
-#include "storeinternal.h"
-#include "transferactions.h"
-#include "transfermessage.h"
+#include "store/dataset/dataset.h"
+#include "store/jet/jetreaderprocess.h"
+#include "store/sqlite/ledgerhistory.h"
+#include "store/sqlite/storeinternal.h"
+#include "tests/support/errorcatcher.h"
+#include "tests/support/ledgerfixture.h"
+#include "ui/backup/backupprompt.h"
+#include "ui/backup/backupservice.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/jet/jetimportdialog.h"
+#include "ui/pages/ledgerpage.h"
+#include "ui/transfer/importpreviewdialog.h"
+#include "ui/transfer/transferactions.h"
+#include "ui/transfer/transfermessage.h"
+#include "ui/window/jetimportflow.h"
+#include "ui/window/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>

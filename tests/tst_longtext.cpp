@@ -1,12 +1,13 @@
 // A million-character item or remark, as a paste or another program may
 // leave it: selecting its row, typing an amount and hovering stay quick,
 // and what is stored is never shortened.
-#include "dataset.h"
-#include "dbgrid.h"
-#include "gridmodel.h"
-#include "ledgerfixture.h"
-#include "ledgerpage.h"
-#include "mainwindow.h"
+#include "store/dataset/dataset.h"
+#include "tests/support/errorcatcher.h"
+#include "tests/support/ledgerfixture.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/grid/gridmodel.h"
+#include "ui/pages/ledgerpage.h"
+#include "ui/window/mainwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

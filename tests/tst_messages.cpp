@@ -5,17 +5,18 @@
 // met when reading and when saving, the file replaced or deleted while the
 // program runs (with the offer to reopen it), and an interrupted write's
 // journal that a read-only folder keeps from being rolled back.
-#include "boxwatch.h"
-#include "dataset.h"
-#include "dbgrid.h"
-#include "gridmodel.h"
-#include "ledgerconnection.h"
-#include "ledgererror.h"
-#include "ledgerfixture.h"
-#include "ledgerpage.h"
-#include "lockwaitnotice.h"
-#include "chinesetranslation.h"
-#include "mainwindow.h"
+#include "tests/support/boxwatch.h"
+#include "store/dataset/dataset.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/grid/gridmodel.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/values/ledgererror.h"
+#include "tests/support/errorcatcher.h"
+#include "tests/support/ledgerfixture.h"
+#include "ui/pages/ledgerpage.h"
+#include "ui/window/lockwaitnotice.h"
+#include "ui/program/chinesetranslation.h"
+#include "ui/window/mainwindow.h"
 
 #include <QApplication>
 #include <QComboBox>

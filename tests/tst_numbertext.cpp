@@ -1,5 +1,5 @@
-#include "ledgererror.h"
-#include "numbertext.h"
+#include "store/values/ledgererror.h"
+#include "store/values/numbertext.h"
 
 #include <QProcess>
 #include <QScopeGuard>

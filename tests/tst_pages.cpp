@@ -1,17 +1,18 @@
 // The income and expense pages as the user drives them: the entry box, its
 // editors and navigator, the month filter, refused input and refused posts,
 // and the question on closing the window with an entry not yet saved.
-#include "calculatorpopup.h"
-#include "calendarpopup.h"
-#include "confirmation.h"
-#include "dataset.h"
-#include "datasource.h"
-#include "errorreport.h"
-#include "ledgerconnection.h"
-#include "ledgerfixture.h"
-#include "storeinternal.h"
-#include "mainwindow.h"
-#include "typing.h"
+#include "ui/editors/calculatorpopup.h"
+#include "ui/editors/calendarpopup.h"
+#include "ui/common/confirmation.h"
+#include "store/dataset/dataset.h"
+#include "store/dataset/datasource.h"
+#include "ui/common/errorreport.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "tests/support/errorcatcher.h"
+#include "tests/support/ledgerfixture.h"
+#include "store/sqlite/storeinternal.h"
+#include "ui/window/mainwindow.h"
+#include "tests/support/typing.h"
 
 #include <QCalendarWidget>
 #include <QApplication>

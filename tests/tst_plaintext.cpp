@@ -3,12 +3,12 @@
 // window. A text such as <img src="/dev/zero"> would otherwise make Qt load
 // that file as a picture (and run out of memory), and one naming a named
 // pipe would block the window until something writes to the pipe.
-#include "boxwatch.h"
-#include "dbgrid.h"
-#include "gridmodel.h"
-#include "ledgerfixture.h"
-#include "ledgerpage.h"
-#include "mainwindow.h"
+#include "tests/support/boxwatch.h"
+#include "tests/support/ledgerfixture.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/grid/gridmodel.h"
+#include "ui/pages/ledgerpage.h"
+#include "ui/window/mainwindow.h"
 
 #include <QApplication>
 #include <QComboBox>

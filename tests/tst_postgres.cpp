@@ -4,13 +4,13 @@
 // logins, and the remembered connection text. Every test runs against a
 // server of its own (PgTestServer), made once for the whole program.
 
-#include "dataset.h"
-#include "ledgerconnection.h"
-#include "ledgerfixture.h"
-#include "pgconnection.h"
-#include "pgledgersettings.h"
-#include "pgtestserver.h"
-#include "sqlfunctions.h"
+#include "store/dataset/dataset.h"
+#include "store/postgres/pgconnection.h"
+#include "store/postgres/pgledgersettings.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/sqlfunctions.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/pgtestserver.h"
 
 #include <QProcess>
 #include <QSettings>

@@ -1,15 +1,15 @@
 // What the program calls itself: its product name in every text a user
 // reads (the title of each message box, the printed report and its file's
 // creator), while "Ledgora" names only files (Ledgora.mdb) and the command.
-#include "backupservice.h"
-#include "boxwatch.h"
-#include "jetstartup.h"
-#include "ledgerconnection.h"
-#include "ledgerfixture.h"
-#include "ledgerreport.h"
-#include "mainwindow.h"
-#include "programname.h"
-#include "transferactions.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "tests/support/boxwatch.h"
+#include "tests/support/ledgerfixture.h"
+#include "ui/backup/backupservice.h"
+#include "ui/charts/ledgerreport.h"
+#include "ui/common/programname.h"
+#include "ui/jet/jetstartup.h"
+#include "ui/transfer/transferactions.h"
+#include "ui/window/mainwindow.h"
 
 #include <QFile>
 #include <QProcess>

@@ -2,7 +2,7 @@
 // must read back exactly as SQLite gave it (integers at the edges of their
 // range, reals bit for bit, texts with a byte order mark or a NUL, blobs),
 // and rows inserted or removed anywhere must keep every other row in order.
-#include "rowstore.h"
+#include "store/values/rowstore.h"
 
 #include <QTest>
 

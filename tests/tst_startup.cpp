@@ -1,15 +1,16 @@
 // Start-up and the main window frame: what the user sees when the program
 // opens, the menu, and a ledger that cannot be opened.
-#include "dataset.h"
-#include "imagelist.h"
-#include "ledgerfixture.h"
-#include "ledgerpage.h"
-#include "program.h"
-#include "programname.h"
-#include "programrun.h"
-#include "statisticspage.h"
-#include "mainwindow.h"
-#include "aboutwindow.h"
+#include "store/dataset/dataset.h"
+#include "ui/common/imagelist.h"
+#include "tests/support/errorcatcher.h"
+#include "tests/support/ledgerfixture.h"
+#include "ui/pages/ledgerpage.h"
+#include "ui/program/program.h"
+#include "ui/common/programname.h"
+#include "tests/support/programrun.h"
+#include "ui/pages/statisticspage.h"
+#include "ui/window/mainwindow.h"
+#include "ui/about/aboutwindow.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,10 +1,11 @@
 // The statistics page: its boxes and controls, the three totals, fields the
 // ledger rejects, and exact sums over many entries.
-#include "dataset.h"
-#include "ledgerfixture.h"
-#include "statisticspage.h"
-#include "mainwindow.h"
-#include "screenshotmain.h"
+#include "store/dataset/dataset.h"
+#include "tests/support/errorcatcher.h"
+#include "tests/support/ledgerfixture.h"
+#include "ui/pages/statisticspage.h"
+#include "ui/window/mainwindow.h"
+#include "tests/support/screenshotmain.h"
 
 #include <QApplication>
 #include <QComboBox>

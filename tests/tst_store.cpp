@@ -1,10 +1,10 @@
 // The ledger store: the statement catalogue on a ledger with known rows,
 // parameter texts, exact sums, round trips, record operations and the
 // optimistic and lock checks against a second connection.
-#include "dataset.h"
-#include "ledgerconnection.h"
-#include "ledgerfixture.h"
-#include "statements.h"
+#include "store/dataset/dataset.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/statements.h"
+#include "tests/support/ledgerfixture.h"
 
 #include <QProcess>
 #include <QSignalSpy>

@@ -2,18 +2,18 @@
 // and the values posted, fuzzed with a fixed, printed seed and checked
 // against reference readings; sums that ignore the user's locale.
 
-#include "dataset.h"
-#include "ledgerconnection.h"
-#include "foldersnapshot.h"
-#include "ledgerfixture.h"
-#include "peerprocess.h"
-#include "testseed.h"
-#include "storeinternal.h"
-#include "money.h"
-#include "numbertext.h"
-#include "parameter.h"
-#include "statements.h"
-#include "mainwindow.h"
+#include "store/dataset/dataset.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "tests/support/foldersnapshot.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/peerprocess.h"
+#include "tests/support/testseed.h"
+#include "store/sqlite/storeinternal.h"
+#include "store/values/money.h"
+#include "store/values/numbertext.h"
+#include "store/values/parameter.h"
+#include "store/sqlite/statements.h"
+#include "ui/window/mainwindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,18 +4,18 @@
 // duplicates and overlapping re-imports, transactions that share an order
 // number, all-or-nothing writes, another tool's trigger, the command line,
 // and an export read back by the import with exact sums.
-#include "exporter.h"
-#include "importcommand.h"
-#include "importwriter.h"
-#include "ledgerconnection.h"
-#include "ledgerfixture.h"
-#include "mappingmemory.h"
-#include "money.h"
-#include "programrun.h"
-#include "statementfile.h"
-#include "statementlayout.h"
-#include "statementvalues.h"
-#include "transfererror.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/transfer/exporter.h"
+#include "store/transfer/importcommand.h"
+#include "store/transfer/importwriter.h"
+#include "store/transfer/mappingmemory.h"
+#include "store/transfer/statementfile.h"
+#include "store/transfer/statementlayout.h"
+#include "store/transfer/statementvalues.h"
+#include "store/transfer/transfererror.h"
+#include "store/values/money.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/programrun.h"
 
 #include <QDir>
 #include <QProcess>

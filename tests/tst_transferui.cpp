@@ -3,22 +3,22 @@
 // after the write, a cancel, a refused file, a dropped file, the command line
 // importing while the preview is open, another tool's trigger, and exports
 // of a month and of what a page shows, read back by the import.
-#include "backgroundwork.h"
-#include "exportdialog.h"
-#include "exporter.h"
-#include "gridmodel.h"
-#include "importpreviewdialog.h"
-#include "importpreviewmodel.h"
-#include "ledgerfixture.h"
-#include "ledgerpage.h"
-#include "dbgrid.h"
-#include "backupservice.h"
-#include "boxwatch.h"
-#include "dataset.h"
-#include "mainwindow.h"
-#include "programrun.h"
-#include "transferactions.h"
-#include "transfermessage.h"
+#include "ui/transfer/backgroundwork.h"
+#include "ui/transfer/exportdialog.h"
+#include "store/transfer/exporter.h"
+#include "ui/grid/gridmodel.h"
+#include "ui/transfer/importpreviewdialog.h"
+#include "ui/transfer/importpreviewmodel.h"
+#include "tests/support/ledgerfixture.h"
+#include "ui/pages/ledgerpage.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/backup/backupservice.h"
+#include "tests/support/boxwatch.h"
+#include "store/dataset/dataset.h"
+#include "ui/window/mainwindow.h"
+#include "tests/support/programrun.h"
+#include "ui/transfer/transferactions.h"
+#include "ui/transfer/transfermessage.h"
 
 #include <QComboBox>
 #include <QLabel>

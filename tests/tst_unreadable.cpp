@@ -2,13 +2,14 @@
 // sqlite3 shell or another program may write them: the grid lists them in
 // red and its header filter finds them, and every sum that leaves one out
 // says so beside its result. Driven through the real window.
-#include "dataset.h"
-#include "dbgrid.h"
-#include "gridfooter.h"
-#include "gridmodel.h"
-#include "ledgerfixture.h"
-#include "ledgerpage.h"
-#include "mainwindow.h"
+#include "store/dataset/dataset.h"
+#include "tests/support/errorcatcher.h"
+#include "tests/support/ledgerfixture.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/grid/gridfooter.h"
+#include "ui/grid/gridmodel.h"
+#include "ui/pages/ledgerpage.h"
+#include "ui/window/mainwindow.h"
 
 #include <QColor>
 #include <QComboBox>

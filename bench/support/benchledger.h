@@ -7,7 +7,7 @@
 #include <optional>
 
 // Making the ledger a benchmark times: the program's own schema
-// (store/schema.sql), then generated entries written in one transaction
+// (store/sqlite/schema.sql), then generated entries written in one transaction
 // without syncs. Each benchmark keeps its own generator, so that its figures
 // stay comparable with the ones it gave before.
 namespace BenchLedger {

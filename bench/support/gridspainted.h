@@ -3,7 +3,7 @@
 // What a start-up benchmark waits for: both lists' grids painted with rows.
 // Header only: the benchmarks that use it link the program's interface.
 
-#include "dbgrid.h"
+#include "ui/grid/dbgrid.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "jetconversion.h"
 #include "jetreaderprocess.h"
-#include "ledgererror.h"
+#include "store/values/ledgererror.h"
 
 #include <QFileInfo>
 

@@ -1,10 +1,10 @@
 #include "jetconversion.h"
 
-#include "ledgercopy.h"
-#include "ledgererror.h"
-#include "money.h"
-#include "newledgerfile.h"
-#include "sqlfunctions.h"
+#include "store/sqlite/ledgercopy.h"
+#include "store/sqlite/newledgerfile.h"
+#include "store/sqlite/sqlfunctions.h"
+#include "store/values/ledgererror.h"
+#include "store/values/money.h"
 
 #include <QDir>
 #include <QFile>

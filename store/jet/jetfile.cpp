@@ -1,7 +1,7 @@
 #include "jetfile.h"
 
 #include "jettext.h"
-#include "ledgererror.h"
+#include "store/values/ledgererror.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,12 +1,12 @@
 #include "jetimport.h"
 
-#include "ledgerbackend.h"
-#include "ledgerconnection.h"
-#include "ledgererror.h"
-#include "ledgerhistory.h"
-#include "money.h"
-#include "rowstore.h"
-#include "storeinternal.h"
+#include "store/sqlite/ledgerbackend.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/ledgerhistory.h"
+#include "store/sqlite/storeinternal.h"
+#include "store/values/ledgererror.h"
+#include "store/values/money.h"
+#include "store/values/rowstore.h"
 
 #include <QHash>
 

@@ -2,8 +2,8 @@
 
 #include "jetfile.h"
 #include "jetvalues.h"
-#include "ledgererror.h"
-#include "money.h"
+#include "store/values/ledgererror.h"
+#include "store/values/money.h"
 
 #include <QDateTime>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "jetreaderprocess.h"
 
-#include "ledgererror.h"
+#include "store/values/ledgererror.h"
 
 #include <QDataStream>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "jetvalues.h"
 
-#include "money.h"
+#include "store/values/money.h"
 
 #include <QDate>
 

@@ -1,11 +1,11 @@
 #include "ledgermove.h"
 
-#include "jetconversion.h"
-#include "ledgererror.h"
-#include "money.h"
-#include "newledgerfile.h"
 #include "pgconnection.h"
-#include "sqlfunctions.h"
+#include "store/jet/jetconversion.h"
+#include "store/sqlite/newledgerfile.h"
+#include "store/sqlite/sqlfunctions.h"
+#include "store/values/ledgererror.h"
+#include "store/values/money.h"
 
 #include <QFile>
 #include <QFileInfo>

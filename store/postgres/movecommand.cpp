@@ -1,8 +1,8 @@
 #include "movecommand.h"
 
-#include "ledgererror.h"
 #include "ledgermove.h"
 #include "pgconnection.h"
+#include "store/values/ledgererror.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #include "pgbackend.h"
 
-#include "ledgerconnection.h"
-#include "parameter.h"
-#include "sqlnames.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/sqlnames.h"
+#include "store/values/parameter.h"
 
 #include <QDate>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ledgerbackend.h"
 #include "pgconnection.h"
 #include "pghistory.h"
+#include "store/sqlite/ledgerbackend.h"
 
 #include <QHash>
 #include <QPair>

@@ -1,6 +1,6 @@
 #include "pgconnection.h"
 
-#include "parameter.h"
+#include "store/values/parameter.h"
 
 #include <QMetaObject>
 #include <QSet>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ledgererror.h"
 #include "pgresult.h"
-#include "statements.h"
+#include "store/sqlite/statements.h"
+#include "store/values/ledgererror.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "pghistory.h"
 
-#include "historyrows.h"
 #include "pgconnection.h"
+#include "store/sqlite/historyrows.h"
 
 #include <QStringList>
 

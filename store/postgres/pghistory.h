@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serverhistory.h"
+#include "store/sqlite/serverhistory.h"
 
 class PgConnection;
 

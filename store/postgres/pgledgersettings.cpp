@@ -1,6 +1,6 @@
 #include "pgledgersettings.h"
 
-#include "ledgererror.h"
+#include "store/values/ledgererror.h"
 
 #include <QSettings>
 

@@ -1,11 +1,11 @@
 #include "exporter.h"
 
 #include "formulaguard.h"
-#include "ledgerbackend.h"
-#include "ledgerconnection.h"
-#include "money.h"
 #include "statementvalues.h"
-#include "storeinternal.h"
+#include "store/sqlite/ledgerbackend.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/storeinternal.h"
+#include "store/values/money.h"
 #include "transfererror.h"
 
 #include <QDir>

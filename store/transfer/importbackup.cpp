@@ -1,6 +1,6 @@
 #include "importbackup.h"
 
-#include "backups.h"
+#include "store/backup/backups.h"
 
 namespace ImportBackup {
 

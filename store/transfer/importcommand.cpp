@@ -2,11 +2,11 @@
 
 #include "importbackup.h"
 #include "importwriter.h"
-#include "ledgerconnection.h"
 #include "mappingmemory.h"
-#include "programsettings.h"
 #include "statementfile.h"
 #include "statementlayout.h"
+#include "store/settings/programsettings.h"
+#include "store/sqlite/ledgerconnection.h"
 #include "textencoding.h"
 #include "transfererror.h"
 

@@ -1,7 +1,7 @@
 #include "importduplicates.h"
 
-#include "ledgerbackend.h"
-#include "money.h"
+#include "store/sqlite/ledgerbackend.h"
+#include "store/values/money.h"
 
 #include <QHash>
 #include <QSet>

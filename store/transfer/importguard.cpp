@@ -1,9 +1,9 @@
 #include "importguard.h"
 
 #include "importduplicates.h"
-#include "ledgerbackend.h"
-#include "ledgererror.h"
-#include "money.h"
+#include "store/sqlite/ledgerbackend.h"
+#include "store/values/ledgererror.h"
+#include "store/values/money.h"
 
 #include <QSet>
 #include <QStringList>

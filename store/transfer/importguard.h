@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foreignobjects.h"
 #include "importplan.h"
+#include "store/sqlite/foreignobjects.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "importplan.h"
 
-#include "money.h"
 #include "statementvalues.h"
+#include "store/values/money.h"
 
 #include <QRegularExpression>
 #include <QTime>

@@ -2,11 +2,11 @@
 
 #include "importduplicates.h"
 #include "importguard.h"
-#include "ledgerconnection.h"
-#include "ledgerhistory.h"
-#include "money.h"
-#include "ledgerbackend.h"
-#include "storeinternal.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/ledgerhistory.h"
+#include "store/values/money.h"
+#include "store/sqlite/ledgerbackend.h"
+#include "store/sqlite/storeinternal.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -5,8 +5,8 @@
 #include "sheetcells.h"
 
 #include "importwriter.h"
-#include "money.h"
 #include "statementvalues.h"
+#include "store/values/money.h"
 #include "transfererror.h"
 
 #include <QHash>

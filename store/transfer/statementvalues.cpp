@@ -1,6 +1,6 @@
 #include "statementvalues.h"
 
-#include "money.h"
+#include "store/values/money.h"
 
 #include <QRegularExpression>
 

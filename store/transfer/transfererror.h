@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ledgererror.h"
+#include "store/values/ledgererror.h"
 
 #include <QString>
 

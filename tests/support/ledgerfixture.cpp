@@ -1,7 +1,5 @@
 #include "ledgerfixture.h"
 
-#include "errorreport.h"
-
 #include <QFile>
 #include <QTest>
 
@@ -107,22 +105,4 @@ QVariant LedgerFixture::value(const QString &sql, const QVariantList &bindings) 
 {
     const auto r = rows(sql, bindings);
     return r.isEmpty() || r.first().isEmpty() ? QVariant() : r.first().first();
-}
-
-ErrorCatcher::ErrorCatcher()
-{
-    ErrorReport::setDetailedHandler([this](const QString &message, const QString &detail) {
-        messages << message;
-        details << detail;
-    });
-}
-
-ErrorCatcher::~ErrorCatcher() { ErrorReport::setDetailedHandler({}); }
-
-QStringList ErrorCatcher::take()
-{
-    QStringList m = messages;
-    messages.clear();
-    details.clear();
-    return m;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "statements.h"
+#include "store/sqlite/statements.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dataset.h"
-#include "ledgererror.h"
+#include "store/dataset/dataset.h"
+#include "store/values/ledgererror.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #include "datasetmodel.h"
 
 #include "errorreport.h"
-#include "ledgererror.h"
+#include "store/values/ledgererror.h"
 
 DatasetModel *DatasetModel::of(DataSource *source)
 {

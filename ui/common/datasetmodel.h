@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dataset.h"
-#include "datasource.h"
+#include "store/dataset/dataset.h"
+#include "store/dataset/datasource.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>

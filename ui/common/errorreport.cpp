@@ -1,7 +1,7 @@
 #include "errorreport.h"
 
-#include "ledgererror.h"
 #include "programname.h"
+#include "store/values/ledgererror.h"
 
 #include <QApplication>
 #include <QMessageBox>

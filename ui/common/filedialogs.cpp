@@ -1,6 +1,6 @@
 #include "filedialogs.h"
 
-#include "programsettings.h"
+#include "store/settings/programsettings.h"
 
 #include <QDateTime>
 #include <QDir>

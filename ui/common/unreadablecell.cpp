@@ -1,6 +1,6 @@
 #include "unreadablecell.h"
 
-#include "storedvalue.h"
+#include "store/values/storedvalue.h"
 
 namespace UnreadableCell {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rowstore.h"
+#include "store/values/rowstore.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "calculator.h"
 
-#include "money.h"
+#include "store/values/money.h"
 
 namespace {
 

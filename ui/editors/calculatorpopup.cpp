@@ -1,7 +1,7 @@
 #include "calculatorpopup.h"
 
-#include "money.h"
-#include "popupplacement.h"
+#include "store/values/money.h"
+#include "ui/common/popupplacement.h"
 
 #include <QGridLayout>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "calendarpopup.h"
 #include "calendardays.h"
-#include "popupplacement.h"
+#include "ui/common/popupplacement.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>

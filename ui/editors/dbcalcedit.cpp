@@ -2,7 +2,7 @@
 
 #include "calculatorpopup.h"
 #include "dropdown.h"
-#include "money.h"
+#include "store/values/money.h"
 
 DbCalcEdit::DbCalcEdit(DataSource *source, const QString &field, QWidget *parent)
     : DbLineEdit(source, field, parent)

@@ -2,7 +2,7 @@
 
 #include "calendarpopup.h"
 #include "dropdown.h"
-#include "fieldkind.h"
+#include "store/values/fieldkind.h"
 
 DbDateEdit::DbDateEdit(DataSource *source, const QString &field, QWidget *parent)
     : DbLineEdit(source, field, parent)

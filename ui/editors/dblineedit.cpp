@@ -1,9 +1,9 @@
 #include "dblineedit.h"
 
-#include "errorreport.h"
+#include "ui/common/errorreport.h"
 #include "dropdown.h"
 #include "fieldlink.h"
-#include "undokeys.h"
+#include "ui/common/undokeys.h"
 
 #include <QKeyEvent>
 #include <QStyle>

@@ -1,9 +1,9 @@
 #include "dbmemo.h"
 
-#include "errorreport.h"
 #include "fieldlink.h"
-#include "shorttext.h"
-#include "undokeys.h"
+#include "ui/common/errorreport.h"
+#include "ui/common/shorttext.h"
+#include "ui/common/undokeys.h"
 
 #include <QKeyEvent>
 #include <QTextDocument>

@@ -1,10 +1,10 @@
 #include "dbnavigator.h"
 
-#include "confirmation.h"
-#include "dataset.h"
-#include "datasource.h"
-#include "errorreport.h"
-#include "imagelist.h"
+#include "store/dataset/dataset.h"
+#include "store/dataset/datasource.h"
+#include "ui/common/confirmation.h"
+#include "ui/common/errorreport.h"
+#include "ui/common/imagelist.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "fieldlink.h"
 
-#include "datasetmodel.h"
-#include "ledgererror.h"
+#include "store/values/ledgererror.h"
+#include "ui/common/datasetmodel.h"
 
 FieldLink::FieldLink(DataSource *source, const QString &field, QObject *parent)
     : QObject(parent), m_source(source), m_field(field), m_model(DatasetModel::of(source))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "datasetmodel.h"
+#include "ui/common/datasetmodel.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "dbgrid.h"
 
-#include "confirmation.h"
-#include "dataset.h"
-#include "datasource.h"
-#include "errorreport.h"
+#include "ui/common/confirmation.h"
+#include "store/dataset/dataset.h"
+#include "store/dataset/datasource.h"
+#include "ui/common/errorreport.h"
 #include "griddelegate.h"
 #include "gridfilterbuttons.h"
 #include "gridfilterpopup.h"

@@ -1,10 +1,10 @@
 #include "gridarrangement.h"
 
-#include "dataset.h"
 #include "keysort.h"
-#include "money.h"
-#include "storedvalue.h"
-#include "unreadablecell.h"
+#include "store/dataset/dataset.h"
+#include "store/values/money.h"
+#include "store/values/storedvalue.h"
+#include "ui/common/unreadablecell.h"
 
 #include <algorithm>
 #include <iterator>

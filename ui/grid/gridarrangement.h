@@ -2,8 +2,8 @@
 
 #include "amountcolumn.h"
 
-#include "fieldkind.h"
 #include "gridcolumnkeys.h"
+#include "store/values/fieldkind.h"
 
 #include <QCollator>
 #include <QHash>

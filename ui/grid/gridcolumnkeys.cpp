@@ -1,8 +1,8 @@
 #include "gridcolumnkeys.h"
 
-#include "dataset.h"
-#include "money.h"
-#include "storedvalue.h"
+#include "store/dataset/dataset.h"
+#include "store/values/money.h"
+#include "store/values/storedvalue.h"
 
 #include <QLocale>
 

@@ -1,8 +1,8 @@
 #include "griddelegate.h"
 
 #include "gridmodel.h"
-#include "shorttext.h"
-#include "undokeys.h"
+#include "ui/common/shorttext.h"
+#include "ui/common/undokeys.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "gridfooter.h"
 
 #include "gridmodel.h"
-#include "shorttext.h"
-#include "unreadablecell.h"
+#include "ui/common/shorttext.h"
+#include "ui/common/unreadablecell.h"
 
 #include <QAbstractScrollArea>
 #include <QHeaderView>

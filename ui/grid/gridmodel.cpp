@@ -1,12 +1,12 @@
 #include "gridmodel.h"
 
-#include "dataset.h"
-#include "datasource.h"
-#include "errorreport.h"
-#include "ledgererror.h"
-#include "money.h"
-#include "shorttext.h"
-#include "unreadablecell.h"
+#include "store/dataset/dataset.h"
+#include "store/dataset/datasource.h"
+#include "store/values/ledgererror.h"
+#include "store/values/money.h"
+#include "ui/common/errorreport.h"
+#include "ui/common/shorttext.h"
+#include "ui/common/unreadablecell.h"
 
 #include <QColor>
 

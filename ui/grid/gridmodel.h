@@ -1,11 +1,11 @@
 #pragma once
 
-#include "datasetmodel.h"
-#include "datasource.h"
-#include "dataset.h"
+#include "ui/common/datasetmodel.h"
+#include "store/dataset/datasource.h"
+#include "store/dataset/dataset.h"
 #include "gridcolumn.h"
 #include "gridarrangement.h"
-#include "unreadablecell.h"
+#include "ui/common/unreadablecell.h"
 
 #include <QAbstractItemModel>
 #include <QList>

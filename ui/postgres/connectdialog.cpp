@@ -1,8 +1,8 @@
 #include "connectdialog.h"
 
-#include "ledgererror.h"
-#include "pgconnection.h"
-#include "pgledgersettings.h"
+#include "store/postgres/pgconnection.h"
+#include "store/postgres/pgledgersettings.h"
+#include "store/values/ledgererror.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

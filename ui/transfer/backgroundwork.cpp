@@ -1,6 +1,6 @@
 #include "backgroundwork.h"
 
-#include "programname.h"
+#include "ui/common/programname.h"
 
 #include <QApplication>
 #include <QEventLoop>

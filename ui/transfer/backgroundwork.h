@@ -1,6 +1,6 @@
 #pragma once
 
-#include "readprogress.h"
+#include "store/transfer/readprogress.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exporter.h"
+#include "store/transfer/exporter.h"
 
 #include <QDate>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "importplan.h"
-#include "statementfile.h"
+#include "store/transfer/importplan.h"
+#include "store/transfer/statementfile.h"
 
 #include <QDialog>
 

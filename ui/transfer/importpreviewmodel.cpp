@@ -1,6 +1,6 @@
 #include "importpreviewmodel.h"
 
-#include "importwriter.h"
+#include "store/transfer/importwriter.h"
 
 #include <QBrush>
 #include <QPalette>

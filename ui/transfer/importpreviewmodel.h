@@ -1,6 +1,6 @@
 #pragma once
 
-#include "importplan.h"
+#include "store/transfer/importplan.h"
 
 #include <QAbstractTableModel>
 

@@ -1,18 +1,18 @@
 #include "transferactions.h"
 
 #include "backgroundwork.h"
-#include "dataset.h"
-#include "dbgrid.h"
-#include "errorreport.h"
-#include "gridmodel.h"
+#include "store/dataset/dataset.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/common/errorreport.h"
+#include "ui/grid/gridmodel.h"
 #include "importpreviewdialog.h"
-#include "ledgerconnection.h"
-#include "ledgerpage.h"
-#include "money.h"
-#include "transfererror.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "ui/pages/ledgerpage.h"
+#include "store/values/money.h"
+#include "store/transfer/transfererror.h"
 #include "transfermessage.h"
 #include "exportdialog.h"
-#include "filedialogs.h"
+#include "ui/common/filedialogs.h"
 
 #include <QAction>
 #include <QApplication>

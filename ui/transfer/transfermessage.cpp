@@ -1,7 +1,7 @@
 #include "transfermessage.h"
 
-#include "ledgererror.h"
-#include "programname.h"
+#include "store/values/ledgererror.h"
+#include "ui/common/programname.h"
 
 #include <QMessageBox>
 

@@ -1,0 +1,215 @@
+#pragma once
+
+#include "store/sqlite/ledgerbackend.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/statements.h"
+#include "store/values/fieldkind.h"
+#include "store/values/rowstore.h"
+#include "store/values/storedvalue.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+
+#include <utility>
+#include <vector>
+
+// A query result held in memory, with a current row and the record
+// operations of a list: insert, edit, post, cancel and delete.
+//
+// The statement is a list of lines; its named parameters (":b") are bound
+// by name, each to a text (see parameterValue()). open() runs it and copies
+// every row (a static, client-side copy); later changes by others show only
+// after the next open(). A post or delete is written to the table at once in
+// its own transaction and is on disk (or committed on the ledger's server)
+// when the call returns. Changes are
+// checked optimistically: a row that another connection changed or deleted
+// since it was read is not overwritten; the post fails with
+// LedgerError::Kind::Conflict and the pending change stays as it was.
+//
+// Each field has a kind (FieldKind: text unless told otherwise). What a
+// user types reaches the dataset as text (setFieldText), is read once by
+// its field's kind and kept with its canonical value; a text the kind
+// refuses is kept as typed with its refusal, and post() reports the first
+// refusal and writes nothing. Every editor and the grid write this way.
+//
+// A pending insert or change ends on its own when the user moves on: to
+// another row, to a new insert, to another list. settle() is that ending:
+// an insert that no field was given a value is dropped (the user never
+// typed into it), anything else is posted. post() always writes.
+//
+// Every operation that fails throws LedgerError and leaves the dataset in
+// the state it had before the call (an open() that fails leaves it closed).
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Insert, Edit };
+    Q_ENUM(State)
+
+    explicit Dataset(LedgerConnection *connection, QObject *parent = nullptr);
+
+    LedgerConnection *connection() const { return m_connection; }
+
+    // The statement text, one entry per line. Changing it closes the dataset.
+    QStringList sql() const { return m_sql; }
+    void clearSql();
+    void addSql(const QString &line);
+
+    // The kind of the field of that name (case-insensitive), for every
+    // statement this dataset runs from now on.
+    void setFieldKind(const QString &name, FieldKind kind);
+    FieldKind fieldKind(int field) const;
+
+    // Binds a parameter by name (without the colon) to a text; the text is
+    // converted when the statement runs. Bindings stay until clearSql().
+    void setParameter(const QString &name, const QString &text);
+
+    // Runs the statement and fills the rows. The current row is the first.
+    void open();
+    // Runs a statement of the catalogue as the pages do: close, clear the
+    // statement, put it in as the one line, bind each parameter by name to
+    // its text, open. Throws as open() does; the dataset then stays closed.
+    void run(Statement statement, const QList<QPair<QString, QString>> &parameters = {});
+    // Drops the rows; a pending insert or change is thrown away.
+    void close();
+    bool isActive() const { return m_state != State::Inactive; }
+
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Insert || m_state == State::Edit; }
+    // True while open on a table that rows can be written to.
+    bool canModify() const { return isActive() && !m_table.isEmpty(); }
+
+    int fieldCount() const { return int(m_fields.size()); }
+    QString fieldName(int field) const { return m_fields[std::size_t(field)].name; }
+    // The field of that name (case-insensitive), or -1.
+    int fieldIndex(const QString &name) const;
+    // The field that holds the table's integer key, or -1.
+    int keyField() const { return m_keyField; }
+
+    int recordCount() const { return m_rows.rowCount(); }
+    // The current row, or -1 when there is none.
+    int currentRow() const { return m_current; }
+    // Makes another row current; a pending insert or change is settled
+    // first, and when its post fails the current row stays where it is.
+    void setCurrentRow(int row);
+
+    // The stored value of a cell, as read or last posted.
+    CellView cell(int row, int field) const { return m_rows.cell(row, field); }
+    // A cell as the user sees it: the pending value for the current row
+    // while it is being inserted or changed, otherwise the stored one.
+    QVariant value(int row, int field) const;
+    QVariant fieldValue(int field) const { return value(m_current, field); }
+    // The same cell as value() gives it, as a CellView (no QVariant for a
+    // stored one), so that sorting, filtering and sums read the pending row
+    // and the stored ones alike through StoredValue; `holder` keeps the
+    // bytes of a pending value.
+    CellView valueView(int row, int field, StoredValue::Holder &holder) const
+    {
+        // Inline: the grid reads a million cells this way when it sorts.
+        if (row == m_current && isEditing())
+            return pendingView(field, holder);
+        return m_rows.cell(row, field);
+    }
+    // valueView() of `field` for `count` rows from `first`, into `out`: for
+    // reading a whole column (the grid's amounts at a load).
+    void valueViews(int field, int first, int count, CellView *out, StoredValue::Holder &holder) const
+    {
+        m_rows.cells(first, count, field, out);
+        if (isEditing() && m_current >= first && m_current < first + count)
+            out[m_current - first] = pendingView(field, holder);
+    }
+    // A cell as a user reads and edits it (FieldKinds::shown of its value:
+    // an amount in canonical form); for a field of the pending row that
+    // holds refused text, that text as typed.
+    QString text(int row, int field) const;
+    // Sets a field of the row being inserted or changed to a value, as it
+    // is (a program's write: no kind applies).
+    void setFieldValue(int field, const QVariant &value);
+    // Takes what a user typed into a field of the row being inserted or
+    // changed, read by the field's kind. Never throws for a refused text:
+    // the text is kept, with its refusal, until it is typed over; the
+    // field's value meanwhile is the stored one (NULL in a new entry).
+    void setFieldText(int field, const QString &text);
+    // The refusal of what was typed into a field of the pending row, or "".
+    QString refusal(int field) const;
+    // Whether the pending row differs from what is stored: an insert with
+    // any field given a value or refused text, a change of any field.
+    bool hasChanges() const;
+
+    // Adds a blank row before the current one (insert) or at the end (append)
+    // and makes it current, in state Insert. No field gets a value.
+    void insert();
+    void append();
+    // Starts changing the current row (state Edit).
+    void edit();
+    // Writes the pending row to the table and returns to Browse. A field
+    // holding refused text stops it: throws that refusal (BadValue) and
+    // leaves everything as it is.
+    void post();
+    // Ends a pending insert or change as a move does: without changes it is
+    // cancelled, otherwise posted (and a failed post throws, as post()).
+    void settle();
+    // Throws the pending insert or change away; after an insert, the row that
+    // was current before is current again.
+    void cancel();
+    // Deletes the current row from the table (a pending insert is just dropped).
+    void remove();
+
+    // Brings the rows with these keys (values of keyField()) up to the file
+    // after another writer changed them (an undo, a restore): each is read
+    // again through the dataset's own statement and parameters; a row that
+    // no longer matches leaves the list, one that now matches comes in
+    // before the first row with a greater key, the others take the new
+    // values. The current row stays on its entry while it is there.
+    // Without a key field the whole statement runs again. While an entry is
+    // being inserted or changed nothing is done and false is returned, so
+    // that nothing typed is lost; call again once it is posted or cancelled.
+    // Throws LedgerError as open() does; the rows are then as they were.
+    bool refreshRows(const QList<qint64> &keys);
+
+signals:
+    // The rows were replaced: opened or closed.
+    void reset();
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    // A row's values, stored or pending, changed.
+    void rowChanged(int row);
+    void currentChanged(int row);
+    void stateChanged(Dataset::State state);
+
+private:
+    struct Field {
+        QString name;
+        QByteArray originColumn; // empty when not a column of the table
+    };
+
+    void requireActive() const;
+    CellView pendingView(int field, StoredValue::Holder &holder) const;
+    void insertAt(int row);
+    void writeRow(LedgerBackend::RowWrite &write);
+    void setState(State state);
+
+    LedgerConnection *m_connection;
+    QStringList m_sql;
+    QHash<QString, QString> m_parameters;
+
+    State m_state = State::Inactive;
+    std::vector<Field> m_fields;
+    QByteArray m_table;
+    int m_keyField = -1;
+    RowStore m_rows;
+    int m_current = -1;
+    std::vector<QVariant> m_buffer; // the pending row while inserting or editing
+    // Per field of the pending row, what was typed and its refusal
+    // (empty: accepted); null when nothing was typed into the field.
+    struct Typed {
+        QString text;
+        QString refusal;
+        bool present = false;
+    };
+    std::vector<Typed> m_typed;
+    int m_formerRow = -1; // the current row before an insert, for cancel()
+    QHash<QString, FieldKind> m_kinds; // by lower-case field name
+};

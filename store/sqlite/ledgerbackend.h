@@ -1,0 +1,182 @@
+#pragma once
+
+#include "foreignobjects.h"
+#include "store/values/rowstore.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+class ServerHistory;
+
+// What a Dataset needs of the database its ledger is kept in, whichever it
+// is: the SQLite file (SqliteBackend, the default, needing no server) or a
+// PostgreSQL server (PgBackend in store/postgres). A LedgerConnection holds
+// exactly one; the dataset reaches it through StoreInternal.
+//
+// Every operation throws LedgerError with the message for the user; the
+// database is then as it was (a write's transaction is rolled back by
+// rollback()).
+//
+// The same statement texts run on both; what differs is how a result says
+// which table column a field comes from, how the table's key is found, how
+// a row is matched for a change (SQLite's IS, PostgreSQL's IS NOT DISTINCT
+// FROM) and how values travel (SQLite's storage classes; the server's text
+// forms, an exact NUMERIC amount kept as its canonical decimal text, as the
+// file holds it).
+class LedgerBackend {
+public:
+    virtual ~LedgerBackend() = default;
+
+    // One field of a result: its name and, when it is a plain column of a
+    // table, that table and column (else both empty).
+    struct Field {
+        QString name;
+        QByteArray table;
+        QByteArray column;
+    };
+
+    // Runs a statement that reads. Its parameters are named (":b"), each
+    // bound by name to the whole number its text spells (parameterValue());
+    // a name without a text throws BadParameter, as does a positional one.
+    // One statement only. Fills `fields` and appends every row to `rows`,
+    // which is reset to the result's width first.
+    virtual void read(const QString &sql, const QHash<QString, QString> &parameters, std::vector<Field> &fields,
+                      RowStore &rows) = 0;
+
+    // The column of the table's single integer primary key, or empty when
+    // it has none (or another kind of key).
+    virtual QByteArray keyColumn(const QByteArray &table) = 0;
+
+    // A write of one row, inside begin() ... commit().
+    struct RowWrite {
+        enum class Kind { Insert, Update, Delete };
+        Kind kind = Kind::Insert;
+        QByteArray table;
+        // The columns given values (Insert: only those given; Update: only
+        // those changed) and their values.
+        std::vector<QByteArray> columns;
+        std::vector<QVariant> values;
+        // Update and Delete: the row as it was read, every column of the
+        // table that the list holds (NULLs included). The row is changed
+        // only when it still holds exactly these values; with `keyed`
+        // false, the first such row.
+        std::vector<QByteArray> matchColumns;
+        std::vector<CellView> matchValues;
+        bool keyed = true;
+        // Insert and Update: the columns read back from the written row.
+        std::vector<QByteArray> returning;
+    };
+    // Writes one row. Returns false when no row matched: another program
+    // changed or deleted it since it was read. For Insert and Update,
+    // `written` (as wide as `returning`) gets the row as now stored.
+    virtual bool write(const RowWrite &write, RowStore &written) = 0;
+
+    // Many new rows of one table at once, inside begin() ... commit() (an
+    // import's entries). Every value is a bound parameter: its UTF-8 text,
+    // or none for NULL, which a column of another type takes as its input
+    // (the file's column affinity, the server's cast: "12.5" into NUMERIC,
+    // "7" into an integer). `values` holds the rows one after the other,
+    // columns.size() values each.
+    struct RowsInsert {
+        QByteArray table;
+        std::vector<QByteArray> columns;
+        std::vector<std::optional<QByteArray>> values;
+        // When not empty: a row whose values in these columns (the table's
+        // key) are already in the table replaces that row.
+        std::vector<QByteArray> replaceOn;
+        qsizetype rowCount() const { return columns.empty() ? 0 : qsizetype(values.size() / columns.size()); }
+    };
+    // Writes the rows. `keys`, when given, gets each new row's key, in the
+    // order of the rows (the file: its rowid). Throws LedgerError when a row
+    // is refused, with `failedRow` (when given) set to its index; the
+    // transaction must then be rolled back.
+    virtual void insertRows(const RowsInsert &insert, std::vector<qint64> *keys, qsizetype *failedRow) = 0;
+
+    // Whether the ledger has a table of this name.
+    virtual bool hasTable(const QByteArray &table) = 0;
+
+    // Inside begin() ... commit(), before an import reads what the ledger
+    // already holds: waits until no other program's import is under way on
+    // this ledger, and keeps every later one waiting until this transaction
+    // ends, so that an import's check for duplicates sees every entry an
+    // earlier import wrote. The file's write transaction keeps every other
+    // writer out already; a server, where other computers write entries
+    // meanwhile, takes a lock that only imports take. A wait is told and
+    // lasts at most the connection's busy timeout, as a lock on the file
+    // does; then LedgerError::Kind::Busy is thrown.
+    virtual void lockForImport() {}
+
+    // The triggers, rules and views on the ledger's tables that this
+    // program did not make (see ForeignObject), sorted by kind and name.
+    virtual std::vector<ForeignObject> foreignObjects() = 0;
+
+    // A row change in the transaction under way, by whatever made it: a
+    // statement of this program or a trigger (or rule) it set off.
+    struct RowChange {
+        enum class Kind { Insert, Update, Delete };
+        Kind kind = Kind::Insert;
+        QByteArray table;
+        qint64 key = 0; // the row's key (the file: its rowid)
+    };
+    // Inside begin() ... commit(): watchChanges() before writes, then
+    // watchedChanges() gives the changes made to gain and expen since (the
+    // file also gives those of its other tables with a rowid; a deletion of
+    // a whole table at once may go unseen, so a watcher counts the rows as
+    // well), and stops watching; rollback() stops it too. Nothing when the
+    // ledger cannot tell them (a server without its history).
+    virtual void watchChanges() = 0;
+    virtual std::optional<std::vector<RowChange>> watchedChanges() = 0;
+
+    // The one transaction of a write. rollback() never throws and does
+    // nothing when no transaction is open.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() noexcept = 0;
+
+    // begin() now, and rollback() when it goes out of scope unless
+    // commit() was called: a write that throws or returns early leaves
+    // nothing behind.
+    class Transaction {
+    public:
+        explicit Transaction(LedgerBackend &backend) : m_backend(backend) { m_backend.begin(); }
+        ~Transaction()
+        {
+            if (!m_done)
+                m_backend.rollback();
+        }
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+        void commit()
+        {
+            m_backend.commit();
+            m_done = true;
+        }
+
+    private:
+        LedgerBackend &m_backend;
+        bool m_done = false;
+    };
+};
+
+// A ledger kept on a database server rather than in a file: a back end
+// that makes and ends its own connection. LedgerConnection::useServer()
+// takes one; the SQLite file needs none of this.
+class ServerBackend : public LedgerBackend {
+public:
+    // Connects and checks that the database holds a ledger. Throws
+    // LedgerError (cannot reach the server, login refused, not a ledger).
+    virtual void open() = 0;
+    virtual void close() = 0;
+    // True between open() and close(), also while the server cannot be
+    // reached and the connection is being made again.
+    virtual bool isOpen() const = 0;
+    // Where the ledger is, for messages and the window ("数据库 NAME（服务器 HOST）").
+    virtual QString ledgerName() const = 0;
+    // The server's undo history and recycle bin, or null when it keeps none.
+    virtual ServerHistory *history() { return nullptr; }
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "store/sqlite/aggregates.h"
+
+#include <QString>
+
+#include <functional>
+
+class LedgerConnection;
+class QPagedPaintDevice;
+
+// The printable report of one month or one year: the period's totals and
+// surplus, the year's table by month, the period's tables by item (expense
+// and income, every item), and the charts by month and by item. It is drawn
+// on any paged device: a QPrinter for the print preview, a QPdfWriter for a
+// PDF file, whose fonts (the CJK window font) are embedded by Qt.
+namespace LedgerReport {
+
+struct Data {
+    int year = 0;
+    int month = 0; // 0 for the whole year
+    Aggregates::MonthTotals months;
+    Aggregates::ItemTotals expenseItems;
+    Aggregates::ItemTotals incomeItems;
+
+    Aggregates::Total income() const;
+    Aggregates::Total expense() const;
+    // Entries of the period, or of its year by month, that could not be placed.
+    Aggregates::Unreadable unreadable() const;
+};
+
+// Reads the report's figures: three statements. `step` is called before
+// each with 0, 1, 2 (for a progress display). Throws LedgerError.
+Data collect(LedgerConnection &connection, int year, int month, const std::function<void(int step)> &step = {});
+
+// Draws the report page after page; returns the number of pages.
+int paint(const Data &data, QPagedPaintDevice *device);
+
+// Writes the report as an A4 PDF file (written whole or not at all). Throws
+// LedgerError when the file cannot be written.
+void savePdf(const Data &data, const QString &path);
+
+} // namespace LedgerReport

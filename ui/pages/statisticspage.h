@@ -1,0 +1,84 @@
+#pragma once
+
+#include "store/sqlite/statements.h"
+
+#include <QWidget>
+
+#include <initializer_list>
+#include <utility>
+
+class Dataset;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+// The statistics page: totals and surplus over all entries, one month and one year.
+// Three boxes, each the full width of the page and 150 high, stacked from the
+// top; every control sits at its fixed place inside its box.
+class StatisticsPage : public QWidget {
+    Q_OBJECT
+public:
+    // `statistics` is the dataset the sums run on (statisticsList); the page
+    // does not own it.
+    StatisticsPage(Dataset *statistics, QWidget *parent = nullptr);
+
+    QComboBox *monthYearField() const { return m_monthYear; }
+    QComboBox *monthField() const { return m_month; }
+    QComboBox *yearField() const { return m_year; }
+    QPushButton *overallButton() const { return m_overallButton; }
+    QPushButton *monthButton() const { return m_monthButton; }
+    QPushButton *yearButton() const { return m_yearButton; }
+
+    // "开始计算", the month "确定" and the year "确定": each runs its two sum
+    // statements one after the other on the statistics dataset and writes
+    // income, expense and surplus into its three result labels. The year and
+    // month texts are bound exactly as they stand in the fields.
+    // Throws LedgerError at the failing step (a text that is not a whole
+    // number, a statement the ledger rejects); labels written before it keep
+    // their new texts, the others their old ones, and the dataset stays closed.
+    void overallTotals();
+    void monthTotals();
+    void yearTotals();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    using Bindings = std::initializer_list<std::pair<const char *, const QComboBox *>>;
+
+    QGroupBox *addBox(const QString &name, const QString &caption, int top);
+    enum Side { Income, Expense };
+    // Runs a sum statement with its parameters bound to the fields' texts
+    // and writes the value of `column` into `label`; an empty sum shows "0".
+    // Entries the sum had to leave out (an amount or, for a month or year,
+    // a date that cannot be read) are named in the note beside the label
+    // (objectName: the label's + "Note"), with the page that lists them;
+    // the same words are the label's accessible description, and the note
+    // is its buddy. Returns the number left out.
+    long long showSum(QLabel *label, Statement statement, const char *column, Bindings bindings, Side side);
+    // Writes the surplus of the texts now standing in `income` and `expense`,
+    // with a note of the entries their sums left out.
+    static void showSurplus(QLabel *label, const QLabel *income, const QLabel *expense, long long incomeLeftOut,
+                            long long expenseLeftOut);
+
+    Dataset *m_statistics;
+    QGroupBox *m_boxes[3] = {};
+    QComboBox *m_monthYear = nullptr;
+    QComboBox *m_month = nullptr;
+    QComboBox *m_year = nullptr;
+    QPushButton *m_overallButton = nullptr;
+    QPushButton *m_monthButton = nullptr;
+    QPushButton *m_yearButton = nullptr;
+
+    // Result labels, by box and row: income, expense, surplus.
+    QLabel *m_overallIncome = nullptr;
+    QLabel *m_overallExpense = nullptr;
+    QLabel *m_overallSurplus = nullptr;
+    QLabel *m_monthIncome = nullptr;
+    QLabel *m_monthExpense = nullptr;
+    QLabel *m_monthSurplus = nullptr;
+    QLabel *m_yearIncome = nullptr;
+    QLabel *m_yearExpense = nullptr;
+    QLabel *m_yearSurplus = nullptr;
+};

@@ -1,0 +1,80 @@
+#include "ledgerfileactions.h"
+
+#include "store/sqlite/ledgerconnection.h"
+#include "ui/common/errorreport.h"
+#include "ui/common/filedialogs.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QProcess>
+#include <QStatusBar>
+#include <QUrl>
+
+namespace {
+
+LedgerFileActions::Chooser &chooser()
+{
+    static LedgerFileActions::Chooser c;
+    return c;
+}
+
+LedgerFileActions::Launcher &launcher()
+{
+    static LedgerFileActions::Launcher l;
+    return l;
+}
+
+QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
+
+} // namespace
+
+void LedgerFileActions::setChooser(Chooser c) { chooser() = std::move(c); }
+void LedgerFileActions::setLauncher(Launcher l) { launcher() = std::move(l); }
+
+LedgerFileActions::LedgerFileActions(QMainWindow *window, QMenu *fileMenu, const LedgerConnection *connection)
+    : QObject(window), m_window(window), m_connection(connection)
+{
+    m_open = fileMenu->addAction(QStringLiteral("打开账本(&O)…"));
+    m_open->setObjectName(QStringLiteral("OpenLedgerAction"));
+    m_open->setShortcut(QKeySequence::Open);
+    m_show = fileMenu->addAction(QStringLiteral("在文件管理器中显示账本(&S)"));
+    m_show->setObjectName(QStringLiteral("ShowLedgerAction"));
+    connect(m_open, &QAction::triggered, this, &LedgerFileActions::openAnother);
+    connect(m_show, &QAction::triggered, this, &LedgerFileActions::showInFileManager);
+
+    const QString path = shown(connection->filePath());
+    m_pathLabel = new QLabel(QStringLiteral("账本：") + path, window);
+    m_pathLabel->setObjectName(QStringLiteral("LedgerPathLabel"));
+    m_pathLabel->setTextFormat(Qt::PlainText);
+    m_pathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pathLabel->setToolTip(path);
+    window->statusBar()->addWidget(m_pathLabel, 1);
+}
+
+void LedgerFileActions::openAnother()
+{
+    const QString folder = QFileInfo(m_connection->filePath()).absolutePath();
+    const QString file = chooser() ? chooser()(m_window, folder)
+                                   : FileDialogs::openFile(m_window, FileDialogs::Kind::Ledger, QStringLiteral("打开账本"),
+                                                           QStringLiteral("账本 (*.mdb);;所有文件 (*)"), folder);
+    if (file.isEmpty())
+        return;
+    const QString program = QCoreApplication::applicationFilePath();
+    const QStringList arguments{QStringLiteral("--ledger"), QFileInfo(file).absoluteFilePath()};
+    const bool started = launcher() ? launcher()(program, arguments) : QProcess::startDetached(program, arguments);
+    if (!started)
+        ErrorReport::show(QStringLiteral("无法启动程序来打开账本“%1”。").arg(shown(file)));
+}
+
+void LedgerFileActions::showInFileManager()
+{
+    const QString folder = QFileInfo(m_connection->filePath()).absolutePath();
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(folder)))
+        ErrorReport::show(QStringLiteral("无法打开文件管理器来显示文件夹“%1”。").arg(shown(folder)));
+}

@@ -1,0 +1,259 @@
+#include "sharedledgeractions.h"
+
+#include "ui/postgres/connectdialog.h"
+#include "ui/common/errorreport.h"
+#include "ui/common/filedialogs.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/values/ledgererror.h"
+#include "store/postgres/ledgermove.h"
+#include "ui/pages/ledgerpage.h"
+#include "mainwindow.h"
+#include "store/postgres/pgconnection.h"
+#include "store/postgres/pgledgersettings.h"
+#include "store/settings/programsettings.h"
+#include "ui/common/programname.h"
+
+#include <QAction>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QtConcurrent>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QSettings>
+
+#include <atomic>
+#include <climits>
+#include <memory>
+#include <optional>
+
+namespace SharedLedgerActions {
+
+namespace {
+
+SettingsFactory &settingsFactory()
+{
+    static SettingsFactory f;
+    return f;
+}
+
+PasswordHook &passwordHook()
+{
+    static PasswordHook h;
+    return h;
+}
+
+std::unique_ptr<QSettings> settings()
+{
+    if (settingsFactory())
+        return settingsFactory()();
+    return ProgramSettings::open();
+}
+
+std::optional<QString> askPassword(QWidget *parent, const QString &ledgerName)
+{
+    const QString prompt = QStringLiteral("%1要求输入密码。密码只用于这一次复制，不会保存。").arg(ledgerName);
+    if (passwordHook())
+        return passwordHook()(prompt);
+    bool ok = false;
+    QString typed = QInputDialog::getText(parent, QStringLiteral("共享账本的密码"), prompt, QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return typed;
+}
+
+QString ledgerNameOf(const QString &connectionInfo)
+{
+    PgConnection described;
+    described.setConnectionInfo(connectionInfo);
+    return described.ledgerName();
+}
+
+// The remembered connection, or one entered now when none is remembered.
+QString connectionFor(MainWindow *form, const QString &given)
+{
+    if (!given.isEmpty())
+        return given;
+    const auto s = settings();
+    const QString remembered = PgLedgerSettings::load(*s);
+    if (!remembered.isEmpty())
+        return remembered;
+    ConnectDialog dialog(s.get(), form);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.connectionInfo();
+}
+
+// Runs one copy on a worker thread while a modal progress box with 取消
+// shows how far it got, so that the window keeps being painted while the
+// server is reached and the entries travel; the box is there from the start,
+// so nothing changes the ledger meanwhile. Throws what the copy threw.
+LedgerMove::Summary runInWorker(MainWindow *form, const QString &label,
+                                const std::function<LedgerMove::Summary(const LedgerMove::Progress &)> &copy)
+{
+    struct State {
+        std::atomic<qint64> done{0};
+        std::atomic<qint64> total{0};
+        std::atomic<bool> cancel{false};
+    };
+    struct Result {
+        LedgerMove::Summary summary;
+        std::optional<LedgerError> error;
+    };
+    auto state = std::make_shared<State>();
+    QProgressDialog box(label, QStringLiteral("取消"), 0, 0, form);
+    box.setObjectName(QStringLiteral("CopyProgress"));
+    box.setWindowTitle(programName());
+    box.setWindowModality(Qt::WindowModal);
+    box.setAutoReset(false);
+    box.setAutoClose(false);
+    box.setMinimumDuration(0);
+    QObject::connect(&box, &QProgressDialog::canceled, &box, [state, &box] {
+        state->cancel = true;
+        box.setLabelText(QStringLiteral("正在取消…"));
+        box.show();
+    });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &box, [state, &box] {
+        const qint64 total = state->total;
+        if (total > 0) {
+            box.setMaximum(int(std::min<qint64>(total, INT_MAX)));
+            box.setValue(int(std::min<qint64>(state->done, INT_MAX)));
+        }
+    });
+    tick.start(100);
+    box.show();
+
+    QFutureWatcher<Result> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<Result>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([state, copy] {
+        Result r;
+        try {
+            r.summary = copy([state](qint64 done, qint64 total) {
+                state->done = done;
+                state->total = total;
+                return !state->cancel;
+            });
+        } catch (const LedgerError &e) {
+            r.error = e;
+        }
+        return r;
+    }));
+    loop.exec();
+    const Result r = watcher.result();
+    if (r.error)
+        throw *r.error;
+    return r.summary;
+}
+
+// Runs a copy with its progress box; asks for a password once when the
+// server wants one, and wipes it afterwards.
+bool runCopy(MainWindow *form, const QString &connectionInfo, const QString &label,
+             const std::function<LedgerMove::Summary(const QString &, const LedgerMove::Progress &)> &copy,
+             const QString &doneText)
+{
+    QString password;
+    for (int attempt = 0;; ++attempt) {
+        QString info = ConnectDialog::withPassword(connectionInfo, password);
+        try {
+            const LedgerMove::Summary summary =
+                runInWorker(form, label, [copy, info](const LedgerMove::Progress &p) { return copy(info, p); });
+            ConnectDialog::wipe(info);
+            ConnectDialog::wipe(password);
+            QMessageBox box(QMessageBox::Information, programName(),
+                            doneText + QStringLiteral("\n") + LedgerMove::summaryText(summary) + QStringLiteral("。"),
+                            QMessageBox::Ok, form);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+            return true;
+        } catch (const LedgerError &e) {
+            ConnectDialog::wipe(info);
+            ConnectDialog::wipe(password);
+            if (e.kind() == LedgerError::Kind::Login && attempt == 0) {
+                if (auto typed = askPassword(form, ledgerNameOf(connectionInfo))) {
+                    password = *typed;
+                    ConnectDialog::wipe(*typed);
+                    continue;
+                }
+                return false;
+            }
+            if (e.kind() != LedgerError::Kind::Cancelled)
+                ErrorReport::show(e.message(), e.detail());
+            return false;
+        }
+    }
+}
+
+void connectShared(MainWindow *form)
+{
+    const auto s = settings();
+    ConnectDialog dialog(s.get(), form);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QMessageBox box(QMessageBox::Information, programName(),
+                    QStringLiteral("已记住共享账本：%1。程序下次启动时会打开它。").arg(ledgerNameOf(dialog.connectionInfo())),
+                    QMessageBox::Ok, form);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+void setSettingsFactory(SettingsFactory factory) { settingsFactory() = std::move(factory); }
+void setPasswordHook(PasswordHook hook) { passwordHook() = std::move(hook); }
+
+bool copyToServer(MainWindow *form, const QString &given)
+{
+    const QString info = connectionFor(form, given);
+    if (info.isEmpty())
+        return false;
+    // The file is read as it is on disk: an entry being typed is saved first.
+    bool saved = ErrorReport::guard([form] {
+        form->incomePage->savePendingEntry();
+        form->expensePage->savePendingEntry();
+    });
+    if (!saved)
+        return false;
+    const QString file = form->connection->databaseName();
+    return runCopy(
+        form, info, QStringLiteral("正在复制到共享账本…"),
+        [file](const QString &i, const LedgerMove::Progress &p) { return LedgerMove::copyToServer(file, i, p); },
+        QStringLiteral("已把本地账本复制到%1，全部记录都已核对。").arg(ledgerNameOf(info)));
+}
+
+bool copyFromServer(MainWindow *form, const QString &givenPath, const QString &given)
+{
+    const QString info = connectionFor(form, given);
+    if (info.isEmpty())
+        return false;
+    QString path = givenPath;
+    if (path.isEmpty())
+        path = FileDialogs::saveFile(form, FileDialogs::Kind::Ledger, QStringLiteral("复制为本地账本"),
+                                     QStringLiteral("共享账本的副本.mdb"), QStringLiteral("账本 (*.mdb);;所有文件 (*)"),
+                                     nullptr, QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty())
+        return false;
+    return runCopy(
+        form, info, QStringLiteral("正在复制为本地账本…"),
+        [path](const QString &i, const LedgerMove::Progress &p) { return LedgerMove::copyFromServer(i, path, p); },
+        QStringLiteral("已把%1复制为本地账本“%2”，全部记录都已核对。").arg(ledgerNameOf(info), path));
+}
+
+void addMenuItems(MainWindow *form, QMenu *fileMenu)
+{
+    fileMenu->addSeparator();
+    QAction *connectAction = fileMenu->addAction(QStringLiteral("连接共享账本…"));
+    connectAction->setObjectName(QStringLiteral("ConnectSharedLedger"));
+    QAction *toServer = fileMenu->addAction(QStringLiteral("复制到共享账本…"));
+    toServer->setObjectName(QStringLiteral("CopyToSharedLedger"));
+    QAction *fromServer = fileMenu->addAction(QStringLiteral("复制为本地账本…"));
+    fromServer->setObjectName(QStringLiteral("CopyFromSharedLedger"));
+    QObject::connect(connectAction, &QAction::triggered, form, [form] { connectShared(form); });
+    QObject::connect(toServer, &QAction::triggered, form, [form] { copyToServer(form); });
+    QObject::connect(fromServer, &QAction::triggered, form, [form] { copyFromServer(form, QString()); });
+}
+
+} // namespace SharedLedgerActions
