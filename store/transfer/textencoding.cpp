@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iconv.h>
 #include <memory>
+#include <utility>
 
 namespace TextEncoding {
 
@@ -103,6 +104,18 @@ QByteArray toUtf8(const QByteArray &bytes, Encoding encoding)
 namespace {
 // The first bytes kept for libuchardet: they tell as much as the whole file.
 constexpr qsizetype Sample = 64 * 1024;
+
+// A piece of UTF-8 with the bytes of a character that the last piece cut
+// off (`pending`) before it: the piece itself when there are none, else
+// both joined in `joined`.
+std::pair<const char *, qsizetype> afterPending(const QByteArray &pending, const char *data, std::size_t size,
+                                                QByteArray &joined)
+{
+    if (pending.isEmpty())
+        return {data, qsizetype(size)};
+    joined = pending + QByteArray::fromRawData(data, qsizetype(size));
+    return {joined.constData(), joined.size()};
+}
 } // namespace
 
 Detector::Detector() = default;
@@ -115,14 +128,8 @@ void Detector::feed(const char *data, std::size_t size)
         m_start.append(data, std::min<qsizetype>(qsizetype(size), Sample - m_start.size()));
     if (!m_validUtf8)
         return;
-    const char *p = data;
-    qsizetype n = qsizetype(size);
     QByteArray joined;
-    if (!m_pending.isEmpty()) {
-        joined = m_pending + QByteArray::fromRawData(data, n);
-        p = joined.constData();
-        n = joined.size();
-    }
+    const auto [p, n] = afterPending(m_pending, data, size, joined);
     const Utf8Scan scan = scanUtf8(p, n);
     m_validUtf8 = !scan.bad;
     m_pending = m_validUtf8 ? QByteArray(p + scan.valid, n - scan.valid) : QByteArray();
@@ -196,14 +203,8 @@ void Decoder::decode(const char *data, std::size_t size, QByteArray &out)
         iconvPiece(data, size, out);
         return;
     }
-    const char *p = data;
-    qsizetype n = qsizetype(size);
     QByteArray joined;
-    if (!m_pending.isEmpty()) {
-        joined = m_pending + QByteArray::fromRawData(data, n);
-        p = joined.constData();
-        n = joined.size();
-    }
+    const auto [p, n] = afterPending(m_pending, data, size, joined);
     const Utf8Scan scan = scanUtf8(p, n);
     if (scan.bad)
         refuse(m_offset + scan.valid, EILSEQ);
