@@ -220,10 +220,10 @@ int runStartup(const QString &ledger, bool server, qint64 income, qint64 expense
     if (const QString failed = grids.wait(60000); !failed.isEmpty())
         fail(failed);
     const std::int64_t at = monotonicNs();
-    if (form->incomeList->recordCount() != income || form->expenseList->recordCount() != expenses)
+    if (form->incomeList()->recordCount() != income || form->expenseList()->recordCount() != expenses)
         fail(QStringLiteral("the lists hold %1 and %2 entries, not %3 and %4")
-                 .arg(form->incomeList->recordCount())
-                 .arg(form->expenseList->recordCount())
+                 .arg(form->incomeList()->recordCount())
+                 .arg(form->expenseList()->recordCount())
                  .arg(income)
                  .arg(expenses));
     std::printf("painted %lld\n", (long long)at);

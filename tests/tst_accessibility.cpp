@@ -192,8 +192,8 @@ private slots:
         MainWindow form(optionsFor(fixture));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.pages->setCurrentIndex(page);
-        LedgerPage *p = page == 0 ? form.incomePage : form.expensePage;
+        form.pages()->setCurrentIndex(page);
+        LedgerPage *p = page == 0 ? form.incomePage() : form.expensePage();
         const LedgerPageDesign &d = p->design();
 
         struct Expect {
@@ -313,8 +313,8 @@ private slots:
         MainWindow form(optionsFor(fixture));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.pages->setCurrentIndex(page);
-        LedgerPage *p = page == 0 ? form.incomePage : form.expensePage;
+        form.pages()->setCurrentIndex(page);
+        LedgerPage *p = page == 0 ? form.incomePage() : form.expensePage();
         DbGrid *grid = p->grid();
         grid->groupBy(1);
         grid->expandAll();
@@ -404,8 +404,8 @@ private slots:
         MainWindow form(optionsFor(fixture));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.pages->setCurrentWidget(form.statisticsPage);
-        StatisticsPage *s = form.statisticsPage;
+        form.pages()->setCurrentWidget(form.statisticsPage());
+        StatisticsPage *s = form.statisticsPage();
 
         QCOMPARE(s->monthButton()->text(), QStringLiteral("确定"));
         QCOMPARE(s->yearButton()->text(), QStringLiteral("确定"));
@@ -465,8 +465,8 @@ private slots:
         MainWindow form(optionsFor(fixture));
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.pages->setCurrentWidget(form.statisticsPage);
-        StatisticsPage *s = form.statisticsPage;
+        form.pages()->setCurrentWidget(form.statisticsPage());
+        StatisticsPage *s = form.statisticsPage();
         s->findChild<QPushButton *>(button)->setFocus();
         press(Qt::Key_Return);
 
@@ -555,8 +555,8 @@ private slots:
         form.resize(1000, 640);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        ChartsPage *page = form.chartsPage;
-        form.pages->setCurrentWidget(page);
+        ChartsPage *page = form.chartsPage();
+        form.pages()->setCurrentWidget(page);
         page->chartTabs()->setCurrentIndex(chart);
 
         // The fields, by their labels (the label being the buddy), with
@@ -593,7 +593,7 @@ private slots:
         // The table follows the chart.
         fixture.addExpense("20", "2024-03-06", "房租", "");
         fixture.addExpense("20", "2023-03-06", "书", "");
-        form.connection->announceChange({QStringLiteral("expen")});
+        form.connection()->announceChange({QStringLiteral("expen")});
         QTRY_VERIFY(nameOf(view) != summary);
         QVERIFY(grid->cellAt(row, headers.size() - 1)->text(QAccessible::Name) != cells.last());
     }
@@ -628,7 +628,7 @@ private slots:
             return false;
         };
 
-        auto *amount = form.incomePage->findChild<DbCalcEdit *>("cxDBCalcEdit1");
+        auto *amount = form.incomePage()->findChild<DbCalcEdit *>("cxDBCalcEdit1");
         QAccessibleInterface *button = spoken(amount->dropDownButton());
         QCOMPARE(button->text(QAccessible::Name), QStringLiteral("打开计算器"));
         QCOMPARE(button->role(), QAccessible::ButtonDropDown);
@@ -659,7 +659,7 @@ private slots:
         QVERIFY(!reached(popup));
         QVERIFY(!button->state().expanded);
 
-        auto *date = form.incomePage->findChild<DbDateEdit *>("cxDBDateEdit1");
+        auto *date = form.incomePage()->findChild<DbDateEdit *>("cxDBDateEdit1");
         QCOMPARE(nameOf(date->dropDownButton()), QStringLiteral("打开日历"));
         date->setFocus();
         press(Qt::Key_Down, Qt::AltModifier);
@@ -801,31 +801,31 @@ private slots:
                 return page->isAncestorOf(f) ? f : nullptr;
             };
         };
-        const LedgerPageDesign &in = form.incomePage->design();
-        const LedgerPageDesign &out = form.expensePage->design();
+        const LedgerPageDesign &in = form.incomePage()->design();
+        const LedgerPageDesign &out = form.expensePage()->design();
         const QList<Step> steps = {
-            {"start: the page tabs", [] {}, [&]() -> QWidget * { return form.pages->tabBar(); }},
-            {"the amount field", [&] { field(form.incomePage, in.amountEditName)->setFocus(Qt::TabFocusReason); },
-             [&] { return field(form.incomePage, in.amountEditName); }},
+            {"start: the page tabs", [] {}, [&]() -> QWidget * { return form.pages()->tabBar(); }},
+            {"the amount field", [&] { field(form.incomePage(), in.amountEditName)->setFocus(Qt::TabFocusReason); },
+             [&] { return field(form.incomePage(), in.amountEditName); }},
             {"Alt+Down opens the calculator", [&] { press(Qt::Key_Down, Qt::AltModifier); }, popupFocus},
-            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(form.incomePage, in.amountEditName); }},
-            {"Shift+Tab to the date", [&] { press(Qt::Key_Backtab, Qt::ShiftModifier); }, [&] { return field(form.incomePage, in.dateEditName); }},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(form.incomePage(), in.amountEditName); }},
+            {"Shift+Tab to the date", [&] { press(Qt::Key_Backtab, Qt::ShiftModifier); }, [&] { return field(form.incomePage(), in.dateEditName); }},
             {"Alt+Down opens the calendar", [&] { press(Qt::Key_Down, Qt::AltModifier); }, popupFocus},
-            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(form.incomePage, in.dateEditName); }},
-            {"the month box", [&] { form.incomePage->monthField()->setFocus(Qt::TabFocusReason); }, on(form.incomePage->monthField())},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(form.incomePage(), in.dateEditName); }},
+            {"the month box", [&] { form.incomePage()->monthField()->setFocus(Qt::TabFocusReason); }, on(form.incomePage()->monthField())},
             {"F4 opens its list", [&] { press(Qt::Key_F4); }, popupFocus},
-            {"Esc closes it", [&] { press(Qt::Key_Escape); }, on(form.incomePage->monthField())},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); }, on(form.incomePage()->monthField())},
             {"Ctrl+Tab to the expense page", [&] { press(Qt::Key_Tab, Qt::ControlModifier); },
-             [&] { return field(form.expensePage, out.amountEditName); }},
-            {"the expense amount", [&] { field(form.expensePage, out.amountEditName)->setFocus(Qt::TabFocusReason); },
-             [&] { return field(form.expensePage, out.amountEditName); }},
+             [&] { return field(form.expensePage(), out.amountEditName); }},
+            {"the expense amount", [&] { field(form.expensePage(), out.amountEditName)->setFocus(Qt::TabFocusReason); },
+             [&] { return field(form.expensePage(), out.amountEditName); }},
             {"Alt+Down opens its calculator", [&] { press(Qt::Key_Down, Qt::AltModifier); }, popupFocus},
-            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(form.expensePage, out.amountEditName); }},
-            {"Ctrl+Tab to the statistics", [&] { press(Qt::Key_Tab, Qt::ControlModifier); }, on(form.statisticsPage)},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(form.expensePage(), out.amountEditName); }},
+            {"Ctrl+Tab to the statistics", [&] { press(Qt::Key_Tab, Qt::ControlModifier); }, on(form.statisticsPage())},
             // Qt's menu bar takes the focus with its menu and gives it back
             // to the control it came from before the chosen item runs.
-            {"the expense page from the menu", [&] { QVERIFY(chooseFromMenu(form, Qt::Key_L, form.expenseAction)); },
-             [&] { return field(form.expensePage, out.amountEditName); },
+            {"the expense page from the menu", [&] { QVERIFY(chooseFromMenu(form, Qt::Key_L, form.expenseAction())); },
+             [&] { return field(form.expensePage(), out.amountEditName); },
              {"MainMenu1", "N1", "MainMenu1", "Button3"}},
         };
         QWidget *before = nullptr;
@@ -862,17 +862,17 @@ private slots:
         MainWindow form(optionsFor(fixture));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.pages->setCurrentWidget(form.statisticsPage);
-        QVERIFY(chooseFromMenu(form, Qt::Key_L, form.incomeAction));
-        QCOMPARE(form.pages->currentWidget(), form.incomePage);
+        form.pages()->setCurrentWidget(form.statisticsPage());
+        QVERIFY(chooseFromMenu(form, Qt::Key_L, form.incomeAction()));
+        QCOMPARE(form.pages()->currentWidget(), form.incomePage());
 
-        LedgerPage *p = form.incomePage;
+        LedgerPage *p = form.incomePage();
         const LedgerPageDesign &d = p->design();
         if (!p->isAncestorOf(QApplication::focusWidget()))
             p->findChild<QWidget *>(d.dateEditName)->setFocus(Qt::TabFocusReason); // where a Tab into the page lands
         QVERIFY(tabTo(p->navigator()->button(DbNavigator::Insert)));
         press(Qt::Key_Return);
-        QVERIFY(form.incomeList->isEditing());
+        QVERIFY(form.incomeList()->isEditing());
         QVERIFY(tabTo(p->findChild<QWidget *>(d.dateEditName), true));
         QTest::keyClicks(QApplication::focusWidget(), "2024-03-05");
         press(Qt::Key_Tab);
@@ -885,7 +885,7 @@ private slots:
         Typing::type(QApplication::focusWidget(), QStringLiteral("春节"));
         QVERIFY(tabTo(p->navigator()->button(DbNavigator::Post)));
         press(Qt::Key_Return);
-        QVERIFY(!form.incomeList->isEditing());
+        QVERIFY(!form.incomeList()->isEditing());
         const auto rows = fixture.rows(QStringLiteral("SELECT 本次进帐, 进帐时间, 进帐人, 备注 FROM gain"));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0][0].toDouble(), 88.5);
@@ -905,9 +905,9 @@ private slots:
         MainWindow form(optionsFor(fixture));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QVERIFY(chooseFromMenu(form, Qt::Key_S, form.statisticsAction));
-        StatisticsPage *s = form.statisticsPage;
-        QCOMPARE(form.pages->currentWidget(), s);
+        QVERIFY(chooseFromMenu(form, Qt::Key_S, form.statisticsAction()));
+        StatisticsPage *s = form.statisticsPage();
+        QCOMPARE(form.pages()->currentWidget(), s);
         s->overallButton()->setFocus(Qt::TabFocusReason);
         QVERIFY(tabTo(s->monthField()->lineEdit()) || tabTo(s->monthField()));
         QCOMPARE(s->monthField()->currentText(), QStringLiteral("3"));
@@ -926,9 +926,9 @@ private slots:
         QCOMPARE(s->yearField()->currentText(), QStringLiteral("2024"));
         press(Qt::Key_Up);
         QCOMPARE(s->yearField()->currentText(), QStringLiteral("2015"));
-        form.incomePage->monthField()->setFocus();
+        form.incomePage()->monthField()->setFocus();
         press(Qt::Key_Down);
-        QCOMPARE(form.incomePage->monthField()->currentText(), QStringLiteral("4"));
+        QCOMPARE(form.incomePage()->monthField()->currentText(), QStringLiteral("4"));
     }
 
     // The grid from the keyboard: ←/→ between columns, F2 and typing edit
@@ -943,7 +943,7 @@ private slots:
         MainWindow form(optionsFor(fixture));
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        DbGrid *grid = form.incomePage->grid();
+        DbGrid *grid = form.incomePage()->grid();
         QAbstractItemView *view = grid->view();
         view->setFocus();
         QCOMPARE(view->currentIndex().column(), 0);
@@ -968,10 +968,10 @@ private slots:
         press(Qt::Key_Tab); // past the last column: the editor closes, the row stays
         QCOMPARE(QApplication::focusWidget(), view);
         QCOMPARE(view->currentIndex().row(), row);
-        QVERIFY(form.incomeList->isEditing());
+        QVERIFY(form.incomeList()->isEditing());
         QCOMPARE(fixture.value(QStringLiteral("SELECT count(*) FROM gain WHERE 进帐时间 LIKE '2024-02-20%'")).toInt(), 0);
         press(Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(!form.incomeList->isEditing());
+        QVERIFY(!form.incomeList()->isEditing());
         QCOMPARE(fixture.value(QStringLiteral("SELECT count(*) FROM gain WHERE 进帐时间 LIKE '2024-02-20%'")).toInt(), 1);
 
         // Typing edits the current column.
@@ -982,7 +982,7 @@ private slots:
         QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("进帐项"));
         press(Qt::Key_Escape);
         press(Qt::Key_Escape);
-        QVERIFY(!form.incomeList->isEditing());
+        QVERIFY(!form.incomeList()->isEditing());
 
         // Shift+F10: the column commands of the current column, by keys.
         press(Qt::Key_Left); // the amount column

@@ -192,7 +192,7 @@ int unwritableFolderMain(int argc, char *argv[])
     Prompts prompts;
     QDateTime now(QDate(2026, 12, 21), QTime(9, 0));
     Window form(optionsFor(path));
-    BackupService service(&form, path, {[&] { return now; }, 3600000});
+    BackupService service(form.parts(), path, {[&] { return now; }, 3600000});
     QSignalSpy finished(&service, &BackupService::backgroundFinished);
     service.start();
     if (!finished.wait(30000))
@@ -245,7 +245,7 @@ void TestBackupService::backupOnEachTrigger()
     Prompts prompts;
     QDateTime now(QDate(2026, 12, 21), QTime(9, 0));
     Window form(optionsFor(fixture.path()));
-    BackupService service(&form, fixture.path(), {[&] { return now; }, 20});
+    BackupService service(form.parts(), fixture.path(), {[&] { return now; }, 20});
     QCOMPARE(BackupService::of(form.findChild<QWidget *>(QStringLiteral("TabSheet2"))), &service);
 
     // 文件 comes first, with its two items.
@@ -307,7 +307,7 @@ void TestBackupService::backupOnEachTrigger()
 
     // The next start on the same unchanged ledger makes none.
     Window again(optionsFor(fixture.path()));
-    BackupService second(&again, fixture.path(), {[&] { return now.addSecs(3600); }, 3600000});
+    BackupService second(again.parts(), fixture.path(), {[&] { return now.addSecs(3600); }, 3600000});
     QSignalSpy secondFinished(&second, &BackupService::backgroundFinished);
     second.start();
     QVERIFY(secondFinished.wait(30000));
@@ -322,7 +322,7 @@ void TestBackupService::restoreWindowListsAndRestores()
     Prompts prompts;
     QDateTime now(QDate(2026, 12, 1), QTime(9, 0));
     Window form(optionsFor(fixture.path()));
-    BackupService service(&form, fixture.path(), {[&] { return now; }, 3600000});
+    BackupService service(form.parts(), fixture.path(), {[&] { return now; }, 3600000});
     Backups &backups = service.backups();
 
     {
@@ -553,7 +553,7 @@ void TestBackupService::damageFoundAfterTheWindowIsShown()
     });
     Window form(optionsFor(fixture.path()));
     QCOMPARE(incomeList(&form)->recordCount(), 21);
-    BackupService service(&form, fixture.path(), {[&] { return now; }, 3600000});
+    BackupService service(form.parts(), fixture.path(), {[&] { return now; }, 3600000});
     QSignalSpy finished(&service, &BackupService::backgroundFinished);
     form.show();
     service.start();
@@ -587,7 +587,7 @@ void TestBackupService::restoreOverALedgerDamagedLater()
     ErrorCatcher errors;
     QDateTime now(QDate(2026, 12, 1), QTime(9, 0));
     Window form(optionsFor(fixture.path()));
-    BackupService service(&form, fixture.path(), {[&] { return now; }, 3600000});
+    BackupService service(form.parts(), fixture.path(), {[&] { return now; }, 3600000});
     QSignalSpy finished(&service, &BackupService::backgroundFinished);
     form.show();
     service.start();

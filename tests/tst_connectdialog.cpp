@@ -13,7 +13,7 @@
 #include "tests/support/pgtestserver.h"
 #include "ui/postgres/connectdialog.h"
 #include "ui/window/mainwindow.h"
-#include "ui/window/sharedledgeractions.h"
+#include "ui/postgres/sharedledgeractions.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -233,7 +233,7 @@ private slots:
         const QString info = m_server.connectionInfo(QStringLiteral("grandma"), Database);
         {
             BoxWatch boxes;
-            QVERIFY(SharedLedgerActions::copyToServer(&form, info));
+            QVERIFY(SharedLedgerActions::copyToServer(form.parts(), info));
             QCOMPARE(boxes.texts.size(), 1);
             QVERIFY2(boxes.texts[0].contains(QStringLiteral("收入进帐 1 条，金额合计 8500；消费记账 1 条，金额合计 0.01")),
                      qPrintable(boxes.texts[0]));
@@ -243,7 +243,7 @@ private slots:
         const QString back = f.dir() + QStringLiteral("/副本.mdb");
         {
             BoxWatch boxes;
-            QVERIFY(SharedLedgerActions::copyFromServer(&form, back, info));
+            QVERIFY(SharedLedgerActions::copyFromServer(form.parts(), back, info));
             QCOMPARE(boxes.texts.size(), 1);
         }
         QCOMPARE(ledgerRows(back), ledgerRows(f.path()));
@@ -251,7 +251,7 @@ private slots:
         SharedLedgerActions::setPasswordHook([](const QString &) { return std::nullopt; });
         {
             BoxWatch boxes;
-            QVERIFY(!SharedLedgerActions::copyFromServer(&form, f.dir() + QStringLiteral("/不要.mdb"), info));
+            QVERIFY(!SharedLedgerActions::copyFromServer(form.parts(), f.dir() + QStringLiteral("/不要.mdb"), info));
             QVERIFY(boxes.texts.isEmpty());
         }
         QVERIFY(!QFile::exists(f.dir() + QStringLiteral("/不要.mdb")));
@@ -284,7 +284,7 @@ private slots:
         press.start(5);
         ErrorCatcher errors;
         BoxWatch boxes;
-        QVERIFY(!SharedLedgerActions::copyToServer(&form, m_server.connectionInfo(QStringLiteral("mother"), Database)));
+        QVERIFY(!SharedLedgerActions::copyToServer(form.parts(), m_server.connectionInfo(QStringLiteral("mother"), Database)));
         QVERIFY(pressed);
         QVERIFY(boxes.texts.isEmpty());
         QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join(u'\n')));

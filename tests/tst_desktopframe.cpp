@@ -153,9 +153,9 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QTest::keyClick(form.findChild<QWidget *>("cxDBCalcEdit1"), Qt::Key_F10);
-        QCOMPARE(form.menuBar()->activeAction(), form.fileMenu->menuAction());
-        QTRY_VERIFY(form.fileMenu->isVisible());
-        form.fileMenu->close();
+        QCOMPARE(form.menuBar()->activeAction(), form.fileMenu()->menuAction());
+        QTRY_VERIFY(form.fileMenu()->isVisible());
+        form.fileMenu()->close();
     }
 
     // Size, splitters and column widths come back in the next run; nothing
@@ -175,7 +175,7 @@ private slots:
             form.move(40, 30);
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            form.pages->setCurrentIndex(1); // the expense page
+            form.pages()->setCurrentIndex(1); // the expense page
             form.findChild<QSplitter *>("Splitter2")->setSizes({260, 150});
             gridHeader(form, "cxGrid1DBTableView1")->resizeSection(0, 177);
             gridHeader(form, "cxGridDBTableView1")->resizeSection(3, 333);
@@ -186,7 +186,7 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.size(), QSize(700, 500));
-        form.pages->setCurrentIndex(1); // the expense page
+        form.pages()->setCurrentIndex(1); // the expense page
         QCOMPARE(form.findChild<QSplitter *>("Splitter2")->sizes().value(0), 260);
         QCOMPARE(gridHeader(form, "cxGrid1DBTableView1")->sectionSize(0), 177);
         QCOMPARE(gridHeader(form, "cxGridDBTableView1")->sectionSize(3), 333);
@@ -207,7 +207,7 @@ private slots:
         QVERIFY(area);
         QVERIFY(area->horizontalScrollBar()->maximum() > 0);
         QVERIFY(area->verticalScrollBar()->maximum() > 0);
-        QTabWidget *pages = form.pages;
+        QTabWidget *pages = form.pages();
         for (int p = 0; p < pages->count(); ++p) {
             pages->setCurrentIndex(p);
             QWidget *page = pages->widget(p);

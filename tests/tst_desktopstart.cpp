@@ -71,8 +71,8 @@ int runChild(int argc, char **argv)
                 form = f;
         if (!form)
             return;
-        say(QStringLiteral("shown: ") + form->connection->filePath());
-        say(QStringLiteral("status: ") + form->ledgerFileActions->pathLabel()->text());
+        say(QStringLiteral("shown: ") + form->connection()->filePath());
+        say(QStringLiteral("status: ") + form->ledgerFileActions()->pathLabel()->text());
         if (!stay) {
             form->close();
             return;
@@ -497,9 +497,9 @@ private slots:
         MainWindowOptions options;
         options.databaseName = fixture.path();
         MainWindow form(options);
-        LedgerFileActions *actions = form.ledgerFileActions;
-        QVERIFY(form.fileMenu->actions().contains(actions->openAction()));
-        QVERIFY(form.fileMenu->actions().contains(actions->showAction()));
+        LedgerFileActions *actions = form.ledgerFileActions();
+        QVERIFY(form.fileMenu()->actions().contains(actions->openAction()));
+        QVERIFY(form.fileMenu()->actions().contains(actions->showAction()));
 
         QString askedIn;
         QString chosen = fixture.dir() + QStringLiteral("/另一个.mdb");
@@ -543,7 +543,7 @@ private slots:
         MainWindow form(options);
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-        form.ledgerFileActions->showAction()->trigger();
+        form.ledgerFileActions()->showAction()->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(fixture.dir())});
         QVERIFY(errors.messages.isEmpty());

@@ -67,8 +67,8 @@ class TestEditMenu : public QObject {
         return w;
     }
     QAction *action(const char *name) const { return widget<QAction>(name); }
-    LedgerHistory *history() const { return form->connection->history(); }
-    Dataset *expenses() const { return form->expenseList; }
+    LedgerHistory *history() const { return form->connection()->history(); }
+    Dataset *expenses() const { return form->expenseList(); }
     QAbstractItemView *expenseGrid() const { return widget<DbGrid>("cxGrid2")->view(); }
     int rowOf(Dataset *d, qint64 id) const
     {

@@ -80,11 +80,11 @@ class TestFileDialogs : public QObject {
     {
         switch (path) {
         case Picture:
-            form.pages->setCurrentWidget(form.chartsPage);
-            form.chartsPage->findChild<QPushButton *>(QStringLiteral("chartExport"))->click();
+            form.pages()->setCurrentWidget(form.chartsPage());
+            form.chartsPage()->findChild<QPushButton *>(QStringLiteral("chartExport"))->click();
             break;
         case Report:
-            form.chartsPage->savePdfAction()->trigger();
+            form.chartsPage()->savePdfAction()->trigger();
             break;
         case Statement:
             form.findChild<QAction *>(QStringLiteral("ImportStatementAction"))->trigger();

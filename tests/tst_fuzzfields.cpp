@@ -1082,7 +1082,7 @@ QStringList items(QComboBox *box)
 void TestFuzzFields::monthTotals()
 {
     step(QStringLiteral("month totals"));
-    m_form->statisticsAction->trigger();
+    m_form->statisticsAction()->trigger();
     auto *yearBox = control<QComboBox>(m_form.get(), "ComboBox1");
     auto *monthBox = control<QComboBox>(m_form.get(), "ComboBox2");
     const QStringList before = labels(*m_form, "m");
@@ -1115,7 +1115,7 @@ void TestFuzzFields::monthTotals()
         ++m_pressesAccepted;
     } else {
         expectReports(1, m_texts);
-        EXPECT(!m_form->statisticsList->isActive(), QStringLiteral("ADOQuery3 is open after a refused text"));
+        EXPECT(!m_form->statisticsList()->isActive(), QStringLiteral("ADOQuery3 is open after a refused text"));
         EXPECT(now == before, QStringLiteral("a refused text changed the month box"));
         ++m_pressesRefused;
     }
@@ -1124,7 +1124,7 @@ void TestFuzzFields::monthTotals()
 void TestFuzzFields::yearTotals()
 {
     step(QStringLiteral("year totals"));
-    m_form->statisticsAction->trigger();
+    m_form->statisticsAction()->trigger();
     auto *yearBox = control<QComboBox>(m_form.get(), "ComboBox3");
     const QStringList before = labels(*m_form, "y");
     yearBox->setFocus(Qt::TabFocusReason);
@@ -1145,7 +1145,7 @@ void TestFuzzFields::yearTotals()
         ++m_pressesAccepted;
     } else {
         expectReports(1, m_texts);
-        EXPECT(!m_form->statisticsList->isActive(), QStringLiteral("ADOQuery3 is open after a refused text"));
+        EXPECT(!m_form->statisticsList()->isActive(), QStringLiteral("ADOQuery3 is open after a refused text"));
         EXPECT(now == before, QStringLiteral("a refused text changed the year box"));
         ++m_pressesRefused;
     }
@@ -1154,7 +1154,7 @@ void TestFuzzFields::yearTotals()
 void TestFuzzFields::overallTotals()
 {
     step(QStringLiteral("overall totals"));
-    m_form->statisticsAction->trigger();
+    m_form->statisticsAction()->trigger();
     press(control<QPushButton>(m_form.get(), "Button3"));
     expectReports(0, {});
     QString sums[2];
@@ -1490,7 +1490,7 @@ void TestFuzzFields::fuzzEveryField()
         const char *n = t == 0 ? "1" : "2";
         QWidget *page = control<QWidget>(m_form.get(), t == 0 ? "TabSheet2" : "TabSheet1");
         p.table = t;
-        p.menuItem = t == 0 ? m_form->incomeAction : m_form->expenseAction;
+        p.menuItem = t == 0 ? m_form->incomeAction() : m_form->expenseAction();
         p.year = control<QLineEdit>(page, t == 0 ? "Edit1" : "Edit3");
         p.month = control<QComboBox>(page, t == 0 ? "ComboBox5" : "ComboBox4");
         p.show = control<QPushButton>(page, t == 0 ? "Button5" : "Button4");
@@ -1499,7 +1499,7 @@ void TestFuzzFields::fuzzEveryField()
         p.remove = control<QToolButton>(navigator, "deleteButton");
         p.post = control<QToolButton>(navigator, "postButton");
         p.cancel = control<QToolButton>(navigator, "cancelButton");
-        p.dataset = t == 0 ? m_form->incomeList : m_form->expenseList;
+        p.dataset = t == 0 ? m_form->incomeList() : m_form->expenseList();
         p.grid = control<DbGrid>(page, (QByteArray("cxGrid") + n).constData());
         p.editors[AmountEditor] = editor(AmountEditor, control<QLineEdit>(page, (QByteArray("cxDBCalcEdit") + n).constData()));
         p.editors[DateEditor] = editor(DateEditor, control<QLineEdit>(page, (QByteArray("cxDBDateEdit") + n).constData()));

@@ -17,7 +17,7 @@
 #include "ui/transfer/importpreviewdialog.h"
 #include "ui/transfer/transferactions.h"
 #include "ui/transfer/transfermessage.h"
-#include "ui/window/jetimportflow.h"
+#include "ui/jet/jetimportflow.h"
 #include "ui/window/mainwindow.h"
 
 #include <QAction>
@@ -41,14 +41,14 @@ void importStatement(MainWindow &form)
     TransferActions::setDialogRunner([](QDialog &d) {
         return static_cast<ImportPreviewDialog &>(d).importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
     });
-    form.transferActions->importFile(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/wechat_utf8_bom.csv"));
+    form.transferActions()->importFile(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/wechat_utf8_bom.csv"));
     TransferActions::setDialogRunner({});
 }
 
 void importOldLedger(MainWindow &form)
 {
     JetImportFlow::setPreviewHook([](JetImportDialog &) { return true; });
-    JetImportFlow::importFile(&form, QStringLiteral(LEDGORA_JET_FIXTURES "/ledger_fixture_currency.mdb"));
+    JetImportFlow::importFile(form.parts(), QStringLiteral(LEDGORA_JET_FIXTURES "/ledger_fixture_currency.mdb"));
     JetImportFlow::setPreviewHook({});
 }
 
@@ -111,7 +111,7 @@ private slots:
         widget<QLineEdit>(form, "Edit3")->setText(QString::number(year));
         widget<QComboBox>(form, "ComboBox4")->setCurrentText(QString::number(month));
         QTest::mouseClick(widget<QPushButton>(form, "Button4"), Qt::LeftButton);
-        Dataset *list = form.expenseList;
+        Dataset *list = form.expenseList();
         QCOMPARE(list->recordCount(), 2);
         list->setCurrentRow(1);
 
@@ -129,7 +129,7 @@ private slots:
                                  {ym});
         };
         auto currentKey = [&] { return list->value(list->currentRow(), list->keyField()).toLongLong(); };
-        auto footer = [&] { return form.expensePage->grid()->footerText(); };
+        auto footer = [&] { return form.expensePage()->grid()->footerText(); };
         auto overall = [&] {
             return fixture.value("SELECT total(消费金额) FROM expen").toDouble();
         };
@@ -182,9 +182,9 @@ private slots:
         widget<QLineEdit>(form, "Edit3")->setText(QStringLiteral("2024"));
         widget<QComboBox>(form, "ComboBox4")->setCurrentText(QStringLiteral("3"));
         QTest::mouseClick(widget<QPushButton>(form, "Button4"), Qt::LeftButton);
-        Dataset *list = form.expenseList;
+        Dataset *list = form.expenseList();
         list->setCurrentRow(1);
-        LedgerConnection &connection = *form.connection;
+        LedgerConnection &connection = *form.connection();
         StoreInternal::execute(connection, "BEGIN IMMEDIATE");
         connection.history()->prepareWrite();
         StoreInternal::execute(connection, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 900) "
@@ -215,7 +215,7 @@ private slots:
         connection.history()->undo();
         QCOMPARE(list->recordCount(), 2);
         QCOMPARE(list->value(list->currentRow(), list->keyField()).toLongLong(), kept);
-        QCOMPARE(form.expensePage->grid()->footerText(), QStringLiteral("10"));
+        QCOMPARE(form.expensePage()->grid()->footerText(), QStringLiteral("10"));
         QCOMPARE(errors.take(), QStringList());
     }
 
@@ -231,7 +231,7 @@ private slots:
         BackupPrompt::setTeller([&](QWidget *, const QString &m, const QString &) { told << m; });
         MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
         form.show();
-        auto *service = new BackupService(&form, fixture.path());
+        auto *service = new BackupService(form.parts(), fixture.path());
         QVERIFY(service->makeBefore(QStringLiteral("测试")));
         const QList<BackupInfo> backups = service->backups().list();
         QVERIFY(!backups.isEmpty());
@@ -239,10 +239,10 @@ private slots:
         widget<QLineEdit>(form, "Edit3")->setText(QStringLiteral("2024"));
         widget<QComboBox>(form, "ComboBox4")->setCurrentText(QStringLiteral("3"));
         QTest::mouseClick(widget<QPushButton>(form, "Button4"), Qt::LeftButton);
-        QCOMPARE(form.expenseList->recordCount(), 2);
+        QCOMPARE(form.expenseList()->recordCount(), 2);
         QVERIFY(service->restore(backups.first()));
-        QCOMPARE(form.expenseList->recordCount(), 1);
-        QCOMPARE(form.expensePage->grid()->footerText(), QStringLiteral("1"));
+        QCOMPARE(form.expenseList()->recordCount(), 1);
+        QCOMPARE(form.expensePage()->grid()->footerText(), QStringLiteral("1"));
         BackupPrompt::setTeller({});
         QCOMPARE(errors.take(), QStringList());
     }
@@ -265,7 +265,7 @@ private slots:
         QCOMPARE(fixture.value("SELECT count(*) FROM expen").toInt(), 0);
         importStatement(form);
         QCOMPARE(fixture.value("SELECT count(*) FROM expen").toInt(), added);
-        QCOMPARE(form.expenseList->recordCount(), added);
+        QCOMPARE(form.expenseList()->recordCount(), added);
         QCOMPARE(errors.take(), QStringList());
     }
 };

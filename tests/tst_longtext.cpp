@@ -44,8 +44,8 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         ErrorCatcher errors;
-        QAbstractItemView *view = form.incomePage->grid()->view();
-        GridModel *model = form.incomePage->grid()->model();
+        QAbstractItemView *view = form.incomePage()->grid()->view();
+        GridModel *model = form.incomePage()->grid()->model();
 
         QElapsedTimer clock;
         clock.start();

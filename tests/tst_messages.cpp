@@ -73,9 +73,9 @@ bool chineseOnly(QString message, const QString &path)
 // The window's connection made to wait only so long for a lock.
 void shortWait(MainWindow &form, int milliseconds = 200)
 {
-    form.connection->close();
-    form.connection->setBusyTimeout(milliseconds);
-    form.connection->open();
+    form.connection()->close();
+    form.connection()->setBusyTimeout(milliseconds);
+    form.connection()->open();
 }
 
 // Starts a new income entry of 5 on the income page and presses Post.
@@ -172,7 +172,7 @@ private slots:
         QVERIFY2(chineseOnly(message, fixture.path()), qPrintable(message));
         QVERIFY2(errors.details.first().contains(detail), qPrintable(errors.details.first()));
         if (entryKept) {
-            QCOMPARE(form.incomeList->state(), Dataset::State::Insert);
+            QCOMPARE(form.incomeList()->state(), Dataset::State::Insert);
             QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("cxDBCalcEdit1"))->text(), QStringLiteral("5"));
         }
     }
@@ -202,7 +202,7 @@ private slots:
         bool waitCursor = false;
         QString status;
         // Runs inside the wait, after the window has shown it.
-        connect(form.connection, &LedgerConnection::waitingForLock, this, [&] {
+        connect(form.connection(), &LedgerConnection::waitingForLock, this, [&] {
             ++waits;
             waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
             status = form.statusBar()->currentMessage();
@@ -226,7 +226,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!QApplication::overrideCursor());
         QCOMPARE(form.statusBar()->currentMessage(), QString());
-        QCOMPARE(form.incomeList->state(), saved ? Dataset::State::Browse : Dataset::State::Insert);
+        QCOMPARE(form.incomeList()->state(), saved ? Dataset::State::Browse : Dataset::State::Insert);
         QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("cxDBCalcEdit1"))->text(), QStringLiteral("5"));
         lock.reset();
         QCOMPARE(fixture.value(QStringLiteral("select count(*) from gain")).toInt(), saved ? 1 : 0);
@@ -277,8 +277,8 @@ private slots:
                 QVERIFY2(chineseOnly(c, QString()), qPrintable(c));
             QVERIFY(!watch.details.first().isEmpty());
         }
-        QCOMPARE(form.incomeList->recordCount(), 2);
-        QCOMPARE(form.incomePage->grid()->model()->rowCount(), 2);
+        QCOMPARE(form.incomeList()->recordCount(), 2);
+        QCOMPARE(form.incomePage()->grid()->model()->rowCount(), 2);
         ErrorCatcher errors;
         postIncome(form);
         QCOMPARE(errors.take(), QStringList());

@@ -76,7 +76,7 @@ public:
     QLineEdit *item() const { return widget<QLineEdit>(n.item); }
     QPlainTextEdit *memo() const { return widget<QPlainTextEdit>(n.memo); }
     QToolButton *button(const char *name) const { return widget<QWidget>(n.navigator)->findChild<QToolButton *>(name); }
-    Dataset *dataset() const { return n.expense ? form.expenseList : form.incomeList; }
+    Dataset *dataset() const { return n.expense ? form.expenseList() : form.incomeList(); }
 
     void click(const char *navigatorButton) const { QTest::mouseClick(button(navigatorButton), Qt::LeftButton); }
     void insert() const { click("insertButton"); }
@@ -139,7 +139,7 @@ private:
     // connection gives up after a short wait.
     sqlite3 *holdLock()
     {
-        sqlite3_busy_timeout(StoreInternal::handle(*form->connection), 50);
+        sqlite3_busy_timeout(StoreInternal::handle(*form->connection()), 50);
         sqlite3 *other = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(fixture->path()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr)
                 != SQLITE_OK

@@ -47,7 +47,7 @@ void pressWith(MainWindow &form, const char *field, const char *button, const QS
 // returns the tooltip's text as a reader sees it.
 QString hoverRemark(MainWindow &form)
 {
-    DbGrid *grid = form.incomePage->grid();
+    DbGrid *grid = form.incomePage()->grid();
     QAbstractItemView *view = grid->view();
     GridModel *model = grid->model();
     int remark = -1;

@@ -54,7 +54,7 @@ private slots:
         BoxWatch boxes(QStringLiteral("不转换，退出(&N)"));
         switch (Path(path)) {
         case BackUpNow: {
-            BackupService service(&form, fixture.path());
+            BackupService service(form.parts(), fixture.path());
             service.backUpNow();
             break;
         }
@@ -64,7 +64,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("just one line\n");
             f.close();
-            form.transferActions->importFile(file);
+            form.transferActions()->importFile(file);
             break;
         }
         case OldAccessLedger: {

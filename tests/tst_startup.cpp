@@ -48,12 +48,12 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Varnelo ----Quenmar荣誉出品"));
         QVERIFY(!form.windowIcon().isNull());
         // Both lists are filled before the window is shown; statistics wait.
-        QVERIFY(form.incomeList->isActive());
-        QCOMPARE(form.incomeList->recordCount(), 2);
-        QCOMPARE(form.expenseList->recordCount(), 1);
-        QVERIFY(!form.statisticsList->isActive());
-        QCOMPARE(form.incomeList->sql(), QStringList{"select * from gain"});
-        QCOMPARE(form.expenseList->sql(), QStringList{"select * from expen"});
+        QVERIFY(form.incomeList()->isActive());
+        QCOMPARE(form.incomeList()->recordCount(), 2);
+        QCOMPARE(form.expenseList()->recordCount(), 1);
+        QVERIFY(!form.statisticsList()->isActive());
+        QCOMPARE(form.incomeList()->sql(), QStringList{"select * from gain"});
+        QCOMPARE(form.expenseList()->sql(), QStringList{"select * from expen"});
 
         auto *pages = form.findChild<QTabWidget *>("RzPageControl1");
         QVERIFY(pages);
@@ -73,9 +73,9 @@ private slots:
                            static_cast<QWidget *>(form.findChild<QLineEdit *>("Edit1")),
                            static_cast<QWidget *>(form.findChild<QComboBox *>("ComboBox2"))})
             QCOMPARE(w->font(), form.font());
-        QCOMPARE(form.images->count(), 5);
+        QCOMPARE(form.images()->count(), 5);
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(form.images->icon(i).pixmap(16, 16).size(), QSize(16, 16));
+            QCOMPARE(form.images()->icon(i).pixmap(16, 16).size(), QSize(16, 16));
 
         const QList<QAction *> menus = form.menuBar()->actions();
         // 文件 first, 编辑 (undo, redo and the recycle bin), then the three
@@ -89,14 +89,14 @@ private slots:
         QCOMPARE(menus[3]->text(), QStringLiteral("统计(&S)"));
         QCOMPARE(menus[4]->text(), QStringLiteral("关于(&A)"));
         const QStringList entryItems{"进帐纪录", "消费纪录", "", "退出"};
-        const QList<QAction *> items = form.entryMenu->actions();
+        const QList<QAction *> items = form.entryMenu()->actions();
         QCOMPARE(items.size(), 4);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(items[i]->text(), entryItems[i]);
         QVERIFY(items[2]->isSeparator());
-        QVERIFY(!form.incomeAction->icon().isNull() && !form.expenseAction->icon().isNull() && !form.statisticsAction->icon().isNull());
-        QCOMPARE(form.statisticsAction->text(), QStringLiteral("综合统计"));
-        QCOMPARE(form.aboutAction->text(), QStringLiteral("关于Tindrel"));
+        QVERIFY(!form.incomeAction()->icon().isNull() && !form.expenseAction()->icon().isNull() && !form.statisticsAction()->icon().isNull());
+        QCOMPARE(form.statisticsAction()->text(), QStringLiteral("综合统计"));
+        QCOMPARE(form.aboutAction()->text(), QStringLiteral("关于Tindrel"));
     }
 
     // fillDateFields writes today's year and month into the seven fields.
@@ -118,9 +118,9 @@ private slots:
         }
         // The fields sit on their pages.
         QCOMPARE(form.findChild<QLineEdit *>("Edit1")->window(), &form);
-        QVERIFY(form.incomePage->isAncestorOf(form.findChild<QLineEdit *>("Edit1")));
-        QVERIFY(form.expensePage->isAncestorOf(form.findChild<QComboBox *>("ComboBox4")));
-        QVERIFY(form.statisticsPage->isAncestorOf(form.findChild<QComboBox *>("ComboBox1")));
+        QVERIFY(form.incomePage()->isAncestorOf(form.findChild<QLineEdit *>("Edit1")));
+        QVERIFY(form.expensePage()->isAncestorOf(form.findChild<QComboBox *>("ComboBox4")));
+        QVERIFY(form.statisticsPage()->isAncestorOf(form.findChild<QComboBox *>("ComboBox1")));
     }
 
     void menuSwitchesPagesAndShowsAbout()
@@ -130,23 +130,23 @@ private slots:
         AboutWindow about;
         form.setAboutWindow(&about);
         form.show();
-        form.statisticsAction->trigger();
-        QCOMPARE(form.pages->currentWidget(), form.statisticsPage);
-        form.expenseAction->trigger();
-        QCOMPARE(form.pages->currentWidget(), form.expensePage);
-        form.incomeAction->trigger();
-        QCOMPARE(form.pages->currentWidget(), form.incomePage);
+        form.statisticsAction()->trigger();
+        QCOMPARE(form.pages()->currentWidget(), form.statisticsPage());
+        form.expenseAction()->trigger();
+        QCOMPARE(form.pages()->currentWidget(), form.expensePage());
+        form.incomeAction()->trigger();
+        QCOMPARE(form.pages()->currentWidget(), form.incomePage());
 
         QVERIFY(about.isHidden());
-        form.aboutAction->trigger();
-        form.aboutAction->trigger();
+        form.aboutAction()->trigger();
+        form.aboutAction()->trigger();
         QVERIFY(about.isVisible());
         int aboutWindows = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
             aboutWindows += qobject_cast<AboutWindow *>(w) && w->isVisible();
         QCOMPARE(aboutWindows, 1);
 
-        form.quitAction->trigger();
+        form.quitAction()->trigger();
         QVERIFY(!form.isVisible());
     }
 
@@ -157,8 +157,8 @@ private slots:
         MainWindow form(options(fixture));
         const QFontMetrics metrics(form.font());
         QString text = form.windowTitle();
-        for (int i = 0; i < form.pages->count(); ++i)
-            text += form.pages->tabText(i);
+        for (int i = 0; i < form.pages()->count(); ++i)
+            text += form.pages()->tabText(i);
         for (QAction *menu : form.menuBar()->actions())
             text += menu->text();
         for (QChar c : text)

@@ -66,9 +66,9 @@ public:
         form.resize(857, 529);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.pages->setCurrentWidget(form.statisticsPage);
-        for (QPushButton *b : {form.statisticsPage->overallButton(), form.statisticsPage->monthButton(),
-                               form.statisticsPage->yearButton()})
+        form.pages()->setCurrentWidget(form.statisticsPage());
+        for (QPushButton *b : {form.statisticsPage()->overallButton(), form.statisticsPage()->monthButton(),
+                               form.statisticsPage()->yearButton()})
             b->click();
         QTest::qWait(200);
         form.grab().save(folder + QStringLiteral("/statistics-notes.png"));
@@ -165,8 +165,8 @@ private slots:
         LedgerFixture fixture;
         MainWindow form(optionsFor(fixture));
         form.show();
-        form.statisticsAction->trigger();
-        auto *w = form.statisticsPage->findChild<QWidget *>(name);
+        form.statisticsAction()->trigger();
+        auto *w = form.statisticsPage()->findChild<QWidget *>(name);
         QVERIFY(w);
         QCOMPARE(w->parentWidget()->objectName(), box);
         if (right) {
@@ -194,7 +194,7 @@ private slots:
             QFAIL("unexpected kind of control");
         }
         // Bold ones are the page's font made bold; the rest the plain font.
-        QFont expected = form.statisticsPage->font();
+        QFont expected = form.statisticsPage()->font();
         expected.setBold(bold);
         QCOMPARE(w->font(), expected);
     }
@@ -207,7 +207,7 @@ private slots:
         fixture.addIncome("123456.78", "2024-03-01", "工资", "");
         MainWindow form(optionsFor(fixture));
         form.show();
-        form.statisticsAction->trigger();
+        form.statisticsAction()->trigger();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         for (int width : {700, 1200}) {
             form.resize(width, 600);
@@ -215,7 +215,7 @@ private slots:
             for (const char *name : {"RzGroupBox6", "RzGroupBox7", "RzGroupBox5"}) {
                 const QWidget *box = form.findChild<QWidget *>(name);
                 QCOMPARE(box->geometry().left(), 0);
-                QCOMPARE(box->width(), form.statisticsPage->width());
+                QCOMPARE(box->width(), form.statisticsPage()->width());
                 QCOMPARE(box->height(), 150);
             }
         }
@@ -376,12 +376,12 @@ private slots:
         QCOMPARE(errors.size(), 1);
         if (!text.isEmpty())
             QVERIFY2(errors[0].contains(text), qPrintable(errors[0]));
-        QVERIFY(!form.statisticsList->isActive());
+        QVERIFY(!form.statisticsList()->isActive());
 
         // The next press with a good text works again.
         type(combo(form, qPrintable(field)), field == "ComboBox2" ? "3" : "2024");
         QCOMPARE(press(form, qPrintable(button), results), QStringList({"1501", "350", "1151"}));
-        QVERIFY(form.statisticsList->isActive());
+        QVERIFY(form.statisticsList()->isActive());
     }
 
     // Both statements of a box bind the same fields, so a text cannot pass
@@ -403,7 +403,7 @@ private slots:
         for (const Box &box : Boxes) {
             QCOMPARE(press(form, box.button, box.results), QStringList({"2000", "350", "1150"}));
             QCOMPARE(m_errors.take().size(), 1);
-            QVERIFY(!form.statisticsList->isActive());
+            QVERIFY(!form.statisticsList()->isActive());
         }
     }
 

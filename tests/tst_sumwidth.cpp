@@ -67,7 +67,7 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(errors.take(), QStringList());
 
-        DbGrid *grid = form.incomePage->grid();
+        DbGrid *grid = form.incomePage()->grid();
         GridModel *model = grid->model();
         GridFooter *footer = grid->footer();
         QHeaderView *header = grid->header();

@@ -138,16 +138,16 @@ private slots:
             }();
             return dialog.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
-        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        form.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
         QVERIFY(ran);
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].startsWith(QStringLiteral("已导入 4 笔")), qPrintable(messages.join('\n')));
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
         QCOMPARE(f.value("SELECT group_concat(本次进帐, ' ') FROM gain").toString(), QStringLiteral("200 100"));
         // The lists were read again.
-        QCOMPARE(form.expenseList->recordCount(), 3);
-        QCOMPARE(form.incomeList->recordCount(), 2);
-        QCOMPARE(form.expensePage->grid()->footerText(), QStringLiteral("47.8"));
+        QCOMPARE(form.expenseList()->recordCount(), 3);
+        QCOMPARE(form.incomeList()->recordCount(), 2);
+        QCOMPARE(form.expensePage()->grid()->footerText(), QStringLiteral("47.8"));
     }
 
     // With the window's backups, a checked copy comes first.
@@ -155,11 +155,11 @@ private slots:
     {
         LedgerFixture f;
         MainWindow form(options(f));
-        new BackupService(&form, f.path());
+        new BackupService(form.parts(), f.path());
         TransferActions::setDialogRunner([](QDialog &d) {
             return static_cast<ImportPreviewDialog &>(d).importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
-        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        form.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
         const QStringList backups = QDir(f.dir() + QStringLiteral("/Ledgora 备份")).entryList({QStringLiteral("*导入前.mdb")});
         QCOMPARE(backups.size(), 1);
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
@@ -184,13 +184,13 @@ private slots:
             }();
             return dialog.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
-        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        form.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].startsWith(QStringLiteral("已导入 0 笔")), qPrintable(messages[0]));
         QVERIFY2(messages[0].contains(QStringLiteral("其中 4 笔是另一次导入在这次导入开始之后写入账本的")), qPrintable(messages[0]));
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
         QCOMPARE(f.value("SELECT count(*) FROM gain").toInt(), 1);
-        QCOMPARE(form.expenseList->recordCount(), 3);
+        QCOMPARE(form.expenseList()->recordCount(), 3);
     }
 
     // A ledger with another tool's trigger: the window asks, before anything
@@ -225,13 +225,13 @@ private slots:
                     && dialog.foreignObjectsLabel()->text().contains(QStringLiteral("触发器 wipe（在表 gain 上）"));
             return dialog.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
-        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        form.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
         QVERIFY(shown);
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].startsWith(QStringLiteral("导入已撤回，账本没有任何改动")) && messages[0].contains(QStringLiteral("删除了 1 条消费记录")),
                  qPrintable(messages[0]));
         QCOMPARE(f.rows("SELECT 消费金额 FROM expen"), (QList<QVariantList>{{"9"}}));
-        QCOMPARE(form.expenseList->recordCount(), 1);
+        QCOMPARE(form.expenseList()->recordCount(), 1);
     }
 
     void cancelWritesNothing()
@@ -239,7 +239,7 @@ private slots:
         LedgerFixture f;
         MainWindow form(options(f));
         TransferActions::setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
-        form.transferActions->importFile(fixture("alipay_gbk.csv"));
+        form.transferActions()->importFile(fixture("alipay_gbk.csv"));
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt() + f.value("SELECT count(*) FROM gain").toInt(), 0);
         QVERIFY(messages.isEmpty());
     }
@@ -285,7 +285,7 @@ private slots:
             pressed.release();
         });
         press.start(20);
-        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        form.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
         press.stop();
         BackgroundProgress::setProbe({});
         QCOMPARE(button, QStringLiteral("取消"));
@@ -300,18 +300,18 @@ private slots:
     {
         LedgerFixture f;
         MainWindow form(options(f));
-        form.expenseList->insert();
-        form.expenseList->setFieldText(form.expenseList->fieldIndex(QStringLiteral("消费金额")), QStringLiteral("5"));
+        form.expenseList()->insert();
+        form.expenseList()->setFieldText(form.expenseList()->fieldIndex(QStringLiteral("消费金额")), QStringLiteral("5"));
         bool ran = false;
         TransferActions::setDialogRunner([&](QDialog &) {
             ran = true;
             return int(QDialog::Rejected);
         });
-        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        form.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
         QVERIFY(!ran);
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].contains(QStringLiteral("请先保存或取消")));
-        QVERIFY(form.expenseList->isEditing());
+        QVERIFY(form.expenseList()->isEditing());
     }
 
     void refusedFile()
@@ -324,7 +324,7 @@ private slots:
             return int(QDialog::Rejected);
         });
         TransferActions::setFileChoosers([](const QString &) { return fixture("alipay_no_amount.csv"); }, {});
-        form.transferActions->importAction()->trigger();
+        form.transferActions()->importAction()->trigger();
         QVERIFY(!ran);
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].contains(QStringLiteral("找不到这些列：“金额”")));
@@ -352,7 +352,7 @@ private slots:
             }();
             return int(QDialog::Rejected);
         });
-        form.transferActions->importFile(fixture("alipay_gbk.csv"));
+        form.transferActions()->importFile(fixture("alipay_gbk.csv"));
     }
 
     // Another encoding that reads: the rows and the column choices follow it.
@@ -384,7 +384,7 @@ private slots:
             }();
             return int(QDialog::Rejected);
         });
-        form.transferActions->importFile(path);
+        form.transferActions()->importFile(path);
     }
 
     // A generic CSV mapped by hand is read the same way next time.
@@ -426,8 +426,8 @@ private slots:
             }();
             return int(QDialog::Rejected);
         });
-        form.transferActions->importFile(fixture("bank_utf16.csv"));
-        form.transferActions->importFile(fixture("bank_utf16.csv"));
+        form.transferActions()->importFile(fixture("bank_utf16.csv"));
+        form.transferActions()->importFile(fixture("bank_utf16.csv"));
         QVERIFY(shown);
         QCOMPARE(round, 2);
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 2);
@@ -453,7 +453,7 @@ private slots:
         QTRY_COMPARE(title, QStringLiteral("导入账单 - wechat_gb18030.csv"));
         // Dropped on a field that takes dropped text: imported, not typed in.
         title.clear();
-        QLineEdit *year = form.incomePage->yearField();
+        QLineEdit *year = form.incomePage()->yearField();
         const QString before = year->text();
         QDragEnterEvent onField(QPoint(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(year, &onField);
@@ -495,13 +495,13 @@ private slots:
             dialog.setKinds(Exporter::Kinds::Both);
             return int(QDialog::Accepted);
         });
-        form.transferActions->exportAction()->trigger();
+        form.transferActions()->exportAction()->trigger();
         QCOMPARE(suggested, QStringLiteral("收支明细 2024年3月.xlsx"));
         QCOMPARE(messages.takeFirst(), QStringLiteral("已导出 3 条记录到“%1”。").arg(QDir::toNativeSeparators(dir.filePath(suggested))));
 
         // What the expense page shows: the list filtered by its header to 文具, as CSV.
-        form.pages->setCurrentWidget(form.expensePage);
-        GridModel *model = form.expensePage->grid()->model();
+        form.pages()->setCurrentWidget(form.expensePage());
+        GridModel *model = form.expensePage()->grid()->model();
         model->setFilter(1, GridModel::FilterValue{false, QStringLiteral("文具")});
         TransferActions::setDialogRunner([](QDialog &d) {
             auto &dialog = static_cast<ExportDialog &>(d);
@@ -509,7 +509,7 @@ private slots:
             dialog.setFormat(Exporter::Format::Csv);
             return int(QDialog::Accepted);
         });
-        form.transferActions->exportAction()->trigger();
+        form.transferActions()->exportAction()->trigger();
         QCOMPARE(suggested, QStringLiteral("消费明细 当前列表.csv"));
         QFile csv(dir.filePath(suggested));
         QVERIFY(csv.open(QIODevice::ReadOnly));
@@ -518,7 +518,7 @@ private slots:
 
         // Never over the open ledger.
         TransferActions::setFileChoosers({}, [&](const QString &) { return f.path(); });
-        form.transferActions->exportAction()->trigger();
+        form.transferActions()->exportAction()->trigger();
         QVERIFY(messages.takeLast().contains(QStringLiteral("是正在使用的账本")));
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
 
@@ -530,7 +530,7 @@ private slots:
             return dialog.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
         messages.clear();
-        second.transferActions->importFile(dir.filePath(QStringLiteral("收支明细 2024年3月.xlsx")));
+        second.transferActions()->importFile(dir.filePath(QStringLiteral("收支明细 2024年3月.xlsx")));
         QCOMPARE(messages.value(0).section('\n', 0, 0),
                  QStringLiteral("已导入 3 笔：收入 1 笔，共 8500.00 元；消费 2 笔，共 28.26 元。"));
         QCOMPARE(other.rows("SELECT 消费金额, 消费日期, 消费者, 备注 FROM expen ORDER BY id"),
@@ -571,8 +571,8 @@ private slots:
             }
             return int(QDialog::Rejected);
         });
-        form.transferActions->importFile(path);
-        form.transferActions->importFile(fixture("kinds_utf8.csv"));
+        form.transferActions()->importFile(path);
+        form.transferActions()->importFile(fixture("kinds_utf8.csv"));
         QCOMPARE(notes, (QStringList{QStringLiteral("有 1 行的文字里有控制字符（如 NUL），已经去掉。"
                                                     "有 1 行的项目、备注或订单号超过 10000 个字符，不能导入。"),
                                      QStringLiteral("(hidden)")}));
@@ -596,10 +596,10 @@ private slots:
                 d.grab().save(folder + QStringLiteral("/preview-%1.png").arg(QFileInfo(QLatin1String(name)).baseName()));
                 return int(QDialog::Rejected);
             });
-            form.transferActions->importFile(fixture(name));
+            form.transferActions()->importFile(fixture(name));
         }
         form.resize(900, 500);
-        QMenu *menu = form.fileMenu;
+        QMenu *menu = form.fileMenu();
         menu->popup(form.mapToGlobal(form.menuBar()->actionGeometry(menu->menuAction()).bottomLeft()));
         QTest::qWait(300);
         QPixmap shot = form.grab();
@@ -627,7 +627,7 @@ private slots:
             d.grab().save(folder + QStringLiteral("/preview-foreign.png"));
             return int(QDialog::Rejected);
         });
-        other.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        other.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
     }
 };
 

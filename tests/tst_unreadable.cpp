@@ -121,7 +121,7 @@ private slots:
         }
 
         // The grid: the odd cell in red, the footer's note, the filter that finds it.
-        DbGrid *grid = form.incomePage->grid();
+        DbGrid *grid = form.incomePage()->grid();
         GridModel *model = grid->model();
         const int amount = columnOf(model, QStringLiteral("本次进帐"));
         QCOMPARE(model->rowCount(), 2);
@@ -144,7 +144,7 @@ private slots:
 
         // The note follows the rows: the readable one deleted, the odd one
         // (now the first) corrected.
-        Dataset *gain = form.incomeList;
+        Dataset *gain = form.incomeList();
         gain->setCurrentRow(0);
         gain->remove();
         QTRY_COMPARE(model->rowCount(), 1);
@@ -200,7 +200,7 @@ private slots:
         QCOMPARE(label(form, "y1Note"), note);
         QCOMPARE(errors.take(), QStringList());
 
-        GridModel *model = form.incomePage->grid()->model();
+        GridModel *model = form.incomePage()->grid()->model();
         const int date = columnOf(model, QStringLiteral("进帐时间"));
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(model->index(1, date).data(Qt::ForegroundRole).isValid(), !readable);

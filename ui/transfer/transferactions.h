@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/transfer/exporter.h"
+#include "ui/common/ledgerparts.h"
 
 #include <QObject>
 #include <QString>
@@ -23,16 +24,10 @@ class QWidget;
 class TransferActions : public QObject {
     Q_OBJECT
 public:
-    // What of the main window import and export work with.
-    struct Parts {
-        LedgerConnection *connection = nullptr;
-        LedgerPage *incomePage = nullptr;
-        LedgerPage *expensePage = nullptr;
-        QTabWidget *pages = nullptr; // tells which page the user is on
-    };
-
-    // Adds the two items to `fileMenu`; `window` takes the drops.
-    TransferActions(QWidget *window, QMenu *fileMenu, const Parts &parts);
+    // Adds the two items to the parts' 文件 menu; the parts' window takes
+    // the drops. Works with the connection, the two ledger pages and the
+    // page control (which page the user is on).
+    explicit TransferActions(const LedgerParts &parts);
 
     QAction *importAction() const { return m_import; }
     QAction *exportAction() const { return m_export; }
@@ -59,7 +54,7 @@ private:
     void chooseAndImport();
 
     QWidget *m_window;
-    Parts m_parts;
+    LedgerParts m_parts;
     QAction *m_import;
     QAction *m_export;
 };

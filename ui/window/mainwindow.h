@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QMainWindow>
 
+#include "ui/common/ledgerparts.h"
+
 #include <functional>
 #include <utility>
 
@@ -93,30 +95,32 @@ public:
     // The About window that "关于Tindrel" shows.
     void setAboutWindow(AboutWindow *about) { m_about = about; }
 
-    LedgerConnection *connection;
-    Dataset *incomeList;
-    Dataset *expenseList;
-    Dataset *statisticsList;
-    DataSource *incomeSource;
-    DataSource *expenseSource;
-    ImageList *images;
-    QTabWidget *pages;
-    LedgerPage *incomePage;
-    LedgerPage *expensePage;
-    StatisticsPage *statisticsPage;
-    ChartsPage *chartsPage;
-    QMenu *fileMenu;
-    LedgerFileActions *ledgerFileActions = nullptr;
-    TransferActions *transferActions = nullptr; // 导入账单…, 导出…, files dropped on the window
-    QMenu *entryMenu;
-    QAction *incomeAction;
-    QAction *expenseAction;
-    QAction *entrySeparator;
-    QAction *quitAction;
-    QMenu *statisticsMenu;
-    QAction *statisticsAction;
-    QMenu *aboutMenu;
-    QAction *aboutAction;
+    // The parts, for the services the window hands them to and for tests.
+    const LedgerParts &parts() const { return m_parts; }
+    LedgerConnection *connection() const { return m_parts.connection; }
+    Dataset *incomeList() const { return m_parts.incomeList; }
+    Dataset *expenseList() const { return m_parts.expenseList; }
+    Dataset *statisticsList() const { return m_parts.statisticsList; }
+    DataSource *incomeSource() const { return m_incomeSource; }
+    DataSource *expenseSource() const { return m_expenseSource; }
+    ImageList *images() const { return m_images; }
+    QTabWidget *pages() const { return m_parts.pages; }
+    LedgerPage *incomePage() const { return m_parts.incomePage; }
+    LedgerPage *expensePage() const { return m_parts.expensePage; }
+    StatisticsPage *statisticsPage() const { return m_parts.statisticsPage; }
+    ChartsPage *chartsPage() const { return m_parts.chartsPage; }
+    QMenu *fileMenu() const { return m_parts.fileMenu; }
+    LedgerFileActions *ledgerFileActions() const { return m_ledgerFileActions; }
+    TransferActions *transferActions() const { return m_transferActions; } // 导入账单…, 导出…, files dropped on the window
+    QMenu *entryMenu() const { return m_entryMenu; }
+    QAction *incomeAction() const { return m_incomeAction; }
+    QAction *expenseAction() const { return m_expenseAction; }
+    QAction *entrySeparator() const { return m_entrySeparator; }
+    QAction *quitAction() const { return m_quitAction; }
+    QMenu *statisticsMenu() const { return m_statisticsMenu; }
+    QAction *statisticsAction() const { return m_statisticsAction; }
+    QMenu *aboutMenu() const { return m_aboutMenu; }
+    QAction *aboutAction() const { return m_aboutAction; }
 
 public slots:
     // Puts today's year and month into the seven year and month fields.
@@ -151,6 +155,21 @@ private:
     void showLedgerMonth(bool income, int year, int month);
 
     Options m_options;
+    LedgerParts m_parts;
+    DataSource *m_incomeSource = nullptr;
+    DataSource *m_expenseSource = nullptr;
+    ImageList *m_images = nullptr;
+    LedgerFileActions *m_ledgerFileActions = nullptr;
+    TransferActions *m_transferActions = nullptr;
+    QMenu *m_entryMenu = nullptr;
+    QAction *m_incomeAction = nullptr;
+    QAction *m_expenseAction = nullptr;
+    QAction *m_entrySeparator = nullptr;
+    QAction *m_quitAction = nullptr;
+    QMenu *m_statisticsMenu = nullptr;
+    QAction *m_statisticsAction = nullptr;
+    QMenu *m_aboutMenu = nullptr;
+    QAction *m_aboutAction = nullptr;
     AboutWindow *m_about = nullptr;
     bool m_shown = false;
 };
