@@ -172,10 +172,10 @@ private slots:
         QTest::addColumn<bool>("bold");
         QTest::addColumn<bool>("isGreen");
 
-        QTest::newRow("Label2") << "Label2" << "Varnelo " << QPoint(168, 16) << true << false;
-        QTest::newRow("Label1") << "Label1" << "免费版" << QPoint(168, 40) << false << false;
-        QTest::newRow("RzLabel1") << "RzLabel1" << "欢迎您在得到帮助之余赞助我们" << QPoint(168, 68) << false << true;
-        QTest::newRow("RzLabel3") << "RzLabel3" << "开发: Quenmar " + makerSite.host() << QPoint(168, 94) << false << false;
+        QTest::newRow("product name") << "Label2" << "Varnelo " << QPoint(168, 16) << true << false;
+        QTest::newRow("edition") << "Label1" << "免费版" << QPoint(168, 40) << false << false;
+        QTest::newRow("sponsor note") << "RzLabel1" << "欢迎您在得到帮助之余赞助我们" << QPoint(168, 68) << false << true;
+        QTest::newRow("maker") << "RzLabel3" << "开发: Quenmar " + makerSite.host() << QPoint(168, 94) << false << false;
         QTest::newRow("dxButton1") << "dxButton1" << "访问我们" << QPoint(272, 112) << false << false;
     }
 
@@ -242,8 +242,8 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QPoint>("at");
 
-        QTest::newRow("Image1") << "Image1" << ":/pictures/about1.gif" << QPoint(8, 8);
-        QTest::newRow("Image2") << "Image2" << ":/pictures/about2.gif" << QPoint(88, 8);
+        QTest::newRow("left picture") << "Image1" << ":/pictures/about1.gif" << QPoint(8, 8);
+        QTest::newRow("right picture") << "Image2" << ":/pictures/about2.gif" << QPoint(88, 8);
     }
 
     void pictures()

@@ -1115,7 +1115,7 @@ void TestFuzzFields::monthTotals()
         ++m_pressesAccepted;
     } else {
         expectReports(1, m_texts);
-        EXPECT(!m_form->statisticsList()->isActive(), QStringLiteral("ADOQuery3 is open after a refused text"));
+        EXPECT(!m_form->statisticsList()->isActive(), QStringLiteral("the statistics page's dataset is open after a refused text"));
         EXPECT(now == before, QStringLiteral("a refused text changed the month box"));
         ++m_pressesRefused;
     }
@@ -1145,7 +1145,7 @@ void TestFuzzFields::yearTotals()
         ++m_pressesAccepted;
     } else {
         expectReports(1, m_texts);
-        EXPECT(!m_form->statisticsList()->isActive(), QStringLiteral("ADOQuery3 is open after a refused text"));
+        EXPECT(!m_form->statisticsList()->isActive(), QStringLiteral("the statistics page's dataset is open after a refused text"));
         EXPECT(now == before, QStringLiteral("a refused text changed the year box"));
         ++m_pressesRefused;
     }

@@ -248,7 +248,7 @@ private slots:
         QTest::addColumn<QStringList>("expenses");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("year");  // typed into the box's year field, or left as is
-        QTest::addColumn<QString>("month"); // typed into ComboBox2, or left as is
+        QTest::addColumn<QString>("month"); // typed into the month field, or left as is
         QTest::addColumn<QStringList>("expected");
 
         const QStringList incomes{"1500@2024-03-01", "200.5@2024-03-31", "99@2024-02-29", "1000@2023-03-10"};

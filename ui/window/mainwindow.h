@@ -80,8 +80,26 @@ struct MainWindowOptions {
 //   Button2Click     yearStatistics()      the year "确定" (Button2)
 //   Form2            AboutWindow           the About window (aboutwindow.h)
 //
-// The controls inside a page keep their names in LedgerPageDesign
-// (ledgerpage.h) and StatisticsPage (statisticspage.h).
+// On the two ledger pages, income / expense (LedgerPageDesign, ledgerpage.h):
+//
+//   objectName                             design field      what it is
+//   TabSheet2 / TabSheet1                  pageName          the page
+//   RzGroupBox1 / RzGroupBox3              entryBoxName      "录入进帐项目" / "录入消费项目"
+//   RzGroupBox2 / RzGroupBox4              listBoxName       "收入明细表" / "消费明细表"
+//   Splitter1 / Splitter2                  splitterName      between the two boxes
+//   cxDBCalcEdit1 / cxDBCalcEdit2          amountEditName    the amount
+//   cxDBDateEdit1 / cxDBDateEdit2          dateEditName      the date
+//   cxDBTextEdit1 / cxDBTextEdit2          itemEditName      the item
+//   cxDBMemo1 / cxDBMemo2                  remarkEditName    the remark
+//   cxDBNavigator1 / cxDBNavigator2        navigatorName     the navigator
+//   cxGrid1 / cxGrid2                      gridName          the list of entries
+//   cxGrid1DBTableView1 / cxGridDBTableView1  gridViewName    the list's table view
+//   Button5 / Button4                      filterButtonName  the month filter's "显示"
+//   Edit1 / Edit3                          yearFieldName     the month filter's year
+//   ComboBox5 / ComboBox4                  monthFieldName    the month filter's month
+//
+// The statistics page's controls take their names where they are made
+// (statisticspage.cpp), beside the member each one is.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
