@@ -370,11 +370,11 @@ std::unique_ptr<MainWindow> openWindow(const QString &ledger, F beforeShow)
     MainWindowOptions options;
     options.databaseName = ledger;
     try {
-        auto form = std::make_unique<MainWindow>(options);
-        beforeShow(form.get());
-        form->showMaximized();
+        auto window = std::make_unique<MainWindow>(options);
+        beforeShow(window.get());
+        window->showMaximized();
         drain();
-        return form;
+        return window;
     } catch (const LedgerError &e) {
         fail(QStringLiteral("the window did not open: %1").arg(e.message()));
     }
@@ -391,7 +391,7 @@ int runStartup(const QString &ledger)
 {
     installErrorHandler();
     std::unique_ptr<GridsPainted> grids;
-    std::unique_ptr<MainWindow> form = openWindow(ledger, [&](MainWindow *w) {
+    std::unique_ptr<MainWindow> window = openWindow(ledger, [&](MainWindow *w) {
         grids = std::make_unique<GridsPainted>(w);
         if (!grids->missing().isEmpty())
             fail(grids->missing());
@@ -400,7 +400,7 @@ int runStartup(const QString &ledger)
     if (const QString failed = grids->wait(30000); !failed.isEmpty())
         fail(failed);
     const std::int64_t at = monotonicNs();
-    if (form->incomeList()->recordCount() == 0 || form->expenseList()->recordCount() == 0)
+    if (window->incomeList()->recordCount() == 0 || window->expenseList()->recordCount() == 0)
         fail(QStringLiteral("the lists are empty after start-up"));
     std::printf("painted %lld\nkib startup %ld\n", (long long)at, peakResidentKiB());
     return 0;
@@ -504,8 +504,8 @@ int runPaths(const QString &ledger, int runs, const QString &only)
 {
     auto wanted = [&](const char *key) { return only.isEmpty() || only == QLatin1String(key); };
     installErrorHandler();
-    std::unique_ptr<MainWindow> form = openWindow(ledger);
-    MainWindow *w = form.get();
+    std::unique_ptr<MainWindow> window = openWindow(ledger);
+    MainWindow *w = window.get();
     DbGrid *grid = w->findChild<DbGrid *>(QStringLiteral("cxGrid1"));
     PaintCounter *painted = grid && grid->view() ? new PaintCounter(grid->view()->viewport()) : nullptr;
     if (!grid)
