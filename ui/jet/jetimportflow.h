@@ -5,8 +5,6 @@
 #include <functional>
 
 class JetImportDialog;
-class LedgerConnection;
-class QMenu;
 struct LedgerParts;
 
 // 文件 > 导入旧账本… (Ctrl+Shift+O): adds the entries of an old Access

@@ -7,9 +7,7 @@
 #include <optional>
 
 struct LedgerParts;
-class QMenu;
 class QSettings;
-class QWidget;
 
 // The shared ledger's items of 文件: 连接共享账本… (ConnectDialog, then a
 // note that the program opens it at its next start), 复制到共享账本… (the

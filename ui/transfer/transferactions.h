@@ -9,12 +9,8 @@
 #include <functional>
 #include <vector>
 
-class LedgerConnection;
-class LedgerPage;
 class QAction;
 class QDialog;
-class QMenu;
-class QTabWidget;
 class QWidget;
 
 // The main window's import and export: the items 导入账单… (Ctrl+I) and

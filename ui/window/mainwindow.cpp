@@ -195,8 +195,8 @@ void MainWindow::buildMenu()
     m_incomeAction->setObjectName(QStringLiteral("N3"));
     m_expenseAction = m_entryMenu->addAction(m_images->icon(ImageList::Expense), QStringLiteral("消费纪录"));
     m_expenseAction->setObjectName(QStringLiteral("N2"));
-    m_entrySeparator = m_entryMenu->addSeparator();
-    m_entrySeparator->setObjectName(QStringLiteral("N8"));
+    QAction *entrySeparator = m_entryMenu->addSeparator();
+    entrySeparator->setObjectName(QStringLiteral("N8"));
     m_quitAction = m_entryMenu->addAction(QStringLiteral("退出"));
     m_quitAction->setObjectName(QStringLiteral("N9"));
 
@@ -210,9 +210,9 @@ void MainWindow::buildMenu()
     m_statisticsMenu->addAction(m_parts.chartsPage->printAction());
     m_statisticsMenu->addAction(m_parts.chartsPage->savePdfAction());
 
-    m_aboutMenu = bar->addMenu(QStringLiteral("关于(&A)"));
-    m_aboutMenu->setObjectName(QStringLiteral("N6"));
-    m_aboutAction = m_aboutMenu->addAction(QStringLiteral("关于Tindrel"));
+    QMenu *aboutMenu = bar->addMenu(QStringLiteral("关于(&A)"));
+    aboutMenu->setObjectName(QStringLiteral("N6"));
+    m_aboutAction = aboutMenu->addAction(QStringLiteral("关于Tindrel"));
     m_aboutAction->setObjectName(QStringLiteral("N7"));
 
     connect(m_incomeAction, &QAction::triggered, this, &MainWindow::showIncomePage);

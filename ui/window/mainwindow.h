@@ -41,14 +41,15 @@ struct MainWindowOptions {
     QString server;
 };
 
-// The main window: the menu, the three pages, and the ledger connection
-// with its datasets, which it owns.
+// The main window: the menu, the pages, and the ledger connection with its
+// datasets, which it owns and hands as one set (parts()) to the services it
+// makes; outside it they are read through const accessors only.
 //
 // The window's parts carry the names the program's design gives them, as
 // objectName, so that tests and tools find them; in the code they go by
 // what they are. The one table between the two:
 //
-//   objectName       member / slot         what it is
+//   objectName       in the code           what it is
 //   Form1            MainWindow            the main window
 //   ADOConnection1   connection            the connection to Ledgora.mdb
 //   ADOQuery1        incomeList            the income list (table gain)
@@ -133,11 +134,9 @@ public:
     QMenu *entryMenu() const { return m_entryMenu; }
     QAction *incomeAction() const { return m_incomeAction; }
     QAction *expenseAction() const { return m_expenseAction; }
-    QAction *entrySeparator() const { return m_entrySeparator; }
     QAction *quitAction() const { return m_quitAction; }
     QMenu *statisticsMenu() const { return m_statisticsMenu; }
     QAction *statisticsAction() const { return m_statisticsAction; }
-    QMenu *aboutMenu() const { return m_aboutMenu; }
     QAction *aboutAction() const { return m_aboutAction; }
 
 public slots:
@@ -182,11 +181,9 @@ private:
     QMenu *m_entryMenu = nullptr;
     QAction *m_incomeAction = nullptr;
     QAction *m_expenseAction = nullptr;
-    QAction *m_entrySeparator = nullptr;
     QAction *m_quitAction = nullptr;
     QMenu *m_statisticsMenu = nullptr;
     QAction *m_statisticsAction = nullptr;
-    QMenu *m_aboutMenu = nullptr;
     QAction *m_aboutAction = nullptr;
     AboutWindow *m_about = nullptr;
     bool m_shown = false;
