@@ -125,7 +125,7 @@ int childPause(const QString &ledger)
 {
     ErrorReport::setHandler([](const QString &m) { fail(m); });
     Window window(WindowOptions{ledger, [] { return QDate::currentDate(); }});
-    BackupService service(&window, ledger);
+    BackupService service(window.parts(), ledger);
     window.showMaximized();
     drain();
     QElapsedTimer since;

@@ -5,6 +5,7 @@
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerhistory.h"
 #include "ui/common/errorreport.h"
+#include "ui/common/ledgerparts.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -8,8 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ui/common/ledgerparts.h"
-
+struct LedgerParts;
 class Dataset;
 class LedgerConnection;
 class QComboBox;
