@@ -100,11 +100,11 @@ int childStartup(const QString &ledger)
     ErrorReport::setHandler([](const QString &m) { fail(m); });
     QElapsedTimer t;
     t.start();
-    Window form(WindowOptions{ledger, [] { return QDate::currentDate(); }});
-    form.showMaximized();
+    Window window(WindowOptions{ledger, [] { return QDate::currentDate(); }});
+    window.showMaximized();
     drain();
     const double ms = msSince(t);
-    if (form.findChild<Dataset *>(QStringLiteral("ADOQuery1"))->recordCount() == 0)
+    if (window.findChild<Dataset *>(QStringLiteral("ADOQuery1"))->recordCount() == 0)
         fail(QStringLiteral("empty lists"));
     std::printf("%.3f\n", ms);
     return 0;
@@ -124,9 +124,9 @@ int childQuickCheck(const QString &ledger)
 int childPause(const QString &ledger)
 {
     ErrorReport::setHandler([](const QString &m) { fail(m); });
-    Window form(WindowOptions{ledger, [] { return QDate::currentDate(); }});
-    BackupService service(&form, ledger);
-    form.showMaximized();
+    Window window(WindowOptions{ledger, [] { return QDate::currentDate(); }});
+    BackupService service(window.parts(), ledger);
+    window.showMaximized();
     drain();
     QElapsedTimer since;
     double longest = 0;

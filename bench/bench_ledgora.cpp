@@ -370,11 +370,11 @@ std::unique_ptr<MainWindow> openWindow(const QString &ledger, F beforeShow)
     MainWindowOptions options;
     options.databaseName = ledger;
     try {
-        auto form = std::make_unique<MainWindow>(options);
-        beforeShow(form.get());
-        form->showMaximized();
+        auto window = std::make_unique<MainWindow>(options);
+        beforeShow(window.get());
+        window->showMaximized();
         drain();
-        return form;
+        return window;
     } catch (const LedgerError &e) {
         fail(QStringLiteral("the window did not open: %1").arg(e.message()));
     }
@@ -391,7 +391,7 @@ int runStartup(const QString &ledger)
 {
     installErrorHandler();
     std::unique_ptr<GridsPainted> grids;
-    std::unique_ptr<MainWindow> form = openWindow(ledger, [&](MainWindow *w) {
+    std::unique_ptr<MainWindow> window = openWindow(ledger, [&](MainWindow *w) {
         grids = std::make_unique<GridsPainted>(w);
         if (!grids->missing().isEmpty())
             fail(grids->missing());
@@ -400,7 +400,7 @@ int runStartup(const QString &ledger)
     if (const QString failed = grids->wait(30000); !failed.isEmpty())
         fail(failed);
     const std::int64_t at = monotonicNs();
-    if (form->incomeList->recordCount() == 0 || form->expenseList->recordCount() == 0)
+    if (window->incomeList()->recordCount() == 0 || window->expenseList()->recordCount() == 0)
         fail(QStringLiteral("the lists are empty after start-up"));
     std::printf("painted %lld\nkib startup %ld\n", (long long)at, peakResidentKiB());
     return 0;
@@ -504,8 +504,8 @@ int runPaths(const QString &ledger, int runs, const QString &only)
 {
     auto wanted = [&](const char *key) { return only.isEmpty() || only == QLatin1String(key); };
     installErrorHandler();
-    std::unique_ptr<MainWindow> form = openWindow(ledger);
-    MainWindow *w = form.get();
+    std::unique_ptr<MainWindow> window = openWindow(ledger);
+    MainWindow *w = window.get();
     DbGrid *grid = w->findChild<DbGrid *>(QStringLiteral("cxGrid1"));
     PaintCounter *painted = grid && grid->view() ? new PaintCounter(grid->view()->viewport()) : nullptr;
     if (!grid)
@@ -514,27 +514,27 @@ int runPaths(const QString &ledger, int runs, const QString &only)
     // One new entry: insert, the four fields as the editors hand them over,
     // post; on disk when post() returns (after COMMIT), shown once the
     // window has caught up.
-    DataSource *income = w->incomeSource;
+    DataSource *income = w->incomeSource();
     for (int r = 0; r < runs && wanted("entry"); ++r) {
-        const int before = w->incomeList->recordCount();
+        const int before = w->incomeList()->recordCount();
         QElapsedTimer t;
         t.start();
-        w->incomeList->insert();
+        w->incomeList()->insert();
         // The way the entry boxes write what is typed.
         DatasetModel *model = DatasetModel::of(income);
-        const int row = w->incomeList->currentRow();
+        const int row = w->incomeList()->currentRow();
         auto type = [&](const char *field, const QString &text) {
-            model->writeText(row, w->incomeList->fieldIndex(QString::fromUtf8(field)), text);
+            model->writeText(row, w->incomeList()->fieldIndex(QString::fromUtf8(field)), text);
         };
         type("本次进帐", QStringLiteral("1234.5"));
         type("进帐时间", QDate(BenchYear, BenchMonth, 15).toString(Qt::ISODate));
         type("进帐人", QStringLiteral("奖金"));
         type("备注", QStringLiteral("季度奖\n已到账"));
-        w->incomeList->post();
+        w->incomeList()->post();
         report("entry", msSince(t));
         drain();
         report("entryShown", msSince(t));
-        if (w->incomeList->recordCount() != before + 1 || w->incomeList->state() != Dataset::State::Browse)
+        if (w->incomeList()->recordCount() != before + 1 || w->incomeList()->state() != Dataset::State::Browse)
             fail(QStringLiteral("the new entry was not posted"));
     }
 
@@ -582,9 +582,9 @@ int runPaths(const QString &ledger, int runs, const QString &only)
         w->showIncomeMonth();
         drain();
         report("filter", msSince(t));
-        std::printf("result filter %d\n", w->incomeList->recordCount());
+        std::printf("result filter %d\n", w->incomeList()->recordCount());
     }
-    std::printf("note filter %d rows", w->incomeList->recordCount());
+    std::printf("note filter %d rows", w->incomeList()->recordCount());
     if (grid)
         std::printf(", footer %s", qPrintable(footerOf(grid)));
     if (painted)

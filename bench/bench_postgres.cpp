@@ -207,23 +207,23 @@ int runStartup(const QString &ledger, bool server, qint64 income, qint64 expense
         options.server = ledger;
     else
         options.databaseName = ledger;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> window;
     try {
-        form = std::make_unique<MainWindow>(options);
+        window = std::make_unique<MainWindow>(options);
     } catch (const LedgerError &e) {
         fail(QStringLiteral("the window did not open: %1").arg(e.message()));
     }
-    GridsPainted grids(form.get());
+    GridsPainted grids(window.get());
     if (!grids.missing().isEmpty())
         fail(grids.missing());
-    form->showMaximized();
+    window->showMaximized();
     if (const QString failed = grids.wait(60000); !failed.isEmpty())
         fail(failed);
     const std::int64_t at = monotonicNs();
-    if (form->incomeList->recordCount() != income || form->expenseList->recordCount() != expenses)
+    if (window->incomeList()->recordCount() != income || window->expenseList()->recordCount() != expenses)
         fail(QStringLiteral("the lists hold %1 and %2 entries, not %3 and %4")
-                 .arg(form->incomeList->recordCount())
-                 .arg(form->expenseList->recordCount())
+                 .arg(window->incomeList()->recordCount())
+                 .arg(window->expenseList()->recordCount())
                  .arg(income)
                  .arg(expenses));
     std::printf("painted %lld\n", (long long)at);

@@ -32,17 +32,17 @@ const QUrl makerSite(QString::fromLatin1(MakerSite::address));
 // The main window on a fresh empty ledger, with its About window.
 struct Program {
     LedgerFixture ledger;
-    MainWindow form{MainWindowOptions{ledger.path()}};
+    MainWindow window{MainWindowOptions{ledger.path()}};
     AboutWindow about;
 
     Program()
     {
-        form.setAboutWindow(&about);
-        form.show();
+        window.setAboutWindow(&about);
+        window.show();
     }
 
     // Chooses "关于Tindrel" in the menu.
-    void chooseAbout() { form.findChild<QAction *>(QStringLiteral("N7"))->trigger(); }
+    void chooseAbout() { window.findChild<QAction *>(QStringLiteral("N7"))->trigger(); }
 
     // What the window manager's close box does.
     static void closeBox(QWidget *window) { window->windowHandle()->close(); }
@@ -150,7 +150,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&about));
 
         QCOMPARE(about.windowTitle(), QStringLiteral("关于Tindrel"));
-        QCOMPARE(about.windowIcon().pixmap(32).toImage(), program.form.windowIcon().pixmap(32).toImage());
+        QCOMPARE(about.windowIcon().pixmap(32).toImage(), program.window.windowIcon().pixmap(32).toImage());
         QCOMPARE(about.windowType(), Qt::Tool);
         QVERIFY(about.windowFlags() & Qt::WindowCloseButtonHint);
         QVERIFY(!(about.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
@@ -172,10 +172,10 @@ private slots:
         QTest::addColumn<bool>("bold");
         QTest::addColumn<bool>("isGreen");
 
-        QTest::newRow("Label2") << "Label2" << "Varnelo " << QPoint(168, 16) << true << false;
-        QTest::newRow("Label1") << "Label1" << "免费版" << QPoint(168, 40) << false << false;
-        QTest::newRow("RzLabel1") << "RzLabel1" << "欢迎您在得到帮助之余赞助我们" << QPoint(168, 68) << false << true;
-        QTest::newRow("RzLabel3") << "RzLabel3" << "开发: Quenmar " + makerSite.host() << QPoint(168, 94) << false << false;
+        QTest::newRow("product name") << "Label2" << "Varnelo " << QPoint(168, 16) << true << false;
+        QTest::newRow("edition") << "Label1" << "免费版" << QPoint(168, 40) << false << false;
+        QTest::newRow("sponsor note") << "RzLabel1" << "欢迎您在得到帮助之余赞助我们" << QPoint(168, 68) << false << true;
+        QTest::newRow("maker") << "RzLabel3" << "开发: Quenmar " + makerSite.host() << QPoint(168, 94) << false << false;
         QTest::newRow("dxButton1") << "dxButton1" << "访问我们" << QPoint(272, 112) << false << false;
     }
 
@@ -242,8 +242,8 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QPoint>("at");
 
-        QTest::newRow("Image1") << "Image1" << ":/pictures/about1.gif" << QPoint(8, 8);
-        QTest::newRow("Image2") << "Image2" << ":/pictures/about2.gif" << QPoint(88, 8);
+        QTest::newRow("left picture") << "Image1" << ":/pictures/about1.gif" << QPoint(8, 8);
+        QTest::newRow("right picture") << "Image2" << ":/pictures/about2.gif" << QPoint(88, 8);
     }
 
     void pictures()
@@ -315,8 +315,8 @@ private slots:
         const QImage firstLook = program.about.grab().toImage();
 
         // Chosen again while open: the same window comes forward.
-        program.form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&program.form));
+        program.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&program.window));
         program.chooseAbout();
         QVERIFY(QTest::qWaitForWindowActive(&program.about));
         QCOMPARE(visibleAboutWindows(), QList<QWidget *>{&program.about});
@@ -354,7 +354,7 @@ private slots:
         QPointer<AboutWindow> about = &program.about;
         QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
         QTimer::singleShot(0, qApp, [&] {
-            Program::closeBox(closeMain ? static_cast<QWidget *>(&program.form) : about.data());
+            Program::closeBox(closeMain ? static_cast<QWidget *>(&program.window) : about.data());
             // When the program goes on, end this event loop here; otherwise
             // the application has already asked itself to quit.
             if (lastClosed.isEmpty())
@@ -363,7 +363,7 @@ private slots:
         QApplication::exec();
 
         QCOMPARE(lastClosed.size(), programEnds ? 1 : 0);
-        QCOMPARE(program.form.isVisible(), !closeMain);
+        QCOMPARE(program.window.isVisible(), !closeMain);
         // Hidden, not destroyed (an ending program closes it with the rest).
         QVERIFY(about);
         QVERIFY(about->isHidden());

@@ -114,9 +114,9 @@ bool tabTo(QWidget *target, bool back = false)
 
 // Chooses a menu bar item by its access key, then the entry `action` in it
 // with the arrow keys and Enter.
-bool chooseFromMenu(MainWindow &form, int accessKey, QAction *action)
+bool chooseFromMenu(MainWindow &window, int accessKey, QAction *action)
 {
-    QTest::keyClick(&form, Qt::Key(accessKey), Qt::AltModifier);
+    QTest::keyClick(&window, Qt::Key(accessKey), Qt::AltModifier);
     auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
     if (!menu)
         return false;
@@ -189,11 +189,11 @@ private slots:
         fixture.addIncome(1500, "2024-02-03", "工资", "二月");
         fixture.addIncome(200.5, "2024-02-10", "奖金", QVariant());
         fixture.addExpense(350, "2024-02-11", "书", QVariant());
-        MainWindow form(optionsFor(fixture));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.pages->setCurrentIndex(page);
-        LedgerPage *p = page == 0 ? form.incomePage : form.expensePage;
+        MainWindow window(optionsFor(fixture));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.pages()->setCurrentIndex(page);
+        LedgerPage *p = page == 0 ? window.incomePage() : window.expensePage();
         const LedgerPageDesign &d = p->design();
 
         struct Expect {
@@ -310,11 +310,11 @@ private slots:
         fixture.addIncome(200.5, "2024-02-10", "奖金", QVariant());
         fixture.addIncome(300, "2024-02-20", "工资", QVariant());
         fixture.addExpense(350, "2024-02-11", "书", QVariant());
-        MainWindow form(optionsFor(fixture));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.pages->setCurrentIndex(page);
-        LedgerPage *p = page == 0 ? form.incomePage : form.expensePage;
+        MainWindow window(optionsFor(fixture));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.pages()->setCurrentIndex(page);
+        LedgerPage *p = page == 0 ? window.incomePage() : window.expensePage();
         DbGrid *grid = p->grid();
         grid->groupBy(1);
         grid->expandAll();
@@ -401,11 +401,11 @@ private slots:
         LedgerFixture fixture;
         fixture.addIncome(100, "2024-03-01", "工资", QVariant());
         fixture.addExpense(2570758.62, "2024-03-02", "房", QVariant());
-        MainWindow form(optionsFor(fixture));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.pages->setCurrentWidget(form.statisticsPage);
-        StatisticsPage *s = form.statisticsPage;
+        MainWindow window(optionsFor(fixture));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.pages()->setCurrentWidget(window.statisticsPage());
+        StatisticsPage *s = window.statisticsPage();
 
         QCOMPARE(s->monthButton()->text(), QStringLiteral("确定"));
         QCOMPARE(s->yearButton()->text(), QStringLiteral("确定"));
@@ -462,11 +462,11 @@ private slots:
         fixture.addIncome("abc", "2024-03-02", "奖金", QVariant());
         fixture.addExpense(30, "2024-03-02", "书", QVariant());
         fixture.addExpense(5, "三月", "书", QVariant());
-        MainWindow form(optionsFor(fixture));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.pages->setCurrentWidget(form.statisticsPage);
-        StatisticsPage *s = form.statisticsPage;
+        MainWindow window(optionsFor(fixture));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.pages()->setCurrentWidget(window.statisticsPage());
+        StatisticsPage *s = window.statisticsPage();
         s->findChild<QPushButton *>(button)->setFocus();
         press(Qt::Key_Return);
 
@@ -551,12 +551,12 @@ private slots:
         fixture.addExpense("80", "2024-12-31", "餐饮", "");
         fixture.addExpense("12.34", "2023-05-06", "书", "");
         fixture.addExpense("1", "", "书", "");
-        MainWindow form(optionsFor(fixture));
-        form.resize(1000, 640);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        ChartsPage *page = form.chartsPage;
-        form.pages->setCurrentWidget(page);
+        MainWindow window(optionsFor(fixture));
+        window.resize(1000, 640);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ChartsPage *page = window.chartsPage();
+        window.pages()->setCurrentWidget(page);
         page->chartTabs()->setCurrentIndex(chart);
 
         // The fields, by their labels (the label being the buddy), with
@@ -593,7 +593,7 @@ private slots:
         // The table follows the chart.
         fixture.addExpense("20", "2024-03-06", "房租", "");
         fixture.addExpense("20", "2023-03-06", "书", "");
-        form.connection->announceChange({QStringLiteral("expen")});
+        window.connection()->announceChange({QStringLiteral("expen")});
         QTRY_VERIFY(nameOf(view) != summary);
         QVERIFY(grid->cellAt(row, headers.size() - 1)->text(QAccessible::Name) != cells.last());
     }
@@ -606,10 +606,10 @@ private slots:
     {
         LedgerFixture fixture;
         fixture.addIncome(10, "2024-03-01", "工资", QVariant());
-        MainWindow form(optionsFor(fixture));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        QAccessibleInterface *root = spoken(&form);
+        MainWindow window(optionsFor(fixture));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QAccessibleInterface *root = spoken(&window);
         // The interfaces a walk from the window meets, by their objects.
         auto reachable = [&] {
             QList<QAccessibleInterface *> found;
@@ -623,12 +623,12 @@ private slots:
         // Up from a drop-down's key, the parents lead back to the window.
         auto leadsToWindow = [&](QAccessibleInterface *i) {
             for (int up = 0; i && up < 30; ++up, i = i->parent())
-                if (i->object() == &form)
+                if (i->object() == &window)
                     return true;
             return false;
         };
 
-        auto *amount = form.incomePage->findChild<DbCalcEdit *>("cxDBCalcEdit1");
+        auto *amount = window.incomePage()->findChild<DbCalcEdit *>("cxDBCalcEdit1");
         QAccessibleInterface *button = spoken(amount->dropDownButton());
         QCOMPARE(button->text(QAccessible::Name), QStringLiteral("打开计算器"));
         QCOMPARE(button->role(), QAccessible::ButtonDropDown);
@@ -659,7 +659,7 @@ private slots:
         QVERIFY(!reached(popup));
         QVERIFY(!button->state().expanded);
 
-        auto *date = form.incomePage->findChild<DbDateEdit *>("cxDBDateEdit1");
+        auto *date = window.incomePage()->findChild<DbDateEdit *>("cxDBDateEdit1");
         QCOMPARE(nameOf(date->dropDownButton()), QStringLiteral("打开日历"));
         date->setFocus();
         press(Qt::Key_Down, Qt::AltModifier);
@@ -775,9 +775,9 @@ private slots:
         fixture.addIncome(10, "2024-03-01", "工资", QVariant());
         fixture.addExpense(5, "2024-03-02", "书", QVariant());
         FocusRecorder recorder;
-        MainWindow form(optionsFor(fixture));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        MainWindow window(optionsFor(fixture));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::qWait(50);
 
         // Each step: what the user does, and where the focus goes. (The
@@ -801,31 +801,31 @@ private slots:
                 return page->isAncestorOf(f) ? f : nullptr;
             };
         };
-        const LedgerPageDesign &in = form.incomePage->design();
-        const LedgerPageDesign &out = form.expensePage->design();
+        const LedgerPageDesign &in = window.incomePage()->design();
+        const LedgerPageDesign &out = window.expensePage()->design();
         const QList<Step> steps = {
-            {"start: the page tabs", [] {}, [&]() -> QWidget * { return form.pages->tabBar(); }},
-            {"the amount field", [&] { field(form.incomePage, in.amountEditName)->setFocus(Qt::TabFocusReason); },
-             [&] { return field(form.incomePage, in.amountEditName); }},
+            {"start: the page tabs", [] {}, [&]() -> QWidget * { return window.pages()->tabBar(); }},
+            {"the amount field", [&] { field(window.incomePage(), in.amountEditName)->setFocus(Qt::TabFocusReason); },
+             [&] { return field(window.incomePage(), in.amountEditName); }},
             {"Alt+Down opens the calculator", [&] { press(Qt::Key_Down, Qt::AltModifier); }, popupFocus},
-            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(form.incomePage, in.amountEditName); }},
-            {"Shift+Tab to the date", [&] { press(Qt::Key_Backtab, Qt::ShiftModifier); }, [&] { return field(form.incomePage, in.dateEditName); }},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(window.incomePage(), in.amountEditName); }},
+            {"Shift+Tab to the date", [&] { press(Qt::Key_Backtab, Qt::ShiftModifier); }, [&] { return field(window.incomePage(), in.dateEditName); }},
             {"Alt+Down opens the calendar", [&] { press(Qt::Key_Down, Qt::AltModifier); }, popupFocus},
-            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(form.incomePage, in.dateEditName); }},
-            {"the month box", [&] { form.incomePage->monthField()->setFocus(Qt::TabFocusReason); }, on(form.incomePage->monthField())},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(window.incomePage(), in.dateEditName); }},
+            {"the month box", [&] { window.incomePage()->monthField()->setFocus(Qt::TabFocusReason); }, on(window.incomePage()->monthField())},
             {"F4 opens its list", [&] { press(Qt::Key_F4); }, popupFocus},
-            {"Esc closes it", [&] { press(Qt::Key_Escape); }, on(form.incomePage->monthField())},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); }, on(window.incomePage()->monthField())},
             {"Ctrl+Tab to the expense page", [&] { press(Qt::Key_Tab, Qt::ControlModifier); },
-             [&] { return field(form.expensePage, out.amountEditName); }},
-            {"the expense amount", [&] { field(form.expensePage, out.amountEditName)->setFocus(Qt::TabFocusReason); },
-             [&] { return field(form.expensePage, out.amountEditName); }},
+             [&] { return field(window.expensePage(), out.amountEditName); }},
+            {"the expense amount", [&] { field(window.expensePage(), out.amountEditName)->setFocus(Qt::TabFocusReason); },
+             [&] { return field(window.expensePage(), out.amountEditName); }},
             {"Alt+Down opens its calculator", [&] { press(Qt::Key_Down, Qt::AltModifier); }, popupFocus},
-            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(form.expensePage, out.amountEditName); }},
-            {"Ctrl+Tab to the statistics", [&] { press(Qt::Key_Tab, Qt::ControlModifier); }, on(form.statisticsPage)},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(window.expensePage(), out.amountEditName); }},
+            {"Ctrl+Tab to the statistics", [&] { press(Qt::Key_Tab, Qt::ControlModifier); }, on(window.statisticsPage())},
             // Qt's menu bar takes the focus with its menu and gives it back
             // to the control it came from before the chosen item runs.
-            {"the expense page from the menu", [&] { QVERIFY(chooseFromMenu(form, Qt::Key_L, form.expenseAction)); },
-             [&] { return field(form.expensePage, out.amountEditName); },
+            {"the expense page from the menu", [&] { QVERIFY(chooseFromMenu(window, Qt::Key_L, window.expenseAction())); },
+             [&] { return field(window.expensePage(), out.amountEditName); },
              {"MainMenu1", "N1", "MainMenu1", "Button3"}},
         };
         QWidget *before = nullptr;
@@ -838,7 +838,7 @@ private slots:
             for (const FocusRecorder::Focus &f : seen) {
                 names << f.name + (f.usable ? QString() : QStringLiteral("(hidden or disabled)"));
                 passed << f.widget->objectName();
-                QVERIFY2(f.usable && f.widget != &form, qPrintable(f.name));
+                QVERIFY2(f.usable && f.widget != &window, qPrintable(f.name));
             }
             const QString said = QStringLiteral("%1: %2").arg(QLatin1String(step.what), names.join(QLatin1String(", ")));
             QVERIFY2(target, qPrintable(said));
@@ -859,20 +859,20 @@ private slots:
     void keyboardIncomeEntry()
     {
         LedgerFixture fixture;
-        MainWindow form(optionsFor(fixture));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        form.pages->setCurrentWidget(form.statisticsPage);
-        QVERIFY(chooseFromMenu(form, Qt::Key_L, form.incomeAction));
-        QCOMPARE(form.pages->currentWidget(), form.incomePage);
+        MainWindow window(optionsFor(fixture));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.pages()->setCurrentWidget(window.statisticsPage());
+        QVERIFY(chooseFromMenu(window, Qt::Key_L, window.incomeAction()));
+        QCOMPARE(window.pages()->currentWidget(), window.incomePage());
 
-        LedgerPage *p = form.incomePage;
+        LedgerPage *p = window.incomePage();
         const LedgerPageDesign &d = p->design();
         if (!p->isAncestorOf(QApplication::focusWidget()))
             p->findChild<QWidget *>(d.dateEditName)->setFocus(Qt::TabFocusReason); // where a Tab into the page lands
         QVERIFY(tabTo(p->navigator()->button(DbNavigator::Insert)));
         press(Qt::Key_Return);
-        QVERIFY(form.incomeList->isEditing());
+        QVERIFY(window.incomeList()->isEditing());
         QVERIFY(tabTo(p->findChild<QWidget *>(d.dateEditName), true));
         QTest::keyClicks(QApplication::focusWidget(), "2024-03-05");
         press(Qt::Key_Tab);
@@ -885,7 +885,7 @@ private slots:
         Typing::type(QApplication::focusWidget(), QStringLiteral("春节"));
         QVERIFY(tabTo(p->navigator()->button(DbNavigator::Post)));
         press(Qt::Key_Return);
-        QVERIFY(!form.incomeList->isEditing());
+        QVERIFY(!window.incomeList()->isEditing());
         const auto rows = fixture.rows(QStringLiteral("SELECT 本次进帐, 进帐时间, 进帐人, 备注 FROM gain"));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0][0].toDouble(), 88.5);
@@ -902,12 +902,12 @@ private slots:
         fixture.addIncome(1500, "2024-02-03", "工资", QVariant());
         fixture.addIncome(200.5, "2024-02-10", "奖金", QVariant());
         fixture.addExpense(350, "2024-02-11", "书", QVariant());
-        MainWindow form(optionsFor(fixture));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        QVERIFY(chooseFromMenu(form, Qt::Key_S, form.statisticsAction));
-        StatisticsPage *s = form.statisticsPage;
-        QCOMPARE(form.pages->currentWidget(), s);
+        MainWindow window(optionsFor(fixture));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(chooseFromMenu(window, Qt::Key_S, window.statisticsAction()));
+        StatisticsPage *s = window.statisticsPage();
+        QCOMPARE(window.pages()->currentWidget(), s);
         s->overallButton()->setFocus(Qt::TabFocusReason);
         QVERIFY(tabTo(s->monthField()->lineEdit()) || tabTo(s->monthField()));
         QCOMPARE(s->monthField()->currentText(), QStringLiteral("3"));
@@ -926,9 +926,9 @@ private slots:
         QCOMPARE(s->yearField()->currentText(), QStringLiteral("2024"));
         press(Qt::Key_Up);
         QCOMPARE(s->yearField()->currentText(), QStringLiteral("2015"));
-        form.incomePage->monthField()->setFocus();
+        window.incomePage()->monthField()->setFocus();
         press(Qt::Key_Down);
-        QCOMPARE(form.incomePage->monthField()->currentText(), QStringLiteral("4"));
+        QCOMPARE(window.incomePage()->monthField()->currentText(), QStringLiteral("4"));
     }
 
     // The grid from the keyboard: ←/→ between columns, F2 and typing edit
@@ -940,10 +940,10 @@ private slots:
         LedgerFixture fixture;
         fixture.addIncome(1500, "2024-02-03", "工资", "二月");
         fixture.addIncome(200.5, "2024-02-10", "奖金", "x");
-        MainWindow form(optionsFor(fixture));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        DbGrid *grid = form.incomePage->grid();
+        MainWindow window(optionsFor(fixture));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        DbGrid *grid = window.incomePage()->grid();
         QAbstractItemView *view = grid->view();
         view->setFocus();
         QCOMPARE(view->currentIndex().column(), 0);
@@ -968,10 +968,10 @@ private slots:
         press(Qt::Key_Tab); // past the last column: the editor closes, the row stays
         QCOMPARE(QApplication::focusWidget(), view);
         QCOMPARE(view->currentIndex().row(), row);
-        QVERIFY(form.incomeList->isEditing());
+        QVERIFY(window.incomeList()->isEditing());
         QCOMPARE(fixture.value(QStringLiteral("SELECT count(*) FROM gain WHERE 进帐时间 LIKE '2024-02-20%'")).toInt(), 0);
         press(Qt::Key_Return, Qt::ControlModifier);
-        QVERIFY(!form.incomeList->isEditing());
+        QVERIFY(!window.incomeList()->isEditing());
         QCOMPARE(fixture.value(QStringLiteral("SELECT count(*) FROM gain WHERE 进帐时间 LIKE '2024-02-20%'")).toInt(), 1);
 
         // Typing edits the current column.
@@ -982,7 +982,7 @@ private slots:
         QCOMPARE(nameOf(QApplication::focusWidget()), QStringLiteral("进帐项"));
         press(Qt::Key_Escape);
         press(Qt::Key_Escape);
-        QVERIFY(!form.incomeList->isEditing());
+        QVERIFY(!window.incomeList()->isEditing());
 
         // Shift+F10: the column commands of the current column, by keys.
         press(Qt::Key_Left); // the amount column

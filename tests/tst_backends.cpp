@@ -744,7 +744,7 @@ private slots:
         MainWindow window(options);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        Dataset *ds = window.expenseList;
+        Dataset *ds = window.expenseList();
         change(*ds, QStringLiteral("edit"));
         change(*ds, QStringLiteral("post"));
         changeWithoutHistory(backend, "UPDATE expen SET 备注 = '别的程序改的' WHERE 消费者 = '买菜'");
@@ -768,7 +768,7 @@ private slots:
         QCOMPARE(undo->text(), QStringLiteral("撤销 修改 2024-02-29 电费 351.25"));
         QCOMPARE(expenseOf(backend, QStringLiteral("买菜")), QStringLiteral("23.5|别的程序改的"));
         {
-            HistoryDialog dialog(window.connection->history(), &window);
+            HistoryDialog dialog(window.connection()->history(), &window);
             QListWidget *list = dialog.list();
             QCOMPARE(list->count(), 2);
             QVERIFY2(list->item(0)->text().startsWith(QStringLiteral("添加 2024-03-05 买菜 23.5    ")),
@@ -1664,8 +1664,8 @@ private slots:
         QTimer::singleShot(0, [&] {
             for (QWidget *w : QApplication::topLevelWidgets())
                 if (auto *form = qobject_cast<MainWindow *>(w)) {
-                    where = form->connection->isServer() ? form->connection->filePath() : QString();
-                    entries = form->expenseList->recordCount();
+                    where = form->connection()->isServer() ? form->connection()->filePath() : QString();
+                    entries = form->expenseList()->recordCount();
                     form->close();
                 }
         });
@@ -1689,8 +1689,8 @@ private slots:
         MainWindow window(options);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        Dataset *expenses = window.expenseList;
-        Dataset *income = window.incomeList;
+        Dataset *expenses = window.expenseList();
+        Dataset *income = window.incomeList();
         QCOMPARE(expenses->recordCount(), int(std::size(ExpenseEntries)));
         expenses->setCurrentRow(2);
         const QString current = expenses->text(2, expenses->fieldIndex("消费者"));

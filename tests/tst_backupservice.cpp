@@ -191,8 +191,8 @@ int unwritableFolderMain(int argc, char *argv[])
     QApplication app(argc, argv);
     Prompts prompts;
     QDateTime now(QDate(2026, 12, 21), QTime(9, 0));
-    Window form(optionsFor(path));
-    BackupService service(&form, path, {[&] { return now; }, 3600000});
+    Window mainWindow(optionsFor(path));
+    BackupService service(mainWindow.parts(), path, {[&] { return now; }, 3600000});
     QSignalSpy finished(&service, &BackupService::backgroundFinished);
     service.start();
     if (!finished.wait(30000))
@@ -203,7 +203,7 @@ int unwritableFolderMain(int argc, char *argv[])
         return 4;
     say("told " + QByteArray::number(prompts.notices.size()));
     try {
-        Dataset *income = incomeList(&form);
+        Dataset *income = incomeList(&mainWindow);
         income->append();
         income->setFieldValue(income->fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("66.6"));
         income->post();
@@ -244,12 +244,12 @@ void TestBackupService::backupOnEachTrigger()
     fixture.addIncome(QStringLiteral("0.2"), QStringLiteral("2024-03-05"), QStringLiteral("奖金"), QVariant());
     Prompts prompts;
     QDateTime now(QDate(2026, 12, 21), QTime(9, 0));
-    Window form(optionsFor(fixture.path()));
-    BackupService service(&form, fixture.path(), {[&] { return now; }, 20});
-    QCOMPARE(BackupService::of(form.findChild<QWidget *>(QStringLiteral("TabSheet2"))), &service);
+    Window mainWindow(optionsFor(fixture.path()));
+    BackupService service(mainWindow.parts(), fixture.path(), {[&] { return now; }, 20});
+    QCOMPARE(BackupService::of(mainWindow.findChild<QWidget *>(QStringLiteral("TabSheet2"))), &service);
 
     // 文件 comes first, with its two items.
-    QMenu *file = form.menuBar()->actions().first()->menu();
+    QMenu *file = mainWindow.menuBar()->actions().first()->menu();
     QVERIFY(file);
     QCOMPARE(file->objectName(), QStringLiteral("FileMenu"));
     QCOMPARE(file->title(), QStringLiteral("文件(&F)"));
@@ -280,18 +280,18 @@ void TestBackupService::backupOnEachTrigger()
     QCOMPARE(backups.list().size(), 2); // the next one is due a day later
 
     // 备份… by its shortcut, on the shown window.
-    form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
     if (const QString shots = qEnvironmentVariable("LEDGORA_SCREENSHOTS"); !shots.isEmpty()) {
-        file->popup(form.menuBar()->mapToGlobal(QPoint(0, form.menuBar()->height())));
+        file->popup(mainWindow.menuBar()->mapToGlobal(QPoint(0, mainWindow.menuBar()->height())));
         QTest::qWait(100);
-        form.grab().save(QDir(shots).filePath(QStringLiteral("main-window.png")));
+        mainWindow.grab().save(QDir(shots).filePath(QStringLiteral("main-window.png")));
         file->grab().save(QDir(shots).filePath(QStringLiteral("file-menu.png")));
         file->close();
     }
-    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QVERIFY(QTest::qWaitForWindowActive(&mainWindow));
     now = now.addSecs(60);
-    QTest::keyClick(&form, Qt::Key_B, Qt::ControlModifier);
+    QTest::keyClick(&mainWindow, Qt::Key_B, Qt::ControlModifier);
     QCOMPARE(reasons(backups).first(), Backups::reasonRequest());
     QCOMPARE(prompts.notices.size(), 1);
     QVERIFY2(prompts.notices.first().contains(QStringLiteral("已备份账本")), qPrintable(prompts.notices.first()));
@@ -307,7 +307,7 @@ void TestBackupService::backupOnEachTrigger()
 
     // The next start on the same unchanged ledger makes none.
     Window again(optionsFor(fixture.path()));
-    BackupService second(&again, fixture.path(), {[&] { return now.addSecs(3600); }, 3600000});
+    BackupService second(again.parts(), fixture.path(), {[&] { return now.addSecs(3600); }, 3600000});
     QSignalSpy secondFinished(&second, &BackupService::backgroundFinished);
     second.start();
     QVERIFY(secondFinished.wait(30000));
@@ -321,12 +321,12 @@ void TestBackupService::restoreWindowListsAndRestores()
     LedgerFixture fixture;
     Prompts prompts;
     QDateTime now(QDate(2026, 12, 1), QTime(9, 0));
-    Window form(optionsFor(fixture.path()));
-    BackupService service(&form, fixture.path(), {[&] { return now; }, 3600000});
+    Window mainWindow(optionsFor(fixture.path()));
+    BackupService service(mainWindow.parts(), fixture.path(), {[&] { return now; }, 3600000});
     Backups &backups = service.backups();
 
     {
-        RestoreWindow empty(&service, &form);
+        RestoreWindow empty(&service, &mainWindow);
         QSignalSpy loaded(&empty, &RestoreWindow::listLoaded);
         QVERIFY(loaded.wait(10000));
         QCOMPARE(empty.list()->topLevelItemCount(), 0);
@@ -345,10 +345,10 @@ void TestBackupService::restoreWindowListsAndRestores()
         now = now.addDays(1);
     }
     fixture.addIncome(QStringLiteral("5"), QStringLiteral("2024-03-07"), QStringLiteral("后来"), QVariant());
-    incomeList(&form)->run(Statement::AllIncome);
+    incomeList(&mainWindow)->run(Statement::AllIncome);
     const QStringList latest = ledgerRows(fixture.path());
 
-    RestoreWindow window(&service, &form);
+    RestoreWindow window(&service, &mainWindow);
     QSignalSpy loaded(&window, &RestoreWindow::listLoaded);
     window.show();
     QVERIFY(loaded.wait(10000));
@@ -377,22 +377,22 @@ void TestBackupService::restoreWindowListsAndRestores()
         window.grab().save(QDir(shot).filePath(QStringLiteral("restore-window.png")));
 
     // An entry being added stops the restore; nothing changes.
-    incomeList(&form)->append();
-    incomeList(&form)->setFieldText(incomeList(&form)->fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("5"));
+    incomeList(&mainWindow)->append();
+    incomeList(&mainWindow)->setFieldText(incomeList(&mainWindow)->fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("5"));
     list->setCurrentItem(list->topLevelItem(2));
     QTest::mouseClick(window.restoreButton(), Qt::LeftButton);
     QCOMPARE(prompts.questions.size(), 1);
     QVERIFY(prompts.questions.first().contains(QStringLiteral("2026-12-01 09:00:00 的备份（收入 1 笔，合计 1000.05；支出 1 笔，合计 0.1）")));
     QVERIFY2(prompts.notices.last().contains(QStringLiteral("请先保存或取消")), qPrintable(prompts.notices.last()));
     QCOMPARE(ledgerRows(fixture.path()), latest);
-    incomeList(&form)->cancel();
+    incomeList(&mainWindow)->cancel();
 
     // The oldest, after the confirmation: the ledger holds it, the current
     // one is kept as a backup, the lists show every entry of the restored one.
     QVERIFY(loaded.wait(10000));
     list->setCurrentItem(list->topLevelItem(2));
     now = now.addSecs(3600);
-    QSignalSpy changed(connectionOf(&form), &LedgerConnection::changed);
+    QSignalSpy changed(connectionOf(&mainWindow), &LedgerConnection::changed);
     QTest::mouseClick(window.restoreButton(), Qt::LeftButton);
     QVERIFY(changed.wait(5000));
     QCOMPARE(changed.first().first().toStringList(), (QStringList{"gain", "expen"}));
@@ -400,11 +400,11 @@ void TestBackupService::restoreWindowListsAndRestores()
     QVERIFY(prompts.notices.last().contains(QStringLiteral("已用2026-12-01 09:00:00 的备份")));
     QCOMPARE(window.result(), int(QDialog::Accepted));
     QCOMPARE(ledgerRows(fixture.path()), held[2]);
-    QCOMPARE(incomeList(&form)->recordCount(), 1);
-    QCOMPARE(expenseList(&form)->recordCount(), 1);
+    QCOMPARE(incomeList(&mainWindow)->recordCount(), 1);
+    QCOMPARE(expenseList(&mainWindow)->recordCount(), 1);
     QCOMPARE(reasons(backups).first(), Backups::reasonBeforeRestore());
     QCOMPARE(ledgerRows(backups.list().first().path), latest);
-    QVERIFY(connectionOf(&form)->isOpen());
+    QVERIFY(connectionOf(&mainWindow)->isOpen());
 }
 
 void TestBackupService::damagedAtStartUp_data()
@@ -551,11 +551,11 @@ void TestBackupService::damageFoundAfterTheWindowIsShown()
             window->grab().save(QDir(shots).filePath(QStringLiteral("restore-window-damaged.png")));
         choose(window, chosen.path);
     });
-    Window form(optionsFor(fixture.path()));
-    QCOMPARE(incomeList(&form)->recordCount(), 21);
-    BackupService service(&form, fixture.path(), {[&] { return now; }, 3600000});
+    Window mainWindow(optionsFor(fixture.path()));
+    QCOMPARE(incomeList(&mainWindow)->recordCount(), 21);
+    BackupService service(mainWindow.parts(), fixture.path(), {[&] { return now; }, 3600000});
     QSignalSpy finished(&service, &BackupService::backgroundFinished);
-    form.show();
+    mainWindow.show();
     service.start();
     QVERIFY(finished.wait(30000));
     QCOMPARE(finished.first().first().toString(), QString()); // no backup of a damaged ledger
@@ -569,8 +569,8 @@ void TestBackupService::damageFoundAfterTheWindowIsShown()
     QCOMPARE(kept.size(), 1);
     QCOMPARE(fileBytes(QDir(fixture.dir()).filePath(kept.first())), b);
     QVERIFY2(prompts.notices.last().contains(kept.first()), qPrintable(prompts.notices.last()));
-    QCOMPARE(incomeList(&form)->recordCount(), answer ? 21 : 20);
-    QVERIFY(connectionOf(&form)->isOpen());
+    QCOMPARE(incomeList(&mainWindow)->recordCount(), answer ? 21 : 20);
+    QVERIFY(connectionOf(&mainWindow)->isOpen());
     QCOMPARE(store.list().size(), 2);
 }
 
@@ -586,16 +586,16 @@ void TestBackupService::restoreOverALedgerDamagedLater()
     Prompts prompts(true);
     ErrorCatcher errors;
     QDateTime now(QDate(2026, 12, 1), QTime(9, 0));
-    Window form(optionsFor(fixture.path()));
-    BackupService service(&form, fixture.path(), {[&] { return now; }, 3600000});
+    Window mainWindow(optionsFor(fixture.path()));
+    BackupService service(mainWindow.parts(), fixture.path(), {[&] { return now; }, 3600000});
     QSignalSpy finished(&service, &BackupService::backgroundFinished);
-    form.show();
+    mainWindow.show();
     service.start();
     QVERIFY(finished.wait(30000));
     const BackupInfo opening = service.backups().list().first();
     // A wrong import, say: the backup before it is what the user wants back.
     fixture.exec(QStringLiteral("DELETE FROM expen"));
-    incomeList(&form)->run(Statement::AllIncome);
+    incomeList(&mainWindow)->run(Statement::AllIncome);
     now = now.addSecs(3600);
     service.backups().make(Backups::reasonDaily());
 
@@ -622,9 +622,9 @@ void TestBackupService::restoreOverALedgerDamagedLater()
     QCOMPARE(fileBytes(QDir(fixture.dir()).filePath(kept.first())), damaged);
     QVERIFY2(prompts.notices.last().contains(kept.first()), qPrintable(prompts.notices.last()));
     QCOMPARE(service.backups().list().size(), 2); // no backup of the damaged ledger
-    QCOMPARE(incomeList(&form)->recordCount(), 40);
-    QCOMPARE(expenseList(&form)->recordCount(), 40);
-    QVERIFY(connectionOf(&form)->isOpen());
+    QCOMPARE(incomeList(&mainWindow)->recordCount(), 40);
+    QCOMPARE(expenseList(&mainWindow)->recordCount(), 40);
+    QVERIFY(connectionOf(&mainWindow)->isOpen());
 }
 
 void TestBackupService::unwritableFolderToldOnce_data()

@@ -99,12 +99,12 @@ private slots:
     void popUpAtTheLimit()
     {
         LedgerFixture fixture;
-        MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        auto *navigator = form.findChild<QWidget *>(QStringLiteral("cxDBNavigator1"));
+        MainWindow window(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *navigator = window.findChild<QWidget *>(QStringLiteral("cxDBNavigator1"));
         QTest::mouseClick(navigator->findChild<QToolButton *>(QStringLiteral("insertButton")), Qt::LeftButton);
-        auto *amount = form.findChild<QLineEdit *>(QStringLiteral("cxDBCalcEdit1"));
+        auto *amount = window.findChild<QLineEdit *>(QStringLiteral("cxDBCalcEdit1"));
         QTest::mouseClick(amount->findChild<QToolButton *>(QStringLiteral("dropDownButton")), Qt::LeftButton);
         auto *popup = amount->findChild<CalculatorPopup *>();
         QVERIFY(popup && popup->isVisible());

@@ -105,13 +105,13 @@ class TestCharts : public QObject {
 
     struct Window {
         explicit Window(LedgerFixture &f)
-            : form(optionsFor(f))
+            : window(optionsFor(f))
         {
-            form.resize(1000, 640);
-            form.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
-            page = form.chartsPage;
-            form.pages->setCurrentWidget(page);
+            window.resize(1000, 640);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            page = window.chartsPage();
+            window.pages()->setCurrentWidget(page);
         }
         QChartView *view(Chart c) const
         {
@@ -128,7 +128,7 @@ class TestCharts : public QObject {
             const QPointF inChart = v->chart()->mapToPosition(QPointF(x, value / 2), bars);
             return v->mapFromScene(v->chart()->mapToScene(inChart));
         }
-        MainWindow form;
+        MainWindow window;
         ChartsPage *page = nullptr;
     };
 
@@ -154,7 +154,7 @@ public:
         for (Chart c : {Chart::ByMonth, Chart::ByItem, Chart::ByYear}) {
             w.view(c);
             QTest::qWait(100);
-            w.form.grab().save(folder + QLatin1Char('/') + QLatin1String(names[c]));
+            w.window.grab().save(folder + QLatin1Char('/') + QLatin1String(names[c]));
         }
         // The amount written beside February's income bar, too short to see.
         QChartView *months = w.view(Chart::ByMonth);
@@ -165,24 +165,24 @@ public:
                     const QPixmap around = months->grab(QRect(at - QPoint(60, 40), QSize(120, 80)));
                     around.scaled(around.size() * 4).save(folder + QStringLiteral("/chart-small-bar-zoom.png"));
                 }
-        const QPixmap tabs = w.form.pages->tabBar()->grab();
+        const QPixmap tabs = w.window.pages()->tabBar()->grab();
         tabs.scaled(tabs.size() * 4).save(folder + QStringLiteral("/tabs-zoom.png"));
         // The window at its designed size, before it is maximized.
-        w.form.resize(857, 529);
+        w.window.resize(857, 529);
         w.view(Chart::ByItem);
         QTest::qWait(200);
-        w.form.grab().save(folder + QStringLiteral("/chart-item-small.png"));
-        w.form.resize(1000, 640);
+        w.window.grab().save(folder + QStringLiteral("/chart-item-small.png"));
+        w.window.resize(1000, 640);
         w.view(Chart::ByMonth);
         QTest::qWait(100);
         QTest::mouseMove(w.page->view(Chart::ByMonth)->viewport(), w.barCentre(Chart::ByMonth, 0, 3, 2000));
         QTest::qWait(700);
-        QPixmap shot = w.form.grab();
+        QPixmap shot = w.window.grab();
         if (QToolTip::isVisible())
             for (QWidget *tip : QApplication::topLevelWidgets())
                 if (tip->inherits("QTipLabel") && tip->isVisible()) {
                     QPainter p(&shot);
-                    p.drawPixmap(w.form.mapFromGlobal(tip->mapToGlobal(QPoint(0, 0))), tip->grab());
+                    p.drawPixmap(w.window.mapFromGlobal(tip->mapToGlobal(QPoint(0, 0))), tip->grab());
                 }
         shot.save(folder + QStringLiteral("/chart-hover.png"));
         w.page->exportChart(folder + QStringLiteral("/chart-month.svg"));
@@ -196,10 +196,10 @@ public:
         drawn.save(folder + QStringLiteral("/chart-month-svg.png"));
 
         // The menu 统计 and the print preview.
-        w.form.statisticsMenu->popup(w.form.mapToGlobal(QPoint(50, 20)));
+        w.window.statisticsMenu()->popup(w.window.mapToGlobal(QPoint(50, 20)));
         QTest::qWait(200);
-        w.form.statisticsMenu->grab().save(folder + QStringLiteral("/menu-statistics.png"));
-        w.form.statisticsMenu->close();
+        w.window.statisticsMenu()->grab().save(folder + QStringLiteral("/menu-statistics.png"));
+        w.window.statisticsMenu()->close();
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
             if (auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget())) {
@@ -322,7 +322,7 @@ private slots:
                 text->mapRectToItem(view->chart(), text->boundingRect())));
 
         // A larger window: the label stays while the bar is still too short.
-        w.form.resize(1400, 900);
+        w.window.resize(1400, 900);
         QTest::qWait(50);
         QVERIFY(labels(view->chart()).contains(small));
 
@@ -421,7 +421,7 @@ private slots:
         fill(f);
         Window w(f);
         w.view(Chart::ByMonth);
-        Dataset *income = w.form.incomeList;
+        Dataset *income = w.window.incomeList();
         income->append();
         income->setFieldValue(income->fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("0.01"));
         income->setFieldValue(income->fieldIndex(QStringLiteral("进帐时间")), QDate(2024, 3, 9));
@@ -431,11 +431,11 @@ private slots:
         QCOMPARE(seriesOf<QBarSeries>(w.page->view(Chart::ByMonth))->barSets()[0]->at(2), 1700.51);
 
         // Out of view: nothing is read until the page is shown again.
-        w.form.pages->setCurrentWidget(w.form.incomePage);
+        w.window.pages()->setCurrentWidget(w.window.incomePage());
         income->remove();
         QTest::qWait(50);
         QCOMPARE(marchIncome(), QStringLiteral("1700.51"));
-        w.form.pages->setCurrentWidget(w.page);
+        w.window.pages()->setCurrentWidget(w.page);
         QCOMPARE(marchIncome(), QStringLiteral("1700.5"));
 
         // The year chart, not yet shown, is read when its tab is opened.
@@ -453,20 +453,20 @@ private slots:
         Window w(f);
         QChartView *months = w.view(Chart::ByMonth);
         QTest::mouseClick(months->viewport(), Qt::LeftButton, {}, w.barCentre(Chart::ByMonth, 1, 11, 80));
-        QCOMPARE(w.form.pages->currentWidget(), w.form.expensePage);
-        QCOMPARE(w.form.findChild<QLineEdit *>("Edit3")->text(), QStringLiteral("2024"));
-        QCOMPARE(w.form.findChild<QComboBox *>("ComboBox4")->currentText(), QStringLiteral("12"));
-        QCOMPARE(w.form.expenseList->sql(), QStringList{Statements::text(Statement::ExpenseOfMonth)});
-        QCOMPARE(w.form.expenseList->recordCount(), 1);
+        QCOMPARE(w.window.pages()->currentWidget(), w.window.expensePage());
+        QCOMPARE(w.window.findChild<QLineEdit *>("Edit3")->text(), QStringLiteral("2024"));
+        QCOMPARE(w.window.findChild<QComboBox *>("ComboBox4")->currentText(), QStringLiteral("12"));
+        QCOMPARE(w.window.expenseList()->sql(), QStringList{Statements::text(Statement::ExpenseOfMonth)});
+        QCOMPARE(w.window.expenseList()->recordCount(), 1);
 
-        w.form.pages->setCurrentWidget(w.page);
+        w.window.pages()->setCurrentWidget(w.page);
         QTest::mouseClick(w.view(Chart::ByMonth)->viewport(), Qt::LeftButton, {},
                           w.barCentre(Chart::ByMonth, 0, 2, 1700.5));
-        QCOMPARE(w.form.pages->currentWidget(), w.form.incomePage);
-        QCOMPARE(w.form.findChild<QComboBox *>("ComboBox5")->currentText(), QStringLiteral("3"));
-        QCOMPARE(w.form.incomeList->recordCount(), 2);
+        QCOMPARE(w.window.pages()->currentWidget(), w.window.incomePage());
+        QCOMPARE(w.window.findChild<QComboBox *>("ComboBox5")->currentText(), QStringLiteral("3"));
+        QCOMPARE(w.window.incomeList()->recordCount(), 2);
 
-        w.form.pages->setCurrentWidget(w.page);
+        w.window.pages()->setCurrentWidget(w.page);
         w.view(Chart::ByYear);
         QTest::mouseClick(w.page->view(Chart::ByYear)->viewport(), Qt::LeftButton, {},
                           w.barCentre(Chart::ByYear, 1, 0, 12.34));
@@ -529,11 +529,11 @@ private slots:
         QCOMPARE(w.page->note(Chart::ByMonth)->text(), QStringLiteral("注意：1 条记录的金额无法识别，按 0 计。"));
         QCOMPARE(w.page->monthTotals().expense[3].text(), QStringLiteral("0"));
 
-        w.form.connection->close();
-        w.form.connection->announceChange({QStringLiteral("expen")});
+        w.window.connection()->close();
+        w.window.connection()->announceChange({QStringLiteral("expen")});
         QTRY_VERIFY(w.page->note(Chart::ByMonth)->text().startsWith(QStringLiteral("图表无法更新：")));
-        w.form.connection->open();
-        w.form.connection->announceChange({QStringLiteral("expen")});
+        w.window.connection()->open();
+        w.window.connection()->announceChange({QStringLiteral("expen")});
         QTRY_COMPARE(w.page->note(Chart::ByMonth)->text(), QStringLiteral("注意：1 条记录的金额无法识别，按 0 计。"));
         QCOMPARE(w.page->monthTotals().expense[2].text(), QStringLiteral("350"));
     }
@@ -637,7 +637,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(LedgerError, LedgerReport::savePdf(data, dir.filePath(QStringLiteral("无/报表.pdf"))));
 
         Window w(f);
-        QVERIFY(w.form.statisticsMenu->actions().contains(w.page->printAction()));
+        QVERIFY(w.window.statisticsMenu()->actions().contains(w.page->printAction()));
         QCOMPARE(w.page->printAction()->shortcut(), QKeySequence(QKeySequence::Print));
         // The report is read first (with a progress dialog when slow); the
         // preview comes after: wait for it, look at it, close it.

@@ -13,7 +13,7 @@
 #include "tests/support/pgtestserver.h"
 #include "ui/postgres/connectdialog.h"
 #include "ui/window/mainwindow.h"
-#include "ui/window/sharedledgeractions.h"
+#include "ui/postgres/sharedledgeractions.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -209,8 +209,8 @@ private slots:
         f.addExpense(QStringLiteral("0.01"), QStringLiteral("2024-07-02"), QStringLiteral("菜"), {});
         MainWindowOptions o;
         o.databaseName = f.path();
-        MainWindow form(o);
-        QMenu *file = form.menuBar()->findChild<QMenu *>(QStringLiteral("FileMenu"));
+        MainWindow window(o);
+        QMenu *file = window.menuBar()->findChild<QMenu *>(QStringLiteral("FileMenu"));
         QVERIFY(file);
         QStringList items;
         for (QAction *a : file->actions())
@@ -218,8 +218,8 @@ private slots:
         for (const char *item : {"连接共享账本…", "复制到共享账本…", "复制为本地账本…"})
             QVERIFY2(items.contains(QString::fromUtf8(item)), qPrintable(items.join(u',')));
         if (const QString shots = qEnvironmentVariable("LEDGORA_SCREENSHOTS"); !shots.isEmpty()) {
-            form.show();
-            file->popup(form.mapToGlobal(QPoint(0, 0)));
+            window.show();
+            file->popup(window.mapToGlobal(QPoint(0, 0)));
             QTest::qWait(100);
             file->grab().save(shots + QStringLiteral("/filemenu.png"));
             file->hide();
@@ -233,7 +233,7 @@ private slots:
         const QString info = m_server.connectionInfo(QStringLiteral("grandma"), Database);
         {
             BoxWatch boxes;
-            QVERIFY(SharedLedgerActions::copyToServer(&form, info));
+            QVERIFY(SharedLedgerActions::copyToServer(window.parts(), info));
             QCOMPARE(boxes.texts.size(), 1);
             QVERIFY2(boxes.texts[0].contains(QStringLiteral("收入进帐 1 条，金额合计 8500；消费记账 1 条，金额合计 0.01")),
                      qPrintable(boxes.texts[0]));
@@ -243,7 +243,7 @@ private slots:
         const QString back = f.dir() + QStringLiteral("/副本.mdb");
         {
             BoxWatch boxes;
-            QVERIFY(SharedLedgerActions::copyFromServer(&form, back, info));
+            QVERIFY(SharedLedgerActions::copyFromServer(window.parts(), back, info));
             QCOMPARE(boxes.texts.size(), 1);
         }
         QCOMPARE(ledgerRows(back), ledgerRows(f.path()));
@@ -251,7 +251,7 @@ private slots:
         SharedLedgerActions::setPasswordHook([](const QString &) { return std::nullopt; });
         {
             BoxWatch boxes;
-            QVERIFY(!SharedLedgerActions::copyFromServer(&form, f.dir() + QStringLiteral("/不要.mdb"), info));
+            QVERIFY(!SharedLedgerActions::copyFromServer(window.parts(), f.dir() + QStringLiteral("/不要.mdb"), info));
             QVERIFY(boxes.texts.isEmpty());
         }
         QVERIFY(!QFile::exists(f.dir() + QStringLiteral("/不要.mdb")));
@@ -268,12 +268,12 @@ private slots:
                               "INSERT INTO expen(消费金额, 消费日期, 消费者) SELECT i || '.5', '2024-03-01', '菜' FROM n"));
         MainWindowOptions o;
         o.databaseName = f.path();
-        MainWindow form(o);
-        form.show();
+        MainWindow window(o);
+        window.show();
         bool pressed = false;
         QTimer press;
         QObject::connect(&press, &QTimer::timeout, [&] {
-            auto *box = form.findChild<QProgressDialog *>(QStringLiteral("CopyProgress"));
+            auto *box = window.findChild<QProgressDialog *>(QStringLiteral("CopyProgress"));
             if (!box || !box->isVisible() || pressed)
                 return;
             if (const QString shots = qEnvironmentVariable("LEDGORA_SCREENSHOTS"); !shots.isEmpty())
@@ -284,7 +284,7 @@ private slots:
         press.start(5);
         ErrorCatcher errors;
         BoxWatch boxes;
-        QVERIFY(!SharedLedgerActions::copyToServer(&form, m_server.connectionInfo(QStringLiteral("mother"), Database)));
+        QVERIFY(!SharedLedgerActions::copyToServer(window.parts(), m_server.connectionInfo(QStringLiteral("mother"), Database)));
         QVERIFY(pressed);
         QVERIFY(boxes.texts.isEmpty());
         QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join(u'\n')));

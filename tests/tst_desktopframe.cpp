@@ -54,9 +54,9 @@ void onMessageBox(const std::function<void()> &open, const std::function<void(QM
     QVERIFY(seen);
 }
 
-QHeaderView *gridHeader(MainWindow &form, const char *view)
+QHeaderView *gridHeader(MainWindow &window, const char *view)
 {
-    auto *table = form.findChild<QTableView *>(QLatin1String(view));
+    auto *table = window.findChild<QTableView *>(QLatin1String(view));
     return table ? table->horizontalHeader() : nullptr;
 }
 
@@ -138,9 +138,9 @@ private slots:
     void iconAtEverySize()
     {
         LedgerFixture fixture;
-        MainWindow form(optionsFor(fixture));
+        MainWindow window(optionsFor(fixture));
         AboutWindow about;
-        for (QWidget *w : {static_cast<QWidget *>(&form), static_cast<QWidget *>(&about)})
+        for (QWidget *w : {static_cast<QWidget *>(&window), static_cast<QWidget *>(&about)})
             for (int size : {16, 24, 32, 48, 64, 128, 256})
                 QVERIFY2(w->windowIcon().availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
     }
@@ -149,13 +149,13 @@ private slots:
     void f10ReachesTheMenuBar()
     {
         LedgerFixture fixture;
-        MainWindow form(optionsFor(fixture));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        QTest::keyClick(form.findChild<QWidget *>("cxDBCalcEdit1"), Qt::Key_F10);
-        QCOMPARE(form.menuBar()->activeAction(), form.fileMenu->menuAction());
-        QTRY_VERIFY(form.fileMenu->isVisible());
-        form.fileMenu->close();
+        MainWindow window(optionsFor(fixture));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(window.findChild<QWidget *>("cxDBCalcEdit1"), Qt::Key_F10);
+        QCOMPARE(window.menuBar()->activeAction(), window.fileMenu()->menuAction());
+        QTRY_VERIFY(window.fileMenu()->isVisible());
+        window.fileMenu()->close();
     }
 
     // Size, splitters and column widths come back in the next run; nothing
@@ -170,28 +170,28 @@ private slots:
             QVERIFY(!WindowMemory::restore(&fresh, settings));
         }
         {
-            MainWindow form(optionsFor(fixture));
-            form.resize(700, 500);
-            form.move(40, 30);
-            form.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
-            form.pages->setCurrentIndex(1); // the expense page
-            form.findChild<QSplitter *>("Splitter2")->setSizes({260, 150});
-            gridHeader(form, "cxGrid1DBTableView1")->resizeSection(0, 177);
-            gridHeader(form, "cxGridDBTableView1")->resizeSection(3, 333);
-            WindowMemory::save(&form, settings);
+            MainWindow window(optionsFor(fixture));
+            window.resize(700, 500);
+            window.move(40, 30);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.pages()->setCurrentIndex(1); // the expense page
+            window.findChild<QSplitter *>("Splitter2")->setSizes({260, 150});
+            gridHeader(window, "cxGrid1DBTableView1")->resizeSection(0, 177);
+            gridHeader(window, "cxGridDBTableView1")->resizeSection(3, 333);
+            WindowMemory::save(&window, settings);
         }
-        MainWindow form(optionsFor(fixture));
-        QVERIFY(WindowMemory::restore(&form, settings));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.size(), QSize(700, 500));
-        form.pages->setCurrentIndex(1); // the expense page
-        QCOMPARE(form.findChild<QSplitter *>("Splitter2")->sizes().value(0), 260);
-        QCOMPARE(gridHeader(form, "cxGrid1DBTableView1")->sectionSize(0), 177);
-        QCOMPARE(gridHeader(form, "cxGridDBTableView1")->sectionSize(3), 333);
+        MainWindow window(optionsFor(fixture));
+        QVERIFY(WindowMemory::restore(&window, settings));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), QSize(700, 500));
+        window.pages()->setCurrentIndex(1); // the expense page
+        QCOMPARE(window.findChild<QSplitter *>("Splitter2")->sizes().value(0), 260);
+        QCOMPARE(gridHeader(window, "cxGrid1DBTableView1")->sectionSize(0), 177);
+        QCOMPARE(gridHeader(window, "cxGridDBTableView1")->sectionSize(3), 333);
         // Columns not touched keep their designed widths.
-        QCOMPARE(gridHeader(form, "cxGrid1DBTableView1")->sectionSize(3), 500);
+        QCOMPARE(gridHeader(window, "cxGrid1DBTableView1")->sectionSize(3), 500);
     }
 
     // In a 640 × 480 window the pages scroll: Tab brings every control of
@@ -199,15 +199,15 @@ private slots:
     void smallWindowKeepsControlsReachable()
     {
         LedgerFixture fixture;
-        MainWindow form(optionsFor(fixture));
-        form.resize(640, 480);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
-        auto *area = form.findChild<QScrollArea *>("PageScroller");
+        MainWindow window(optionsFor(fixture));
+        window.resize(640, 480);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *area = window.findChild<QScrollArea *>("PageScroller");
         QVERIFY(area);
         QVERIFY(area->horizontalScrollBar()->maximum() > 0);
         QVERIFY(area->verticalScrollBar()->maximum() > 0);
-        QTabWidget *pages = form.pages;
+        QTabWidget *pages = window.pages();
         for (int p = 0; p < pages->count(); ++p) {
             pages->setCurrentIndex(p);
             QWidget *page = pages->widget(p);

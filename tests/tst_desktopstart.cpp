@@ -65,22 +65,22 @@ int runChild(int argc, char **argv)
 
     const bool stay = qEnvironmentVariableIsSet("LEDGORA_CHILD_STAY");
     QTimer::singleShot(0, [stay] {
-        MainWindow *form = nullptr;
+        MainWindow *window = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *f = qobject_cast<MainWindow *>(w))
-                form = f;
-        if (!form)
+                window = f;
+        if (!window)
             return;
-        say(QStringLiteral("shown: ") + form->connection->filePath());
-        say(QStringLiteral("status: ") + form->ledgerFileActions->pathLabel()->text());
+        say(QStringLiteral("shown: ") + window->connection()->filePath());
+        say(QStringLiteral("status: ") + window->ledgerFileActions()->pathLabel()->text());
         if (!stay) {
-            form->close();
+            window->close();
             return;
         }
         if (auto *instance = QCoreApplication::instance()->findChild<SingleInstance *>())
-            QObject::connect(instance, &SingleInstance::activationRequested, form, [form] {
+            QObject::connect(instance, &SingleInstance::activationRequested, window, [window] {
                 say(QStringLiteral("activated"));
-                form->close();
+                window->close();
             });
     });
     const int status = runProgram(MainWindowOptions(), readStartOptions(parser));
@@ -496,10 +496,10 @@ private slots:
         ErrorCatcher errors;
         MainWindowOptions options;
         options.databaseName = fixture.path();
-        MainWindow form(options);
-        LedgerFileActions *actions = form.ledgerFileActions;
-        QVERIFY(form.fileMenu->actions().contains(actions->openAction()));
-        QVERIFY(form.fileMenu->actions().contains(actions->showAction()));
+        MainWindow window(options);
+        LedgerFileActions *actions = window.ledgerFileActions();
+        QVERIFY(window.fileMenu()->actions().contains(actions->openAction()));
+        QVERIFY(window.fileMenu()->actions().contains(actions->showAction()));
 
         QString askedIn;
         QString chosen = fixture.dir() + QStringLiteral("/另一个.mdb");
@@ -540,10 +540,10 @@ private slots:
         ErrorCatcher errors;
         MainWindowOptions options;
         options.databaseName = fixture.path();
-        MainWindow form(options);
+        MainWindow window(options);
         UrlCatcher catcher;
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
-        form.ledgerFileActions->showAction()->trigger();
+        window.ledgerFileActions()->showAction()->trigger();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
         QCOMPARE(catcher.urls, QList<QUrl>{QUrl::fromLocalFile(fixture.dir())});
         QVERIFY(errors.messages.isEmpty());

@@ -79,10 +79,10 @@ void TestDiskFull::diskFull()
     LedgerFixture fixture;
     for (int i = 0; i < 5; ++i)
         fixture.addIncome(QString::number(100 + i), QStringLiteral("2024-03-0%1").arg(i + 1), QStringLiteral("工资"), QStringLiteral("备注"));
-    MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
-    Dataset *ds = form.incomeList;
+    MainWindow window(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
+    Dataset *ds = window.incomeList();
     QCOMPARE(ds->recordCount(), 5);
-    sqlite3 *db = StoreInternal::handle(*form.connection);
+    sqlite3 *db = StoreInternal::handle(*window.connection());
     const int pages = pragma(db, "PRAGMA page_count").toInt();
     QCOMPARE(pragma(db, "PRAGMA max_page_count = " + QByteArray::number(pages + 1)).toInt(), pages + 1);
 

@@ -56,19 +56,19 @@ class TestEditMenu : public QObject {
     Q_OBJECT
     std::unique_ptr<LedgerFixture> fixture;
     std::unique_ptr<ErrorCatcher> errors;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> mainWindow;
     qint64 groceries = 0, rent = 0, april = 0;
 
     template <typename T> T *widget(const char *name) const
     {
-        T *w = form->findChild<T *>(QLatin1String(name));
+        T *w = mainWindow->findChild<T *>(QLatin1String(name));
         if (!w)
             qFatal("no control %s", name);
         return w;
     }
     QAction *action(const char *name) const { return widget<QAction>(name); }
-    LedgerHistory *history() const { return form->connection->history(); }
-    Dataset *expenses() const { return form->expenseList; }
+    LedgerHistory *history() const { return mainWindow->connection()->history(); }
+    Dataset *expenses() const { return mainWindow->expenseList(); }
     QAbstractItemView *expenseGrid() const { return widget<DbGrid>("cxGrid2")->view(); }
     int rowOf(Dataset *d, qint64 id) const
     {
@@ -148,16 +148,16 @@ private slots:
         rent = fixture->addExpense("350", "2024-03-15", "房租", QVariant());
         april = fixture->addExpense("80", "2024-04-02", "四月", QVariant());
         errors = std::make_unique<ErrorCatcher>();
-        form = std::make_unique<MainWindow>(MainWindowOptions{fixture->path(), [] { return QDate(2024, 3, 5); }});
-        form->show();
-        QApplication::setActiveWindow(form.get());
-        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        mainWindow = std::make_unique<MainWindow>(MainWindowOptions{fixture->path(), [] { return QDate(2024, 3, 5); }});
+        mainWindow->show();
+        QApplication::setActiveWindow(mainWindow.get());
+        QVERIFY(QTest::qWaitForWindowActive(mainWindow.get()));
         widget<QTabWidget>("RzPageControl1")->setCurrentWidget(widget<QWidget>("TabSheet1"));
     }
 
     void cleanup()
     {
-        form.reset();
+        mainWindow.reset();
         QCOMPARE(errors->take(), QStringList());
         errors.reset();
         fixture.reset();
@@ -189,7 +189,7 @@ private slots:
         QVERIFY(!edit.undoAction()->isEnabled());
         QVERIFY(!edit.redoAction()->isEnabled());
         // The program's own window has it after its 文件.
-        QCOMPARE(form->menuBar()->actions().value(1)->menu()->objectName(), QStringLiteral("EditMenu"));
+        QCOMPARE(mainWindow->menuBar()->actions().value(1)->menu()->objectName(), QStringLiteral("EditMenu"));
     }
 
     // Delete on a month list, Ctrl+Z from the grid, Ctrl+Y, Ctrl+Shift+Z:
@@ -228,7 +228,7 @@ private slots:
             menu->popup(QPoint(0, 0));
             screenshot(menu, QStringLiteral("editmenu"));
             menu->hide();
-            screenshot(form.get(), QStringLiteral("window"));
+            screenshot(mainWindow.get(), QStringLiteral("window"));
         }
     }
 
@@ -236,9 +236,9 @@ private slots:
     void undoAfterRestart()
     {
         deleteExpense(groceries);
-        form.reset();
-        form = std::make_unique<MainWindow>(MainWindowOptions{fixture->path(), [] { return QDate(2024, 3, 5); }});
-        form->show();
+        mainWindow.reset();
+        mainWindow = std::make_unique<MainWindow>(MainWindowOptions{fixture->path(), [] { return QDate(2024, 3, 5); }});
+        mainWindow->show();
         QCOMPARE(action("UndoAction")->text(), QStringLiteral("撤销 删除 2024-03-05 买菜 23.5"));
         QCOMPARE(items(expenses()), (QStringList{"房租", "四月"}));
         action("UndoAction")->trigger();
@@ -492,7 +492,7 @@ private slots:
         watch.start();
         std::unique_ptr<HistoryDialog> dialog;
         if (fromHistoryWindow) {
-            dialog = std::make_unique<HistoryDialog>(history(), form.get());
+            dialog = std::make_unique<HistoryDialog>(history(), mainWindow.get());
             dialog->show();
             QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
             QTest::mouseClick(dialog->findChild<QPushButton *>("UndoToButton"), Qt::LeftButton);
@@ -514,7 +514,7 @@ private slots:
         deleteExpense(rent);
         deleteExpense(april);
         QCOMPARE(expenseCount(), 0);
-        HistoryDialog dialog(history(), form.get());
+        HistoryDialog dialog(history(), mainWindow.get());
         dialog.show();
         QListWidget *list = dialog.list();
         QCOMPARE(list->count(), 3);
@@ -536,7 +536,7 @@ private slots:
     {
         deleteExpense(groceries);
         deleteExpense(april);
-        RecycleBinDialog dialog(history(), form.get());
+        RecycleBinDialog dialog(history(), mainWindow.get());
         dialog.show();
         QTableWidget *table = dialog.table();
         QCOMPARE(table->rowCount(), 2);
@@ -556,7 +556,7 @@ private slots:
 
         // Emptying asks first; Cancel keeps the entries.
         deleteExpense(rent);
-        RecycleBinDialog again(history(), form.get());
+        RecycleBinDialog again(history(), mainWindow.get());
         QStringList asked;
         Confirmation::setAsker([&](QWidget *, const QString &q) {
             asked << q;

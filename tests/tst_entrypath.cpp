@@ -42,12 +42,12 @@ class TestEntryPath : public QObject {
 private:
     std::unique_ptr<LedgerFixture> fixture;
     std::unique_ptr<ErrorCatcher> errors;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> window;
     QStringList questions;
 
     template <typename T> T *widget(const char *name) const
     {
-        T *w = form->findChild<T *>(QLatin1String(name));
+        T *w = window->findChild<T *>(QLatin1String(name));
         if (!w)
             qFatal("no control %s", name);
         return w;
@@ -114,15 +114,15 @@ private slots:
             questions << q;
             return Confirmation::SaveAnswer::Discard;
         });
-        form = std::make_unique<MainWindow>(MainWindowOptions{fixture->path(), [] { return QDate(2024, 2, 5); }});
-        form->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        window = std::make_unique<MainWindow>(MainWindowOptions{fixture->path(), [] { return QDate(2024, 2, 5); }});
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
 
     void cleanup()
     {
         Confirmation::setSaveAsker({});
-        form.reset();
+        window.reset();
         errors.reset();
         fixture.reset();
     }
@@ -157,7 +157,7 @@ private slots:
         else if (then == "show")
             QTest::mouseClick(widget<QPushButton>("Button5"), Qt::LeftButton);
         else if (then == "close")
-            QVERIFY(form->close());
+            QVERIFY(window->close());
         else
             navigator("postButton");
         QCOMPARE(errors->take(), QStringList());

@@ -76,24 +76,24 @@ class TestFileDialogs : public QObject {
 
     QString home(const QString &name = QString()) const { return QDir(m_home.path()).filePath(name); }
 
-    static void open(MainWindow &form, Path path)
+    static void open(MainWindow &window, Path path)
     {
         switch (path) {
         case Picture:
-            form.pages->setCurrentWidget(form.chartsPage);
-            form.chartsPage->findChild<QPushButton *>(QStringLiteral("chartExport"))->click();
+            window.pages()->setCurrentWidget(window.chartsPage());
+            window.chartsPage()->findChild<QPushButton *>(QStringLiteral("chartExport"))->click();
             break;
         case Report:
-            form.chartsPage->savePdfAction()->trigger();
+            window.chartsPage()->savePdfAction()->trigger();
             break;
         case Statement:
-            form.findChild<QAction *>(QStringLiteral("ImportStatementAction"))->trigger();
+            window.findChild<QAction *>(QStringLiteral("ImportStatementAction"))->trigger();
             break;
         case Export:
-            form.findChild<QAction *>(QStringLiteral("ExportAction"))->trigger();
+            window.findChild<QAction *>(QStringLiteral("ExportAction"))->trigger();
             break;
         case OpenLedger:
-            form.findChild<QAction *>(QStringLiteral("OpenLedgerAction"))->trigger();
+            window.findChild<QAction *>(QStringLiteral("OpenLedgerAction"))->trigger();
             break;
         }
     }
@@ -109,9 +109,9 @@ public:
         QDir(documents).mkpath(QStringLiteral("银行账单"));
         QFile::copy(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/alipay_utf8.csv"), QDir(documents).filePath(QStringLiteral("支付宝.csv")));
         LedgerFixture fixture;
-        MainWindow form(MainWindowOptions{fixture.path()});
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MainWindow window(MainWindowOptions{fixture.path()});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         ModalAnswers answers;
         answers.onFileDialog = [&](QFileDialog *dialog) {
             dialog->resize(760, 420);
@@ -119,7 +119,7 @@ public:
             dialog->grab().save(folder + QStringLiteral("/file-dialog.png"));
             dialog->reject();
         };
-        open(form, Statement);
+        open(window, Statement);
     }
 
 private slots:
@@ -173,34 +173,34 @@ private slots:
 
         ModalAnswers answers;
         {
-            MainWindow form(MainWindowOptions{fixture.path()});
-            form.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            MainWindow window(MainWindowOptions{fixture.path()});
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
             answers.onFileDialog = [&](QFileDialog *dialog) {
                 // Goes to the folder, types the name, presses 打开 or 保存.
                 dialog->setDirectory(folder);
                 dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(chosen);
                 QMetaObject::invokeMethod(dialog, "accept");
             };
-            open(form, Path(path));
+            open(window, Path(path));
             QCOMPARE(answers.startedIn, QStringList{defaultOf(path)});
             if (path != Statement && path != OpenLedger)
                 QVERIFY2(QFileInfo(file).isFile(), qPrintable(file)); // written where it was chosen
         }
         // The program started again.
-        MainWindow form(MainWindowOptions{fixture.path()});
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MainWindow window(MainWindowOptions{fixture.path()});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         answers.startedIn.clear();
         answers.onFileDialog = [](QFileDialog *dialog) { dialog->reject(); };
-        open(form, Path(path));
-        open(form, Path(other));
+        open(window, Path(path));
+        open(window, Path(other));
         QCOMPARE(answers.startedIn, (QStringList{folder, defaultOf(other)}));
 
         // A remembered folder that is gone: the default again.
         QVERIFY(QDir(folder).removeRecursively());
         answers.startedIn.clear();
-        open(form, Path(path));
+        open(window, Path(path));
         QCOMPARE(answers.startedIn, QStringList{defaultOf(path)});
     }
 
@@ -214,9 +214,9 @@ private slots:
         QVERIFY(csv.open(QIODevice::WriteOnly));
         csv.write("x");
         csv.close();
-        MainWindow form(MainWindowOptions{fixture.path()});
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MainWindow window(MainWindowOptions{fixture.path()});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         ModalAnswers answers;
         QStringList header, folderRow, fileRow;
         answers.onFileDialog = [&](QFileDialog *dialog) {
@@ -233,7 +233,7 @@ private slots:
             }
             dialog->reject();
         };
-        open(form, Statement);
+        open(window, Statement);
         QCOMPARE(header, (QStringList{"名称", "大小", "类型", "修改日期"}));
         QCOMPARE(folderRow.value(2), QStringLiteral("文件夹"));
         QCOMPARE(fileRow.value(1), QStringLiteral("1 字节"));

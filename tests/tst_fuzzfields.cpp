@@ -180,8 +180,8 @@ AmountReading readAmount(const QString &text)
     const QStringView t = inner(text);
     if (t.isEmpty())
         return {AmountReading::Empty};
-    static const QRegularExpression form(QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?$"));
-    const auto m = form.match(t.toString());
+    static const QRegularExpression window(QStringLiteral("^([+-]?)([0-9]*)(?:\\.([0-9]*))?$"));
+    const auto m = window.match(t.toString());
     if (!m.hasMatch() || m.capturedLength(2) + m.capturedLength(3) == 0 || m.capturedLength(3) > 4)
         return {AmountReading::Refused};
     const bool negative = m.captured(1) == u'-';
@@ -866,7 +866,7 @@ private:
 
     std::unique_ptr<LedgerFixture> m_fixture;
     std::unique_ptr<ErrorCatcher> m_errors;
-    std::unique_ptr<MainWindow> m_form;
+    std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<LedgerFile> m_file;
     std::unique_ptr<TextMaker> m_maker;
     Page m_pages[2];
@@ -1059,11 +1059,11 @@ QString sumText(const LedgerFile::Match &m)
     return m.amounts == 0 ? QStringLiteral("0") : NumberText::general(NumberText::read(amountText(m.sum)));
 }
 
-QStringList labels(MainWindow &form, const char *prefix)
+QStringList labels(MainWindow &window, const char *prefix)
 {
     QStringList out;
     for (int i = 1; i <= 3; ++i)
-        out << control<QLabel>(&form, (QByteArray(prefix) + QByteArray::number(i)).constData())->text();
+        out << control<QLabel>(&window, (QByteArray(prefix) + QByteArray::number(i)).constData())->text();
     return out;
 }
 
@@ -1082,10 +1082,10 @@ QStringList items(QComboBox *box)
 void TestFuzzFields::monthTotals()
 {
     step(QStringLiteral("month totals"));
-    m_form->statisticsAction->trigger();
-    auto *yearBox = control<QComboBox>(m_form.get(), "ComboBox1");
-    auto *monthBox = control<QComboBox>(m_form.get(), "ComboBox2");
-    const QStringList before = labels(*m_form, "m");
+    m_window->statisticsAction()->trigger();
+    auto *yearBox = control<QComboBox>(m_window.get(), "ComboBox1");
+    auto *monthBox = control<QComboBox>(m_window.get(), "ComboBox2");
+    const QStringList before = labels(*m_window, "m");
     const int which = m_maker->below(3);
     if (which != 1) {
         yearBox->setFocus(Qt::TabFocusReason);
@@ -1099,13 +1099,13 @@ void TestFuzzFields::monthTotals()
         if (m_maker->chance(20))
             QTest::keyClick(monthBox->lineEdit(), Qt::Key_Return);
     }
-    press(control<QPushButton>(m_form.get(), "Button1"));
+    press(control<QPushButton>(m_window.get(), "Button1"));
     m_texts = {yearBox->currentText(), monthBox->currentText()};
     EXPECT(items(yearBox) == YearList && items(monthBox) == QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}),
            QStringLiteral("a list of the month box changed"));
     const auto y = wholeNumber(m_texts[0]);
     const auto m = wholeNumber(m_texts[1]);
-    const QStringList now = labels(*m_form, "m");
+    const QStringList now = labels(*m_window, "m");
     if (y && m) {
         expectReports(0, m_texts);
         const QString income = sumText(m_file->match(0, *y, *m));
@@ -1115,7 +1115,7 @@ void TestFuzzFields::monthTotals()
         ++m_pressesAccepted;
     } else {
         expectReports(1, m_texts);
-        EXPECT(!m_form->statisticsList->isActive(), QStringLiteral("ADOQuery3 is open after a refused text"));
+        EXPECT(!m_window->statisticsList()->isActive(), QStringLiteral("the statistics page's dataset is open after a refused text"));
         EXPECT(now == before, QStringLiteral("a refused text changed the month box"));
         ++m_pressesRefused;
     }
@@ -1124,18 +1124,18 @@ void TestFuzzFields::monthTotals()
 void TestFuzzFields::yearTotals()
 {
     step(QStringLiteral("year totals"));
-    m_form->statisticsAction->trigger();
-    auto *yearBox = control<QComboBox>(m_form.get(), "ComboBox3");
-    const QStringList before = labels(*m_form, "y");
+    m_window->statisticsAction()->trigger();
+    auto *yearBox = control<QComboBox>(m_window.get(), "ComboBox3");
+    const QStringList before = labels(*m_window, "y");
     yearBox->setFocus(Qt::TabFocusReason);
     typeInto(yearBox->lineEdit(), m_maker->year());
     if (m_maker->chance(20))
         QTest::keyClick(yearBox->lineEdit(), Qt::Key_Return);
-    press(control<QPushButton>(m_form.get(), "Button2"));
+    press(control<QPushButton>(m_window.get(), "Button2"));
     m_texts = {yearBox->currentText()};
     EXPECT(items(yearBox) == YearList, QStringLiteral("the year list changed"));
     const auto y = wholeNumber(m_texts[0]);
-    const QStringList now = labels(*m_form, "y");
+    const QStringList now = labels(*m_window, "y");
     if (y) {
         expectReports(0, m_texts);
         const QString income = sumText(m_file->match(0, *y, std::nullopt));
@@ -1145,7 +1145,7 @@ void TestFuzzFields::yearTotals()
         ++m_pressesAccepted;
     } else {
         expectReports(1, m_texts);
-        EXPECT(!m_form->statisticsList->isActive(), QStringLiteral("ADOQuery3 is open after a refused text"));
+        EXPECT(!m_window->statisticsList()->isActive(), QStringLiteral("the statistics page's dataset is open after a refused text"));
         EXPECT(now == before, QStringLiteral("a refused text changed the year box"));
         ++m_pressesRefused;
     }
@@ -1154,8 +1154,8 @@ void TestFuzzFields::yearTotals()
 void TestFuzzFields::overallTotals()
 {
     step(QStringLiteral("overall totals"));
-    m_form->statisticsAction->trigger();
-    press(control<QPushButton>(m_form.get(), "Button3"));
+    m_window->statisticsAction()->trigger();
+    press(control<QPushButton>(m_window.get(), "Button3"));
     expectReports(0, {});
     QString sums[2];
     for (int t = 0; t < 2; ++t) {
@@ -1168,7 +1168,7 @@ void TestFuzzFields::overallTotals()
         sums[t] = sumText(all);
     }
     const QStringList expected{sums[0], sums[1], NumberText::surplus(sums[0], sums[1])};
-    const QStringList now = labels(*m_form, "l");
+    const QStringList now = labels(*m_window, "l");
     EXPECT(now == expected, QStringLiteral("the overall box shows %1 instead of %2").arg(now.join(u' '), expected.join(u' ')));
 }
 
@@ -1480,17 +1480,17 @@ void TestFuzzFields::fuzzEveryField()
 
     m_errors = std::make_unique<ErrorCatcher>();
     Confirmation::setSaveAsker([](QWidget *, const QString &) { return Confirmation::SaveAnswer::Discard; });
-    m_form = std::make_unique<MainWindow>(MainWindowOptions{m_fixture->path(), [] { return QDate(2024, 3, 5); }});
-    m_form->show();
-    m_form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_window = std::make_unique<MainWindow>(MainWindowOptions{m_fixture->path(), [] { return QDate(2024, 3, 5); }});
+    m_window->show();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 
     for (int t = 0; t < 2; ++t) {
         Page &p = m_pages[t];
         const char *n = t == 0 ? "1" : "2";
-        QWidget *page = control<QWidget>(m_form.get(), t == 0 ? "TabSheet2" : "TabSheet1");
+        QWidget *page = control<QWidget>(m_window.get(), t == 0 ? "TabSheet2" : "TabSheet1");
         p.table = t;
-        p.menuItem = t == 0 ? m_form->incomeAction : m_form->expenseAction;
+        p.menuItem = t == 0 ? m_window->incomeAction() : m_window->expenseAction();
         p.year = control<QLineEdit>(page, t == 0 ? "Edit1" : "Edit3");
         p.month = control<QComboBox>(page, t == 0 ? "ComboBox5" : "ComboBox4");
         p.show = control<QPushButton>(page, t == 0 ? "Button5" : "Button4");
@@ -1499,7 +1499,7 @@ void TestFuzzFields::fuzzEveryField()
         p.remove = control<QToolButton>(navigator, "deleteButton");
         p.post = control<QToolButton>(navigator, "postButton");
         p.cancel = control<QToolButton>(navigator, "cancelButton");
-        p.dataset = t == 0 ? m_form->incomeList : m_form->expenseList;
+        p.dataset = t == 0 ? m_window->incomeList() : m_window->expenseList();
         p.grid = control<DbGrid>(page, (QByteArray("cxGrid") + n).constData());
         p.editors[AmountEditor] = editor(AmountEditor, control<QLineEdit>(page, (QByteArray("cxDBCalcEdit") + n).constData()));
         p.editors[DateEditor] = editor(DateEditor, control<QLineEdit>(page, (QByteArray("cxDBDateEdit") + n).constData()));

@@ -6,7 +6,7 @@
 #include "tests/support/jetdamage.h"
 #include "store/jet/jetimport.h"
 #include "ui/jet/jetimportdialog.h"
-#include "ui/window/jetimportflow.h"
+#include "ui/jet/jetimportflow.h"
 #include "store/jet/jetreaderprocess.h"
 #include "ui/jet/jetstartup.h"
 #include "store/sqlite/ledgerconnection.h"
@@ -156,12 +156,12 @@ private slots:
         QCOMPARE(JetStartup::offer(path), JetStartup::Outcome::NotJet);
 
         ErrorCatcher errors;
-        MainWindow form(optionsFor(path));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.incomeList->recordCount(), 7);
-        auto *dateEdit = form.findChild<QLineEdit *>(QStringLiteral("cxDBDateEdit1"));
-        auto *itemEdit = form.findChild<QLineEdit *>(QStringLiteral("cxDBTextEdit1"));
+        MainWindow window(optionsFor(path));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.incomeList()->recordCount(), 7);
+        auto *dateEdit = window.findChild<QLineEdit *>(QStringLiteral("cxDBDateEdit1"));
+        auto *itemEdit = window.findChild<QLineEdit *>(QStringLiteral("cxDBTextEdit1"));
         QVERIFY(dateEdit && itemEdit);
         QCOMPARE(dateEdit->text(), QStringLiteral("2003-01-15 09:30:00"));
         QCOMPARE(dateEdit->cursorPosition(), 0); // the date shows, not only the time
@@ -171,9 +171,9 @@ private slots:
         itemEdit->setFocus();
         itemEdit->selectAll();
         QTest::keyClicks(itemEdit, QStringLiteral("Zhang San"));
-        QTest::mouseClick(form.incomePage->navigator()->button(DbNavigator::Post), Qt::LeftButton);
+        QTest::mouseClick(window.incomePage()->navigator()->button(DbNavigator::Post), Qt::LeftButton);
         auto stored = [&] {
-            Dataset ds(form.connection);
+            Dataset ds(window.connection());
             ds.run(Statement::AllIncome);
             return QStringList{ds.cell(0, ds.fieldIndex(QStringLiteral("进帐时间"))).toVariant().toString(),
                                ds.cell(0, ds.fieldIndex(QStringLiteral("进帐人"))).toVariant().toString()};
@@ -186,21 +186,21 @@ private slots:
             dateEdit->setFocus();
             dateEdit->selectAll();
             QTest::keyClicks(dateEdit, QString::fromLatin1(typed));
-            QTest::mouseClick(form.incomePage->navigator()->button(DbNavigator::Post), Qt::LeftButton);
+            QTest::mouseClick(window.incomePage()->navigator()->button(DbNavigator::Post), Qt::LeftButton);
             QCOMPARE(stored().first(), QString::fromLatin1(kept));
         }
 
         // The month filter finds dates with and without a time.
-        form.incomePage->yearField()->setText(QStringLiteral("2003"));
-        form.incomePage->monthField()->setCurrentText(QStringLiteral("2"));
-        QTest::mouseClick(form.incomePage->filterButton(), Qt::LeftButton);
-        QCOMPARE(form.incomeList->recordCount(), 1);
-        form.expensePage->yearField()->setText(QStringLiteral("2003"));
-        form.expensePage->monthField()->setCurrentText(QStringLiteral("2"));
-        QTest::mouseClick(form.expensePage->filterButton(), Qt::LeftButton);
-        QCOMPARE(form.expenseList->recordCount(), 2);
+        window.incomePage()->yearField()->setText(QStringLiteral("2003"));
+        window.incomePage()->monthField()->setCurrentText(QStringLiteral("2"));
+        QTest::mouseClick(window.incomePage()->filterButton(), Qt::LeftButton);
+        QCOMPARE(window.incomeList()->recordCount(), 1);
+        window.expensePage()->yearField()->setText(QStringLiteral("2003"));
+        window.expensePage()->monthField()->setCurrentText(QStringLiteral("2"));
+        QTest::mouseClick(window.expensePage()->filterButton(), Qt::LeftButton);
+        QCOMPARE(window.expenseList()->recordCount(), 2);
         QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join(u'\n')));
-        screenshot(&form, "converted-ledger");
+        screenshot(&window, "converted-ledger");
     }
 
     // A damaged old ledger at start-up: one message that names the file and
@@ -254,47 +254,47 @@ private slots:
         MainWindowOptions options = optionsFor(fixture.path());
         if (shared)
             options.server = serverLedger();
-        MainWindow form(options);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        const int income = form.incomeList->recordCount();
-        const int expense = form.expenseList->recordCount();
+        MainWindow window(options);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const int income = window.incomeList()->recordCount();
+        const int expense = window.expenseList()->recordCount();
         QTemporaryDir dir;
         const QString old = dir.filePath(QStringLiteral("旧账本.mdb"));
         writeAll(old, damagedLedger(damage));
         bool previewed = false;
         JetImportFlow::setPreviewHook([&](JetImportDialog &) { return previewed = true; });
         ErrorCatcher errors;
-        QCOMPARE(JetImportFlow::importFile(&form, old), 0);
+        QCOMPARE(JetImportFlow::importFile(window.parts(), old), 0);
         QVERIFY(!previewed);
         QCOMPARE(errors.messages.size(), 1);
         QVERIFY2(errors.messages[0].contains(old) && errors.messages[0].contains(QStringLiteral("已损坏")),
                  qPrintable(errors.messages[0]));
-        QCOMPARE(form.incomeList->recordCount(), income);
-        QCOMPARE(form.expenseList->recordCount(), expense);
+        QCOMPARE(window.incomeList()->recordCount(), income);
+        QCOMPARE(window.expenseList()->recordCount(), expense);
 
-        QCOMPARE(JetImportFlow::importFile(&form, jetFile("ledger_fixture_currency.mdb")), 10);
-        QCOMPARE(form.incomeList->recordCount(), income + 7);
-        QCOMPARE(form.expenseList->recordCount(), expense + 3);
+        QCOMPARE(JetImportFlow::importFile(window.parts(), jetFile("ledger_fixture_currency.mdb")), 10);
+        QCOMPARE(window.incomeList()->recordCount(), income + 7);
+        QCOMPARE(window.expenseList()->recordCount(), expense + 3);
         QCOMPARE(errors.messages.size(), 1);
         // The shared ledger is the same for every row: what this one added goes.
         if (shared)
-            form.connection->history()->undo();
+            window.connection()->history()->undo();
     }
 
     void fileMenu()
     {
         LedgerFixture fixture;
-        MainWindow form(optionsFor(fixture.path()));
-        const QList<QAction *> menus = form.menuBar()->actions();
-        QCOMPARE(menus.first()->menu(), form.fileMenu);
-        QCOMPARE(form.fileMenu->objectName(), QStringLiteral("FileMenu"));
-        QCOMPARE(form.fileMenu->title(), QStringLiteral("文件(&F)"));
-        auto *item = form.findChild<QAction *>(QStringLiteral("ImportOldLedger"));
+        MainWindow window(optionsFor(fixture.path()));
+        const QList<QAction *> menus = window.menuBar()->actions();
+        QCOMPARE(menus.first()->menu(), window.fileMenu());
+        QCOMPARE(window.fileMenu()->objectName(), QStringLiteral("FileMenu"));
+        QCOMPARE(window.fileMenu()->title(), QStringLiteral("文件(&F)"));
+        auto *item = window.findChild<QAction *>(QStringLiteral("ImportOldLedger"));
         QVERIFY(item);
         QCOMPARE(item->text(), QStringLiteral("导入旧账本(&J)…"));
         QCOMPARE(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+O")));
-        QVERIFY(form.fileMenu->actions().contains(item));
+        QVERIFY(window.fileMenu()->actions().contains(item));
     }
 
     // The preview: counts and sums, duplicates (matched by amount value,
@@ -308,9 +308,9 @@ private slots:
         fixture.addIncome("100", "1899-12-30", QVariant(), QVariant());         // not: NULL is not ''
         fixture.addExpense("1500", "2003-02-01", "李四", "房租");
         fixture.addExpense("1500", "2003-02-01", "李四", "房租 ");              // not: one blank more
-        MainWindow form(optionsFor(fixture.path()));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MainWindow window(optionsFor(fixture.path()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         // What the preview shows, first as it opens, then after one duplicate is ticked.
         QStringList before, after, marks;
         int rows = 0;
@@ -334,7 +334,7 @@ private slots:
             after = sums();
             return true;
         });
-        QCOMPARE(JetImportFlow::importFile(&form, jetFile("ledger_fixture_currency.mdb")), 8);
+        QCOMPARE(JetImportFlow::importFile(window.parts(), jetFile("ledger_fixture_currency.mdb")), 8);
         // Per table: entries in the file, their sum, duplicates, to add, their sum.
         QCOMPARE(before, (QStringList{"7", "922337213507.6475", "2", "5", "922337204907.6475",
                                       "3", "1523.6", "1", "2", "23.6"}));
@@ -346,8 +346,8 @@ private slots:
         QCOMPARE(fixture.value("select count(*) from expen").toInt(), 4);
         QCOMPARE(fixture.value("select count(*) from gain where 进帐时间 = '1890-05-04 06:07:08'").toInt(), 1);
         // The lists show what was added.
-        QCOMPARE(form.incomeList->recordCount(), 9);
-        QCOMPARE(form.expenseList->recordCount(), 4);
+        QCOMPARE(window.incomeList()->recordCount(), 9);
+        QCOMPARE(window.expenseList()->recordCount(), 4);
     }
 
     // Roundings are listed with their reasons; 取消 adds nothing.
@@ -362,7 +362,7 @@ private slots:
         QCOMPARE(b.count(f), 1);
         b.replace(b.indexOf(f), 8, t);
         writeAll(old, b);
-        MainWindow form(optionsFor(fixture.path()));
+        MainWindow window(optionsFor(fixture.path()));
         QList<QStringList> listed;
         JetImportFlow::setPreviewHook([&](JetImportDialog &dialog) {
             QTableWidget *changes = dialog.changeTable();
@@ -376,7 +376,7 @@ private slots:
             screenshot(&dialog, "import-preview-changes");
             return false;
         });
-        QCOMPARE(JetImportFlow::importFile(&form, old), 0);
+        QCOMPARE(JetImportFlow::importFile(window.parts(), old), 0);
         QCOMPARE(listed.size(), 1);
         QCOMPARE(listed[0].mid(0, 4), (QStringList{"支出 第 3 条", "消费金额", "0.12345", "0.1235"}));
         QVERIFY(listed[0][4].contains(QStringLiteral("四舍五入")));
@@ -387,9 +387,9 @@ private slots:
     void importRefused()
     {
         LedgerFixture fixture;
-        MainWindow form(optionsFor(fixture.path()));
+        MainWindow window(optionsFor(fixture.path()));
         ErrorCatcher errors;
-        QCOMPARE(JetImportFlow::importFile(&form, jetFile("cjk_table_name_v2003.mdb")), 0);
+        QCOMPARE(JetImportFlow::importFile(window.parts(), jetFile("cjk_table_name_v2003.mdb")), 0);
         QCOMPARE(errors.messages.size(), 1);
         QVERIFY(errors.messages[0].contains(QStringLiteral("cjk_table_name_v2003.mdb")));
     }

@@ -17,7 +17,7 @@
 #include "ui/transfer/importpreviewdialog.h"
 #include "ui/transfer/transferactions.h"
 #include "ui/transfer/transfermessage.h"
-#include "ui/window/jetimportflow.h"
+#include "ui/jet/jetimportflow.h"
 #include "ui/window/mainwindow.h"
 
 #include <QAction>
@@ -36,19 +36,19 @@ namespace {
 
 using Import = std::function<void(MainWindow &)>;
 
-void importStatement(MainWindow &form)
+void importStatement(MainWindow &window)
 {
     TransferActions::setDialogRunner([](QDialog &d) {
         return static_cast<ImportPreviewDialog &>(d).importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
     });
-    form.transferActions->importFile(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/wechat_utf8_bom.csv"));
+    window.transferActions()->importFile(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/wechat_utf8_bom.csv"));
     TransferActions::setDialogRunner({});
 }
 
-void importOldLedger(MainWindow &form)
+void importOldLedger(MainWindow &window)
 {
     JetImportFlow::setPreviewHook([](JetImportDialog &) { return true; });
-    JetImportFlow::importFile(&form, QStringLiteral(LEDGORA_JET_FIXTURES "/ledger_fixture_currency.mdb"));
+    JetImportFlow::importFile(window.parts(), QStringLiteral(LEDGORA_JET_FIXTURES "/ledger_fixture_currency.mdb"));
     JetImportFlow::setPreviewHook({});
 }
 
@@ -60,9 +60,9 @@ class TestLiveImport : public QObject {
     Q_OBJECT
     QTemporaryDir config;
 
-    template <typename T> static T *widget(MainWindow &form, const char *name)
+    template <typename T> static T *widget(MainWindow &window, const char *name)
     {
-        T *w = form.findChild<T *>(QLatin1String(name));
+        T *w = window.findChild<T *>(QLatin1String(name));
         if (!w)
             qFatal("no control %s", name);
         return w;
@@ -98,20 +98,20 @@ private slots:
         const qint64 kept = fixture.addExpense("9", ym + "-28", "旧的", QVariant());
         fixture.addExpense("7", "2010-05-01", "别的月", QVariant());
         ErrorCatcher errors;
-        MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
-        form.show();
-        QApplication::setActiveWindow(&form);
-        auto *pages = widget<QTabWidget>(form, "RzPageControl1");
+        MainWindow window(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
+        window.show();
+        QApplication::setActiveWindow(&window);
+        auto *pages = widget<QTabWidget>(window, "RzPageControl1");
 
         // The statistics computed once, then the expense page showing the month.
-        pages->setCurrentWidget(widget<QWidget>(form, "TabSheet3"));
-        QTest::mouseClick(widget<QPushButton>(form, "Button3"), Qt::LeftButton);
-        QCOMPARE(widget<QLabel>(form, "l2")->text(), QStringLiteral("17"));
-        pages->setCurrentWidget(widget<QWidget>(form, "TabSheet1"));
-        widget<QLineEdit>(form, "Edit3")->setText(QString::number(year));
-        widget<QComboBox>(form, "ComboBox4")->setCurrentText(QString::number(month));
-        QTest::mouseClick(widget<QPushButton>(form, "Button4"), Qt::LeftButton);
-        Dataset *list = form.expenseList;
+        pages->setCurrentWidget(widget<QWidget>(window, "TabSheet3"));
+        QTest::mouseClick(widget<QPushButton>(window, "Button3"), Qt::LeftButton);
+        QCOMPARE(widget<QLabel>(window, "l2")->text(), QStringLiteral("17"));
+        pages->setCurrentWidget(widget<QWidget>(window, "TabSheet1"));
+        widget<QLineEdit>(window, "Edit3")->setText(QString::number(year));
+        widget<QComboBox>(window, "ComboBox4")->setCurrentText(QString::number(month));
+        QTest::mouseClick(widget<QPushButton>(window, "Button4"), Qt::LeftButton);
+        Dataset *list = window.expenseList();
         QCOMPARE(list->recordCount(), 2);
         list->setCurrentRow(1);
 
@@ -129,7 +129,7 @@ private slots:
                                  {ym});
         };
         auto currentKey = [&] { return list->value(list->currentRow(), list->keyField()).toLongLong(); };
-        auto footer = [&] { return form.expensePage->grid()->footerText(); };
+        auto footer = [&] { return window.expensePage()->grid()->footerText(); };
         auto overall = [&] {
             return fixture.value("SELECT total(消费金额) FROM expen").toDouble();
         };
@@ -137,20 +137,20 @@ private slots:
         const QString footerBefore = footer();
         QCOMPARE(footerBefore, QStringLiteral("10"));
 
-        import(form);
+        import(window);
         const QString imported = rows();
         QVERIFY(imported != before);
         QVERIFY(inMonth("count(*)").toInt() > 2);
         QCOMPARE(list->recordCount(), inMonth("count(*)").toInt());
         QCOMPARE(currentKey(), kept);
         QCOMPARE(footer().toDouble(), inMonth("total(消费金额)").toDouble());
-        QCOMPARE(widget<QLineEdit>(form, "Edit3")->text(), QString::number(year));
+        QCOMPARE(widget<QLineEdit>(window, "Edit3")->text(), QString::number(year));
         QCoreApplication::processEvents(); // the connection announces the change
-        QAction *undo = widget<QAction>(form, "UndoAction");
+        QAction *undo = widget<QAction>(window, "UndoAction");
         QCOMPARE(undo->text(), undoText);
-        pages->setCurrentWidget(widget<QWidget>(form, "TabSheet3"));
-        QCOMPARE(widget<QLabel>(form, "l2")->text().toDouble(), overall());
-        pages->setCurrentWidget(widget<QWidget>(form, "TabSheet1"));
+        pages->setCurrentWidget(widget<QWidget>(window, "TabSheet3"));
+        QCOMPARE(widget<QLabel>(window, "l2")->text().toDouble(), overall());
+        pages->setCurrentWidget(widget<QWidget>(window, "TabSheet1"));
 
         undo->trigger();
         QCoreApplication::processEvents();
@@ -158,11 +158,11 @@ private slots:
         QCOMPARE(list->recordCount(), 2);
         QCOMPARE(currentKey(), kept);
         QCOMPARE(footer(), footerBefore);
-        pages->setCurrentWidget(widget<QWidget>(form, "TabSheet3"));
-        QCOMPARE(widget<QLabel>(form, "l2")->text(), QStringLiteral("17"));
-        pages->setCurrentWidget(widget<QWidget>(form, "TabSheet1"));
+        pages->setCurrentWidget(widget<QWidget>(window, "TabSheet3"));
+        QCOMPARE(widget<QLabel>(window, "l2")->text(), QStringLiteral("17"));
+        pages->setCurrentWidget(widget<QWidget>(window, "TabSheet1"));
 
-        widget<QAction>(form, "RedoAction")->trigger();
+        widget<QAction>(window, "RedoAction")->trigger();
         QCoreApplication::processEvents();
         QCOMPARE(rows(), imported);
         QCOMPARE(list->recordCount(), inMonth("count(*)").toInt());
@@ -177,14 +177,14 @@ private slots:
         fixture.addExpense("1", "2024-03-01", "月初", QVariant());
         const qint64 kept = fixture.addExpense("9", "2024-03-28", "旧的", QVariant());
         ErrorCatcher errors;
-        MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
-        form.show();
-        widget<QLineEdit>(form, "Edit3")->setText(QStringLiteral("2024"));
-        widget<QComboBox>(form, "ComboBox4")->setCurrentText(QStringLiteral("3"));
-        QTest::mouseClick(widget<QPushButton>(form, "Button4"), Qt::LeftButton);
-        Dataset *list = form.expenseList;
+        MainWindow window(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
+        window.show();
+        widget<QLineEdit>(window, "Edit3")->setText(QStringLiteral("2024"));
+        widget<QComboBox>(window, "ComboBox4")->setCurrentText(QStringLiteral("3"));
+        QTest::mouseClick(widget<QPushButton>(window, "Button4"), Qt::LeftButton);
+        Dataset *list = window.expenseList();
         list->setCurrentRow(1);
-        LedgerConnection &connection = *form.connection;
+        LedgerConnection &connection = *window.connection();
         StoreInternal::execute(connection, "BEGIN IMMEDIATE");
         connection.history()->prepareWrite();
         StoreInternal::execute(connection, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 900) "
@@ -215,7 +215,7 @@ private slots:
         connection.history()->undo();
         QCOMPARE(list->recordCount(), 2);
         QCOMPARE(list->value(list->currentRow(), list->keyField()).toLongLong(), kept);
-        QCOMPARE(form.expensePage->grid()->footerText(), QStringLiteral("10"));
+        QCOMPARE(window.expensePage()->grid()->footerText(), QStringLiteral("10"));
         QCOMPARE(errors.take(), QStringList());
     }
 
@@ -229,20 +229,20 @@ private slots:
         ErrorCatcher errors;
         QStringList told;
         BackupPrompt::setTeller([&](QWidget *, const QString &m, const QString &) { told << m; });
-        MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
-        form.show();
-        auto *service = new BackupService(&form, fixture.path());
+        MainWindow window(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
+        window.show();
+        auto *service = new BackupService(window.parts(), fixture.path());
         QVERIFY(service->makeBefore(QStringLiteral("测试")));
         const QList<BackupInfo> backups = service->backups().list();
         QVERIFY(!backups.isEmpty());
         fixture.addExpense("3", "2024-03-02", "后来", QVariant());
-        widget<QLineEdit>(form, "Edit3")->setText(QStringLiteral("2024"));
-        widget<QComboBox>(form, "ComboBox4")->setCurrentText(QStringLiteral("3"));
-        QTest::mouseClick(widget<QPushButton>(form, "Button4"), Qt::LeftButton);
-        QCOMPARE(form.expenseList->recordCount(), 2);
+        widget<QLineEdit>(window, "Edit3")->setText(QStringLiteral("2024"));
+        widget<QComboBox>(window, "ComboBox4")->setCurrentText(QStringLiteral("3"));
+        QTest::mouseClick(widget<QPushButton>(window, "Button4"), Qt::LeftButton);
+        QCOMPARE(window.expenseList()->recordCount(), 2);
         QVERIFY(service->restore(backups.first()));
-        QCOMPARE(form.expenseList->recordCount(), 1);
-        QCOMPARE(form.expensePage->grid()->footerText(), QStringLiteral("1"));
+        QCOMPARE(window.expenseList()->recordCount(), 1);
+        QCOMPARE(window.expensePage()->grid()->footerText(), QStringLiteral("1"));
         BackupPrompt::setTeller({});
         QCOMPARE(errors.take(), QStringList());
     }
@@ -253,19 +253,19 @@ private slots:
     {
         LedgerFixture fixture;
         ErrorCatcher errors;
-        MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
-        form.show();
-        importStatement(form);
+        MainWindow window(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
+        window.show();
+        importStatement(window);
         const int added = fixture.value("SELECT count(*) FROM expen").toInt();
         QCOMPARE(added, 3);
-        importStatement(form);
+        importStatement(window);
         QCOMPARE(fixture.value("SELECT count(*) FROM expen").toInt(), added);
-        widget<QAction>(form, "UndoAction")->trigger();
+        widget<QAction>(window, "UndoAction")->trigger();
         QCoreApplication::processEvents();
         QCOMPARE(fixture.value("SELECT count(*) FROM expen").toInt(), 0);
-        importStatement(form);
+        importStatement(window);
         QCOMPARE(fixture.value("SELECT count(*) FROM expen").toInt(), added);
-        QCOMPARE(form.expenseList->recordCount(), added);
+        QCOMPARE(window.expenseList()->recordCount(), added);
         QCOMPARE(errors.take(), QStringList());
     }
 };

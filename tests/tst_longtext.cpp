@@ -40,33 +40,33 @@ private slots:
         LedgerFixture fixture;
         fixture.addIncome(1, QStringLiteral("2024-03-01"), QStringLiteral("利息"), QString());
         fixture.addIncome(100, QStringLiteral("2024-03-02"), item, remark);
-        MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MainWindow window(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         ErrorCatcher errors;
-        QAbstractItemView *view = form.incomePage->grid()->view();
-        GridModel *model = form.incomePage->grid()->model();
+        QAbstractItemView *view = window.incomePage()->grid()->view();
+        GridModel *model = window.incomePage()->grid()->model();
 
         QElapsedTimer clock;
         clock.start();
         // Select the row, paint, rest the mouse on each cell, change the amount, post.
         view->setCurrentIndex(model->index(1, 0));
         QCoreApplication::processEvents();
-        form.repaint();
+        window.repaint();
         for (int c = 0; c < model->columnCount(); ++c) {
             const QPoint at = view->visualRect(model->index(1, c)).center();
             QHelpEvent hover(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
             QApplication::sendEvent(view->viewport(), &hover);
         }
-        auto *amount = form.findChild<QLineEdit *>(QStringLiteral("cxDBCalcEdit1"));
+        auto *amount = window.findChild<QLineEdit *>(QStringLiteral("cxDBCalcEdit1"));
         amount->setFocus();
         amount->selectAll();
         QTest::keyClicks(amount, QStringLiteral("250"));
-        form.repaint();
-        auto *navigator = form.findChild<QWidget *>(QStringLiteral("cxDBNavigator1"));
+        window.repaint();
+        auto *navigator = window.findChild<QWidget *>(QStringLiteral("cxDBNavigator1"));
         QTest::mouseClick(navigator->findChild<QToolButton *>(QStringLiteral("postButton")), Qt::LeftButton);
         QCoreApplication::processEvents();
-        form.repaint();
+        window.repaint();
         const qint64 took = clock.elapsed();
         qInfo("selecting, hovering, typing and posting took %lld ms", took);
         QVERIFY2(took < 6000, qPrintable(QStringLiteral("%1 ms").arg(took)));
@@ -77,8 +77,8 @@ private slots:
         QCOMPARE(rows.value(0).value(1).toString(), item);
         QCOMPARE(rows.value(0).value(2).toString(), remark);
         // The editors hold the whole texts; the grid shows their beginning.
-        QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("cxDBTextEdit1"))->text(), item);
-        QCOMPARE(form.findChild<QPlainTextEdit *>(QStringLiteral("cxDBMemo1"))->toPlainText(), remark);
+        QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("cxDBTextEdit1"))->text(), item);
+        QCOMPARE(window.findChild<QPlainTextEdit *>(QStringLiteral("cxDBMemo1"))->toPlainText(), remark);
         for (int c = 0; c < model->columnCount(); ++c)
             QVERIFY(model->index(1, c).data().toString().size() <= 1001);
     }

@@ -71,26 +71,26 @@ bool chineseOnly(QString message, const QString &path)
 }
 
 // The window's connection made to wait only so long for a lock.
-void shortWait(MainWindow &form, int milliseconds = 200)
+void shortWait(MainWindow &window, int milliseconds = 200)
 {
-    form.connection->close();
-    form.connection->setBusyTimeout(milliseconds);
-    form.connection->open();
+    window.connection()->close();
+    window.connection()->setBusyTimeout(milliseconds);
+    window.connection()->open();
 }
 
 // Starts a new income entry of 5 on the income page and presses Post.
-void postIncome(MainWindow &form)
+void postIncome(MainWindow &window)
 {
-    auto *navigator = form.findChild<QWidget *>(QStringLiteral("cxDBNavigator1"));
+    auto *navigator = window.findChild<QWidget *>(QStringLiteral("cxDBNavigator1"));
     QTest::mouseClick(navigator->findChild<QToolButton *>(QStringLiteral("insertButton")), Qt::LeftButton);
-    auto *amount = form.findChild<QLineEdit *>(QStringLiteral("cxDBCalcEdit1"));
+    auto *amount = window.findChild<QLineEdit *>(QStringLiteral("cxDBCalcEdit1"));
     QTest::keyClicks(amount, QStringLiteral("5"));
     QTest::mouseClick(navigator->findChild<QToolButton *>(QStringLiteral("postButton")), Qt::LeftButton);
 }
 
-void pressShow(MainWindow &form, const char *button)
+void pressShow(MainWindow &window, const char *button)
 {
-    QTest::mouseClick(form.findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
 }
 
 enum class Fault { TableDropped, TriggerRefuses, LockAtShow, LockAtPost, Replaced, Deleted };
@@ -131,38 +131,38 @@ private slots:
         LedgerFixture fixture;
         fixture.addIncome(100, QStringLiteral("2024-03-01"), QStringLiteral("工资"), QString());
         LedgerFixture other;
-        MainWindow form(optionsFor(fixture.path()));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        shortWait(form);
+        MainWindow window(optionsFor(fixture.path()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        shortWait(window);
         ErrorCatcher errors;
         std::unique_ptr<LockHolder> lock;
         switch (f) {
         case Fault::TableDropped:
             fixture.exec(QStringLiteral("drop table expen"));
-            pressShow(form, "Button4");
+            pressShow(window, "Button4");
             break;
         case Fault::TriggerRefuses:
             fixture.exec(QStringLiteral("create trigger refuse before insert on gain begin select raise(abort, 'nope'); end"));
-            postIncome(form);
+            postIncome(window);
             break;
         case Fault::LockAtShow:
             lock = std::make_unique<LockHolder>(fixture.path());
             QVERIFY(lock->ok);
-            pressShow(form, "Button5");
+            pressShow(window, "Button5");
             break;
         case Fault::LockAtPost:
             lock = std::make_unique<LockHolder>(fixture.path());
             QVERIFY(lock->ok);
-            postIncome(form);
+            postIncome(window);
             break;
         case Fault::Replaced:
             QVERIFY(::rename(QFile::encodeName(other.path()).constData(), QFile::encodeName(fixture.path()).constData()) == 0);
-            postIncome(form);
+            postIncome(window);
             break;
         case Fault::Deleted:
             QVERIFY(QFile::remove(fixture.path()));
-            postIncome(form);
+            postIncome(window);
             break;
         }
         QCOMPARE(errors.messages.size(), 1);
@@ -172,8 +172,8 @@ private slots:
         QVERIFY2(chineseOnly(message, fixture.path()), qPrintable(message));
         QVERIFY2(errors.details.first().contains(detail), qPrintable(errors.details.first()));
         if (entryKept) {
-            QCOMPARE(form.incomeList->state(), Dataset::State::Insert);
-            QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("cxDBCalcEdit1"))->text(), QStringLiteral("5"));
+            QCOMPARE(window.incomeList()->state(), Dataset::State::Insert);
+            QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("cxDBCalcEdit1"))->text(), QStringLiteral("5"));
         }
     }
 
@@ -192,22 +192,22 @@ private slots:
         QFETCH(int, releaseAfter);
         QFETCH(bool, saved);
         LedgerFixture fixture;
-        MainWindow form(optionsFor(fixture.path()));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MainWindow window(optionsFor(fixture.path()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         const int timeout = releaseAfter < 0 ? 400 : 5000;
-        shortWait(form, timeout);
+        shortWait(window, timeout);
         ErrorCatcher errors;
         int waits = 0;
         bool waitCursor = false;
         QString status;
         // Runs inside the wait, after the window has shown it.
-        connect(form.connection, &LedgerConnection::waitingForLock, this, [&] {
+        connect(window.connection(), &LedgerConnection::waitingForLock, this, [&] {
             ++waits;
             waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-            status = form.statusBar()->currentMessage();
+            status = window.statusBar()->currentMessage();
             if (const QString folder = qEnvironmentVariable("LEDGORA_BOX_SCREENSHOTS"); !folder.isEmpty())
-                form.grab().save(folder + QStringLiteral("/waiting-for-lock.png"));
+                window.grab().save(folder + QStringLiteral("/waiting-for-lock.png"));
         }, Qt::DirectConnection);
         auto lock = std::make_unique<LockHolder>(fixture.path());
         QVERIFY(lock->ok);
@@ -217,7 +217,7 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(releaseAfter));
                 lock.reset();
             });
-        postIncome(form);
+        postIncome(window);
         if (release.joinable())
             release.join();
         QVERIFY(waits >= 1);
@@ -225,9 +225,9 @@ private slots:
         QCOMPARE(status, LockWaitNotice::message(timeout));
         QCoreApplication::processEvents();
         QVERIFY(!QApplication::overrideCursor());
-        QCOMPARE(form.statusBar()->currentMessage(), QString());
-        QCOMPARE(form.incomeList->state(), saved ? Dataset::State::Browse : Dataset::State::Insert);
-        QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("cxDBCalcEdit1"))->text(), QStringLiteral("5"));
+        QCOMPARE(window.statusBar()->currentMessage(), QString());
+        QCOMPARE(window.incomeList()->state(), saved ? Dataset::State::Browse : Dataset::State::Insert);
+        QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("cxDBCalcEdit1"))->text(), QStringLiteral("5"));
         lock.reset();
         QCOMPARE(fixture.value(QStringLiteral("select count(*) from gain")).toInt(), saved ? 1 : 0);
         QCOMPARE(errors.take().size(), saved ? 0 : 1);
@@ -240,7 +240,7 @@ private slots:
         LockHolder lock(fixture.path());
         QVERIFY(lock.ok);
         try {
-            MainWindow form(optionsFor(fixture.path()));
+            MainWindow window(optionsFor(fixture.path()));
             QFAIL("the window opened on a locked ledger");
         } catch (const LedgerError &e) {
             QCOMPARE(e.kind(), LedgerError::Kind::Busy);
@@ -260,13 +260,13 @@ private slots:
         LedgerFixture other;
         other.addIncome(7, QStringLiteral("2024-03-02"), QStringLiteral("利息"), QString());
         other.addIncome(8, QStringLiteral("2024-03-03"), QStringLiteral("红包"), QString());
-        MainWindow form(optionsFor(fixture.path()));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MainWindow window(optionsFor(fixture.path()));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(::rename(QFile::encodeName(other.path()).constData(), QFile::encodeName(fixture.path()).constData()) == 0);
         {
             BoxWatch watch(QStringLiteral("重新打开账本"));
-            postIncome(form);
+            postIncome(window);
             QTRY_COMPARE(watch.texts.size(), 1);
             // With the details button, every caption in Chinese.
             const QStringList captions = watch.buttons.first();
@@ -277,10 +277,10 @@ private slots:
                 QVERIFY2(chineseOnly(c, QString()), qPrintable(c));
             QVERIFY(!watch.details.first().isEmpty());
         }
-        QCOMPARE(form.incomeList->recordCount(), 2);
-        QCOMPARE(form.incomePage->grid()->model()->rowCount(), 2);
+        QCOMPARE(window.incomeList()->recordCount(), 2);
+        QCOMPARE(window.incomePage()->grid()->model()->rowCount(), 2);
         ErrorCatcher errors;
-        postIncome(form);
+        postIncome(window);
         QCOMPARE(errors.take(), QStringList());
         QCOMPARE(fixture.value(QStringLiteral("select count(*) from gain")).toInt(), 3);
     }
@@ -360,7 +360,7 @@ int openAsNobody(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     try {
-        MainWindow form(optionsFor(path));
+        MainWindow window(optionsFor(path));
         std::puts("opened");
     } catch (const LedgerError &e) {
         std::printf("refused\n%s\n%s\n", e.message().toUtf8().toBase64().constData(),

@@ -58,15 +58,15 @@ PageNames names(bool expense)
 // controls carry, with the few gestures the tests repeat.
 class PageDriver {
 public:
-    PageDriver(MainWindow &form, bool expense)
-        : form(form), n(names(expense))
+    PageDriver(MainWindow &window, bool expense)
+        : mainWindow(window), n(names(expense))
     {
-        form.findChild<QTabWidget *>("RzPageControl1")->setCurrentWidget(widget<QWidget>(n.page));
+        window.findChild<QTabWidget *>("RzPageControl1")->setCurrentWidget(widget<QWidget>(n.page));
     }
 
     template <typename T> T *widget(const QString &name) const
     {
-        T *w = form.findChild<T *>(name);
+        T *w = mainWindow.findChild<T *>(name);
         if (!w)
             qFatal("no control %s", qPrintable(name));
         return w;
@@ -76,7 +76,7 @@ public:
     QLineEdit *item() const { return widget<QLineEdit>(n.item); }
     QPlainTextEdit *memo() const { return widget<QPlainTextEdit>(n.memo); }
     QToolButton *button(const char *name) const { return widget<QWidget>(n.navigator)->findChild<QToolButton *>(name); }
-    Dataset *dataset() const { return n.expense ? form.expenseList : form.incomeList; }
+    Dataset *dataset() const { return n.expense ? mainWindow.expenseList() : mainWindow.incomeList(); }
 
     void click(const char *navigatorButton) const { QTest::mouseClick(button(navigatorButton), Qt::LeftButton); }
     void insert() const { click("insertButton"); }
@@ -106,7 +106,7 @@ public:
     // What the four editors show: amount, date, item, remark.
     QStringList shown() const { return {amount()->text(), date()->text(), item()->text(), memo()->toPlainText()}; }
 
-    MainWindow &form;
+    MainWindow &mainWindow;
     PageNames n;
 };
 
@@ -120,7 +120,7 @@ class TestPages : public QObject {
 private:
     std::unique_ptr<LedgerFixture> fixture;
     std::unique_ptr<ErrorCatcher> errors;
-    std::unique_ptr<MainWindow> form;
+    std::unique_ptr<MainWindow> mainWindow;
     QStringList questions;
 
     // The entries of a table as the file holds them: amount, date, item,
@@ -139,7 +139,7 @@ private:
     // connection gives up after a short wait.
     sqlite3 *holdLock()
     {
-        sqlite3_busy_timeout(StoreInternal::handle(*form->connection), 50);
+        sqlite3_busy_timeout(StoreInternal::handle(*mainWindow->connection()), 50);
         sqlite3 *other = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(fixture->path()).constData(), &other, SQLITE_OPEN_READWRITE, nullptr)
                 != SQLITE_OK
@@ -173,15 +173,15 @@ private slots:
         fixture->addExpense("80", "2024-03-02", "买菜", QVariant());
         errors = std::make_unique<ErrorCatcher>();
         questions.clear();
-        form = std::make_unique<MainWindow>(MainWindowOptions{fixture->path(), [] { return QDate(2024, 3, 5); }});
-        form->show();
+        mainWindow = std::make_unique<MainWindow>(MainWindowOptions{fixture->path(), [] { return QDate(2024, 3, 5); }});
+        mainWindow->show();
     }
 
     void cleanup()
     {
         Confirmation::setAsker({});
         Confirmation::setSaveAsker({});
-        form.reset();
+        mainWindow.reset();
         errors.reset();
         fixture.reset();
     }
@@ -213,7 +213,7 @@ private slots:
         QFETCH(QPoint, notePos);
         QFETCH(QSize, navigatorSize);
         QFETCH(QStringList, tabOrder);
-        PageDriver p(*form, expense);
+        PageDriver p(*mainWindow, expense);
         auto *box = p.widget<QGroupBox>(p.n.box);
 
         const char *labelNames[] = {"amountLabel", "dateLabel", "itemLabel", "remarkLabel",
@@ -283,7 +283,7 @@ private slots:
     void insertAndPost()
     {
         QFETCH(bool, expense);
-        PageDriver p(*form, expense);
+        PageDriver p(*mainWindow, expense);
         const QList<QStringList> before = stored(p.n);
         p.insert();
         QCOMPARE(p.dataset()->state(), Dataset::State::Insert);
@@ -308,7 +308,7 @@ private slots:
 
     void cancelAfterInsert()
     {
-        PageDriver p(*form, false);
+        PageDriver p(*mainWindow, false);
         p.dataset()->setCurrentRow(1);
         p.insert();
         type(p.amount(), "99");
@@ -323,7 +323,7 @@ private slots:
 
     void changeByTyping()
     {
-        PageDriver p(*form, true);
+        PageDriver p(*mainWindow, true);
         QCOMPARE(p.shown(), QStringList({"350", "2024-02-15", "房租", "二月"}));
         QCOMPARE(p.enabled(), QStringLiteral("1100"));
         // The first keystroke starts changing the entry (auto-edit).
@@ -340,7 +340,7 @@ private slots:
 
     void moveToAnotherEntryPostsFirst()
     {
-        PageDriver p(*form, false);
+        PageDriver p(*mainWindow, false);
         type(p.item(), "加班");
         QVERIFY(ErrorReport::guard([&] { p.dataset()->setCurrentRow(2); }));
         QCOMPARE(stored(p.n).first()[2], QStringLiteral("工资加班"));
@@ -351,7 +351,7 @@ private slots:
     // they refuse stops the move, and nothing of it is lost or written.
     void refusedAmountStopsAMove()
     {
-        PageDriver p(*form, false);
+        PageDriver p(*mainWindow, false);
         const auto before = stored(p.n);
         p.amount()->setFocus();
         PageDriver::retype(p.amount(), "12a");
@@ -373,7 +373,7 @@ private slots:
     void deleteAsks()
     {
         QFETCH(bool, ok);
-        PageDriver p(*form, false);
+        PageDriver p(*mainWindow, false);
         answerDelete(ok);
         p.dataset()->setCurrentRow(1);
         p.click("deleteButton");
@@ -408,7 +408,7 @@ private slots:
         QFETCH(QString, state);
         QFETCH(QString, enabled);
         QFETCH(bool, editable);
-        PageDriver p(*form, true);
+        PageDriver p(*mainWindow, true);
         if (state == "closed")
             p.filter("abc", "3");
         if (state.contains("empty"))
@@ -433,7 +433,7 @@ private slots:
 
     void showMonth()
     {
-        PageDriver p(*form, false);
+        PageDriver p(*mainWindow, false);
         QCOMPARE(p.widget<QLineEdit>("Edit1")->text(), QStringLiteral("2024"));
         p.filter("2024", "2");
         QCOMPARE(errors->take(), QStringList());
@@ -454,7 +454,7 @@ private slots:
 
     void rejectedYearAndRecovery()
     {
-        PageDriver p(*form, false);
+        PageDriver p(*mainWindow, false);
         p.filter("abc", "2");
         const QStringList reported = errors->take();
         QCOMPARE(reported.size(), 1);
@@ -473,7 +473,7 @@ private slots:
 
     void filterKeepsPendingEntry()
     {
-        PageDriver p(*form, true);
+        PageDriver p(*mainWindow, true);
         p.insert();
         type(p.amount(), "12");
         type(p.date(), "2024-01-09");
@@ -485,7 +485,7 @@ private slots:
 
     void insertOutsideFilteredMonth()
     {
-        PageDriver p(*form, false);
+        PageDriver p(*mainWindow, false);
         p.filter("2024", "2");
         p.insert();
         type(p.amount(), "10");
@@ -514,7 +514,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, reason);
-        PageDriver p(*form, false);
+        PageDriver p(*mainWindow, false);
         p.insert();
         type(p.amount(), typed);
         type(p.item(), "试");
@@ -553,7 +553,7 @@ private slots:
     {
         QFETCH(QStringList, keys);
         QFETCH(QString, result);
-        PageDriver p(*form, false);
+        PageDriver p(*mainWindow, false);
         p.insert();
         QTest::mouseClick(p.amount()->findChild<QToolButton *>("dropDownButton"), Qt::LeftButton);
         auto *calc = p.amount()->findChild<CalculatorPopup *>();
@@ -570,7 +570,7 @@ private slots:
 
     void calculatorErrorsAndStart()
     {
-        PageDriver p(*form, false);
+        PageDriver p(*mainWindow, false);
         // Opening on an entry starts from its amount; the result changes it.
         QTest::mouseClick(p.amount()->findChild<QToolButton *>("dropDownButton"), Qt::LeftButton);
         auto *calc = p.amount()->findChild<CalculatorPopup *>();
@@ -591,7 +591,7 @@ private slots:
 
     void calculatorByKeyboard()
     {
-        PageDriver p(*form, true);
+        PageDriver p(*mainWindow, true);
         p.insert();
         QTest::keyClick(p.amount(), Qt::Key_Down, Qt::AltModifier);
         auto *calc = p.amount()->findChild<CalculatorPopup *>();
@@ -619,7 +619,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
-        PageDriver p(*form, true);
+        PageDriver p(*mainWindow, true);
         PageDriver::retype(p.date(), typed);
         QTest::keyClick(p.date(), Qt::Key_Return);
         QTest::keyClick(p.date(), Qt::Key_Tab); // leaving the editor reports nothing
@@ -650,7 +650,7 @@ private slots:
     void calendar()
     {
         QFETCH(bool, clear);
-        PageDriver p(*form, false);
+        PageDriver p(*mainWindow, false);
         QTest::mouseClick(p.date()->findChild<QToolButton *>("dropDownButton"), Qt::LeftButton);
         auto *popup = p.date()->findChild<CalendarPopup *>();
         QVERIFY(popup && popup->isVisible());
@@ -672,7 +672,7 @@ private slots:
 
     void postRefusedByLock()
     {
-        PageDriver p(*form, false);
+        PageDriver p(*mainWindow, false);
         sqlite3 *other = holdLock();
 
         p.insert();
@@ -698,7 +698,7 @@ private slots:
 
     void postRefusedByChangeElsewhere()
     {
-        PageDriver p(*form, true);
+        PageDriver p(*mainWindow, true);
         fixture->exec("update expen set 消费者 = '别处' where 消费者 = '房租'");
         type(p.item(), "押金");
         p.post();
@@ -731,20 +731,20 @@ private slots:
             questions << q;
             return Confirmation::SaveAnswer(answer);
         });
-        QVERIFY(form->close());
+        QVERIFY(mainWindow->close());
         QCOMPARE(questions, QStringList());
-        form->show();
+        mainWindow->show();
 
-        PageDriver p(*form, true);
+        PageDriver p(*mainWindow, true);
         p.insert();
         type(p.amount(), "45");
-        form->findChild<QTabWidget *>("RzPageControl1")->setCurrentIndex(2);
-        QCOMPARE(form->close(), closed);
+        mainWindow->findChild<QTabWidget *>("RzPageControl1")->setCurrentIndex(2);
+        QCOMPARE(mainWindow->close(), closed);
         QCOMPARE(questions.size(), 1);
         QVERIFY2(questions.first().contains("消费记账") && questions.first().contains("保存"),
                  qPrintable(questions.first()));
         // The question shows the page it is about.
-        QCOMPARE(form->findChild<QTabWidget *>("RzPageControl1")->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
+        QCOMPARE(mainWindow->findChild<QTabWidget *>("RzPageControl1")->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
         QCOMPARE(stored(p.n).size(), rows);
         QCOMPARE(p.dataset()->isEditing(), !closed);
         if (!closed)
@@ -753,25 +753,25 @@ private slots:
 
     void closeWhenSaveFails()
     {
-        PageDriver p(*form, false);
+        PageDriver p(*mainWindow, false);
         Confirmation::setSaveAsker([](QWidget *, const QString &) { return Confirmation::SaveAnswer::Save; });
         p.insert();
         type(p.amount(), "1.000001");
         // A text the amount field refuses: reported, the window stays.
-        QVERIFY(!form->close());
+        QVERIFY(!mainWindow->close());
         QCOMPARE(errors->take().size(), 1);
         QCOMPARE(p.dataset()->state(), Dataset::State::Insert);
 
         // A post the database refuses: the same.
         PageDriver::retype(p.amount(), "1.5");
         sqlite3 *other = holdLock();
-        QVERIFY(!form->close());
+        QVERIFY(!mainWindow->close());
         QCOMPARE(errors->take().size(), 1);
         QCOMPARE(p.dataset()->state(), Dataset::State::Insert);
         QCOMPARE(p.amount()->text(), QStringLiteral("1.5"));
         releaseLock(other);
         QCOMPARE(stored(p.n).size(), 3);
-        QVERIFY(form->close());
+        QVERIFY(mainWindow->close());
         QCOMPARE(stored(p.n).last()[0], QStringLiteral("1.5"));
     }
 };

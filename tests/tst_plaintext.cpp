@@ -33,21 +33,21 @@ MainWindowOptions optionsFor(const LedgerFixture &fixture)
 
 // Types `text` into a field and presses the button that uses it; returns
 // what the box said.
-void pressWith(MainWindow &form, const char *field, const char *button, const QString &text, BoxWatch &watch)
+void pressWith(MainWindow &window, const char *field, const char *button, const QString &text, BoxWatch &watch)
 {
-    if (auto *line = form.findChild<QLineEdit *>(field))
+    if (auto *line = window.findChild<QLineEdit *>(field))
         line->setText(text);
     else
-        form.findChild<QComboBox *>(field)->setCurrentText(text);
-    QTest::mouseClick(form.findChild<QPushButton *>(button), Qt::LeftButton);
+        window.findChild<QComboBox *>(field)->setCurrentText(text);
+    QTest::mouseClick(window.findChild<QPushButton *>(button), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!watch.texts.isEmpty(), 5000);
 }
 
 // Rests the mouse on the remark cell of the first row of the income grid;
 // returns the tooltip's text as a reader sees it.
-QString hoverRemark(MainWindow &form)
+QString hoverRemark(MainWindow &window)
 {
-    DbGrid *grid = form.incomePage->grid();
+    DbGrid *grid = window.incomePage()->grid();
     QAbstractItemView *view = grid->view();
     GridModel *model = grid->model();
     int remark = -1;
@@ -94,12 +94,12 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, button);
         LedgerFixture fixture;
-        MainWindow form(optionsFor(fixture));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MainWindow window(optionsFor(fixture));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         BoxWatch watch;
         const QString typed = QStringLiteral("<img src=\"/dev/zero\">2024");
-        pressWith(form, qPrintable(field), qPrintable(button), typed, watch);
+        pressWith(window, qPrintable(field), qPrintable(button), typed, watch);
         QCOMPARE(watch.plain, QList<bool>{true});
         QVERIFY2(watch.texts.first().contains(QStringLiteral("“") + typed + QStringLiteral("”")),
                  qPrintable(watch.texts.first()));
@@ -117,10 +117,10 @@ private slots:
         QFETCH(QString, remark);
         LedgerFixture fixture;
         fixture.addIncome(100, QStringLiteral("2024-03-05"), QStringLiteral("工资"), remark);
-        MainWindow form(optionsFor(fixture));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(hoverRemark(form), remark);
+        MainWindow window(optionsFor(fixture));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(hoverRemark(window), remark);
     }
 
     // The same with a named pipe for a picture: the program never opens it,
@@ -153,14 +153,14 @@ private slots:
         const QString img = QStringLiteral("<img src=%1>").arg(pipe);
         LedgerFixture fixture;
         fixture.addIncome(100, QStringLiteral("2024-03-05"), QStringLiteral("工资"), img + QStringLiteral("\n第二行"));
-        MainWindow form(optionsFor(fixture));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MainWindow window(optionsFor(fixture));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         // The hover comes first: a refused year on the income page empties its list.
-        QCOMPARE(hoverRemark(form), img + QStringLiteral("\n第二行"));
+        QCOMPARE(hoverRemark(window), img + QStringLiteral("\n第二行"));
         for (const auto &p : Places) {
             BoxWatch watch;
-            pressWith(form, p[0], p[1], img, watch);
+            pressWith(window, p[0], p[1], img, watch);
             QCOMPARE(watch.plain, QList<bool>{true});
         }
     }

@@ -47,14 +47,14 @@ private slots:
     {
         QFETCH(int, path);
         LedgerFixture fixture;
-        MainWindow form(MainWindowOptions{fixture.path()});
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MainWindow window(MainWindowOptions{fixture.path()});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTemporaryDir dir;
         BoxWatch boxes(QStringLiteral("不转换，退出(&N)"));
         switch (Path(path)) {
         case BackUpNow: {
-            BackupService service(&form, fixture.path());
+            BackupService service(window.parts(), fixture.path());
             service.backUpNow();
             break;
         }
@@ -64,7 +64,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("just one line\n");
             f.close();
-            form.transferActions->importFile(file);
+            window.transferActions()->importFile(file);
             break;
         }
         case OldAccessLedger: {

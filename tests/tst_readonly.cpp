@@ -90,10 +90,10 @@ int readOnlyMain(int argc, char *argv[])
         + (::access(".", W_OK) == 0 ? '1' : '0'));
     QApplication app(argc, argv);
     try {
-        MainWindow form(MainWindowOptions{QStringLiteral("Ledgora.mdb"), [] { return QDate(2024, 3, 5); }});
-        say("listed " + QByteArray::number(form.incomeList->recordCount()) + ' ' + QByteArray::number(form.expenseList->recordCount()));
+        MainWindow window(MainWindowOptions{QStringLiteral("Ledgora.mdb"), [] { return QDate(2024, 3, 5); }});
+        say("listed " + QByteArray::number(window.incomeList()->recordCount()) + ' ' + QByteArray::number(window.expenseList()->recordCount()));
 
-        Dataset *sums = form.statisticsList;
+        Dataset *sums = window.statisticsList();
         const QList<std::pair<Statement, QList<std::pair<QString, QString>>>> queries = {
             {Statement::IncomeTotal, {}},
             {Statement::ExpenseTotal, {}},
@@ -107,12 +107,12 @@ int readOnlyMain(int argc, char *argv[])
             const QVariant v = sums->value(0, 0);
             say(QByteArray("sum ") + Statements::label(statement) + ' ' + (v.isNull() ? QByteArray("NULL") : v.toString().toUtf8()));
         }
-        Dataset *month = form.expenseList;
+        Dataset *month = window.expenseList();
         runStatement(month, Statement::ExpenseOfMonth, {{QStringLiteral("b"), QStringLiteral("2024")}, {QStringLiteral("c"), QStringLiteral("3")}});
         say("month " + QByteArray::number(month->recordCount()));
 
         // Each write, as the pages make it; each must be refused.
-        Dataset *income = form.incomeList;
+        Dataset *income = window.incomeList();
         const int fields[4] = {income->fieldIndex(GainColumns[0]), income->fieldIndex(GainColumns[1]),
                                income->fieldIndex(GainColumns[2]), income->fieldIndex(GainColumns[3])};
         const QVariant typed[4] = {QStringLiteral("66.6"), QDate(2024, 3, 9), QStringLiteral("奖金"), QStringLiteral("只读时输入")};

@@ -43,19 +43,19 @@ private slots:
         fixture.addIncome("1500", "2024-02-03", "工资", "");
         fixture.addIncome("200.5", "2024-02-10", "奖金", "");
         fixture.addExpense("350", "2024-02-05", "房租", "");
-        MainWindow form(options(fixture));
+        MainWindow window(options(fixture));
 
-        QCOMPARE(form.windowTitle(), QStringLiteral("Varnelo ----Quenmar荣誉出品"));
-        QVERIFY(!form.windowIcon().isNull());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Varnelo ----Quenmar荣誉出品"));
+        QVERIFY(!window.windowIcon().isNull());
         // Both lists are filled before the window is shown; statistics wait.
-        QVERIFY(form.incomeList->isActive());
-        QCOMPARE(form.incomeList->recordCount(), 2);
-        QCOMPARE(form.expenseList->recordCount(), 1);
-        QVERIFY(!form.statisticsList->isActive());
-        QCOMPARE(form.incomeList->sql(), QStringList{"select * from gain"});
-        QCOMPARE(form.expenseList->sql(), QStringList{"select * from expen"});
+        QVERIFY(window.incomeList()->isActive());
+        QCOMPARE(window.incomeList()->recordCount(), 2);
+        QCOMPARE(window.expenseList()->recordCount(), 1);
+        QVERIFY(!window.statisticsList()->isActive());
+        QCOMPARE(window.incomeList()->sql(), QStringList{"select * from gain"});
+        QCOMPARE(window.expenseList()->sql(), QStringList{"select * from expen"});
 
-        auto *pages = form.findChild<QTabWidget *>("RzPageControl1");
+        auto *pages = window.findChild<QTabWidget *>("RzPageControl1");
         QVERIFY(pages);
         QCOMPARE(pages->count(), 4);
         const QStringList tabs{"收入进帐", "消费记账", "综合统计", "图表"};
@@ -68,16 +68,16 @@ private slots:
         QCOMPARE(pages->currentIndex(), 0);
         QCOMPARE(pages->tabBar()->tabRect(0).height(), 22);
         // The window font reaches every page and its fields.
-        QCOMPARE(form.font().pixelSize(), 13);
+        QCOMPARE(window.font().pixelSize(), 13);
         for (QWidget *w : {pages->widget(0), pages->widget(1), pages->widget(2),
-                           static_cast<QWidget *>(form.findChild<QLineEdit *>("Edit1")),
-                           static_cast<QWidget *>(form.findChild<QComboBox *>("ComboBox2"))})
-            QCOMPARE(w->font(), form.font());
-        QCOMPARE(form.images->count(), 5);
+                           static_cast<QWidget *>(window.findChild<QLineEdit *>("Edit1")),
+                           static_cast<QWidget *>(window.findChild<QComboBox *>("ComboBox2"))})
+            QCOMPARE(w->font(), window.font());
+        QCOMPARE(window.images()->count(), 5);
         for (int i = 0; i < 5; ++i)
-            QCOMPARE(form.images->icon(i).pixmap(16, 16).size(), QSize(16, 16));
+            QCOMPARE(window.images()->icon(i).pixmap(16, 16).size(), QSize(16, 16));
 
-        const QList<QAction *> menus = form.menuBar()->actions();
+        const QList<QAction *> menus = window.menuBar()->actions();
         // 文件 first, 编辑 (undo, redo and the recycle bin), then the three
         // menus of the design, each with its access key.
         QCOMPARE(menus.size(), 5);
@@ -89,77 +89,77 @@ private slots:
         QCOMPARE(menus[3]->text(), QStringLiteral("统计(&S)"));
         QCOMPARE(menus[4]->text(), QStringLiteral("关于(&A)"));
         const QStringList entryItems{"进帐纪录", "消费纪录", "", "退出"};
-        const QList<QAction *> items = form.entryMenu->actions();
+        const QList<QAction *> items = window.entryMenu()->actions();
         QCOMPARE(items.size(), 4);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(items[i]->text(), entryItems[i]);
         QVERIFY(items[2]->isSeparator());
-        QVERIFY(!form.incomeAction->icon().isNull() && !form.expenseAction->icon().isNull() && !form.statisticsAction->icon().isNull());
-        QCOMPARE(form.statisticsAction->text(), QStringLiteral("综合统计"));
-        QCOMPARE(form.aboutAction->text(), QStringLiteral("关于Tindrel"));
+        QVERIFY(!window.incomeAction()->icon().isNull() && !window.expenseAction()->icon().isNull() && !window.statisticsAction()->icon().isNull());
+        QCOMPARE(window.statisticsAction()->text(), QStringLiteral("综合统计"));
+        QCOMPARE(window.aboutAction()->text(), QStringLiteral("关于Tindrel"));
     }
 
     // fillDateFields writes today's year and month into the seven fields.
     void fieldsHoldToday()
     {
         LedgerFixture fixture;
-        MainWindow form(options(fixture));
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MainWindow window(options(fixture));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QStringList years{"Edit1", "Edit3"};
         for (const QString &name : years)
-            QCOMPARE(form.findChild<QLineEdit *>(name)->text(), QStringLiteral("2024"));
+            QCOMPARE(window.findChild<QLineEdit *>(name)->text(), QStringLiteral("2024"));
         const QMap<QString, QString> combos{{"ComboBox1", "2024"}, {"ComboBox3", "2024"}, {"ComboBox2", "3"},
                                             {"ComboBox5", "3"}, {"ComboBox4", "3"}};
         for (auto it = combos.begin(); it != combos.end(); ++it) {
-            auto *box = form.findChild<QComboBox *>(it.key());
+            auto *box = window.findChild<QComboBox *>(it.key());
             QVERIFY2(box, qPrintable(it.key()));
             QCOMPARE(box->currentText(), it.value());
         }
         // The fields sit on their pages.
-        QCOMPARE(form.findChild<QLineEdit *>("Edit1")->window(), &form);
-        QVERIFY(form.incomePage->isAncestorOf(form.findChild<QLineEdit *>("Edit1")));
-        QVERIFY(form.expensePage->isAncestorOf(form.findChild<QComboBox *>("ComboBox4")));
-        QVERIFY(form.statisticsPage->isAncestorOf(form.findChild<QComboBox *>("ComboBox1")));
+        QCOMPARE(window.findChild<QLineEdit *>("Edit1")->window(), &window);
+        QVERIFY(window.incomePage()->isAncestorOf(window.findChild<QLineEdit *>("Edit1")));
+        QVERIFY(window.expensePage()->isAncestorOf(window.findChild<QComboBox *>("ComboBox4")));
+        QVERIFY(window.statisticsPage()->isAncestorOf(window.findChild<QComboBox *>("ComboBox1")));
     }
 
     void menuSwitchesPagesAndShowsAbout()
     {
         LedgerFixture fixture;
-        MainWindow form(options(fixture));
+        MainWindow window(options(fixture));
         AboutWindow about;
-        form.setAboutWindow(&about);
-        form.show();
-        form.statisticsAction->trigger();
-        QCOMPARE(form.pages->currentWidget(), form.statisticsPage);
-        form.expenseAction->trigger();
-        QCOMPARE(form.pages->currentWidget(), form.expensePage);
-        form.incomeAction->trigger();
-        QCOMPARE(form.pages->currentWidget(), form.incomePage);
+        window.setAboutWindow(&about);
+        window.show();
+        window.statisticsAction()->trigger();
+        QCOMPARE(window.pages()->currentWidget(), window.statisticsPage());
+        window.expenseAction()->trigger();
+        QCOMPARE(window.pages()->currentWidget(), window.expensePage());
+        window.incomeAction()->trigger();
+        QCOMPARE(window.pages()->currentWidget(), window.incomePage());
 
         QVERIFY(about.isHidden());
-        form.aboutAction->trigger();
-        form.aboutAction->trigger();
+        window.aboutAction()->trigger();
+        window.aboutAction()->trigger();
         QVERIFY(about.isVisible());
         int aboutWindows = 0;
         for (QWidget *w : QApplication::topLevelWidgets())
             aboutWindows += qobject_cast<AboutWindow *>(w) && w->isVisible();
         QCOMPARE(aboutWindows, 1);
 
-        form.quitAction->trigger();
-        QVERIFY(!form.isVisible());
+        window.quitAction()->trigger();
+        QVERIFY(!window.isVisible());
     }
 
     // Every Chinese character of the frame has a glyph in the window font.
     void chineseTextRenders()
     {
         LedgerFixture fixture;
-        MainWindow form(options(fixture));
-        const QFontMetrics metrics(form.font());
-        QString text = form.windowTitle();
-        for (int i = 0; i < form.pages->count(); ++i)
-            text += form.pages->tabText(i);
-        for (QAction *menu : form.menuBar()->actions())
+        MainWindow window(options(fixture));
+        const QFontMetrics metrics(window.font());
+        QString text = window.windowTitle();
+        for (int i = 0; i < window.pages()->count(); ++i)
+            text += window.pages()->tabText(i);
+        for (QAction *menu : window.menuBar()->actions())
             text += menu->text();
         for (QChar c : text)
             QVERIFY2(metrics.inFont(c), qPrintable(QStringLiteral("no glyph for %1").arg(c)));

@@ -62,34 +62,34 @@ public:
         fixture.addIncome("abc", "2024-03-02", "奖金", QVariant());
         fixture.addExpense(350, "2024-03-02", "书", QVariant());
         fixture.addExpense(5, "三月", "书", QVariant());
-        MainWindow form(optionsFor(fixture));
-        form.resize(857, 529);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.pages->setCurrentWidget(form.statisticsPage);
-        for (QPushButton *b : {form.statisticsPage->overallButton(), form.statisticsPage->monthButton(),
-                               form.statisticsPage->yearButton()})
+        MainWindow window(optionsFor(fixture));
+        window.resize(857, 529);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.pages()->setCurrentWidget(window.statisticsPage());
+        for (QPushButton *b : {window.statisticsPage()->overallButton(), window.statisticsPage()->monthButton(),
+                               window.statisticsPage()->yearButton()})
             b->click();
         QTest::qWait(200);
-        form.grab().save(folder + QStringLiteral("/statistics-notes.png"));
+        window.grab().save(folder + QStringLiteral("/statistics-notes.png"));
     }
 
-    QComboBox *combo(MainWindow &form, const char *name) { return form.findChild<QComboBox *>(name); }
-    QLabel *label(MainWindow &form, const char *name) { return form.findChild<QLabel *>(name); }
+    QComboBox *combo(MainWindow &window, const char *name) { return window.findChild<QComboBox *>(name); }
+    QLabel *label(MainWindow &window, const char *name) { return window.findChild<QLabel *>(name); }
 
     // Presses a button and returns the three result labels of its box.
-    QStringList press(MainWindow &form, const char *button, const char *results)
+    QStringList press(MainWindow &window, const char *button, const char *results)
     {
-        auto *b = form.findChild<QPushButton *>(button);
+        auto *b = window.findChild<QPushButton *>(button);
         Q_ASSERT(b);
         QTest::mouseClick(b, Qt::LeftButton);
-        return shown(form, results);
+        return shown(window, results);
     }
-    QStringList shown(MainWindow &form, const char *results)
+    QStringList shown(MainWindow &window, const char *results)
     {
         QStringList texts;
         for (int row = 1; row <= 3; ++row) {
-            QLabel *l = label(form, qPrintable(QStringLiteral("%1%2").arg(QLatin1String(results)).arg(row)));
+            QLabel *l = label(window, qPrintable(QStringLiteral("%1%2").arg(QLatin1String(results)).arg(row)));
             Q_ASSERT(l);
             texts << l->text();
         }
@@ -163,10 +163,10 @@ private slots:
         QFETCH(int, right);
         QFETCH(bool, bold);
         LedgerFixture fixture;
-        MainWindow form(optionsFor(fixture));
-        form.show();
-        form.statisticsAction->trigger();
-        auto *w = form.statisticsPage->findChild<QWidget *>(name);
+        MainWindow window(optionsFor(fixture));
+        window.show();
+        window.statisticsAction()->trigger();
+        auto *w = window.statisticsPage()->findChild<QWidget *>(name);
         QVERIFY(w);
         QCOMPARE(w->parentWidget()->objectName(), box);
         if (right) {
@@ -194,7 +194,7 @@ private slots:
             QFAIL("unexpected kind of control");
         }
         // Bold ones are the page's font made bold; the rest the plain font.
-        QFont expected = form.statisticsPage->font();
+        QFont expected = window.statisticsPage()->font();
         expected.setBold(bold);
         QCOMPARE(w->font(), expected);
     }
@@ -205,24 +205,24 @@ private slots:
     {
         LedgerFixture fixture;
         fixture.addIncome("123456.78", "2024-03-01", "工资", "");
-        MainWindow form(optionsFor(fixture));
-        form.show();
-        form.statisticsAction->trigger();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        MainWindow window(optionsFor(fixture));
+        window.show();
+        window.statisticsAction()->trigger();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         for (int width : {700, 1200}) {
-            form.resize(width, 600);
+            window.resize(width, 600);
             QCoreApplication::processEvents();
             for (const char *name : {"RzGroupBox6", "RzGroupBox7", "RzGroupBox5"}) {
-                const QWidget *box = form.findChild<QWidget *>(name);
+                const QWidget *box = window.findChild<QWidget *>(name);
                 QCOMPARE(box->geometry().left(), 0);
-                QCOMPARE(box->width(), form.statisticsPage->width());
+                QCOMPARE(box->width(), window.statisticsPage()->width());
                 QCOMPARE(box->height(), 150);
             }
         }
 
-        press(form, "Button3", "l");
-        QLabel *caption = label(form, "Label9");
-        QLabel *result = label(form, "l1");
+        press(window, "Button3", "l");
+        QLabel *caption = label(window, "Label9");
+        QLabel *result = label(window, "l1");
         QFont large = caption->font();
         large.setPixelSize(24);
         caption->setFont(large);
@@ -233,7 +233,7 @@ private slots:
         QCOMPARE(result->pos(), QPoint(294, 64));
 
         const QStringList chain{"ComboBox1", "ComboBox2", "Button1", "ComboBox3", "Button2"};
-        combo(form, "ComboBox1")->setFocus(Qt::TabFocusReason);
+        combo(window, "ComboBox1")->setFocus(Qt::TabFocusReason);
         for (int i = 1; i < chain.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QVERIFY(QApplication::focusWidget());
@@ -248,7 +248,7 @@ private slots:
         QTest::addColumn<QStringList>("expenses");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("year");  // typed into the box's year field, or left as is
-        QTest::addColumn<QString>("month"); // typed into ComboBox2, or left as is
+        QTest::addColumn<QString>("month"); // typed into the month field, or left as is
         QTest::addColumn<QStringList>("expected");
 
         const QStringList incomes{"1500@2024-03-01", "200.5@2024-03-31", "99@2024-02-29", "1000@2023-03-10"};
@@ -301,21 +301,21 @@ private slots:
             fixture.addIncome(e.section(u'@', 0, 0), e.section(u'@', 1), QStringLiteral("项"), QString());
         for (const QString &e : expenses)
             fixture.addExpense(e.section(u'@', 0, 0), e.section(u'@', 1), QStringLiteral("项"), QString());
-        MainWindow form(optionsFor(fixture));
-        form.show();
+        MainWindow window(optionsFor(fixture));
+        window.show();
         const char *results = button == "Button3" ? "l" : button == "Button1" ? "m" : "y";
-        QComboBox *yearField = combo(form, button == "Button2" ? "ComboBox3" : "ComboBox1");
+        QComboBox *yearField = combo(window, button == "Button2" ? "ComboBox3" : "ComboBox1");
         if (!year.isEmpty()) {
             type(yearField, year);
             QTest::keyClick(yearField, Qt::Key_Return);
         }
         if (!month.isEmpty())
-            type(combo(form, "ComboBox2"), month);
+            type(combo(window, "ComboBox2"), month);
 
-        QCOMPARE(shown(form, results), QStringList({"", "", ""}));
-        QCOMPARE(press(form, qPrintable(button), results), expected);
+        QCOMPARE(shown(window, results), QStringList({"", "", ""}));
+        QCOMPARE(press(window, qPrintable(button), results), expected);
         for (int row = 1; row <= 3; ++row) {
-            const QLabel *l = label(form, qPrintable(QStringLiteral("%1%2").arg(QLatin1String(results)).arg(row)));
+            const QLabel *l = label(window, qPrintable(QStringLiteral("%1%2").arg(QLatin1String(results)).arg(row)));
             QCOMPARE(l->size(), l->sizeHint());
         }
         // Typing a year (even with Return) leaves the list as it was.
@@ -323,7 +323,7 @@ private slots:
         // The other boxes are untouched.
         for (const char *other : {"l", "m", "y"})
             if (qstrcmp(other, results) != 0)
-                QCOMPARE(shown(form, other), QStringList({"", "", ""}));
+                QCOMPARE(shown(window, other), QStringList({"", "", ""}));
     }
 
     // Pressing again shows the same texts; entries added since count.
@@ -332,15 +332,15 @@ private slots:
         LedgerFixture fixture;
         fixture.addIncome("1500", "2024-03-01", "工资", "");
         fixture.addExpense("350", "2024-03-02", "房租", "");
-        MainWindow form(optionsFor(fixture));
-        form.show();
-        const QStringList first = press(form, "Button1", "m");
+        MainWindow window(optionsFor(fixture));
+        window.show();
+        const QStringList first = press(window, "Button1", "m");
         QCOMPARE(first, QStringList({"1500", "350", "1150"}));
-        QCOMPARE(press(form, "Button1", "m"), first);
+        QCOMPARE(press(window, "Button1", "m"), first);
         fixture.addExpense("0.1", "2024-03-03", "茶", "");
-        QCOMPARE(press(form, "Button1", "m"), QStringList({"1500", "350.1", "1149.9"}));
-        QCOMPARE(press(form, "Button3", "l"), QStringList({"1500", "350.1", "1149.9"}));
-        QCOMPARE(press(form, "Button3", "l"), QStringList({"1500", "350.1", "1149.9"}));
+        QCOMPARE(press(window, "Button1", "m"), QStringList({"1500", "350.1", "1149.9"}));
+        QCOMPARE(press(window, "Button3", "l"), QStringList({"1500", "350.1", "1149.9"}));
+        QCOMPARE(press(window, "Button3", "l"), QStringList({"1500", "350.1", "1149.9"}));
     }
 
     // A year or month text the ledger rejects: reported, and the press stops
@@ -362,26 +362,26 @@ private slots:
         LedgerFixture fixture;
         fixture.addIncome("1500", "2024-03-01", "工资", "");
         fixture.addExpense("350", "2024-03-02", "房租", "");
-        MainWindow form(optionsFor(fixture));
-        form.show();
+        MainWindow window(optionsFor(fixture));
+        window.show();
         const char *results = button == "Button1" ? "m" : "y";
-        const QStringList before = press(form, qPrintable(button), results);
+        const QStringList before = press(window, qPrintable(button), results);
         QCOMPARE(before, QStringList({"1500", "350", "1150"}));
         fixture.addIncome("1", "2024-03-03", "", ""); // a press that got through would show it
 
-        type(combo(form, qPrintable(field)), text);
-        QCOMPARE(combo(form, qPrintable(field))->currentText(), text);
-        QCOMPARE(press(form, qPrintable(button), results), before);
+        type(combo(window, qPrintable(field)), text);
+        QCOMPARE(combo(window, qPrintable(field))->currentText(), text);
+        QCOMPARE(press(window, qPrintable(button), results), before);
         const QStringList errors = m_errors.take();
         QCOMPARE(errors.size(), 1);
         if (!text.isEmpty())
             QVERIFY2(errors[0].contains(text), qPrintable(errors[0]));
-        QVERIFY(!form.statisticsList->isActive());
+        QVERIFY(!window.statisticsList()->isActive());
 
         // The next press with a good text works again.
-        type(combo(form, qPrintable(field)), field == "ComboBox2" ? "3" : "2024");
-        QCOMPARE(press(form, qPrintable(button), results), QStringList({"1501", "350", "1151"}));
-        QVERIFY(form.statisticsList->isActive());
+        type(combo(window, qPrintable(field)), field == "ComboBox2" ? "3" : "2024");
+        QCOMPARE(press(window, qPrintable(button), results), QStringList({"1501", "350", "1151"}));
+        QVERIFY(window.statisticsList()->isActive());
     }
 
     // Both statements of a box bind the same fields, so a text cannot pass
@@ -392,18 +392,18 @@ private slots:
         LedgerFixture fixture;
         fixture.addIncome("1500", "2024-03-01", "工资", "");
         fixture.addExpense("350", "2024-03-02", "房租", "");
-        MainWindow form(optionsFor(fixture));
-        form.show();
+        MainWindow window(optionsFor(fixture));
+        window.show();
         const QStringList before{"1500", "350", "1150"};
         for (const Box &box : Boxes)
-            QCOMPARE(press(form, box.button, box.results), before);
+            QCOMPARE(press(window, box.button, box.results), before);
 
         fixture.addIncome("500", "2024-03-04", "奖金", "");
         fixture.exec(QStringLiteral("alter table expen rename to expen_gone"));
         for (const Box &box : Boxes) {
-            QCOMPARE(press(form, box.button, box.results), QStringList({"2000", "350", "1150"}));
+            QCOMPARE(press(window, box.button, box.results), QStringList({"2000", "350", "1150"}));
             QCOMPARE(m_errors.take().size(), 1);
-            QVERIFY(!form.statisticsList->isActive());
+            QVERIFY(!window.statisticsList()->isActive());
         }
     }
 
@@ -413,10 +413,10 @@ private slots:
         LedgerFixture fixture;
         fixture.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i+1 from n where i<1000000) "
                                     "insert into gain(本次进帐,进帐时间) select '0.01','2024-03-01' from n"));
-        MainWindow form(optionsFor(fixture));
-        form.show();
-        QCOMPARE(press(form, "Button3", "l"), QStringList({"10000", "0", "10000"}));
-        QCOMPARE(press(form, "Button1", "m"), QStringList({"10000", "0", "10000"}));
+        MainWindow window(optionsFor(fixture));
+        window.show();
+        QCOMPARE(press(window, "Button3", "l"), QStringList({"10000", "0", "10000"}));
+        QCOMPARE(press(window, "Button1", "m"), QStringList({"10000", "0", "10000"}));
     }
 
 private:

@@ -56,18 +56,18 @@ private slots:
         fixture.addIncome(QStringLiteral("1"), QStringLiteral("2014-01-01"), QStringLiteral("其他"), QString());
         for (const QString &a : amounts)
             fixture.addIncome(a, QStringLiteral("2013-12-31"), QStringLiteral("工资"), QString());
-        MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MainWindow window(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         ErrorCatcher errors;
         // 显示 December 2013.
-        form.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("2013"));
-        form.findChild<QComboBox *>(QStringLiteral("ComboBox5"))->setCurrentText(QStringLiteral("12"));
-        QTest::mouseClick(form.findChild<QPushButton *>(QStringLiteral("Button5")), Qt::LeftButton);
+        window.findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("2013"));
+        window.findChild<QComboBox *>(QStringLiteral("ComboBox5"))->setCurrentText(QStringLiteral("12"));
+        QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("Button5")), Qt::LeftButton);
         QCoreApplication::processEvents();
         QCOMPARE(errors.take(), QStringList());
 
-        DbGrid *grid = form.incomePage->grid();
+        DbGrid *grid = window.incomePage()->grid();
         GridModel *model = grid->model();
         GridFooter *footer = grid->footer();
         QHeaderView *header = grid->header();

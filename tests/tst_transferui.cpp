@@ -82,19 +82,19 @@ private slots:
     void fileMenu()
     {
         LedgerFixture f;
-        MainWindow form(options(f));
-        QMenu *menu = form.findChild<QMenu *>(QStringLiteral("FileMenu"));
+        MainWindow window(options(f));
+        QMenu *menu = window.findChild<QMenu *>(QStringLiteral("FileMenu"));
         QVERIFY(menu);
-        QCOMPARE(form.menuBar()->actions().first()->menu(), menu);
+        QCOMPARE(window.menuBar()->actions().first()->menu(), menu);
         QCOMPARE(menu->title(), QStringLiteral("文件(&F)"));
-        QAction *import = form.findChild<QAction *>(QStringLiteral("ImportStatementAction"));
-        QAction *exportAction = form.findChild<QAction *>(QStringLiteral("ExportAction"));
+        QAction *import = window.findChild<QAction *>(QStringLiteral("ImportStatementAction"));
+        QAction *exportAction = window.findChild<QAction *>(QStringLiteral("ExportAction"));
         QCOMPARE(import->text(), QStringLiteral("导入账单…"));
         QCOMPARE(import->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
         QCOMPARE(exportAction->text(), QStringLiteral("导出…"));
         QCOMPARE(exportAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
         QVERIFY(menu->actions().contains(import) && menu->actions().contains(exportAction));
-        QVERIFY(form.acceptDrops());
+        QVERIFY(window.acceptDrops());
     }
 
     // The preview of a WeChat statement: what it shows, ticks changed by
@@ -103,8 +103,8 @@ private slots:
     {
         LedgerFixture f;
         f.addExpense("1", "2024-01-01", "旧的", "");
-        MainWindow form(options(f));
-        form.show();
+        MainWindow window(options(f));
+        window.show();
         bool ran = false;
         TransferActions::setDialogRunner([&](QDialog &d) {
             auto &dialog = static_cast<ImportPreviewDialog &>(d);
@@ -138,28 +138,28 @@ private slots:
             }();
             return dialog.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
-        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        window.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
         QVERIFY(ran);
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].startsWith(QStringLiteral("已导入 4 笔")), qPrintable(messages.join('\n')));
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
         QCOMPARE(f.value("SELECT group_concat(本次进帐, ' ') FROM gain").toString(), QStringLiteral("200 100"));
         // The lists were read again.
-        QCOMPARE(form.expenseList->recordCount(), 3);
-        QCOMPARE(form.incomeList->recordCount(), 2);
-        QCOMPARE(form.expensePage->grid()->footerText(), QStringLiteral("47.8"));
+        QCOMPARE(window.expenseList()->recordCount(), 3);
+        QCOMPARE(window.incomeList()->recordCount(), 2);
+        QCOMPARE(window.expensePage()->grid()->footerText(), QStringLiteral("47.8"));
     }
 
     // With the window's backups, a checked copy comes first.
     void backupBeforeImport()
     {
         LedgerFixture f;
-        MainWindow form(options(f));
-        new BackupService(&form, f.path());
+        MainWindow window(options(f));
+        new BackupService(window.parts(), f.path());
         TransferActions::setDialogRunner([](QDialog &d) {
             return static_cast<ImportPreviewDialog &>(d).importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
-        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        window.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
         const QStringList backups = QDir(f.dir() + QStringLiteral("/Ledgora 备份")).entryList({QStringLiteral("*导入前.mdb")});
         QCOMPARE(backups.size(), 1);
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
@@ -170,7 +170,7 @@ private slots:
     void importedMeanwhile()
     {
         LedgerFixture f;
-        MainWindow form(options(f));
+        MainWindow window(options(f));
         TransferActions::setDialogRunner([&](QDialog &d) {
             auto &dialog = static_cast<ImportPreviewDialog &>(d);
             [&] {
@@ -184,13 +184,13 @@ private slots:
             }();
             return dialog.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
-        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        window.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].startsWith(QStringLiteral("已导入 0 笔")), qPrintable(messages[0]));
         QVERIFY2(messages[0].contains(QStringLiteral("其中 4 笔是另一次导入在这次导入开始之后写入账本的")), qPrintable(messages[0]));
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
         QCOMPARE(f.value("SELECT count(*) FROM gain").toInt(), 1);
-        QCOMPARE(form.expenseList->recordCount(), 3);
+        QCOMPARE(window.expenseList()->recordCount(), 3);
     }
 
     // A ledger with another tool's trigger: the window asks, before anything
@@ -203,21 +203,21 @@ private slots:
         f.exec(QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON gain BEGIN DELETE FROM expen; END"));
         {
             BoxWatch watch(QStringLiteral("退出"));
-            MainWindow form(options(f));
-            form.show();
+            MainWindow window(options(f));
+            window.show();
             QTRY_COMPARE(watch.texts.size(), 1);
             QVERIFY2(watch.texts[0].contains(QStringLiteral("触发器 wipe（在表 gain 上）"))
                          && watch.texts[0].endsWith(QStringLiteral("要继续使用这个账本吗？")),
                      qPrintable(watch.texts[0]));
             QCOMPARE(watch.buttons[0], (QStringList{QStringLiteral("继续使用"), QStringLiteral("退出")}));
             QVERIFY(watch.plain[0]);
-            QTRY_VERIFY(!form.isVisible());
+            QTRY_VERIFY(!window.isVisible());
         }
         BoxWatch watch(QStringLiteral("继续使用"));
-        MainWindow form(options(f));
-        form.show();
+        MainWindow window(options(f));
+        window.show();
         QTRY_COMPARE(watch.texts.size(), 1);
-        QVERIFY(form.isVisible());
+        QVERIFY(window.isVisible());
         bool shown = false;
         TransferActions::setDialogRunner([&](QDialog &d) {
             auto &dialog = static_cast<ImportPreviewDialog &>(d);
@@ -225,21 +225,21 @@ private slots:
                     && dialog.foreignObjectsLabel()->text().contains(QStringLiteral("触发器 wipe（在表 gain 上）"));
             return dialog.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
-        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        window.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
         QVERIFY(shown);
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].startsWith(QStringLiteral("导入已撤回，账本没有任何改动")) && messages[0].contains(QStringLiteral("删除了 1 条消费记录")),
                  qPrintable(messages[0]));
         QCOMPARE(f.rows("SELECT 消费金额 FROM expen"), (QList<QVariantList>{{"9"}}));
-        QCOMPARE(form.expenseList->recordCount(), 1);
+        QCOMPARE(window.expenseList()->recordCount(), 1);
     }
 
     void cancelWritesNothing()
     {
         LedgerFixture f;
-        MainWindow form(options(f));
+        MainWindow window(options(f));
         TransferActions::setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
-        form.transferActions->importFile(fixture("alipay_gbk.csv"));
+        window.transferActions()->importFile(fixture("alipay_gbk.csv"));
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt() + f.value("SELECT count(*) FROM gain").toInt(), 0);
         QVERIFY(messages.isEmpty());
     }
@@ -251,8 +251,8 @@ private slots:
     void cancelReading()
     {
         LedgerFixture f;
-        MainWindow form(options(f));
-        form.show();
+        MainWindow window(options(f));
+        window.show();
         bool previewShown = false;
         TransferActions::setDialogRunner([&](QDialog &) {
             previewShown = true;
@@ -267,8 +267,8 @@ private slots:
         QString label, button;
         int maximum = -1;
         QTimer press;
-        connect(&press, &QTimer::timeout, &form, [&] {
-            auto *d = form.findChild<QProgressDialog *>(QStringLiteral("BackgroundProgressDialog"));
+        connect(&press, &QTimer::timeout, &window, [&] {
+            auto *d = window.findChild<QProgressDialog *>(QStringLiteral("BackgroundProgressDialog"));
             if (!d || !d->isVisible() || !held || !button.isEmpty())
                 return;
             label = d->labelText();
@@ -285,7 +285,7 @@ private slots:
             pressed.release();
         });
         press.start(20);
-        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        window.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
         press.stop();
         BackgroundProgress::setProbe({});
         QCOMPARE(button, QStringLiteral("取消"));
@@ -299,32 +299,32 @@ private slots:
     void pendingEntryFirst()
     {
         LedgerFixture f;
-        MainWindow form(options(f));
-        form.expenseList->insert();
-        form.expenseList->setFieldText(form.expenseList->fieldIndex(QStringLiteral("消费金额")), QStringLiteral("5"));
+        MainWindow window(options(f));
+        window.expenseList()->insert();
+        window.expenseList()->setFieldText(window.expenseList()->fieldIndex(QStringLiteral("消费金额")), QStringLiteral("5"));
         bool ran = false;
         TransferActions::setDialogRunner([&](QDialog &) {
             ran = true;
             return int(QDialog::Rejected);
         });
-        form.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        window.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
         QVERIFY(!ran);
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].contains(QStringLiteral("请先保存或取消")));
-        QVERIFY(form.expenseList->isEditing());
+        QVERIFY(window.expenseList()->isEditing());
     }
 
     void refusedFile()
     {
         LedgerFixture f;
-        MainWindow form(options(f));
+        MainWindow window(options(f));
         bool ran = false;
         TransferActions::setDialogRunner([&](QDialog &) {
             ran = true;
             return int(QDialog::Rejected);
         });
         TransferActions::setFileChoosers([](const QString &) { return fixture("alipay_no_amount.csv"); }, {});
-        form.transferActions->importAction()->trigger();
+        window.transferActions()->importAction()->trigger();
         QVERIFY(!ran);
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].contains(QStringLiteral("找不到这些列：“金额”")));
@@ -333,7 +333,7 @@ private slots:
     void encodingChosenByTheUser()
     {
         LedgerFixture f;
-        MainWindow form(options(f));
+        MainWindow window(options(f));
         TransferActions::setDialogRunner([&](QDialog &d) {
             auto &dialog = static_cast<ImportPreviewDialog &>(d);
             QComboBox *box = dialog.encodingBox();
@@ -352,14 +352,14 @@ private slots:
             }();
             return int(QDialog::Rejected);
         });
-        form.transferActions->importFile(fixture("alipay_gbk.csv"));
+        window.transferActions()->importFile(fixture("alipay_gbk.csv"));
     }
 
     // Another encoding that reads: the rows and the column choices follow it.
     void encodingThatReads()
     {
         LedgerFixture f;
-        MainWindow form(options(f));
+        MainWindow window(options(f));
         // Its UTF-8 bytes happen to be GB18030 as well (pairs of lead and trail bytes).
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("two.csv"));
@@ -384,14 +384,14 @@ private slots:
             }();
             return int(QDialog::Rejected);
         });
-        form.transferActions->importFile(path);
+        window.transferActions()->importFile(path);
     }
 
     // A generic CSV mapped by hand is read the same way next time.
     void mappingRemembered()
     {
         LedgerFixture f;
-        MainWindow form(options(f));
+        MainWindow window(options(f));
         int round = 0;
         bool shown = true;
         TransferActions::setDialogRunner([&](QDialog &d) -> int {
@@ -426,8 +426,8 @@ private slots:
             }();
             return int(QDialog::Rejected);
         });
-        form.transferActions->importFile(fixture("bank_utf16.csv"));
-        form.transferActions->importFile(fixture("bank_utf16.csv"));
+        window.transferActions()->importFile(fixture("bank_utf16.csv"));
+        window.transferActions()->importFile(fixture("bank_utf16.csv"));
         QVERIFY(shown);
         QCOMPARE(round, 2);
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 2);
@@ -437,7 +437,7 @@ private slots:
     void droppedFile()
     {
         LedgerFixture f;
-        MainWindow form(options(f));
+        MainWindow window(options(f));
         QString title;
         TransferActions::setDialogRunner([&](QDialog &d) {
             title = d.windowTitle();
@@ -446,14 +446,14 @@ private slots:
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(fixture("wechat_gb18030.csv"))});
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&form, &enter);
+        QCoreApplication::sendEvent(&window, &enter);
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&form, &drop);
+        QCoreApplication::sendEvent(&window, &drop);
         QTRY_COMPARE(title, QStringLiteral("导入账单 - wechat_gb18030.csv"));
         // Dropped on a field that takes dropped text: imported, not typed in.
         title.clear();
-        QLineEdit *year = form.incomePage->yearField();
+        QLineEdit *year = window.incomePage()->yearField();
         const QString before = year->text();
         QDragEnterEvent onField(QPoint(2, 2), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(year, &onField);
@@ -467,7 +467,7 @@ private slots:
         text.setText(QStringLiteral("hello"));
         QDragEnterEvent other(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
         other.setAccepted(false);
-        QCoreApplication::sendEvent(&form, &other);
+        QCoreApplication::sendEvent(&window, &other);
         QVERIFY(!other.isAccepted());
     }
 
@@ -478,8 +478,8 @@ private slots:
         f.addExpense("0.1", "2024-03-06", "文具", "");
         f.addExpense("99", "2024-04-01", "四月", "");
         f.addIncome("8500", "2024-03-01", "工资", "三月");
-        MainWindow form(options(f));
-        form.show();
+        MainWindow window(options(f));
+        window.show();
         QTemporaryDir dir;
         QString suggested;
         TransferActions::setFileChoosers({}, [&](const QString &s) {
@@ -495,13 +495,13 @@ private slots:
             dialog.setKinds(Exporter::Kinds::Both);
             return int(QDialog::Accepted);
         });
-        form.transferActions->exportAction()->trigger();
+        window.transferActions()->exportAction()->trigger();
         QCOMPARE(suggested, QStringLiteral("收支明细 2024年3月.xlsx"));
         QCOMPARE(messages.takeFirst(), QStringLiteral("已导出 3 条记录到“%1”。").arg(QDir::toNativeSeparators(dir.filePath(suggested))));
 
         // What the expense page shows: the list filtered by its header to 文具, as CSV.
-        form.pages->setCurrentWidget(form.expensePage);
-        GridModel *model = form.expensePage->grid()->model();
+        window.pages()->setCurrentWidget(window.expensePage());
+        GridModel *model = window.expensePage()->grid()->model();
         model->setFilter(1, GridModel::FilterValue{false, QStringLiteral("文具")});
         TransferActions::setDialogRunner([](QDialog &d) {
             auto &dialog = static_cast<ExportDialog &>(d);
@@ -509,7 +509,7 @@ private slots:
             dialog.setFormat(Exporter::Format::Csv);
             return int(QDialog::Accepted);
         });
-        form.transferActions->exportAction()->trigger();
+        window.transferActions()->exportAction()->trigger();
         QCOMPARE(suggested, QStringLiteral("消费明细 当前列表.csv"));
         QFile csv(dir.filePath(suggested));
         QVERIFY(csv.open(QIODevice::ReadOnly));
@@ -518,7 +518,7 @@ private slots:
 
         // Never over the open ledger.
         TransferActions::setFileChoosers({}, [&](const QString &) { return f.path(); });
-        form.transferActions->exportAction()->trigger();
+        window.transferActions()->exportAction()->trigger();
         QVERIFY(messages.takeLast().contains(QStringLiteral("是正在使用的账本")));
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
 
@@ -530,7 +530,7 @@ private slots:
             return dialog.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
         messages.clear();
-        second.transferActions->importFile(dir.filePath(QStringLiteral("收支明细 2024年3月.xlsx")));
+        second.transferActions()->importFile(dir.filePath(QStringLiteral("收支明细 2024年3月.xlsx")));
         QCOMPARE(messages.value(0).section('\n', 0, 0),
                  QStringLiteral("已导入 3 笔：收入 1 笔，共 8500.00 元；消费 2 笔，共 28.26 元。"));
         QCOMPARE(other.rows("SELECT 消费金额, 消费日期, 消费者, 备注 FROM expen ORDER BY id"),
@@ -554,8 +554,8 @@ private slots:
             file.write(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
         }
         LedgerFixture f;
-        MainWindow form(options(f));
-        form.show();
+        MainWindow window(options(f));
+        window.show();
         QStringList notes;
         TransferActions::setDialogRunner([&](QDialog &d) {
             auto &dialog = static_cast<ImportPreviewDialog &>(d);
@@ -571,8 +571,8 @@ private slots:
             }
             return int(QDialog::Rejected);
         });
-        form.transferActions->importFile(path);
-        form.transferActions->importFile(fixture("kinds_utf8.csv"));
+        window.transferActions()->importFile(path);
+        window.transferActions()->importFile(fixture("kinds_utf8.csv"));
         QCOMPARE(notes, (QStringList{QStringLiteral("有 1 行的文字里有控制字符（如 NUL），已经去掉。"
                                                     "有 1 行的项目、备注或订单号超过 10000 个字符，不能导入。"),
                                      QStringLiteral("(hidden)")}));
@@ -587,8 +587,8 @@ private slots:
             QSKIP("LEDGORA_TRANSFER_SCREENSHOTS not set");
         QDir().mkpath(folder);
         LedgerFixture f;
-        MainWindow form(options(f));
-        form.show();
+        MainWindow window(options(f));
+        window.show();
         for (const char *name : {"alipay_gbk.csv", "bank_utf16.csv"}) {
             TransferActions::setDialogRunner([&](QDialog &d) {
                 d.show();
@@ -596,20 +596,20 @@ private slots:
                 d.grab().save(folder + QStringLiteral("/preview-%1.png").arg(QFileInfo(QLatin1String(name)).baseName()));
                 return int(QDialog::Rejected);
             });
-            form.transferActions->importFile(fixture(name));
+            window.transferActions()->importFile(fixture(name));
         }
-        form.resize(900, 500);
-        QMenu *menu = form.fileMenu;
-        menu->popup(form.mapToGlobal(form.menuBar()->actionGeometry(menu->menuAction()).bottomLeft()));
+        window.resize(900, 500);
+        QMenu *menu = window.fileMenu();
+        menu->popup(window.mapToGlobal(window.menuBar()->actionGeometry(menu->menuAction()).bottomLeft()));
         QTest::qWait(300);
-        QPixmap shot = form.grab();
+        QPixmap shot = window.grab();
         {
             QPainter p(&shot);
-            p.drawPixmap(form.mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab());
+            p.drawPixmap(window.mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab());
         }
         shot.save(folder + QStringLiteral("/file-menu.png"));
         menu->close();
-        ExportDialog dialog(QDate(2024, 3, 5), Exporter::Kinds::Expense, &form);
+        ExportDialog dialog(QDate(2024, 3, 5), Exporter::Kinds::Expense, &window);
         dialog.show();
         QTest::qWait(300);
         dialog.grab().save(folder + QStringLiteral("/export.png"));
@@ -627,7 +627,7 @@ private slots:
             d.grab().save(folder + QStringLiteral("/preview-foreign.png"));
             return int(QDialog::Rejected);
         });
-        other.transferActions->importFile(fixture("wechat_utf8_bom.csv"));
+        other.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
     }
 };
 

@@ -22,15 +22,15 @@ namespace {
 // How the odd value is written: as text, blob, real or integer.
 enum class As { Text, Blob, Real, Integer };
 
-QString label(MainWindow &form, const QString &name)
+QString label(MainWindow &window, const QString &name)
 {
-    const QLabel *l = form.findChild<QLabel *>(name);
+    const QLabel *l = window.findChild<QLabel *>(name);
     return l && !l->isHidden() ? l->text() : QString();
 }
 
-void press(MainWindow &form, const char *button)
+void press(MainWindow &window, const char *button)
 {
-    QTest::mouseClick(form.findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
 }
 
 int columnOf(GridModel *model, const QString &header)
@@ -91,37 +91,37 @@ private slots:
                                         "进帐时间 text, 进帐人 text, 备注 text)"));
         fixture.addIncome(QStringLiteral("100"), QStringLiteral("2024-03-01"), QStringLiteral("工资"), QString());
         addOdd(fixture, true, As(as), value);
-        MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MainWindow window(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         ErrorCatcher errors;
 
         const QString note = QStringLiteral("（不含 1 条金额无法识别的记录，已在“收入进帐”页的列表中标红）");
-        press(form, "Button3");
-        QCOMPARE(label(form, "l1"), QStringLiteral("100"));
-        QCOMPARE(label(form, "l1Note"), note);
-        QCOMPARE(label(form, "l2Note"), QString());
-        QCOMPARE(label(form, "l3"), QStringLiteral("100"));
-        QVERIFY(!label(form, "l3Note").isEmpty());
-        press(form, "Button1"); // March 2024
-        QCOMPARE(label(form, "m1"), QStringLiteral("100"));
-        QCOMPARE(label(form, "m1Note"), note);
-        press(form, "Button2"); // 2024
-        QCOMPARE(label(form, "y1"), QStringLiteral("100"));
-        QCOMPARE(label(form, "y1Note"), note);
+        press(window, "Button3");
+        QCOMPARE(label(window, "l1"), QStringLiteral("100"));
+        QCOMPARE(label(window, "l1Note"), note);
+        QCOMPARE(label(window, "l2Note"), QString());
+        QCOMPARE(label(window, "l3"), QStringLiteral("100"));
+        QVERIFY(!label(window, "l3Note").isEmpty());
+        press(window, "Button1"); // March 2024
+        QCOMPARE(label(window, "m1"), QStringLiteral("100"));
+        QCOMPARE(label(window, "m1Note"), note);
+        press(window, "Button2"); // 2024
+        QCOMPARE(label(window, "y1"), QStringLiteral("100"));
+        QCOMPARE(label(window, "y1Note"), note);
         QCOMPARE(errors.take(), QStringList());
         // To look at the page and the grid: LEDGORA_UNREADABLE_SCREENSHOTS=folder.
         const QString folder = qEnvironmentVariable("LEDGORA_UNREADABLE_SCREENSHOTS");
         if (!folder.isEmpty()) {
-            form.showStatisticsPage();
-            form.grab().save(folder + QStringLiteral("/statistics.png"));
-            form.showIncomePage();
+            window.showStatisticsPage();
+            window.grab().save(folder + QStringLiteral("/statistics.png"));
+            window.showIncomePage();
             QCoreApplication::processEvents();
-            form.grab().save(folder + QStringLiteral("/income.png"));
+            window.grab().save(folder + QStringLiteral("/income.png"));
         }
 
         // The grid: the odd cell in red, the footer's note, the filter that finds it.
-        DbGrid *grid = form.incomePage->grid();
+        DbGrid *grid = window.incomePage()->grid();
         GridModel *model = grid->model();
         const int amount = columnOf(model, QStringLiteral("本次进帐"));
         QCOMPARE(model->rowCount(), 2);
@@ -144,7 +144,7 @@ private slots:
 
         // The note follows the rows: the readable one deleted, the odd one
         // (now the first) corrected.
-        Dataset *gain = form.incomeList;
+        Dataset *gain = window.incomeList();
         gain->setCurrentRow(0);
         gain->remove();
         QTRY_COMPARE(model->rowCount(), 1);
@@ -180,27 +180,27 @@ private slots:
         LedgerFixture fixture;
         fixture.addIncome(QStringLiteral("100"), QStringLiteral("2024-03-01"), QStringLiteral("工资"), QString());
         addOdd(fixture, false, As(as), value);
-        MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        MainWindow window(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         ErrorCatcher errors;
         const bool blank = value.trimmed().isEmpty();
         const QString note = readable ? QString() : QStringLiteral("（不含 1 条日期无法识别的记录，已在“收入进帐”页的列表中标红）");
         const QString inMonth = readable && !blank ? QStringLiteral("150") : QStringLiteral("100");
 
-        press(form, "Button3");
-        QCOMPARE(label(form, "l1"), QStringLiteral("150"));
-        QCOMPARE(label(form, "l1Note"), QString());
-        press(form, "Button1");
-        QCOMPARE(label(form, "m1"), inMonth);
-        QCOMPARE(label(form, "m1Note"), note);
-        QCOMPARE(label(form, "m3Note").isEmpty(), readable);
-        press(form, "Button2");
-        QCOMPARE(label(form, "y1"), inMonth);
-        QCOMPARE(label(form, "y1Note"), note);
+        press(window, "Button3");
+        QCOMPARE(label(window, "l1"), QStringLiteral("150"));
+        QCOMPARE(label(window, "l1Note"), QString());
+        press(window, "Button1");
+        QCOMPARE(label(window, "m1"), inMonth);
+        QCOMPARE(label(window, "m1Note"), note);
+        QCOMPARE(label(window, "m3Note").isEmpty(), readable);
+        press(window, "Button2");
+        QCOMPARE(label(window, "y1"), inMonth);
+        QCOMPARE(label(window, "y1Note"), note);
         QCOMPARE(errors.take(), QStringList());
 
-        GridModel *model = form.incomePage->grid()->model();
+        GridModel *model = window.incomePage()->grid()->model();
         const int date = columnOf(model, QStringLiteral("进帐时间"));
         QCOMPARE(model->rowCount(), 2);
         QCOMPARE(model->index(1, date).data(Qt::ForegroundRole).isValid(), !readable);

@@ -39,7 +39,7 @@ protected:
     }
 };
 
-// The window's two grids (cxGrid1, cxGrid2), watched from before the window
+// The window's two grids, income and expense, watched from before the window
 // is shown. wait() makes each list's page current in turn, as a user's
 // first look at the hidden one would, and returns once both grids have
 // painted rows.

@@ -3,11 +3,7 @@
 #include "backgroundstep.h"
 #include "backupprompt.h"
 #include "restorewindow.h"
-#include "store/dataset/dataset.h"
-#include "store/sqlite/ledgerconnection.h"
-#include "store/sqlite/statements.h"
 #include "ui/common/errorreport.h"
-#include "ui/common/filemenu.h"
 #include "ui/pages/ledgerpage.h"
 
 #include <QAction>
@@ -44,19 +40,20 @@ QString describeBackup(const BackupInfo &b)
         .arg(b.summary.expenseSum);
 }
 
-BackupService::BackupService(QMainWindow *window, const QString &ledgerPath)
-    : BackupService(window, ledgerPath, Options())
+BackupService::BackupService(const LedgerParts &parts, const QString &ledgerPath)
+    : BackupService(parts, ledgerPath, Options())
 {
 }
 
-BackupService::BackupService(QMainWindow *window, const QString &ledgerPath, const Options &options)
-    : QObject(window), m_window(window), m_backups(ledgerPath, options.clock), m_options(options)
+BackupService::BackupService(const LedgerParts &parts, const QString &ledgerPath, const Options &options)
+    : QObject(parts.window), m_parts(parts), m_window(parts.window), m_backups(ledgerPath, options.clock),
+      m_options(options)
 {
     setObjectName(QStringLiteral("BackupService"));
     // One step at a time: a restore never meets a backup half made.
     m_pool.setMaxThreadCount(1);
 
-    QMenu *menu = fileMenu(window);
+    QMenu *menu = parts.fileMenu;
     m_backupAction = menu->addAction(QStringLiteral("备份…"));
     m_backupAction->setObjectName(QStringLiteral("BackupAction"));
     m_backupAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
@@ -224,53 +221,25 @@ void BackupService::showRestoreWindow()
     window.exec();
 }
 
-namespace {
-template <typename T>
-T *part(QObject *window, const char *name)
-{
-    return window->findChild<T *>(QLatin1String(name));
-}
-} // namespace
-
 bool BackupService::closeLedger()
 {
-    for (const char *name : {"TabSheet2", "TabSheet1"}) {
-        LedgerPage *page = part<LedgerPage>(m_window, name);
+    for (LedgerPage *page : {m_parts.incomePage, m_parts.expensePage}) {
         if (page && page->hasPendingEntry()) {
-            if (auto *pages = part<QTabWidget>(m_window, "RzPageControl1"))
-                pages->setCurrentWidget(page);
+            if (m_parts.pages)
+                m_parts.pages->setCurrentWidget(page);
             BackupPrompt::tell(m_window, QStringLiteral("“%1”页上有一条记录正在添加或修改。请先保存或取消它，再恢复备份。")
                                              .arg(page->design().pageTitle));
             return false;
         }
     }
-    for (const char *name : {"ADOQuery1", "ADOQuery2", "ADOQuery3"})
-        if (Dataset *list = part<Dataset>(m_window, name))
-            list->close();
-    if (auto *connection = part<LedgerConnection>(m_window, "ADOConnection1"))
-        connection->close();
+    LedgerReopen::close(m_parts);
     return true;
 }
 
 void BackupService::reopenLedger()
 {
-    ErrorReport::guard([this] {
-        if (auto *connection = part<LedgerConnection>(m_window, "ADOConnection1")) {
-            connection->open();
-            // Every view that follows the ledger reads it anew.
-            connection->announceChange({QStringLiteral("gain"), QStringLiteral("expen")});
-        }
-        // Each list with its own statement again, so that a month shown stays.
-        const std::pair<const char *, Statement> lists[] = {{"ADOQuery1", Statement::AllIncome},
-                                                            {"ADOQuery2", Statement::AllExpense}};
-        for (const auto &[name, all] : lists)
-            if (Dataset *list = part<Dataset>(m_window, name)) {
-                if (list->sql().isEmpty())
-                    list->run(all);
-                else
-                    list->open();
-            }
-    });
+    if (m_parts.connection)
+        ErrorReport::guard([this] { LedgerReopen::open(m_parts, LedgerReopen::Lists::Shown); });
 }
 
 bool BackupService::restore(const BackupInfo &backup, bool damaged)

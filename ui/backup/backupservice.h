@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/backup/backups.h"
+#include "ui/common/ledgerparts.h"
 
 #include <QObject>
 #include <QThreadPool>
@@ -37,13 +38,12 @@ public:
         int dailyCheckMilliseconds = 3600000; // how often the daily backup is looked at
     };
 
-    // Adds 备份… and 恢复备份… to the window's menu 文件. `ledgerPath` is the
-    // window's ledger file. The window's connection, lists and pages are
-    // found by their names (ADOConnection1, ADOQuery1 to ADOQuery3,
-    // TabSheet2, TabSheet1, RzPageControl1) when a restore closes and
-    // reopens them.
-    BackupService(QMainWindow *window, const QString &ledgerPath, const Options &options);
-    BackupService(QMainWindow *window, const QString &ledgerPath);
+    // Adds 备份… and 恢复备份… to the parts' menu 文件 and lives as a child
+    // of the parts' window. `ledgerPath` is the window's ledger file. A
+    // restore closes and reopens the parts' connection and lists, and asks
+    // first about an entry being typed on either ledger page.
+    BackupService(const LedgerParts &parts, const QString &ledgerPath, const Options &options);
+    BackupService(const LedgerParts &parts, const QString &ledgerPath);
     // Waits for a step still running.
     ~BackupService() override;
 
@@ -123,6 +123,7 @@ private:
     bool closeLedger();
     void reopenLedger();
 
+    LedgerParts m_parts;
     QMainWindow *m_window;
     Backups m_backups;
     Options m_options;

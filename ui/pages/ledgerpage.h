@@ -23,15 +23,17 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
-// What differs between the income page and the expense page.
+// What differs between the income page and the expense page. The controls'
+// objectNames, page by page, are listed in the one table of names in
+// mainwindow.h.
 struct LedgerPageDesign {
-    QString pageName;              // objectName: TabSheet2 / TabSheet1
+    QString pageName;              // the page's objectName
     QString pageTitle;             // 收入进帐 / 消费记账, for questions about the page
-    QString entryBoxName;          // RzGroupBox1 / RzGroupBox3
+    QString entryBoxName;          // the entry box
     QString entryBoxCaption;       // 录入进帐项目 / 录入消费项目
-    QString listBoxName;           // RzGroupBox2 / RzGroupBox4
+    QString listBoxName;           // the box around the list
     QString listBoxCaption;        // 收入明细表 / 消费明细表
-    QString splitterName;          // Splitter1 / Splitter2
+    QString splitterName;          // between the two boxes
 
     // The table's columns.
     QString amountField;           // 本次进帐 / 消费金额
@@ -40,27 +42,27 @@ struct LedgerPageDesign {
     QString remarkField;           // 备注
 
     // The editors; the amount stands above the date on both pages.
-    QString amountEditName;        // cxDBCalcEdit1 / cxDBCalcEdit2
-    QString dateEditName;          // cxDBDateEdit1 / cxDBDateEdit2
-    QString itemEditName;          // cxDBTextEdit1 / cxDBTextEdit2
-    QString remarkEditName;        // cxDBMemo1 / cxDBMemo2
+    QString amountEditName;        // the amount, with its calculator
+    QString dateEditName;          // the date, with its calendar
+    QString itemEditName;          // the item
+    QString remarkEditName;        // the remark
     QString dateLabelText;         // 进帐时间: / 消费时间:
     QString itemLabelText;         // 进帐项: / 消费项：
     QPoint notePos;                // the note that points at the navigator
 
-    QString navigatorName;         // cxDBNavigator1 / cxDBNavigator2
+    QString navigatorName;         // the navigator's buttons
     QSize navigatorSize;
 
-    QString gridName;              // cxGrid1 / cxGrid2
-    QString gridViewName;          // cxGrid1DBTableView1 / cxGridDBTableView1
+    QString gridName;              // the list of entries
+    QString gridViewName;          // the list's table view
     QString itemHeader;            // 进帐项 / 消费项
     int itemWidth = -1;            // 128 / 129
 
-    QString filterButtonName;      // Button5 / Button4
+    QString filterButtonName;      // the month filter's "显示"
     QSize filterButtonSize;
-    QString yearFieldName;         // Edit1 / Edit3
+    QString yearFieldName;         // the month filter's year
     QPoint yearFieldPos;
-    QString monthFieldName;        // ComboBox5 / ComboBox4
+    QString monthFieldName;        // the month filter's month
     QPoint yearLabelPos;           // "年" after the year field
     Statement filterStatement;     // IncomeOfMonth / ExpenseOfMonth
 

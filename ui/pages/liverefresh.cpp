@@ -5,6 +5,7 @@
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerhistory.h"
 #include "ui/common/errorreport.h"
+#include "ui/common/ledgerparts.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -14,10 +15,14 @@
 #include <algorithm>
 #include <optional>
 
-LiveRefresh::LiveRefresh(LedgerConnection *connection, const QList<QPair<QString, Dataset *>> &lists,
-                         StatisticsPage *statistics, QObject *parent)
-    : QObject(parent), m_lists(lists), m_statistics(statistics)
+LiveRefresh::LiveRefresh(const LedgerParts &parts, QObject *parent)
+    : QObject(parent), m_statistics(parts.statisticsPage)
 {
+    LedgerConnection *connection = parts.connection;
+    if (parts.incomeList)
+        m_lists.append({QStringLiteral("gain"), parts.incomeList});
+    if (parts.expenseList)
+        m_lists.append({QStringLiteral("expen"), parts.expenseList});
     connect(connection->history(), &LedgerHistory::applied, this, &LiveRefresh::onApplied);
     connect(connection, &LedgerConnection::rewritten, this, &LiveRefresh::onRewritten);
     // Another computer's change to a shared ledger: which rows it touched is
@@ -47,20 +52,17 @@ LiveRefresh::LiveRefresh(LedgerConnection *connection, const QList<QPair<QString
 
     if (!m_statistics)
         return;
-    m_boxes = {{"Button3", {}, {}, false},
-               {"Button1", {"ComboBox1", "ComboBox2"}, {}, false},
-               {"Button2", {"ComboBox3"}, {}, false}};
+    StatisticsPage *page = m_statistics;
+    m_boxes = {{page->overallButton(), {}, &StatisticsPage::overallTotals, {}, false},
+               {page->monthButton(), {page->monthYearField(), page->monthField()}, &StatisticsPage::monthTotals, {}, false},
+               {page->yearButton(), {page->yearField()}, &StatisticsPage::yearTotals, {}, false}};
     for (int b = 0; b < m_boxes.size(); ++b) {
-        auto *button = m_statistics->findChild<QPushButton *>(QLatin1String(m_boxes[b].button));
-        if (!button)
-            continue;
         // Connected after the page's own handler: the texts are those the press used.
-        connect(button, &QPushButton::clicked, this, [this, b] {
+        connect(m_boxes[b].button, &QPushButton::clicked, this, [this, b] {
             Box &box = m_boxes[b];
             box.lastTexts.clear();
-            for (const char *name : box.fields)
-                if (auto *field = m_statistics->findChild<QComboBox *>(QLatin1String(name)))
-                    box.lastTexts << field->currentText();
+            for (const QComboBox *field : box.fields)
+                box.lastTexts << field->currentText();
             box.pressed = true;
         });
     }
@@ -154,28 +156,18 @@ void LiveRefresh::refreshStatistics()
             continue;
         // Run with the texts of the last press; what the user has typed
         // into the fields since stays there.
-        QList<QComboBox *> fields;
         QStringList typed;
-        for (const char *name : box.fields) {
-            auto *field = m_statistics->findChild<QComboBox *>(QLatin1String(name));
-            fields << field;
-            typed << (field ? field->currentText() : QString());
-        }
+        for (const QComboBox *field : box.fields)
+            typed << field->currentText();
         auto setTexts = [&](const QStringList &texts) {
-            for (int i = 0; i < fields.size(); ++i)
-                if (fields[i]) {
-                    const QSignalBlocker blocker(fields[i]);
-                    fields[i]->setCurrentText(texts.value(i));
-                }
+            for (int i = 0; i < box.fields.size(); ++i) {
+                const QSignalBlocker blocker(box.fields[i]);
+                box.fields[i]->setCurrentText(texts.value(i));
+            }
         };
         setTexts(box.lastTexts);
         try {
-            if (qstrcmp(box.button, "Button3") == 0)
-                m_statistics->overallTotals();
-            else if (qstrcmp(box.button, "Button1") == 0)
-                m_statistics->monthTotals();
-            else
-                m_statistics->yearTotals();
+            (m_statistics->*box.totals)();
         } catch (const LedgerError &) {
             // Texts the last press could not use either; its report was shown then.
         }

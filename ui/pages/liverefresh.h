@@ -8,8 +8,11 @@
 #include <QString>
 #include <QStringList>
 
+struct LedgerParts;
 class Dataset;
 class LedgerConnection;
+class QComboBox;
+class QPushButton;
 class StatisticsPage;
 
 // Keeps what the window shows in step with the file after every change this
@@ -31,18 +34,21 @@ class StatisticsPage;
 class LiveRefresh : public QObject {
     Q_OBJECT
 public:
-    // `lists` pairs each list dataset with the table it lists ("gain", "expen").
-    LiveRefresh(LedgerConnection *connection, const QList<QPair<QString, Dataset *>> &lists,
-                StatisticsPage *statistics, QObject *parent = nullptr);
+    // Follows the parts' connection for the income list (table gain), the
+    // expense list (table expen) and the statistics page, each when given.
+    explicit LiveRefresh(const LedgerParts &parts, QObject *parent = nullptr);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // A box of totals on the statistics page: its button, the year and
+    // month fields the press reads, and the sums it runs.
     struct Box {
-        const char *button;              // Button3, Button1, Button2
-        QList<const char *> fields;      // the year and month fields it reads
-        QStringList lastTexts;           // their texts at the last press
+        QPushButton *button;
+        QList<QComboBox *> fields;
+        void (StatisticsPage::*totals)();
+        QStringList lastTexts; // the fields' texts at the last press
         bool pressed = false;
     };
 

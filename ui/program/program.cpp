@@ -115,7 +115,7 @@ int runProgram(const MainWindow::Options &given, const StartOptions &start)
         QObject::connect(instance.get(), &SingleInstance::activationRequested, window.get(),
                          [window = window.get()] { bringToFront(window); });
 
-    auto *backups = new BackupService(window.get(), options.databaseName);
+    auto *backups = new BackupService(window->parts(), options.databaseName);
     if (WindowMemory::restore(window.get(), settings))
         window->show();
     else

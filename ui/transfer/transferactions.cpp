@@ -15,6 +15,7 @@
 #include "ui/common/filedialogs.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -59,22 +60,22 @@ QString localFile(const QMimeData *mime)
 
 } // namespace
 
-TransferActions::TransferActions(QWidget *window, QMenu *fileMenu, const Parts &parts)
-    : QObject(window), m_window(window), m_parts(parts)
+TransferActions::TransferActions(const LedgerParts &parts)
+    : QObject(parts.window), m_window(parts.window), m_parts(parts)
 {
     setObjectName(QStringLiteral("TransferActions"));
-    m_import = fileMenu->addAction(QStringLiteral("导入账单…"));
+    m_import = parts.fileMenu->addAction(QStringLiteral("导入账单…"));
     m_import->setObjectName(QStringLiteral("ImportStatementAction"));
     m_import->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
     m_import->setStatusTip(QStringLiteral("导入支付宝、微信支付账单或其他 CSV、Excel 文件"));
-    m_export = fileMenu->addAction(QStringLiteral("导出…"));
+    m_export = parts.fileMenu->addAction(QStringLiteral("导出…"));
     m_export->setObjectName(QStringLiteral("ExportAction"));
     m_export->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(m_import, &QAction::triggered, this, &TransferActions::chooseAndImport);
     connect(m_export, &QAction::triggered, this, &TransferActions::exportEntries);
     // Watched for the whole application, so that a file dropped on a field
     // that takes dropped text is imported rather than typed in.
-    window->setAcceptDrops(true);
+    m_window->setAcceptDrops(true);
     qApp->installEventFilter(this);
 }
 

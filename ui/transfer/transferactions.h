@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/transfer/exporter.h"
+#include "ui/common/ledgerparts.h"
 
 #include <QObject>
 #include <QString>
@@ -8,12 +9,8 @@
 #include <functional>
 #include <vector>
 
-class LedgerConnection;
-class LedgerPage;
 class QAction;
 class QDialog;
-class QMenu;
-class QTabWidget;
 class QWidget;
 
 // The main window's import and export: the items 导入账单… (Ctrl+I) and
@@ -23,16 +20,10 @@ class QWidget;
 class TransferActions : public QObject {
     Q_OBJECT
 public:
-    // What of the main window import and export work with.
-    struct Parts {
-        LedgerConnection *connection = nullptr;
-        LedgerPage *incomePage = nullptr;
-        LedgerPage *expensePage = nullptr;
-        QTabWidget *pages = nullptr; // tells which page the user is on
-    };
-
-    // Adds the two items to `fileMenu`; `window` takes the drops.
-    TransferActions(QWidget *window, QMenu *fileMenu, const Parts &parts);
+    // Adds the two items to the parts' 文件 menu; the parts' window takes
+    // the drops. Works with the connection, the two ledger pages and the
+    // page control (which page the user is on).
+    explicit TransferActions(const LedgerParts &parts);
 
     QAction *importAction() const { return m_import; }
     QAction *exportAction() const { return m_export; }
@@ -59,7 +50,7 @@ private:
     void chooseAndImport();
 
     QWidget *m_window;
-    Parts m_parts;
+    LedgerParts m_parts;
     QAction *m_import;
     QAction *m_export;
 };

@@ -1,6 +1,7 @@
 #include "ledgerfileactions.h"
 
 #include "store/sqlite/ledgerconnection.h"
+#include "ui/common/ledgerparts.h"
 #include "ui/common/errorreport.h"
 #include "ui/common/filedialogs.h"
 
@@ -37,24 +38,24 @@ QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
 void LedgerFileActions::setChooser(Chooser c) { chooser() = std::move(c); }
 void LedgerFileActions::setLauncher(Launcher l) { launcher() = std::move(l); }
 
-LedgerFileActions::LedgerFileActions(QMainWindow *window, QMenu *fileMenu, const LedgerConnection *connection)
-    : QObject(window), m_window(window), m_connection(connection)
+LedgerFileActions::LedgerFileActions(const LedgerParts &parts)
+    : QObject(parts.window), m_window(parts.window), m_connection(parts.connection)
 {
-    m_open = fileMenu->addAction(QStringLiteral("打开账本(&O)…"));
+    m_open = parts.fileMenu->addAction(QStringLiteral("打开账本(&O)…"));
     m_open->setObjectName(QStringLiteral("OpenLedgerAction"));
     m_open->setShortcut(QKeySequence::Open);
-    m_show = fileMenu->addAction(QStringLiteral("在文件管理器中显示账本(&S)"));
+    m_show = parts.fileMenu->addAction(QStringLiteral("在文件管理器中显示账本(&S)"));
     m_show->setObjectName(QStringLiteral("ShowLedgerAction"));
     connect(m_open, &QAction::triggered, this, &LedgerFileActions::openAnother);
     connect(m_show, &QAction::triggered, this, &LedgerFileActions::showInFileManager);
 
-    const QString path = shown(connection->filePath());
-    m_pathLabel = new QLabel(QStringLiteral("账本：") + path, window);
+    const QString path = shown(m_connection->filePath());
+    m_pathLabel = new QLabel(QStringLiteral("账本：") + path, m_window);
     m_pathLabel->setObjectName(QStringLiteral("LedgerPathLabel"));
     m_pathLabel->setTextFormat(Qt::PlainText);
     m_pathLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_pathLabel->setToolTip(path);
-    window->statusBar()->addWidget(m_pathLabel, 1);
+    m_window->statusBar()->addWidget(m_pathLabel, 1);
 }
 
 void LedgerFileActions::openAnother()

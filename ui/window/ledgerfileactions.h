@@ -6,11 +6,11 @@
 
 #include <functional>
 
+struct LedgerParts;
 class LedgerConnection;
 class QAction;
 class QLabel;
 class QMainWindow;
-class QMenu;
 
 // The main window's knowledge of its ledger file: the status bar names the
 // open file, and two items of the 文件 menu open another ledger (in a program
@@ -19,9 +19,9 @@ class QMenu;
 class LedgerFileActions : public QObject {
     Q_OBJECT
 public:
-    // Adds the items to `fileMenu` and the file's name to the window's
-    // status bar. `connection` must be open and outlive this object.
-    LedgerFileActions(QMainWindow *window, QMenu *fileMenu, const LedgerConnection *connection);
+    // Adds the items to the parts' 文件 menu and the file's name to the
+    // window's status bar. The connection must be open.
+    explicit LedgerFileActions(const LedgerParts &parts);
 
     QAction *openAction() const { return m_open; }
     QAction *showAction() const { return m_show; }

@@ -13,8 +13,8 @@
 #include "store/dataset/datasource.h"
 #include "ui/common/errorreport.h"
 #include "ui/common/imagelist.h"
-#include "jetimportflow.h"
-#include "sharedledgeractions.h"
+#include "ui/jet/jetimportflow.h"
+#include "ui/postgres/sharedledgeractions.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "ledgerfileactions.h"
 #include "ui/pages/ledgerpage.h"
@@ -86,6 +86,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     : QMainWindow(parent), m_options(options)
 {
     setObjectName(QStringLiteral("Form1"));
+    m_parts.window = this;
     setWindowTitle(QStringLiteral("Varnelo ----Quenmar荣誉出品"));
     setWindowIcon(programIcon());
     setFont(windowFont(13));
@@ -96,98 +97,88 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     if (const QScreen *screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
-    connection = new LedgerConnection(this);
-    connection->setObjectName(QStringLiteral("ADOConnection1"));
-    connection->setDatabaseName(options.databaseName);
+    m_parts.connection = new LedgerConnection(this);
+    m_parts.connection->setObjectName(QStringLiteral("ADOConnection1"));
+    m_parts.connection->setDatabaseName(options.databaseName);
     if (!options.server.isEmpty())
-        PgBackend::use(*connection, options.server);
-    incomeList = new Dataset(connection, this);
-    incomeList->setObjectName(QStringLiteral("ADOQuery1"));
-    expenseList = new Dataset(connection, this);
-    expenseList->setObjectName(QStringLiteral("ADOQuery2"));
-    statisticsList = new Dataset(connection, this);
-    statisticsList->setObjectName(QStringLiteral("ADOQuery3"));
-    incomeSource = new DataSource(this);
-    incomeSource->setObjectName(QStringLiteral("DataSource1"));
-    incomeSource->setDataset(incomeList);
-    expenseSource = new DataSource(this);
-    expenseSource->setObjectName(QStringLiteral("DataSource2"));
-    expenseSource->setDataset(expenseList);
-    images = new ImageList(this);
-    images->setObjectName(QStringLiteral("ImageList1"));
+        PgBackend::use(*m_parts.connection, options.server);
+    m_parts.incomeList = new Dataset(m_parts.connection, this);
+    m_parts.incomeList->setObjectName(QStringLiteral("ADOQuery1"));
+    m_parts.expenseList = new Dataset(m_parts.connection, this);
+    m_parts.expenseList->setObjectName(QStringLiteral("ADOQuery2"));
+    m_parts.statisticsList = new Dataset(m_parts.connection, this);
+    m_parts.statisticsList->setObjectName(QStringLiteral("ADOQuery3"));
+    m_incomeSource = new DataSource(this);
+    m_incomeSource->setObjectName(QStringLiteral("DataSource1"));
+    m_incomeSource->setDataset(m_parts.incomeList);
+    m_expenseSource = new DataSource(this);
+    m_expenseSource->setObjectName(QStringLiteral("DataSource2"));
+    m_expenseSource->setDataset(m_parts.expenseList);
+    m_images = new ImageList(this);
+    m_images->setObjectName(QStringLiteral("ImageList1"));
 
-    pages = new PageControl(this);
-    pages->setObjectName(QStringLiteral("RzPageControl1"));
-    pages->setIconSize(QSize(16, 16));
-    incomePage = new LedgerPage(LedgerPageDesign::income(), incomeSource, images, pages);
-    expensePage = new LedgerPage(LedgerPageDesign::expense(), expenseSource, images, pages);
-    statisticsPage = new StatisticsPage(statisticsList, pages);
-    pages->addTab(incomePage, images->icon(ImageList::Income), QStringLiteral("收入进帐"));
-    pages->addTab(expensePage, images->icon(ImageList::Expense), QStringLiteral("消费记账"));
-    pages->addTab(statisticsPage, images->icon(ImageList::Statistics), QStringLiteral("综合统计"));
-    chartsPage = new ChartsPage(connection, options.today(), pages);
-    pages->addTab(chartsPage, QIcon(QStringLiteral(":/pictures/charts.png")), QStringLiteral("图表"));
-    connect(chartsPage, &ChartsPage::showMonthRequested, this,
+    m_parts.pages = new PageControl(this);
+    m_parts.pages->setObjectName(QStringLiteral("RzPageControl1"));
+    m_parts.pages->setIconSize(QSize(16, 16));
+    m_parts.incomePage = new LedgerPage(LedgerPageDesign::income(), m_incomeSource, m_images, m_parts.pages);
+    m_parts.expensePage = new LedgerPage(LedgerPageDesign::expense(), m_expenseSource, m_images, m_parts.pages);
+    m_parts.statisticsPage = new StatisticsPage(m_parts.statisticsList, m_parts.pages);
+    m_parts.pages->addTab(m_parts.incomePage, m_images->icon(ImageList::Income), QStringLiteral("收入进帐"));
+    m_parts.pages->addTab(m_parts.expensePage, m_images->icon(ImageList::Expense), QStringLiteral("消费记账"));
+    m_parts.pages->addTab(m_parts.statisticsPage, m_images->icon(ImageList::Statistics), QStringLiteral("综合统计"));
+    m_parts.chartsPage = new ChartsPage(m_parts.connection, options.today(), m_parts.pages);
+    m_parts.pages->addTab(m_parts.chartsPage, QIcon(QStringLiteral(":/pictures/charts.png")), QStringLiteral("图表"));
+    connect(m_parts.chartsPage, &ChartsPage::showMonthRequested, this,
             [this](Aggregates::Kind kind, int year, int month) { showLedgerMonth(kind == Aggregates::Kind::Income, year, month); });
-    pages->setCurrentWidget(incomePage);
-    handFocusAcrossPages(pages);
-    setCentralWidget(scrollingPages(pages));
+    m_parts.pages->setCurrentWidget(m_parts.incomePage);
+    handFocusAcrossPages(m_parts.pages);
+    setCentralWidget(scrollingPages(m_parts.pages));
 
     buildMenu();
-    new LockWaitNotice(connection, statusBar(), this);
-    connect(incomePage->filterButton(), &QPushButton::clicked, this, &MainWindow::showIncomeMonth);
-    connect(expensePage->filterButton(), &QPushButton::clicked, this, &MainWindow::showExpenseMonth);
-    connect(statisticsPage->overallButton(), &QPushButton::clicked, this, &MainWindow::overallStatistics);
-    connect(statisticsPage->monthButton(), &QPushButton::clicked, this, &MainWindow::monthStatistics);
-    connect(statisticsPage->yearButton(), &QPushButton::clicked, this, &MainWindow::yearStatistics);
+    new LockWaitNotice(m_parts.connection, statusBar(), this);
+    connect(m_parts.incomePage->filterButton(), &QPushButton::clicked, this, &MainWindow::showIncomeMonth);
+    connect(m_parts.expensePage->filterButton(), &QPushButton::clicked, this, &MainWindow::showExpenseMonth);
+    connect(m_parts.statisticsPage->overallButton(), &QPushButton::clicked, this, &MainWindow::overallStatistics);
+    connect(m_parts.statisticsPage->monthButton(), &QPushButton::clicked, this, &MainWindow::monthStatistics);
+    connect(m_parts.statisticsPage->yearButton(), &QPushButton::clicked, this, &MainWindow::yearStatistics);
 
     // Both lists are filled before anything is shown; a failure here ends
     // the program with the error's message.
-    connection->open();
-    incomeList->run(Statement::AllIncome);
-    expenseList->run(Statement::AllExpense);
-    new ForeignObjectsNotice(this, connection);
-    ledgerFileActions = new LedgerFileActions(this, fileMenu, connection);
+    m_parts.connection->open();
+    m_parts.incomeList->run(Statement::AllIncome);
+    m_parts.expenseList->run(Statement::AllExpense);
+    new ForeignObjectsNotice(this, m_parts.connection);
+    m_ledgerFileActions = new LedgerFileActions(m_parts);
     // Undo, redo and the recycle bin; the pages follow what they write, and
     // on a shared ledger what other computers write.
-    new LiveRefresh(connection, {{QStringLiteral("gain"), incomeList}, {QStringLiteral("expen"), expenseList}},
-                    statisticsPage, this);
-    new EditMenu(this, connection->history());
+    new LiveRefresh(m_parts, this);
+    new EditMenu(this, m_parts.connection->history());
     ErrorReport::setReopener([this] { reopenLedger(); });
-    JetImportFlow::addMenuItem(this, fileMenu);
-    transferActions = new TransferActions(this, fileMenu, {connection, incomePage, expensePage, pages});
-    SharedLedgerActions::addMenuItems(this, fileMenu);
+    JetImportFlow::addMenuItem(m_parts);
+    m_transferActions = new TransferActions(m_parts);
+    SharedLedgerActions::addMenuItems(m_parts);
     // A ledger on a server follows other computers' changes; it is no file
     // to show, and the server's own tools back it up.
-    if (connection->isServer()) {
-        new ServerStatus(connection, statusBar(), this);
-        BackupService::addServerItems(fileMenu);
-        fileMenu->setToolTipsVisible(true);
-        for (const char *name : {"ShowLedgerAction"})
-            if (auto *action = findChild<QAction *>(QLatin1String(name))) {
-                action->setEnabled(false);
-                action->setToolTip(QStringLiteral("这一项只能用于本机的账本文件，服务器上的共享账本不能使用。"));
-            }
+    if (m_parts.connection->isServer()) {
+        new ServerStatus(m_parts.connection, statusBar(), this);
+        BackupService::addServerItems(m_parts.fileMenu);
+        m_parts.fileMenu->setToolTipsVisible(true);
+        QAction *show = m_ledgerFileActions->showAction();
+        show->setEnabled(false);
+        show->setToolTip(QStringLiteral("这一项只能用于本机的账本文件，服务器上的共享账本不能使用。"));
     }
 }
 
 MainWindow::~MainWindow()
 {
     ErrorReport::setReopener({});
-    incomeList->close();
-    expenseList->close();
-    statisticsList->close();
-    connection->close();
+    LedgerReopen::close(m_parts);
 }
 
 void MainWindow::reopenLedger()
 {
-    for (Dataset *d : {incomeList, expenseList, statisticsList})
-        d->close();
-    connection->close();
-    connection->open();
-    incomeList->run(Statement::AllIncome);
-    expenseList->run(Statement::AllExpense);
+    LedgerReopen::close(m_parts);
+    LedgerReopen::open(m_parts, LedgerReopen::Lists::Whole);
 }
 
 void MainWindow::buildMenu()
@@ -195,40 +186,40 @@ void MainWindow::buildMenu()
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
-    fileMenu = bar->addMenu(QStringLiteral("文件(&F)"));
-    fileMenu->setObjectName(QStringLiteral("FileMenu"));
+    m_parts.fileMenu = bar->addMenu(QStringLiteral("文件(&F)"));
+    m_parts.fileMenu->setObjectName(QStringLiteral("FileMenu"));
 
-    entryMenu = bar->addMenu(QStringLiteral("录入(&L)"));
-    entryMenu->setObjectName(QStringLiteral("N1"));
-    incomeAction = entryMenu->addAction(images->icon(ImageList::Income), QStringLiteral("进帐纪录"));
-    incomeAction->setObjectName(QStringLiteral("N3"));
-    expenseAction = entryMenu->addAction(images->icon(ImageList::Expense), QStringLiteral("消费纪录"));
-    expenseAction->setObjectName(QStringLiteral("N2"));
-    entrySeparator = entryMenu->addSeparator();
+    m_entryMenu = bar->addMenu(QStringLiteral("录入(&L)"));
+    m_entryMenu->setObjectName(QStringLiteral("N1"));
+    m_incomeAction = m_entryMenu->addAction(m_images->icon(ImageList::Income), QStringLiteral("进帐纪录"));
+    m_incomeAction->setObjectName(QStringLiteral("N3"));
+    m_expenseAction = m_entryMenu->addAction(m_images->icon(ImageList::Expense), QStringLiteral("消费纪录"));
+    m_expenseAction->setObjectName(QStringLiteral("N2"));
+    QAction *entrySeparator = m_entryMenu->addSeparator();
     entrySeparator->setObjectName(QStringLiteral("N8"));
-    quitAction = entryMenu->addAction(QStringLiteral("退出"));
-    quitAction->setObjectName(QStringLiteral("N9"));
+    m_quitAction = m_entryMenu->addAction(QStringLiteral("退出"));
+    m_quitAction->setObjectName(QStringLiteral("N9"));
 
-    statisticsMenu = bar->addMenu(QStringLiteral("统计(&S)"));
-    statisticsMenu->setObjectName(QStringLiteral("N4"));
-    statisticsAction = statisticsMenu->addAction(images->icon(ImageList::Statistics), QStringLiteral("综合统计"));
-    statisticsAction->setObjectName(QStringLiteral("N5"));
-    QAction *charts = statisticsMenu->addAction(QIcon(QStringLiteral(":/pictures/charts.png")), QStringLiteral("图表"));
+    m_statisticsMenu = bar->addMenu(QStringLiteral("统计(&S)"));
+    m_statisticsMenu->setObjectName(QStringLiteral("N4"));
+    m_statisticsAction = m_statisticsMenu->addAction(m_images->icon(ImageList::Statistics), QStringLiteral("综合统计"));
+    m_statisticsAction->setObjectName(QStringLiteral("N5"));
+    QAction *charts = m_statisticsMenu->addAction(QIcon(QStringLiteral(":/pictures/charts.png")), QStringLiteral("图表"));
     charts->setObjectName(QStringLiteral("showCharts"));
-    connect(charts, &QAction::triggered, this, [this] { pages->setCurrentWidget(chartsPage); });
-    statisticsMenu->addAction(chartsPage->printAction());
-    statisticsMenu->addAction(chartsPage->savePdfAction());
+    connect(charts, &QAction::triggered, this, [this] { m_parts.pages->setCurrentWidget(m_parts.chartsPage); });
+    m_statisticsMenu->addAction(m_parts.chartsPage->printAction());
+    m_statisticsMenu->addAction(m_parts.chartsPage->savePdfAction());
 
-    aboutMenu = bar->addMenu(QStringLiteral("关于(&A)"));
+    QMenu *aboutMenu = bar->addMenu(QStringLiteral("关于(&A)"));
     aboutMenu->setObjectName(QStringLiteral("N6"));
-    aboutAction = aboutMenu->addAction(QStringLiteral("关于Tindrel"));
-    aboutAction->setObjectName(QStringLiteral("N7"));
+    m_aboutAction = aboutMenu->addAction(QStringLiteral("关于Tindrel"));
+    m_aboutAction->setObjectName(QStringLiteral("N7"));
 
-    connect(incomeAction, &QAction::triggered, this, &MainWindow::showIncomePage);
-    connect(expenseAction, &QAction::triggered, this, &MainWindow::showExpensePage);
-    connect(quitAction, &QAction::triggered, this, &MainWindow::quit);
-    connect(statisticsAction, &QAction::triggered, this, &MainWindow::showStatisticsPage);
-    connect(aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+    connect(m_incomeAction, &QAction::triggered, this, &MainWindow::showIncomePage);
+    connect(m_expenseAction, &QAction::triggered, this, &MainWindow::showExpensePage);
+    connect(m_quitAction, &QAction::triggered, this, &MainWindow::quit);
+    connect(m_statisticsAction, &QAction::triggered, this, &MainWindow::showStatisticsPage);
+    connect(m_aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
 
     // F10 opens the first menu, as on other desktops.
     auto *menuKey = new QShortcut(QKeySequence(Qt::Key_F10), this);
@@ -246,13 +237,13 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    for (LedgerPage *page : {incomePage, expensePage}) {
+    for (LedgerPage *page : {m_parts.incomePage, m_parts.expensePage}) {
         if (!page->hasPendingEntry()) {
             // An insert nobody typed into goes without a question.
             page->discardPendingEntry();
             continue;
         }
-        pages->setCurrentWidget(page);
+        m_parts.pages->setCurrentWidget(page);
         const QString question =
             QStringLiteral("“%1”页上有一条记录正在添加或修改，还没有保存。\n要保存这条记录吗？").arg(page->design().pageTitle);
         switch (Confirmation::askSave(this, question)) {
@@ -277,18 +268,18 @@ void MainWindow::fillDateFields()
 {
     auto year = [this] { return QString::number(m_options.today().year()); };
     auto month = [this] { return QString::number(m_options.today().month()); };
-    incomePage->yearField()->setText(year());
-    expensePage->yearField()->setText(year());
-    showInField(statisticsPage->monthYearField(), year());
-    showInField(statisticsPage->monthField(), month());
-    showInField(incomePage->monthField(), month());
-    showInField(expensePage->monthField(), month());
-    showInField(statisticsPage->yearField(), year());
+    m_parts.incomePage->yearField()->setText(year());
+    m_parts.expensePage->yearField()->setText(year());
+    showInField(m_parts.statisticsPage->monthYearField(), year());
+    showInField(m_parts.statisticsPage->monthField(), month());
+    showInField(m_parts.incomePage->monthField(), month());
+    showInField(m_parts.expensePage->monthField(), month());
+    showInField(m_parts.statisticsPage->yearField(), year());
 }
 
-void MainWindow::showIncomePage() { pages->setCurrentWidget(incomePage); }
-void MainWindow::showExpensePage() { pages->setCurrentWidget(expensePage); }
-void MainWindow::showStatisticsPage() { pages->setCurrentWidget(statisticsPage); }
+void MainWindow::showIncomePage() { m_parts.pages->setCurrentWidget(m_parts.incomePage); }
+void MainWindow::showExpensePage() { m_parts.pages->setCurrentWidget(m_parts.expensePage); }
+void MainWindow::showStatisticsPage() { m_parts.pages->setCurrentWidget(m_parts.statisticsPage); }
 
 void MainWindow::showAbout()
 {
@@ -303,34 +294,34 @@ void MainWindow::quit() { close(); }
 
 void MainWindow::showLedgerMonth(bool income, int year, int month)
 {
-    LedgerPage *page = income ? incomePage : expensePage;
+    LedgerPage *page = income ? m_parts.incomePage : m_parts.expensePage;
     page->yearField()->setText(QString::number(year));
     page->monthField()->setCurrentText(QString::number(month));
-    pages->setCurrentWidget(page);
+    m_parts.pages->setCurrentWidget(page);
     income ? showIncomeMonth() : showExpenseMonth();
 }
 
 void MainWindow::showIncomeMonth()
 {
-    ErrorReport::guard([this] { incomePage->showMonth(); });
+    ErrorReport::guard([this] { m_parts.incomePage->showMonth(); });
 }
 
 void MainWindow::showExpenseMonth()
 {
-    ErrorReport::guard([this] { expensePage->showMonth(); });
+    ErrorReport::guard([this] { m_parts.expensePage->showMonth(); });
 }
 
 void MainWindow::overallStatistics()
 {
-    ErrorReport::guard([this] { statisticsPage->overallTotals(); });
+    ErrorReport::guard([this] { m_parts.statisticsPage->overallTotals(); });
 }
 
 void MainWindow::monthStatistics()
 {
-    ErrorReport::guard([this] { statisticsPage->monthTotals(); });
+    ErrorReport::guard([this] { m_parts.statisticsPage->monthTotals(); });
 }
 
 void MainWindow::yearStatistics()
 {
-    ErrorReport::guard([this] { statisticsPage->yearTotals(); });
+    ErrorReport::guard([this] { m_parts.statisticsPage->yearTotals(); });
 }

@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QMainWindow>
 
+#include "ui/common/ledgerparts.h"
+
 #include <functional>
 #include <utility>
 
@@ -39,14 +41,15 @@ struct MainWindowOptions {
     QString server;
 };
 
-// The main window: the menu, the three pages, and the ledger connection
-// with its datasets, which it owns.
+// The main window: the menu, the pages, and the ledger connection with its
+// datasets, which it owns and hands as one set (parts()) to the services it
+// makes; outside it they are read through const accessors only.
 //
 // The window's parts carry the names the program's design gives them, as
 // objectName, so that tests and tools find them; in the code they go by
 // what they are. The one table between the two:
 //
-//   objectName       member / slot         what it is
+//   objectName       in the code           what it is
 //   Form1            MainWindow            the main window
 //   ADOConnection1   connection            the connection to Ledgora.mdb
 //   ADOQuery1        incomeList            the income list (table gain)
@@ -78,8 +81,26 @@ struct MainWindowOptions {
 //   Button2Click     yearStatistics()      the year "确定" (Button2)
 //   Form2            AboutWindow           the About window (aboutwindow.h)
 //
-// The controls inside a page keep their names in LedgerPageDesign
-// (ledgerpage.h) and StatisticsPage (statisticspage.h).
+// On the two ledger pages, income / expense (LedgerPageDesign, ledgerpage.h):
+//
+//   objectName                             design field      what it is
+//   TabSheet2 / TabSheet1                  pageName          the page
+//   RzGroupBox1 / RzGroupBox3              entryBoxName      "录入进帐项目" / "录入消费项目"
+//   RzGroupBox2 / RzGroupBox4              listBoxName       "收入明细表" / "消费明细表"
+//   Splitter1 / Splitter2                  splitterName      between the two boxes
+//   cxDBCalcEdit1 / cxDBCalcEdit2          amountEditName    the amount
+//   cxDBDateEdit1 / cxDBDateEdit2          dateEditName      the date
+//   cxDBTextEdit1 / cxDBTextEdit2          itemEditName      the item
+//   cxDBMemo1 / cxDBMemo2                  remarkEditName    the remark
+//   cxDBNavigator1 / cxDBNavigator2        navigatorName     the navigator
+//   cxGrid1 / cxGrid2                      gridName          the list of entries
+//   cxGrid1DBTableView1 / cxGridDBTableView1  gridViewName    the list's table view
+//   Button5 / Button4                      filterButtonName  the month filter's "显示"
+//   Edit1 / Edit3                          yearFieldName     the month filter's year
+//   ComboBox5 / ComboBox4                  monthFieldName    the month filter's month
+//
+// The statistics page's controls take their names where they are made
+// (statisticspage.cpp), beside the member each one is.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -93,30 +114,30 @@ public:
     // The About window that "关于Tindrel" shows.
     void setAboutWindow(AboutWindow *about) { m_about = about; }
 
-    LedgerConnection *connection;
-    Dataset *incomeList;
-    Dataset *expenseList;
-    Dataset *statisticsList;
-    DataSource *incomeSource;
-    DataSource *expenseSource;
-    ImageList *images;
-    QTabWidget *pages;
-    LedgerPage *incomePage;
-    LedgerPage *expensePage;
-    StatisticsPage *statisticsPage;
-    ChartsPage *chartsPage;
-    QMenu *fileMenu;
-    LedgerFileActions *ledgerFileActions = nullptr;
-    TransferActions *transferActions = nullptr; // 导入账单…, 导出…, files dropped on the window
-    QMenu *entryMenu;
-    QAction *incomeAction;
-    QAction *expenseAction;
-    QAction *entrySeparator;
-    QAction *quitAction;
-    QMenu *statisticsMenu;
-    QAction *statisticsAction;
-    QMenu *aboutMenu;
-    QAction *aboutAction;
+    // The parts, for the services the window hands them to and for tests.
+    const LedgerParts &parts() const { return m_parts; }
+    LedgerConnection *connection() const { return m_parts.connection; }
+    Dataset *incomeList() const { return m_parts.incomeList; }
+    Dataset *expenseList() const { return m_parts.expenseList; }
+    Dataset *statisticsList() const { return m_parts.statisticsList; }
+    DataSource *incomeSource() const { return m_incomeSource; }
+    DataSource *expenseSource() const { return m_expenseSource; }
+    ImageList *images() const { return m_images; }
+    QTabWidget *pages() const { return m_parts.pages; }
+    LedgerPage *incomePage() const { return m_parts.incomePage; }
+    LedgerPage *expensePage() const { return m_parts.expensePage; }
+    StatisticsPage *statisticsPage() const { return m_parts.statisticsPage; }
+    ChartsPage *chartsPage() const { return m_parts.chartsPage; }
+    QMenu *fileMenu() const { return m_parts.fileMenu; }
+    LedgerFileActions *ledgerFileActions() const { return m_ledgerFileActions; }
+    TransferActions *transferActions() const { return m_transferActions; } // 导入账单…, 导出…, files dropped on the window
+    QMenu *entryMenu() const { return m_entryMenu; }
+    QAction *incomeAction() const { return m_incomeAction; }
+    QAction *expenseAction() const { return m_expenseAction; }
+    QAction *quitAction() const { return m_quitAction; }
+    QMenu *statisticsMenu() const { return m_statisticsMenu; }
+    QAction *statisticsAction() const { return m_statisticsAction; }
+    QAction *aboutAction() const { return m_aboutAction; }
 
 public slots:
     // Puts today's year and month into the seven year and month fields.
@@ -151,6 +172,19 @@ private:
     void showLedgerMonth(bool income, int year, int month);
 
     Options m_options;
+    LedgerParts m_parts;
+    DataSource *m_incomeSource = nullptr;
+    DataSource *m_expenseSource = nullptr;
+    ImageList *m_images = nullptr;
+    LedgerFileActions *m_ledgerFileActions = nullptr;
+    TransferActions *m_transferActions = nullptr;
+    QMenu *m_entryMenu = nullptr;
+    QAction *m_incomeAction = nullptr;
+    QAction *m_expenseAction = nullptr;
+    QAction *m_quitAction = nullptr;
+    QMenu *m_statisticsMenu = nullptr;
+    QAction *m_statisticsAction = nullptr;
+    QAction *m_aboutAction = nullptr;
     AboutWindow *m_about = nullptr;
     bool m_shown = false;
 };

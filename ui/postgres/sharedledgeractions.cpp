@@ -1,13 +1,13 @@
 #include "sharedledgeractions.h"
 
-#include "ui/postgres/connectdialog.h"
+#include "connectdialog.h"
+#include "ui/common/ledgerparts.h"
 #include "ui/common/errorreport.h"
 #include "ui/common/filedialogs.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/values/ledgererror.h"
 #include "store/postgres/ledgermove.h"
 #include "ui/pages/ledgerpage.h"
-#include "mainwindow.h"
 #include "store/postgres/pgconnection.h"
 #include "store/postgres/pgledgersettings.h"
 #include "store/settings/programsettings.h"
@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QtConcurrent>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
@@ -72,7 +73,7 @@ QString ledgerNameOf(const QString &connectionInfo)
 }
 
 // The remembered connection, or one entered now when none is remembered.
-QString connectionFor(MainWindow *form, const QString &given)
+QString connectionFor(QWidget *window, const QString &given)
 {
     if (!given.isEmpty())
         return given;
@@ -80,7 +81,7 @@ QString connectionFor(MainWindow *form, const QString &given)
     const QString remembered = PgLedgerSettings::load(*s);
     if (!remembered.isEmpty())
         return remembered;
-    ConnectDialog dialog(s.get(), form);
+    ConnectDialog dialog(s.get(), window);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.connectionInfo();
@@ -90,7 +91,7 @@ QString connectionFor(MainWindow *form, const QString &given)
 // shows how far it got, so that the window keeps being painted while the
 // server is reached and the entries travel; the box is there from the start,
 // so nothing changes the ledger meanwhile. Throws what the copy threw.
-LedgerMove::Summary runInWorker(MainWindow *form, const QString &label,
+LedgerMove::Summary runInWorker(QWidget *window, const QString &label,
                                 const std::function<LedgerMove::Summary(const LedgerMove::Progress &)> &copy)
 {
     struct State {
@@ -103,7 +104,7 @@ LedgerMove::Summary runInWorker(MainWindow *form, const QString &label,
         std::optional<LedgerError> error;
     };
     auto state = std::make_shared<State>();
-    QProgressDialog box(label, QStringLiteral("取消"), 0, 0, form);
+    QProgressDialog box(label, QStringLiteral("取消"), 0, 0, window);
     box.setObjectName(QStringLiteral("CopyProgress"));
     box.setWindowTitle(programName());
     box.setWindowModality(Qt::WindowModal);
@@ -151,7 +152,7 @@ LedgerMove::Summary runInWorker(MainWindow *form, const QString &label,
 
 // Runs a copy with its progress box; asks for a password once when the
 // server wants one, and wipes it afterwards.
-bool runCopy(MainWindow *form, const QString &connectionInfo, const QString &label,
+bool runCopy(QWidget *window, const QString &connectionInfo, const QString &label,
              const std::function<LedgerMove::Summary(const QString &, const LedgerMove::Progress &)> &copy,
              const QString &doneText)
 {
@@ -160,12 +161,12 @@ bool runCopy(MainWindow *form, const QString &connectionInfo, const QString &lab
         QString info = ConnectDialog::withPassword(connectionInfo, password);
         try {
             const LedgerMove::Summary summary =
-                runInWorker(form, label, [copy, info](const LedgerMove::Progress &p) { return copy(info, p); });
+                runInWorker(window, label, [copy, info](const LedgerMove::Progress &p) { return copy(info, p); });
             ConnectDialog::wipe(info);
             ConnectDialog::wipe(password);
             QMessageBox box(QMessageBox::Information, programName(),
                             doneText + QStringLiteral("\n") + LedgerMove::summaryText(summary) + QStringLiteral("。"),
-                            QMessageBox::Ok, form);
+                            QMessageBox::Ok, window);
             box.setTextFormat(Qt::PlainText);
             box.exec();
             return true;
@@ -173,7 +174,7 @@ bool runCopy(MainWindow *form, const QString &connectionInfo, const QString &lab
             ConnectDialog::wipe(info);
             ConnectDialog::wipe(password);
             if (e.kind() == LedgerError::Kind::Login && attempt == 0) {
-                if (auto typed = askPassword(form, ledgerNameOf(connectionInfo))) {
+                if (auto typed = askPassword(window, ledgerNameOf(connectionInfo))) {
                     password = *typed;
                     ConnectDialog::wipe(*typed);
                     continue;
@@ -187,15 +188,15 @@ bool runCopy(MainWindow *form, const QString &connectionInfo, const QString &lab
     }
 }
 
-void connectShared(MainWindow *form)
+void connectShared(QWidget *window)
 {
     const auto s = settings();
-    ConnectDialog dialog(s.get(), form);
+    ConnectDialog dialog(s.get(), window);
     if (dialog.exec() != QDialog::Accepted)
         return;
     QMessageBox box(QMessageBox::Information, programName(),
                     QStringLiteral("已记住共享账本：%1。程序下次启动时会打开它。").arg(ledgerNameOf(dialog.connectionInfo())),
-                    QMessageBox::Ok, form);
+                    QMessageBox::Ok, window);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
@@ -205,45 +206,48 @@ void connectShared(MainWindow *form)
 void setSettingsFactory(SettingsFactory factory) { settingsFactory() = std::move(factory); }
 void setPasswordHook(PasswordHook hook) { passwordHook() = std::move(hook); }
 
-bool copyToServer(MainWindow *form, const QString &given)
+bool copyToServer(const LedgerParts &parts, const QString &given)
 {
-    const QString info = connectionFor(form, given);
+    QWidget *window = parts.window;
+    const QString info = connectionFor(window, given);
     if (info.isEmpty())
         return false;
     // The file is read as it is on disk: an entry being typed is saved first.
-    bool saved = ErrorReport::guard([form] {
-        form->incomePage->savePendingEntry();
-        form->expensePage->savePendingEntry();
+    bool saved = ErrorReport::guard([&parts] {
+        parts.incomePage->savePendingEntry();
+        parts.expensePage->savePendingEntry();
     });
     if (!saved)
         return false;
-    const QString file = form->connection->databaseName();
+    const QString file = parts.connection->databaseName();
     return runCopy(
-        form, info, QStringLiteral("正在复制到共享账本…"),
+        window, info, QStringLiteral("正在复制到共享账本…"),
         [file](const QString &i, const LedgerMove::Progress &p) { return LedgerMove::copyToServer(file, i, p); },
         QStringLiteral("已把本地账本复制到%1，全部记录都已核对。").arg(ledgerNameOf(info)));
 }
 
-bool copyFromServer(MainWindow *form, const QString &givenPath, const QString &given)
+bool copyFromServer(const LedgerParts &parts, const QString &givenPath, const QString &given)
 {
-    const QString info = connectionFor(form, given);
+    QWidget *window = parts.window;
+    const QString info = connectionFor(window, given);
     if (info.isEmpty())
         return false;
     QString path = givenPath;
     if (path.isEmpty())
-        path = FileDialogs::saveFile(form, FileDialogs::Kind::Ledger, QStringLiteral("复制为本地账本"),
+        path = FileDialogs::saveFile(window, FileDialogs::Kind::Ledger, QStringLiteral("复制为本地账本"),
                                      QStringLiteral("共享账本的副本.mdb"), QStringLiteral("账本 (*.mdb);;所有文件 (*)"),
                                      nullptr, QFileDialog::DontConfirmOverwrite);
     if (path.isEmpty())
         return false;
     return runCopy(
-        form, info, QStringLiteral("正在复制为本地账本…"),
+        window, info, QStringLiteral("正在复制为本地账本…"),
         [path](const QString &i, const LedgerMove::Progress &p) { return LedgerMove::copyFromServer(i, path, p); },
         QStringLiteral("已把%1复制为本地账本“%2”，全部记录都已核对。").arg(ledgerNameOf(info), path));
 }
 
-void addMenuItems(MainWindow *form, QMenu *fileMenu)
+void addMenuItems(const LedgerParts &parts)
 {
+    QMenu *fileMenu = parts.fileMenu;
     fileMenu->addSeparator();
     QAction *connectAction = fileMenu->addAction(QStringLiteral("连接共享账本…"));
     connectAction->setObjectName(QStringLiteral("ConnectSharedLedger"));
@@ -251,9 +255,9 @@ void addMenuItems(MainWindow *form, QMenu *fileMenu)
     toServer->setObjectName(QStringLiteral("CopyToSharedLedger"));
     QAction *fromServer = fileMenu->addAction(QStringLiteral("复制为本地账本…"));
     fromServer->setObjectName(QStringLiteral("CopyFromSharedLedger"));
-    QObject::connect(connectAction, &QAction::triggered, form, [form] { connectShared(form); });
-    QObject::connect(toServer, &QAction::triggered, form, [form] { copyToServer(form); });
-    QObject::connect(fromServer, &QAction::triggered, form, [form] { copyFromServer(form, QString()); });
+    QObject::connect(connectAction, &QAction::triggered, parts.window, [parts] { connectShared(parts.window); });
+    QObject::connect(toServer, &QAction::triggered, parts.window, [parts] { copyToServer(parts); });
+    QObject::connect(fromServer, &QAction::triggered, parts.window, [parts] { copyFromServer(parts, QString()); });
 }
 
 } // namespace SharedLedgerActions

@@ -1,7 +1,8 @@
 #include "jetimportflow.h"
 
-#include "mainwindow.h"
-#include "store/dataset/dataset.h"
+#include "jetimportdialog.h"
+#include "jetprogress.h"
+
 #include "store/jet/jetimport.h"
 #include "store/jet/jetreaderprocess.h"
 #include "store/sqlite/ledgerconnection.h"
@@ -9,11 +10,11 @@
 #include "ui/backup/backupservice.h"
 #include "ui/common/errorreport.h"
 #include "ui/common/filedialogs.h"
-#include "ui/jet/jetimportdialog.h"
-#include "ui/jet/jetprogress.h"
+#include "ui/common/ledgerparts.h"
 #include "ui/pages/ledgerpage.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -30,9 +31,9 @@ PreviewHook &previewHook()
 // The one place where a copy of the ledger is made before an import changes
 // it. Without a backup on disk the import does not go on (the user has been
 // told why); a window without the backup service imports as it is.
-bool backupBeforeImport(MainWindow *form)
+bool backupBeforeImport(QWidget *window)
 {
-    BackupService *backups = BackupService::of(form);
+    BackupService *backups = BackupService::of(window);
     return !backups || backups->makeBefore(QStringLiteral("导入旧账本前"));
 }
 
@@ -40,51 +41,52 @@ bool backupBeforeImport(MainWindow *form)
 
 void setPreviewHook(PreviewHook hook) { previewHook() = std::move(hook); }
 
-void addMenuItem(MainWindow *form, QMenu *fileMenu)
+void addMenuItem(const LedgerParts &parts)
 {
-    QAction *action = fileMenu->addAction(QStringLiteral("导入旧账本(&J)…"));
+    QAction *action = parts.fileMenu->addAction(QStringLiteral("导入旧账本(&J)…"));
     action->setObjectName(QStringLiteral("ImportOldLedger"));
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-    QObject::connect(action, &QAction::triggered, form, [form] {
-        const QString path = FileDialogs::openFile(form, FileDialogs::Kind::Ledger, QStringLiteral("导入旧账本"),
+    QObject::connect(action, &QAction::triggered, parts.window, [parts] {
+        const QString path = FileDialogs::openFile(parts.window, FileDialogs::Kind::Ledger, QStringLiteral("导入旧账本"),
                                                    QStringLiteral("Access 账本 (*.mdb *.accdb *.MDB *.ACCDB);;所有文件 (*)"));
         if (!path.isEmpty())
-            importFile(form, path);
+            importFile(parts, path);
     });
 }
 
-qint64 importFile(MainWindow *form, const QString &path)
+qint64 importFile(const LedgerParts &parts, const QString &path)
 {
+    QWidget *window = parts.window;
     qint64 added = 0;
     ErrorReport::guard([&] {
         // The lists are read again afterwards: an entry being typed is saved now.
-        form->incomePage->savePendingEntry();
-        form->expensePage->savePendingEntry();
+        parts.incomePage->savePendingEntry();
+        parts.expensePage->savePendingEntry();
         JetLedger ledger;
         JetImport::Duplicates duplicates;
         {
-            JetProgressBox box(QStringLiteral("正在读取旧账本…"), form);
+            JetProgressBox box(QStringLiteral("正在读取旧账本…"), window);
             try {
                 ledger = JetReaderProcess::read(path, box.progress());
                 box.setLabelText(QStringLiteral("正在查找账本里已有的记录…"));
-                duplicates = JetImport::findDuplicates(form->connection, ledger, box.progress());
+                duplicates = JetImport::findDuplicates(parts.connection, ledger, box.progress());
             } catch (const LedgerError &e) {
                 if (e.kind() == LedgerError::Kind::Cancelled)
                     return;
                 throw;
             }
         }
-        JetImportDialog dialog(ledger, duplicates, form);
+        JetImportDialog dialog(ledger, duplicates, window);
         const bool accepted = previewHook() ? previewHook()(dialog) : dialog.exec() == QDialog::Accepted;
         if (!accepted)
             return;
-        if (!backupBeforeImport(form))
+        if (!backupBeforeImport(window))
             return;
         JetImport::Added result;
         {
-            JetProgressBox box(QStringLiteral("正在导入…"), form);
+            JetProgressBox box(QStringLiteral("正在导入…"), window);
             try {
-                result = JetImport::addEntries(form->connection, ledger, dialog.chosen(), box.progress());
+                result = JetImport::addEntries(parts.connection, ledger, dialog.chosen(), box.progress());
             } catch (const LedgerError &e) {
                 if (e.kind() == LedgerError::Kind::Cancelled)
                     return;

@@ -6,10 +6,8 @@
 #include <memory>
 #include <optional>
 
-class MainWindow;
-class QMenu;
+struct LedgerParts;
 class QSettings;
-class QWidget;
 
 // The shared ledger's items of 文件: 连接共享账本… (ConnectDialog, then a
 // note that the program opens it at its next start), 复制到共享账本… (the
@@ -19,7 +17,8 @@ class QWidget;
 // a password box asks for it, for that copy only.
 namespace SharedLedgerActions {
 
-void addMenuItems(MainWindow *form, QMenu *fileMenu);
+// Adds the three items to the parts' 文件 menu.
+void addMenuItems(const LedgerParts &parts);
 
 // The settings the connection is remembered in; the program's own by
 // default. Tests give a file of their own.
@@ -33,7 +32,8 @@ void setPasswordHook(PasswordHook hook);
 // The two copies, as the menu items run them; `connectionInfo` empty for
 // the remembered one, `filePath` empty to ask for it. Return whether the
 // copy was made (errors and the result are shown to the user).
-bool copyToServer(MainWindow *form, const QString &connectionInfo = {});
-bool copyFromServer(MainWindow *form, const QString &filePath, const QString &connectionInfo = {});
+// An entry being typed on either ledger page is saved before the file is copied.
+bool copyToServer(const LedgerParts &parts, const QString &connectionInfo = {});
+bool copyFromServer(const LedgerParts &parts, const QString &filePath, const QString &connectionInfo = {});
 
 } // namespace SharedLedgerActions
