@@ -44,7 +44,8 @@ class LedgerConnection;
 // keeps an unreadable date out of the ledger).
 class PgBackend : public ServerBackend {
 public:
-    explicit PgBackend(const QString &connectionInfo);
+    // For `ledger`, which use() hands it to; its history is the ledger's.
+    PgBackend(LedgerConnection &ledger, const QString &connectionInfo);
     ~PgBackend() override;
 
     PgConnection &connection() { return *m_pg; }
@@ -65,7 +66,7 @@ public:
     void close() override;
     bool isOpen() const override;
     QString ledgerName() const override;
-    ServerHistory *history() override { return m_history.get(); }
+    LedgerHistory &history() override { return *m_history; }
 
     void read(const QString &sql, const QHash<QString, QString> &parameters, std::vector<Field> &fields,
               RowStore &rows) override;
@@ -111,7 +112,7 @@ private:
     std::optional<KeyedInsert> m_unsure;  // its commit was cut off
     std::optional<KeyedInsert> m_writing; // in the transaction under way
 
-    LedgerConnection *m_ledger = nullptr; // set by use(): its busy timeout and its waitingForLock()
+    LedgerConnection *m_ledger; // its busy timeout and its waitingForLock()
     std::unique_ptr<PgConnection> m_pg;
     std::unique_ptr<PgHistory> m_history;
     QHash<unsigned, Table> m_tables;

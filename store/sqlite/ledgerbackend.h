@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-class ServerHistory;
+class LedgerHistory;
 
 // What a Dataset needs of the database its ledger is kept in, whichever it
 // is: the SQLite file (SqliteBackend, the default, needing no server) or a
@@ -132,6 +132,10 @@ public:
     virtual void watchChanges() = 0;
     virtual std::optional<std::vector<RowChange>> watchedChanges() = 0;
 
+    // The ledger's undo history and recycle bin, made by the back end and
+    // kept as long as it lives: the file's (FileHistory) or the server's.
+    virtual LedgerHistory &history() = 0;
+
     // The one transaction of a write. rollback() never throws and does
     // nothing when no transaction is open.
     virtual void begin() = 0;
@@ -177,6 +181,4 @@ public:
     virtual bool isOpen() const = 0;
     // Where the ledger is, for messages and the window ("数据库 NAME（服务器 HOST）").
     virtual QString ledgerName() const = 0;
-    // The server's undo history and recycle bin, or null when it keeps none.
-    virtual ServerHistory *history() { return nullptr; }
 };
