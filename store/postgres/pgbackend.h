@@ -67,6 +67,10 @@ public:
     bool isOpen() const override;
     QString ledgerName() const override;
     LedgerHistory &history() override { return *m_history; }
+    // A plain GROUP BY per table (pgsums.cpp).
+    Aggregates::MonthTotals monthTotals(int year) override;
+    Aggregates::YearTotals yearTotals() override;
+    Aggregates::ItemTotals itemTotals(Aggregates::Kind kind, int year, int month) override;
 
     void read(const QString &sql, const QHash<QString, QString> &parameters, std::vector<Field> &fields,
               RowStore &rows) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "aggregates.h"
 #include "foreignobjects.h"
 #include "store/values/rowstore.h"
 
@@ -135,6 +136,15 @@ public:
     // The ledger's undo history and recycle bin, made by the back end and
     // kept as long as it lives: the file's (FileHistory) or the server's.
     virtual LedgerHistory &history() = 0;
+
+    // The chart sums (aggregates.h), each one statement on the ledger in
+    // the back end's own dialect, with the same figures on both: the months
+    // of a year, every year, and every item of one kind in a month (or the
+    // whole year, month 0), in no particular order. Aggregates orders and
+    // folds the items, and checks that the ledger is open. Throw LedgerError.
+    virtual Aggregates::MonthTotals monthTotals(int year) = 0;
+    virtual Aggregates::YearTotals yearTotals() = 0;
+    virtual Aggregates::ItemTotals itemTotals(Aggregates::Kind kind, int year, int month) = 0;
 
     // The one transaction of a write. rollback() never throws and does
     // nothing when no transaction is open.

@@ -39,6 +39,11 @@ public:
     LedgerHistory &history() override { return m_history; }
     // The same, for the connection, which attaches it to the file it opens.
     FileHistory &fileHistory() { return m_history; }
+    // With the file's functions key_sums() and unreadable_amount()
+    // (filesums.h), which also count the amounts they cannot read.
+    Aggregates::MonthTotals monthTotals(int year) override;
+    Aggregates::YearTotals yearTotals() override;
+    Aggregates::ItemTotals itemTotals(Aggregates::Kind kind, int year, int month) override;
 
 private:
     static void changed(void *self, int operation, const char *database, const char *table, sqlite3_int64 rowid);
