@@ -13,8 +13,9 @@ class LedgerConnection;
 // The ledger of a test on either back end, for the cases that are about the
 // ledger rather than about the file: a fresh copy of the empty ledger file,
 // or the ledger database of a PostgreSQL server of the test's own, emptied.
-// Entries are written as another program would (the sqlite3 library on the
-// file, libpq on the server), and open() gives the program's connection.
+// Entries are written as another program that keeps no history would (the
+// sqlite3 library on the file; libpq on the server, with the server's
+// recording off), and open() gives the program's connection.
 //
 // The server is started once for the test program, by the first ledger on
 // it; it stops when the application ends.
@@ -35,17 +36,24 @@ public:
     // Empty when the ledger is ready; else why not.
     const QString &failure() const { return m_failure; }
 
-    // Adds an entry; an invalid QVariant is NULL.
-    void addIncome(const QVariant &amount, const QVariant &date, const QVariant &item, const QVariant &remark);
-    void addExpense(const QVariant &amount, const QVariant &date, const QVariant &item, const QVariant &remark);
-    // Runs one statement on the ledger; fails the test on an error.
+    // Adds an entry; an invalid QVariant is NULL. Returns the new id.
+    qint64 addIncome(const QVariant &amount, const QVariant &date, const QVariant &item, const QVariant &remark);
+    qint64 addExpense(const QVariant &amount, const QVariant &date, const QVariant &item, const QVariant &remark);
+    // Runs one statement on the ledger as another program; fails the test
+    // on an error.
     void exec(const QString &sql);
+    // Every row of both tables as another program reads it, one line each:
+    // table, id, then each of the four values with the kind it is stored as
+    // (the file's storage class, the server's type), "∅" for NULL.
+    QStringList state() const;
+    // The file, on the file's back end (else empty).
+    QString path() const;
 
     // The program's connection to this ledger, open.
     std::unique_ptr<LedgerConnection> open() const;
 
 private:
-    void add(const char *table, const QVariantList &values);
+    qint64 add(const char *table, const QVariantList &values);
 
     bool m_server;
     QString m_failure;
