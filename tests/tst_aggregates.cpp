@@ -152,6 +152,8 @@ private slots:
         for (const auto &r : rows)
             fixture->addExpense(r.amount, r.date, r.item, "");
         fixture->addExpense("1", "2024-02-08", QVariant(), "");
+        // Without an amount: adds nothing, and is not one of the entries summed.
+        fixture->addExpense(QVariant(), "2024-02-08", QVariant(), "");
 
         const ItemTotals all = byItem(*connection, Kind::Expense, 2024, 0, 0);
         QStringList labels, totals;
