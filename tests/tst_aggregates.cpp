@@ -1,10 +1,11 @@
 // The chart sums: by month, by item and by year, exact to the fen and equal
 // to what the statistics statements give; entries the ledger cannot place
-// are counted, not lost.
+// are counted, not lost. Each case on the file and on a server (the
+// unreadable entries on the file only: the server refuses them).
 #include "store/dataset/dataset.h"
 #include "store/sqlite/aggregates.h"
 #include "store/sqlite/ledgerconnection.h"
-#include "tests/support/ledgerfixture.h"
+#include "tests/support/backendledger.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -14,16 +15,8 @@ using namespace Aggregates;
 class TestAggregates : public QObject {
     Q_OBJECT
 
-    LedgerFixture *fixture = nullptr;
-    LedgerConnection *connection = nullptr;
-
-    void reopen()
-    {
-        delete connection;
-        connection = new LedgerConnection;
-        connection->setDatabaseName(fixture->path());
-        connection->open();
-    }
+    std::unique_ptr<BackendLedger> fixture;
+    std::unique_ptr<LedgerConnection> connection;
 
     // The catalogue's month sum of a kind, as the statistics page shows it.
     QString statementSum(Dataset &d, bool income, int year, int month)
@@ -39,19 +32,20 @@ class TestAggregates : public QObject {
 private slots:
     void init()
     {
-        fixture = new LedgerFixture;
-        reopen();
+        QFETCH(QString, backend);
+        fixture = std::make_unique<BackendLedger>(backend);
+        QVERIFY2(fixture->failure().isEmpty(), qPrintable(fixture->failure()));
+        connection = fixture->open();
     }
     void cleanup()
     {
-        delete connection;
-        connection = nullptr;
-        delete fixture;
-        fixture = nullptr;
+        connection.reset();
+        fixture.reset();
     }
 
     // Amounts whose doubles do not add up (0.1 + 0.2), a date with a time
     // of day, other years left out, a one-kind month, the surplus.
+    void byMonthIsExact_data() { BackendLedger::addColumn(); }
     void byMonthIsExact()
     {
         fixture->addIncome("1500", "2024-03-02", "工资", "");
@@ -83,6 +77,7 @@ private slots:
 
     // A year without entries: every month 0, nothing to note. A year with
     // expenses only: income 0 everywhere.
+    void emptyYearAndOneKind_data() { BackendLedger::addColumn(); }
     void emptyYearAndOneKind()
     {
         fixture->addExpense("12.34", "2022-05-06", "书", "");
@@ -109,6 +104,11 @@ private slots:
 
     // Entries whose date or amount cannot be read are counted in every
     // result, and the note under a chart says so.
+    void unreadableEntriesAreCounted_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::newRow("sqlite") << BackendLedger::Sqlite;
+    }
     void unreadableEntriesAreCounted()
     {
         fixture->addExpense("10", "2024-01-05", "餐饮", "");
@@ -139,6 +139,7 @@ private slots:
 
     // The largest items first, the rest summed into "其他"; a month or the
     // whole year; an empty item; a user's own item called "其他".
+    void byItemTopAndRest_data() { BackendLedger::addColumn(); }
     void byItemTopAndRest()
     {
         const struct {
@@ -151,6 +152,8 @@ private slots:
         for (const auto &r : rows)
             fixture->addExpense(r.amount, r.date, r.item, "");
         fixture->addExpense("1", "2024-02-08", QVariant(), "");
+        // Without an amount: adds nothing, and is not one of the entries summed.
+        fixture->addExpense(QVariant(), "2024-02-08", QVariant(), "");
 
         const ItemTotals all = byItem(*connection, Kind::Expense, 2024, 0, 0);
         QStringList labels, totals;
@@ -182,12 +185,14 @@ private slots:
 
     // Random entries over three years (fixed seed): every month of the chart
     // sums equals the catalogue's month sum, and every year the year's.
+    void equalsTheStatementSums_data() { BackendLedger::addColumn(); }
     void equalsTheStatementSums()
     {
         const quint32 seed = 20240315;
         qInfo("seed %u", seed);
         QRandomGenerator random(seed);
-        QString sql = QStringLiteral("BEGIN;");
+        // One statement per table, which both back ends take.
+        QStringList income, expense;
         for (int i = 0; i < 3000; ++i) {
             const QString amount = QStringLiteral("%1.%2").arg(random.bounded(100000)).arg(random.bounded(100), 2, 10, QLatin1Char('0'));
             const QString date = QStringLiteral("%1-%2-%3%4")
@@ -195,12 +200,11 @@ private slots:
                                      .arg(1 + random.bounded(12), 2, 10, QLatin1Char('0'))
                                      .arg(1 + random.bounded(28), 2, 10, QLatin1Char('0'))
                                      .arg(random.bounded(2) ? QStringLiteral(" 08:15:00") : QString());
-            sql += (random.bounded(2) ? QStringLiteral("INSERT INTO gain(本次进帐, 进帐时间) VALUES ('%1', '%2');")
-                                      : QStringLiteral("INSERT INTO expen(消费金额, 消费日期) VALUES ('%1', '%2');"))
-                       .arg(amount, date);
+            (random.bounded(2) ? income : expense) << QStringLiteral("('%1', '%2')").arg(amount, date);
         }
-        fixture->exec(sql + QStringLiteral("COMMIT;"));
-        Dataset d(connection);
+        fixture->exec(QStringLiteral("INSERT INTO gain(本次进帐, 进帐时间) VALUES ") + income.join(u','));
+        fixture->exec(QStringLiteral("INSERT INTO expen(消费金额, 消费日期) VALUES ") + expense.join(u','));
+        Dataset d(connection.get());
         const YearTotals years = byYear(*connection);
         QCOMPARE(years.years.size(), 3);
         for (const YearTotal &y : years.years) {

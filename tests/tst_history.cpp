@@ -1,13 +1,15 @@
-// The ledger's undo history and recycle bin, read back from the file: every
+// The ledger's undo history and recycle bin, read back from the ledger: every
 // kind of change undone and redone, after a restart too; undo refused when
-// another program changed the entry; a kill in the middle of undo and redo;
-// the bin's restore; the limits that trim the history.
+// another program changed the entry; jumps and the linear history: each on
+// the file and on a server. On the file alone: a kill in the middle of undo
+// and redo, the bin's restore, the limits that trim the history.
 
 #include "store/dataset/dataset.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerhistory.h"
 #include "store/sqlite/statements.h"
 #include "store/sqlite/storeinternal.h"
+#include "tests/support/backendledger.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/ledgertables.h"
 
@@ -38,15 +40,19 @@ Rows fileState(const LedgerFixture &f)
 }
 
 struct Opened {
-    explicit Opened(const LedgerFixture &f, int table = 0)
+    explicit Opened(const LedgerFixture &f, int table = 0) : connection(std::make_unique<LedgerConnection>())
     {
-        connection.setDatabaseName(f.path());
-        connection.open();
+        connection->setDatabaseName(f.path());
+        connection->open();
         list.run(Tables[table].all);
     }
-    LedgerConnection connection;
-    Dataset list{&connection};
-    LedgerHistory *history() const { return connection.history(); }
+    explicit Opened(const BackendLedger &ledger, int table = 0) : connection(ledger.open())
+    {
+        list.run(Tables[table].all);
+    }
+    std::unique_ptr<LedgerConnection> connection;
+    Dataset list{connection.get()};
+    LedgerHistory *history() const { return connection->history(); }
     int field(int column, int table = 0) const { return list.fieldIndex(Tables[table].columns[column]); }
     int rowOf(qint64 id) const
     {
@@ -73,10 +79,12 @@ class TestHistory : public QObject {
 private slots:
     void eachKindUndoneAndRedone_data();
     void eachKindUndoneAndRedone();
+    void undoAfterRestart_data();
     void undoAfterRestart();
     void oneTransactionIsOneStep();
     void refusedAfterChangeElsewhere_data();
     void refusedAfterChangeElsewhere();
+    void jumpsAndLinearHistory_data();
     void jumpsAndLinearHistory();
     void trimmedBySettings();
     void recycleBin();
@@ -86,28 +94,32 @@ private slots:
 
 void TestHistory::eachKindUndoneAndRedone_data()
 {
+    QTest::addColumn<QString>("backend");
     QTest::addColumn<int>("table");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("label");
-    for (int t = 0; t < 2; ++t) {
-        const QByteArray name = Tables[t].name;
-        QTest::newRow(name + " insert") << t << "insert" << QStringLiteral("添加 2024-03-06 工资 8500");
-        QTest::newRow(name + " change") << t << "change" << QStringLiteral("修改 2024-03-05 买菜 30");
-        QTest::newRow(name + " delete") << t << "delete" << QStringLiteral("删除 2024-03-05 买菜 23.5");
-    }
+    for (const QString &backend : {BackendLedger::Sqlite, BackendLedger::Postgres})
+        for (int t = 0; t < 2; ++t) {
+            const QByteArray name = backend.toLatin1() + ' ' + Tables[t].name;
+            QTest::newRow(name + " insert") << backend << t << "insert" << QStringLiteral("添加 2024-03-06 工资 8500");
+            QTest::newRow(name + " change") << backend << t << "change" << QStringLiteral("修改 2024-03-05 买菜 30");
+            QTest::newRow(name + " delete") << backend << t << "delete" << QStringLiteral("删除 2024-03-05 买菜 23.5");
+        }
 }
 
 void TestHistory::eachKindUndoneAndRedone()
 {
+    QFETCH(QString, backend);
     QFETCH(int, table);
     QFETCH(QString, kind);
     QFETCH(QString, label);
-    LedgerFixture f;
-    auto add = table == 0 ? &LedgerFixture::addIncome : &LedgerFixture::addExpense;
+    BackendLedger f(backend);
+    QVERIFY2(f.failure().isEmpty(), qPrintable(f.failure()));
+    auto add = table == 0 ? &BackendLedger::addIncome : &BackendLedger::addExpense;
     (f.*add)(QStringLiteral("100"), QStringLiteral("2024-03-01"), QStringLiteral("其他"), QVariant());
     const qint64 id = (f.*add)(QStringLiteral("23.5"), QStringLiteral("2024-03-05"), QStringLiteral("买菜"),
                                QStringLiteral("两行\n备注"));
-    const Rows before = fileState(f);
+    const QStringList before = f.state();
 
     Opened o(f, table);
     QVERIFY(!o.history()->nextUndo());
@@ -125,13 +137,13 @@ void TestHistory::eachKindUndoneAndRedone()
     } else {
         o.list.remove();
     }
-    const Rows after = fileState(f);
+    const QStringList after = f.state();
     QVERIFY(after != before);
     QCOMPARE(o.history()->nextUndo()->label, label);
 
     QSignalSpy applied(o.history(), &LedgerHistory::applied);
     QCOMPARE(o.history()->undo().label, label);
-    QCOMPARE(fileState(f), before);
+    QCOMPARE(f.state(), before);
     QCOMPARE(applied.size(), 1);
     QVERIFY(!o.history()->nextUndo());
     QCOMPARE(o.history()->nextRedo()->label, label);
@@ -143,36 +155,40 @@ void TestHistory::eachKindUndoneAndRedone()
     QCOMPARE(o.list.value(o.rowOf(id), o.field(0, table)).toString(), QStringLiteral("23.5"));
 
     o.history()->redo();
-    QCOMPARE(fileState(f), after);
+    QCOMPARE(f.state(), after);
     QVERIFY(!o.history()->nextRedo());
     o.history()->undo();
-    QCOMPARE(fileState(f), before);
+    QCOMPARE(f.state(), before);
 }
+
+void TestHistory::undoAfterRestart_data() { BackendLedger::addColumn(); }
 
 void TestHistory::undoAfterRestart()
 {
-    LedgerFixture f;
+    QFETCH(QString, backend);
+    BackendLedger f(backend);
+    QVERIFY2(f.failure().isEmpty(), qPrintable(f.failure()));
     const qint64 id = f.addExpense(QStringLiteral("23.5"), QStringLiteral("2024-03-05"), QStringLiteral("买菜"), QVariant());
-    const Rows before = fileState(f);
+    const QStringList before = f.state();
     {
         Opened o(f, 1);
         o.list.setCurrentRow(o.rowOf(id));
         o.list.remove();
     }
-    const Rows after = fileState(f);
+    const QStringList after = f.state();
     QCOMPARE(after.size(), 0);
     {
         Opened o(f, 1);
         QCOMPARE(o.history()->nextUndo()->label, QStringLiteral("删除 2024-03-05 买菜 23.5"));
         o.history()->undo();
     }
-    QCOMPARE(fileState(f), before);
+    QCOMPARE(f.state(), before);
     {
         Opened o(f, 1);
         QCOMPARE(o.history()->nextRedo()->label, QStringLiteral("删除 2024-03-05 买菜 23.5"));
         o.history()->redo();
     }
-    QCOMPARE(fileState(f), after);
+    QCOMPARE(f.state(), after);
 }
 
 // An import or a conversion writes in one transaction of its own: one step,
@@ -183,15 +199,15 @@ void TestHistory::oneTransactionIsOneStep()
     const qint64 kept = f.addIncome(QStringLiteral("1"), QStringLiteral("2024-01-01"), QStringLiteral("a"), QVariant());
     const Rows before = fileState(f);
     Opened o(f);
-    StoreInternal::execute(o.connection, "BEGIN IMMEDIATE");
+    StoreInternal::execute(*o.connection, "BEGIN IMMEDIATE");
     o.history()->prepareWrite();
-    StoreInternal::execute(o.connection, "INSERT INTO gain (本次进帐, 进帐时间) VALUES ('5', '2024-02-01'), ('6', '2024-02-02')");
+    StoreInternal::execute(*o.connection, "INSERT INTO gain (本次进帐, 进帐时间) VALUES ('5', '2024-02-01'), ('6', '2024-02-02')");
     o.history()->labelStep(QStringLiteral("导入 3 条记录"));
-    StoreInternal::execute(o.connection, "INSERT INTO expen (消费金额, 备注) VALUES (7, x'00ff')");
-    StoreInternal::execute(o.connection, QByteArray("UPDATE gain SET 备注 = 'x' WHERE id = " + QByteArray::number(kept)).constData());
-    StoreInternal::execute(o.connection, "COMMIT");
+    StoreInternal::execute(*o.connection, "INSERT INTO expen (消费金额, 备注) VALUES (7, x'00ff')");
+    StoreInternal::execute(*o.connection, QByteArray("UPDATE gain SET 备注 = 'x' WHERE id = " + QByteArray::number(kept)).constData());
+    StoreInternal::execute(*o.connection, "COMMIT");
     // Statements outside a transaction are steps of their own, named by their change.
-    StoreInternal::execute(o.connection, "DELETE FROM expen");
+    StoreInternal::execute(*o.connection, "DELETE FROM expen");
     QCOMPARE(o.history()->steps().size(), 2);
     QCOMPARE(o.history()->nextUndo()->label, QStringLiteral("删除 7"));
     o.history()->undo();
@@ -201,33 +217,41 @@ void TestHistory::oneTransactionIsOneStep()
     o.history()->undo();
     QCOMPARE(fileState(f), before);
     // A rolled-back transaction leaves no step.
-    StoreInternal::execute(o.connection, "BEGIN IMMEDIATE");
-    StoreInternal::execute(o.connection, "INSERT INTO gain (本次进帐) VALUES ('9')");
-    StoreInternal::execute(o.connection, "ROLLBACK");
+    StoreInternal::execute(*o.connection, "BEGIN IMMEDIATE");
+    StoreInternal::execute(*o.connection, "INSERT INTO gain (本次进帐) VALUES ('9')");
+    StoreInternal::execute(*o.connection, "ROLLBACK");
     QCOMPARE(o.history()->steps().size(), 2);
     QCOMPARE(o.history()->nextRedo()->label, QStringLiteral("导入 3 条记录"));
 }
 
 void TestHistory::refusedAfterChangeElsewhere_data()
 {
+    QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("elsewhere");
     QTest::addColumn<bool>("byShell");
-    QTest::newRow("changed entry, changed again by the shell")
-        << "change" << "update gain set 本次进帐 = '31' where id = %1" << true;
-    QTest::newRow("changed entry, deleted by another connection") << "change" << "delete from gain where id = %1" << false;
-    QTest::newRow("new entry, changed by another connection")
-        << "insert" << "update gain set 备注 = '别处' where id = %2" << false;
-    QTest::newRow("deleted entry, its place taken by the shell")
-        << "delete" << "insert into gain (id, 本次进帐) values (%1, '1')" << true;
+    for (const QString &backend : {BackendLedger::Sqlite, BackendLedger::Postgres}) {
+        // On a server the shell is psql: another connection, as well.
+        const char *b = backend == BackendLedger::Sqlite ? "sqlite" : "postgresql";
+        QTest::addRow("%s changed entry, changed again by the shell", b)
+            << backend << "change" << "update gain set 本次进帐 = '31' where id = %1" << true;
+        QTest::addRow("%s changed entry, deleted by another connection", b)
+            << backend << "change" << "delete from gain where id = %1" << false;
+        QTest::addRow("%s new entry, changed by another connection", b)
+            << backend << "insert" << "update gain set 备注 = '别处' where id = %2" << false;
+        QTest::addRow("%s deleted entry, its place taken by the shell", b)
+            << backend << "delete" << "insert into gain (id, 本次进帐) values (%1, '1')" << true;
+    }
 }
 
 void TestHistory::refusedAfterChangeElsewhere()
 {
+    QFETCH(QString, backend);
     QFETCH(QString, kind);
     QFETCH(QString, elsewhere);
     QFETCH(bool, byShell);
-    LedgerFixture f;
+    BackendLedger f(backend);
+    QVERIFY2(f.failure().isEmpty(), qPrintable(f.failure()));
     const qint64 id = f.addIncome(QStringLiteral("23.5"), QStringLiteral("2024-03-05"), QStringLiteral("买菜"), QVariant());
     Opened o(f);
     o.list.setCurrentRow(o.rowOf(id));
@@ -245,11 +269,11 @@ void TestHistory::refusedAfterChangeElsewhere()
         o.list.remove();
     }
     const QString sql = QString(elsewhere).replace(QLatin1String("%1"), QString::number(id)).replace(QLatin1String("%2"), QString::number(newId));
-    if (byShell)
+    if (byShell && !f.isServer())
         shell(f.path(), sql);
     else
         f.exec(sql);
-    const Rows changed = fileState(f);
+    const QStringList changed = f.state();
     const qint64 step = o.history()->nextUndo()->id;
 
     try {
@@ -259,29 +283,33 @@ void TestHistory::refusedAfterChangeElsewhere()
         QCOMPARE(e.kind(), LedgerError::Kind::Conflict);
         QVERIFY2(e.message().startsWith(QStringLiteral("无法撤销“")), qPrintable(e.message()));
     }
-    QCOMPARE(fileState(f), changed);
+    QCOMPARE(f.state(), changed);
     QCOMPARE(o.history()->nextUndo()->id, step);
     QVERIFY(!o.history()->nextRedo());
 }
 
+void TestHistory::jumpsAndLinearHistory_data() { BackendLedger::addColumn(); }
+
 void TestHistory::jumpsAndLinearHistory()
 {
-    LedgerFixture f;
+    QFETCH(QString, backend);
+    BackendLedger f(backend);
+    QVERIFY2(f.failure().isEmpty(), qPrintable(f.failure()));
     Opened o(f);
-    QList<Rows> states{fileState(f)};
+    QList<QStringList> states{f.state()};
     for (int i = 1; i <= 4; ++i) {
         o.list.append();
         o.list.setFieldValue(o.field(0), QString::number(i));
         o.list.post();
-        states << fileState(f);
+        states << f.state();
     }
     const QList<HistoryStep> steps = o.history()->steps();
     QCOMPARE(steps.size(), 4);
     QCOMPARE(steps.first().label, QStringLiteral("添加 4"));
     QCOMPARE(o.history()->undoTo(steps[2].id), 3); // back to after the first
-    QCOMPARE(fileState(f), states[1]);
+    QCOMPARE(f.state(), states[1]);
     QCOMPARE(o.history()->redoTo(steps[1].id), 2);
-    QCOMPARE(fileState(f), states[3]);
+    QCOMPARE(f.state(), states[3]);
     // A new change drops what was undone.
     o.list.close();
     o.list.open();
@@ -432,14 +460,14 @@ void TestHistory::killDuringUndo()
         states << fileState(f);
         for (int step = 0; step < 6; ++step) {
             // Each step changes several rows in one transaction.
-            StoreInternal::execute(o.connection, "BEGIN IMMEDIATE");
+            StoreInternal::execute(*o.connection, "BEGIN IMMEDIATE");
             o.history()->prepareWrite();
-            StoreInternal::execute(o.connection, QByteArray("UPDATE gain SET 备注 = 'step " + QByteArray::number(step) + "' WHERE id % 3 = "
+            StoreInternal::execute(*o.connection, QByteArray("UPDATE gain SET 备注 = 'step " + QByteArray::number(step) + "' WHERE id % 3 = "
                                             + QByteArray::number(step % 3))
                                      .constData());
-            StoreInternal::execute(o.connection, "DELETE FROM gain WHERE id = (SELECT min(id) FROM gain)");
-            StoreInternal::execute(o.connection, "INSERT INTO expen (消费金额) VALUES ('1')");
-            StoreInternal::execute(o.connection, "COMMIT");
+            StoreInternal::execute(*o.connection, "DELETE FROM gain WHERE id = (SELECT min(id) FROM gain)");
+            StoreInternal::execute(*o.connection, "INSERT INTO expen (消费金额) VALUES ('1')");
+            StoreInternal::execute(*o.connection, "COMMIT");
             states << fileState(f);
         }
     }

@@ -125,8 +125,8 @@ void appendRows(const PgResult &result, RowStore &rows)
 
 } // namespace
 
-PgBackend::PgBackend(const QString &connectionInfo)
-    : m_pg(std::make_unique<PgConnection>()), m_history(std::make_unique<PgHistory>(*m_pg))
+PgBackend::PgBackend(LedgerConnection &ledger, const QString &connectionInfo)
+    : m_ledger(&ledger), m_pg(std::make_unique<PgConnection>()), m_history(std::make_unique<PgHistory>(&ledger, *m_pg))
 {
     m_pg->setConnectionInfo(connectionInfo);
 }
@@ -135,8 +135,7 @@ PgBackend::~PgBackend() = default;
 
 void PgBackend::use(LedgerConnection &ledger, const QString &connectionInfo, int retryMs)
 {
-    auto backend = std::make_unique<PgBackend>(connectionInfo);
-    backend->m_ledger = &ledger;
+    auto backend = std::make_unique<PgBackend>(ledger, connectionInfo);
     PgConnection *pg = backend->m_pg.get();
     pg->setRetryInterval(retryMs);
     QObject::connect(pg, &PgConnection::changedElsewhere, &ledger, &LedgerConnection::changedElsewhere);

@@ -44,7 +44,8 @@ class LedgerConnection;
 // keeps an unreadable date out of the ledger).
 class PgBackend : public ServerBackend {
 public:
-    explicit PgBackend(const QString &connectionInfo);
+    // For `ledger`, which use() hands it to; its history is the ledger's.
+    PgBackend(LedgerConnection &ledger, const QString &connectionInfo);
     ~PgBackend() override;
 
     PgConnection &connection() { return *m_pg; }
@@ -65,7 +66,11 @@ public:
     void close() override;
     bool isOpen() const override;
     QString ledgerName() const override;
-    ServerHistory *history() override { return m_history.get(); }
+    LedgerHistory &history() override { return *m_history; }
+    // A plain GROUP BY per table (pgsums.cpp).
+    Aggregates::MonthTotals monthTotals(int year) override;
+    Aggregates::YearTotals yearTotals() override;
+    Aggregates::ItemTotals itemTotals(Aggregates::Kind kind, int year, int month) override;
 
     void read(const QString &sql, const QHash<QString, QString> &parameters, std::vector<Field> &fields,
               RowStore &rows) override;
@@ -111,7 +116,7 @@ private:
     std::optional<KeyedInsert> m_unsure;  // its commit was cut off
     std::optional<KeyedInsert> m_writing; // in the transaction under way
 
-    LedgerConnection *m_ledger = nullptr; // set by use(): its busy timeout and its waitingForLock()
+    LedgerConnection *m_ledger; // its busy timeout and its waitingForLock()
     std::unique_ptr<PgConnection> m_pg;
     std::unique_ptr<PgHistory> m_history;
     QHash<unsigned, Table> m_tables;

@@ -95,7 +95,7 @@ void PgHistory::labelStep(const QString &label)
               {PgParam::string(label)});
 }
 
-std::optional<HistoryStep> PgHistory::oneStep(const QByteArray &where)
+std::optional<HistoryStep> PgHistory::oneStep(const QByteArray &where) const
 {
     const PgResult r = m_pg.exec(StepColumns + where, {},
                                  m_inTransaction ? PgConnection::Retry::Never : PgConnection::Retry::OnLostConnection);
@@ -104,18 +104,18 @@ std::optional<HistoryStep> PgHistory::oneStep(const QByteArray &where)
     return stepAt(r, 0);
 }
 
-std::optional<HistoryStep> PgHistory::nextUndo()
+std::optional<HistoryStep> PgHistory::nextUndo() const
 {
     return oneStep("WHERE s.seq = 0 AND NOT s.undone AND a.step IS NULL ORDER BY s.step DESC LIMIT 1");
 }
 
-std::optional<HistoryStep> PgHistory::nextRedo()
+std::optional<HistoryStep> PgHistory::nextRedo() const
 {
     return oneStep("WHERE s.seq = 0 AND s.undone AND a.step IS NULL AND s.step > " LastDone
                    " ORDER BY s.step LIMIT 1");
 }
 
-QList<HistoryStep> PgHistory::steps()
+QList<HistoryStep> PgHistory::steps() const
 {
     const PgResult r = m_pg.exec(QByteArray(StepColumns)
                                      + "WHERE s.seq = 0 AND (NOT s.undone OR s.step > " LastDone
@@ -128,7 +128,7 @@ QList<HistoryStep> PgHistory::steps()
     return list;
 }
 
-int PgHistory::move(bool undoing, std::optional<qint64> until, const LedgerHistory::Progress &progress,
+int PgHistory::move(bool undoing, std::optional<qint64> until, const Progress &progress,
                     QHash<QString, QList<qint64>> &touched)
 {
     int taken = 0;
@@ -139,7 +139,7 @@ int PgHistory::move(bool undoing, std::optional<qint64> until, const LedgerHisto
                   "WHERE b.seq = 0 AND b.undone AND b.step < " LastDone " AND NOT EXISTS "
                   "(SELECT 1 FROM ledgora_history x WHERE x.step = b.step AND x.seq = -1))");
         int done = 0;
-        taken = LedgerHistory::walk(
+        taken = walk(
             undoing, until, [&] { return undoing ? nextUndo() : nextRedo(); },
             [&](const HistoryStep &next) {
                 if (progress && !progress(done, done + 1))
@@ -181,7 +181,7 @@ int PgHistory::move(bool undoing, std::optional<qint64> until, const LedgerHisto
     return taken;
 }
 
-void PgHistory::setAside(qint64 stepId, const QString &reason)
+void PgHistory::putAside(qint64 stepId, const QString &reason)
 {
     // One statement, its own transaction: the step's row of seq -1, unless
     // it has one (the first reason stays).
@@ -194,7 +194,7 @@ void PgHistory::setAside(qint64 stepId, const QString &reason)
         throw LedgerError(Kind::State, QStringLiteral("这一步已不在历史记录里，没有搁置。"));
 }
 
-QList<BinEntry> PgHistory::binEntries()
+QList<BinEntry> PgHistory::binEntries() const
 {
     // Entries past bin_days are dropped by the next trim; until then they
     // are no longer shown either.
@@ -217,31 +217,31 @@ QList<BinEntry> PgHistory::binEntries()
     return list;
 }
 
-QHash<QString, QList<qint64>> PgHistory::restore(const QList<qint64> &binIds)
+QHash<QString, QList<qint64>> PgHistory::putBack(const QList<qint64> &binIds)
 {
     QList<BinEntry> entries;
     for (const BinEntry &e : binEntries())
         if (binIds.contains(e.id))
             entries << e;
     QHash<QString, QList<qint64>> restored;
-    if (entries.isEmpty())
-        return restored;
-    inTransaction([&] {
-        const QString label = entries.size() == 1 ? QStringLiteral("恢复 ") + entryText(entries.first().values)
-                                                  : QStringLiteral("从回收站恢复 %1 条记录").arg(entries.size());
-        m_pg.exec("SELECT set_config('ledgora.kind', 'restore', true), set_config('ledgora.label', $1, true)",
-                  {PgParam::string(label)});
-        for (const BinEntry &e : entries) {
-            // Nothing when another computer restored or emptied it meanwhile.
-            const PgResult r = m_pg.exec("SELECT tbl, entry FROM ledgora_restore($1)", {PgParam::bigint(e.id)});
-            if (!r.isNull(0, 0))
-                restored[r.value(0, 0).toString()].append(r.value(0, 1).toLongLong());
-        }
-    });
+    if (!entries.isEmpty())
+        inTransaction([&] {
+            const QString label = entries.size() == 1 ? QStringLiteral("恢复 ") + entryText(entries.first().values)
+                                                      : QStringLiteral("从回收站恢复 %1 条记录").arg(entries.size());
+            m_pg.exec("SELECT set_config('ledgora.kind', 'restore', true), set_config('ledgora.label', $1, true)",
+                      {PgParam::string(label)});
+            for (const BinEntry &e : entries) {
+                // Nothing when another computer restored or emptied it meanwhile.
+                const PgResult r = m_pg.exec("SELECT tbl, entry FROM ledgora_restore($1)", {PgParam::bigint(e.id)});
+                if (!r.isNull(0, 0))
+                    restored[r.value(0, 0).toString()].append(r.value(0, 1).toLongLong());
+            }
+        });
+    announceApplied(restored);
     return restored;
 }
 
-void PgHistory::emptyBin(const QList<qint64> &binIds)
+void PgHistory::dropFromBin(const QList<qint64> &binIds)
 {
     if (binIds.isEmpty())
         m_pg.exec("DELETE FROM ledgora_bin");

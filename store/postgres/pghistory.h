@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/sqlite/serverhistory.h"
+#include "store/sqlite/ledgerhistory.h"
 
 class PgConnection;
 
@@ -12,24 +12,31 @@ class PgConnection;
 // the step left, inside one transaction of their own; anything else rolls
 // the whole transaction back. A step set aside has a row of seq -1 there
 // (why in label, when in made), as on the file. Values travel as bound
-// parameters only.
-class PgHistory : public ServerHistory {
+// parameters only. The server's back end (PgBackend) makes it.
+class PgHistory final : public LedgerHistory {
 public:
-    explicit PgHistory(PgConnection &pg) : m_pg(pg) {}
+    PgHistory(LedgerConnection *connection, PgConnection &pg) : LedgerHistory(connection), m_pg(pg) {}
 
+    // The server records every change itself, for every program that writes.
+    bool isRecording() const override { return true; }
+    void prepareWrite() override {}
     void labelStep(const QString &label) override;
-    std::optional<HistoryStep> nextUndo() override;
-    std::optional<HistoryStep> nextRedo() override;
-    QList<HistoryStep> steps() override;
-    int move(bool undoing, std::optional<qint64> until, const LedgerHistory::Progress &progress,
+    // The server's own limits are read by its functions; these are the defaults.
+    HistoryLimits limits() const override { return {}; }
+    std::optional<HistoryStep> nextUndo() const override;
+    std::optional<HistoryStep> nextRedo() const override;
+    QList<HistoryStep> steps() const override;
+    QList<BinEntry> binEntries() const override;
+
+protected:
+    int move(bool undoing, std::optional<qint64> until, const Progress &progress,
              QHash<QString, QList<qint64>> &touched) override;
-    void setAside(qint64 stepId, const QString &reason) override;
-    QList<BinEntry> binEntries() override;
-    QHash<QString, QList<qint64>> restore(const QList<qint64> &binIds) override;
-    void emptyBin(const QList<qint64> &binIds) override;
+    void putAside(qint64 stepId, const QString &reason) override;
+    QHash<QString, QList<qint64>> putBack(const QList<qint64> &binIds) override;
+    void dropFromBin(const QList<qint64> &binIds) override;
 
 private:
-    std::optional<HistoryStep> oneStep(const QByteArray &where);
+    std::optional<HistoryStep> oneStep(const QByteArray &where) const;
     // Runs `body` in a transaction of its own: BEGIN, body, COMMIT; ROLLBACK when it throws.
     template <typename Body> void inTransaction(Body body);
 

@@ -6,7 +6,6 @@
 #include <array>
 
 class LedgerConnection;
-struct sqlite3;
 
 // The sums behind the charts and the printed report. Each call is one
 // statement on the ledger (a single pass over each table it reads, grouped by
@@ -21,9 +20,11 @@ struct sqlite3;
 // Neither is dropped in silence: each result counts them, so that a chart
 // can say how many it could not place.
 //
-// On a ledger kept on a server the same figures come from a plain GROUP BY
-// per table (the server has neither key_sums() nor unreadable_amount());
-// its amounts are exact NUMERICs, so none is ever unreadable there.
+// Each sum is made by the ledger's back end in its own dialect
+// (LedgerBackend::monthTotals(), yearTotals(), itemTotals()): the file's
+// with the SQLite functions key_sums() and unreadable_amount(), the
+// server's with a plain GROUP BY per table (its amounts are exact NUMERICs,
+// so none is ever unreadable there). The figures are the same.
 namespace Aggregates {
 
 enum class Kind { Income, Expense };
@@ -124,10 +125,18 @@ YearTotals byYear(LedgerConnection &connection);
 // as blanks.
 QString itemLabel(const ItemTotal &item);
 
-// Registers the SQL function these statements need on a connection:
-// unreadable_amount(x) is 1 when sum() leaves x out as a value that is not
-// an amount (StoredValue::Amount::unreadable()), else 0. Returns an SQLite
-// result code.
-int registerFunctions(sqlite3 *db);
+// For the back ends that make the sums: the columns of the table of a kind,
+// quoted as the statements name them, and the reading of the canonical text
+// that sum() returns (sign, digits, up to four decimals) into units (the
+// total of many entries may exceed 64 bits); false when it is no such text.
+struct TableColumns {
+    const char *table;
+    const char *amount;
+    const char *date;
+    const char *item;
+};
+const TableColumns &columnsOf(Kind kind);
+bool readTotal(const unsigned char *text, int size, __int128 &units);
+
 
 } // namespace Aggregates

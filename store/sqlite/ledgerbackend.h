@@ -1,5 +1,6 @@
 #pragma once
 
+#include "aggregates.h"
 #include "foreignobjects.h"
 #include "store/values/rowstore.h"
 
@@ -11,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-class ServerHistory;
+class LedgerHistory;
 
 // What a Dataset needs of the database its ledger is kept in, whichever it
 // is: the SQLite file (SqliteBackend, the default, needing no server) or a
@@ -132,6 +133,19 @@ public:
     virtual void watchChanges() = 0;
     virtual std::optional<std::vector<RowChange>> watchedChanges() = 0;
 
+    // The ledger's undo history and recycle bin, made by the back end and
+    // kept as long as it lives: the file's (FileHistory) or the server's.
+    virtual LedgerHistory &history() = 0;
+
+    // The chart sums (aggregates.h), each one statement on the ledger in
+    // the back end's own dialect, with the same figures on both: the months
+    // of a year, every year, and every item of one kind in a month (or the
+    // whole year, month 0), in no particular order. Aggregates orders and
+    // folds the items, and checks that the ledger is open. Throw LedgerError.
+    virtual Aggregates::MonthTotals monthTotals(int year) = 0;
+    virtual Aggregates::YearTotals yearTotals() = 0;
+    virtual Aggregates::ItemTotals itemTotals(Aggregates::Kind kind, int year, int month) = 0;
+
     // The one transaction of a write. rollback() never throws and does
     // nothing when no transaction is open.
     virtual void begin() = 0;
@@ -177,6 +191,4 @@ public:
     virtual bool isOpen() const = 0;
     // Where the ledger is, for messages and the window ("数据库 NAME（服务器 HOST）").
     virtual QString ledgerName() const = 0;
-    // The server's undo history and recycle bin, or null when it keeps none.
-    virtual ServerHistory *history() { return nullptr; }
 };

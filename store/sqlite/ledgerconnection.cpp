@@ -1,7 +1,6 @@
 #include "ledgerconnection.h"
 
 #include "ledgerbackend.h"
-#include "ledgerhistory.h"
 #include "statementcache.h"
 #include "sqlfunctions.h"
 #include "sqlitebackend.h"
@@ -38,7 +37,7 @@ quint32 bigEndian(const QByteArray &b, int at, int size)
 } // namespace
 
 LedgerConnection::LedgerConnection(QObject *parent)
-    : QObject(parent), m_history(new LedgerHistory(this)), m_statements(new StatementCache),
+    : QObject(parent), m_statements(new StatementCache),
       m_file(std::make_unique<SqliteBackend>(*this))
 {
     connect(this, &LedgerConnection::changedElsewhere, this, &LedgerConnection::changed);
@@ -68,7 +67,14 @@ sqlite3 *LedgerConnection::handle() const
     return m_db;
 }
 
-LedgerBackend &LedgerConnection::backend() const { return m_server ? *m_server : *m_file; }
+LedgerBackend &LedgerConnection::backend() const
+{
+    if (m_server)
+        return *m_server;
+    return *m_file;
+}
+
+LedgerHistory *LedgerConnection::history() const { return &backend().history(); }
 
 void LedgerConnection::setDatabaseName(const QString &name)
 {
@@ -175,7 +181,7 @@ void LedgerConnection::open()
             throw errorFor(sqlite3_errcode(m_db), Access::Read);
         checkSchema();
         findForeignObjects();
-        m_history->attach();
+        m_file->fileHistory().attach();
     } catch (...) {
         close();
         throw;
@@ -222,7 +228,7 @@ void LedgerConnection::close()
     if (m_server)
         m_server->close();
     if (m_db) {
-        m_history->detach();
+        m_file->fileHistory().detach();
         m_statements->clear();
         sqlite3_close_v2(m_db);
         m_db = nullptr;

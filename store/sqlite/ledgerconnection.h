@@ -13,6 +13,7 @@
 
 class LedgerBackend;
 class LedgerHistory;
+class SqliteBackend;
 class StatementCache;
 class ServerBackend;
 struct sqlite3;
@@ -56,7 +57,7 @@ public:
     // Keeps the ledger on a database server instead of in the file (closes
     // the connection first; the file name is then not used). open() connects.
     // On a server the undo history and the recycle bin are the server's
-    // (history() hands every call to it); the file's own features stay
+    // (history() is the one it makes); the file's own features stay
     // off: backups and the old-ledger import; a store module that reaches
     // for the SQLite handle then
     // throws LedgerError::Kind::State with a message that says so.
@@ -86,9 +87,10 @@ public:
     const std::vector<ForeignObject> &foreignObjects() const { return m_foreign; }
     const std::vector<ForeignObject> &findForeignObjects();
 
-    // The ledger's undo history and recycle bin: the file's, recorded while
-    // the file is open, or the server's.
-    LedgerHistory *history() const { return m_history; }
+    // The ledger's undo history and recycle bin, as its back end keeps them:
+    // the file's, recorded while the file is open, or the server's. Made
+    // anew by useServer(): whoever holds on to it takes it after that.
+    LedgerHistory *history() const;
 
     // What the ledger's functions could not read in the statement run last
     // (see ScanCounts); Dataset::open() sets the counts to zero first.
@@ -149,13 +151,12 @@ private:
     QString m_filePath;
     int m_busyTimeoutMs = 5000;
     sqlite3 *m_db = nullptr;
-    LedgerHistory *m_history;
     StatementCache *m_statements; // finalized before the file closes
     QStringList m_changedTables; // announced but not yet emitted
     qint64 m_waitStarted = 0;
     ScanCounts m_scan;    // when the current wait for a lock began (ms)
     std::vector<ForeignObject> m_foreign;
-    std::unique_ptr<LedgerBackend> m_file;  // the file's back end, on m_db
+    std::unique_ptr<SqliteBackend> m_file;  // the file's back end, on m_db
     std::unique_ptr<ServerBackend> m_server; // set when the ledger is on a server
 };
 

@@ -1,11 +1,10 @@
-// LedgerHistory's recycle bin: the entries this program deleted, kept in
+// The file's recycle bin: the entries this program deleted, kept in
 // the file's table ledgora_bin until restored, emptied or too old.
-#include "ledgerhistory.h"
+#include "filehistory.h"
 
 #include "historyrows.h"
 #include "ledgerbackend.h"
 #include "ledgerconnection.h"
-#include "serverhistory.h"
 #include "storeinternal.h"
 
 #include <sqlite3.h>
@@ -13,10 +12,8 @@
 using namespace HistoryRows;
 using Kind = LedgerError::Kind;
 
-QList<BinEntry> LedgerHistory::binEntries() const
+QList<BinEntry> FileHistory::binEntries() const
 {
-    if (ServerHistory *s = server())
-        return s->binEntries();
     QList<BinEntry> list;
     if (!db() || !tablesExist())
         return list;
@@ -44,18 +41,9 @@ QList<BinEntry> LedgerHistory::binEntries() const
     return list;
 }
 
-QHash<QString, QList<qint64>> LedgerHistory::restore(const QList<qint64> &binIds)
+QHash<QString, QList<qint64>> FileHistory::putBack(const QList<qint64> &binIds)
 {
-    if (!m_connection->isOpen())
-        throw LedgerError(Kind::State, QStringLiteral("数据库连接没有打开。"));
     QHash<QString, QList<qint64>> restored;
-    if (binIds.isEmpty())
-        return restored;
-    if (ServerHistory *s = server()) {
-        restored = s->restore(binIds);
-        announceApplied(restored);
-        return restored;
-    }
     QList<BinEntry> entries;
     for (const BinEntry &e : binEntries())
         if (binIds.contains(e.id))
@@ -101,12 +89,8 @@ QHash<QString, QList<qint64>> LedgerHistory::restore(const QList<qint64> &binIds
     return restored;
 }
 
-void LedgerHistory::emptyBin(const QList<qint64> &binIds)
+void FileHistory::dropFromBin(const QList<qint64> &binIds)
 {
-    if (!m_connection->isOpen())
-        throw LedgerError(Kind::State, QStringLiteral("数据库连接没有打开。"));
-    if (ServerHistory *s = server())
-        return s->emptyBin(binIds);
     if (!tablesExist())
         return;
     Transaction transaction(this, false);

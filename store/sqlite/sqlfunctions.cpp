@@ -1,6 +1,6 @@
 #include "sqlfunctions.h"
 
-#include "aggregates.h"
+#include "filesums.h"
 #include "store/values/money.h"
 #include "store/values/storedvalue.h"
 
@@ -144,6 +144,6 @@ int registerLedgerFunctions(sqlite3 *db, ScanCounts *counts)
         rc = sqlite3_create_window_function(db, "sum", 1, flags, counts, sumStep, sumResult, sumResult, sumInverse,
                                             nullptr);
     if (rc == SQLITE_OK)
-        rc = Aggregates::registerFunctions(db);
+        rc = FileSums::registerFunctions(db);
     return rc;
 }

@@ -20,7 +20,7 @@ struct ScanCounts {
 //    canonical decimal text; NULL when no amount is present. Replaces the
 //    built-in sum(), which adds doubles. A value that is not an amount adds
 //    nothing and is counted (never an error). Also a window function.
-//  - the functions of the chart sums (Aggregates::registerFunctions).
+//  - the functions of the file's chart sums (FileSums::registerFunctions).
 // `counts`, when given, must outlive the connection. Returns an SQLite
 // result code.
 int registerLedgerFunctions(sqlite3 *db, ScanCounts *counts = nullptr);

@@ -200,7 +200,7 @@ void SqliteBackend::begin()
 {
     StoreInternal::execute(m_connection, "BEGIN IMMEDIATE");
     try {
-        m_connection.history()->prepareWrite();
+        m_history.prepareWrite();
     } catch (...) {
         rollback();
         throw;

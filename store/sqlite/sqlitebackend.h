@@ -1,5 +1,6 @@
 #pragma once
 
+#include "filehistory.h"
 #include "ledgerbackend.h"
 
 #include <sqlite3.h>
@@ -12,11 +13,11 @@ class LedgerConnection;
 // field's table and column come from sqlite3_column_table_name() and
 // sqlite3_column_origin_name(), the key from PRAGMA table_info. A write's
 // transaction is BEGIN IMMEDIATE, and the file's undo history is made
-// ready in it (LedgerHistory::prepareWrite), so that its triggers record
-// the change.
+// ready in it (FileHistory::prepareWrite), so that its triggers record
+// the change. It makes the file's history, which lives as long as it does.
 class SqliteBackend : public LedgerBackend {
 public:
-    explicit SqliteBackend(LedgerConnection &connection) : m_connection(connection) {}
+    explicit SqliteBackend(LedgerConnection &connection) : m_connection(connection), m_history(&connection) {}
 
     void read(const QString &sql, const QHash<QString, QString> &parameters, std::vector<Field> &fields,
               RowStore &rows) override;
@@ -35,12 +36,21 @@ public:
     void begin() override;
     void commit() override;
     void rollback() noexcept override;
+    LedgerHistory &history() override { return m_history; }
+    // The same, for the connection, which attaches it to the file it opens.
+    FileHistory &fileHistory() { return m_history; }
+    // With the file's functions key_sums() and unreadable_amount()
+    // (filesums.h), which also count the amounts they cannot read.
+    Aggregates::MonthTotals monthTotals(int year) override;
+    Aggregates::YearTotals yearTotals() override;
+    Aggregates::ItemTotals itemTotals(Aggregates::Kind kind, int year, int month) override;
 
 private:
     static void changed(void *self, int operation, const char *database, const char *table, sqlite3_int64 rowid);
     void stopWatching() noexcept;
 
     LedgerConnection &m_connection;
+    FileHistory m_history;
     std::vector<RowChange> m_changes;
     bool m_watching = false;
 };

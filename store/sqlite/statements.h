@@ -25,8 +25,9 @@ namespace Statements {
 // The exact text of a statement.
 QString text(Statement statement);
 
-// The text a PostgreSQL server is sent for the same statement: the same
-// text, but a list is ordered by its key. The file gives a table's rows in
+// The text a PostgreSQL server is sent for the same statement, made from
+// the one catalogue: the same text, but a list is ordered by its key
+// (" order by id" after it, one blank between). The file gives a table's rows in
 // the order of their key by itself; a server gives them in the order it
 // keeps them, which every change alters, so that a changed entry would jump
 // to the end of its list at the next reading.
