@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -498,6 +499,51 @@ private slots:
         QCOMPARE(p.shown(), QStringList({"10", "2024-05-01", "", ""}));
         p.filter("2024", "2");
         QCOMPARE(p.dataset()->recordCount(), 2);
+    }
+
+    // Another program (the sqlite3 shell) adds an entry to each table while
+    // one page shows March and the other has an entry being typed: the
+    // month and the current entry stay, the typed entry stays, and each list
+    // takes the new entry without 显示.
+    void followsAnotherProgram_data()
+    {
+        QTest::addColumn<bool>("expense");
+        QTest::newRow("income shown") << false;
+        QTest::newRow("expense shown") << true;
+    }
+
+    void followsAnotherProgram()
+    {
+        QFETCH(bool, expense);
+        PageDriver typing(*form, !expense);
+        const int typingBefore = typing.dataset()->recordCount();
+        typing.insert();
+        type(typing.item(), "正在输入");
+        PageDriver p(*form, expense);
+        p.filter("2024", "3");
+        QCOMPARE(p.dataset()->recordCount(), 1);
+        const QStringList current = p.shown();
+
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"),
+                    {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), fixture->path(),
+                     QStringLiteral("insert into gain(本次进帐, 进帐时间, 进帐人) values ('7', '2024-03-20', '外部');"
+                                    "insert into gain(本次进帐, 进帐时间, 进帐人) values ('8', '2024-02-20', '外部');"
+                                    "insert into expen(消费金额, 消费日期, 消费者) values ('9', '2024-03-21', '外部');")});
+        QVERIFY(shell.waitForFinished(10000));
+        QCOMPARE(shell.exitCode(), 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(p.dataset()->recordCount(), 2, 5000);
+        QCOMPARE(p.shown(), current);
+        QCOMPARE(p.dataset()->text(1, p.dataset()->fieldIndex(p.n.itemColumn)), QStringLiteral("外部"));
+        QCOMPARE(typing.dataset()->state(), Dataset::State::Insert);
+        QCOMPARE(typing.item()->text(), QStringLiteral("正在输入"));
+        QCOMPARE(typing.dataset()->recordCount(), typingBefore + 1);
+        typing.post();
+        QCOMPARE(errors->take(), QStringList());
+        // The typed entry, and the shell's for its table (two income, one expense).
+        const int added = 1 + (expense ? 2 : 1);
+        QTRY_COMPARE_WITH_TIMEOUT(typing.dataset()->recordCount(), typingBefore + added, 5000);
     }
 
     void refusedAmount_data()
