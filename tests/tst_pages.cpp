@@ -11,6 +11,7 @@
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "store/sqlite/storeinternal.h"
+#include "ui/pages/ledgerpage.h"
 #include "ui/window/mainwindow.h"
 #include "tests/support/typing.h"
 
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -244,7 +246,7 @@ private slots:
         QVERIFY(month->geometry().right() < box->findChild<QLabel *>("monthLabel")->x());
 
         // The navigator: four buttons with pictures and hints, in this order.
-        const QStringList hints{"添加", "删除", "保存", "取消"};
+        const QStringList hints{"添加（Ctrl+N 或 Insert）", "删除", "保存（Ctrl+Enter）", "取消"};
         int left = -1;
         const char *buttons[] = {"insertButton", "deleteButton", "postButton", "cancelButton"};
         for (int i = 0; i < 4; ++i) {
@@ -288,7 +290,7 @@ private slots:
         const QList<QStringList> before = stored(p.n);
         p.insert();
         QCOMPARE(p.dataset()->state(), Dataset::State::Insert);
-        QCOMPARE(p.shown(), QStringList({"", "", "", ""}));
+        QCOMPARE(p.shown(), QStringList({"", "2024-03-05", "", ""})); // today's date, offered
         QCOMPARE(p.enabled(), QStringLiteral("1111"));
 
         type(p.amount(), "1250.50");
@@ -546,6 +548,95 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(typing.dataset()->recordCount(), typingBefore + added, 5000);
     }
 
+    // 添加 by its key offers today's date, selected, with the focus in the
+    // first editor; Ctrl+Enter in the last box saves what was typed.
+    void entryKeys_data()
+    {
+        QTest::addColumn<bool>("expense");
+        QTest::addColumn<QKeySequence>("insertKey");
+        QTest::addColumn<int>("enterKey");
+        QTest::newRow("income, Ctrl+N, Return") << false << QKeySequence("Ctrl+N") << int(Qt::Key_Return);
+        QTest::newRow("income, Insert, keypad Enter") << false << QKeySequence(Qt::Key_Insert) << int(Qt::Key_Enter);
+        QTest::newRow("expense, Ctrl+N, keypad Enter") << true << QKeySequence("Ctrl+N") << int(Qt::Key_Enter);
+        QTest::newRow("expense, Insert, Return") << true << QKeySequence(Qt::Key_Insert) << int(Qt::Key_Return);
+    }
+
+    void entryKeys()
+    {
+        QFETCH(bool, expense);
+        QFETCH(QKeySequence, insertKey);
+        QFETCH(int, enterKey);
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        PageDriver p(*form, expense);
+        p.item()->setFocus();
+        QTest::keySequence(p.item(), insertKey);
+        QCOMPARE(p.dataset()->state(), Dataset::State::Insert);
+        QCOMPARE(p.date()->text(), QStringLiteral("2024-03-05"));
+        QCOMPARE(p.date()->selectedText(), QStringLiteral("2024-03-05"));
+        QCOMPARE(QApplication::focusWidget(), expense ? p.amount() : p.date());
+        if (!expense)
+            type(p.date(), "2024-03-09"); // typing replaces the offered date
+        type(p.amount(), "12");
+        type(p.memo(), "备注");
+        QTest::keyClick(p.memo(), Qt::Key(enterKey), Qt::ControlModifier | (enterKey == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier));
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(p.dataset()->state(), Dataset::State::Browse);
+        QCOMPARE(stored(p.n).last(), QStringList({"12", expense ? "2024-03-05" : "2024-03-09", "NULL", "备注"}));
+    }
+
+    // The offered date alone is no entry: moving away drops the insert,
+    // closing asks nothing.
+    void offeredDateAloneIsNoEntry()
+    {
+        PageDriver p(*form, false);
+        const int before = stored(p.n).size();
+        p.insert();
+        QCOMPARE(p.date()->text(), QStringLiteral("2024-03-05"));
+        QVERIFY(!p.dataset()->hasChanges());
+        Confirmation::setSaveAsker([this](QWidget *, const QString &q) {
+            questions << q;
+            return Confirmation::SaveAnswer::Save;
+        });
+        form->close();
+        QCOMPARE(questions, QStringList());
+        QCOMPARE(stored(p.n).size(), before);
+    }
+
+    // An entry saved without a date is told, at its saving, that no month
+    // or year will list it; one with a date is not.
+    void datelessEntryTold_data()
+    {
+        QTest::addColumn<bool>("expense");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("income, no date") << false << "" << true;
+        QTest::newRow("expense, no date") << true << "" << true;
+        QTest::newRow("expense, a date") << true << "2024-03-07" << false;
+    }
+
+    void datelessEntryTold()
+    {
+        QFETCH(bool, expense);
+        QFETCH(QString, date);
+        QFETCH(bool, told);
+        PageDriver p(*form, expense);
+        p.insert();
+        PageDriver::retype(p.date(), date);
+        type(p.amount(), "5");
+        p.post();
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(stored(p.n).last().mid(0, 2), QStringList({"5", date.isEmpty() ? "NULL" : date}));
+        QCOMPARE(form->statusBar()->currentMessage(), told ? LedgerPage::datelessMessage() : QString());
+    }
+
+    void quitKey()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QCOMPARE(form->findChild<QAction *>("N9")->toolTip(), QStringLiteral("退出（Ctrl+Q）"));
+        QTest::keySequence(form.get(), QKeySequence("Ctrl+Q"));
+        QVERIFY(!form->isVisible());
+    }
+
     void refusedAmount_data()
     {
         QTest::addColumn<QString>("typed");
@@ -577,7 +668,7 @@ private slots:
         PageDriver::retype(p.amount(), "7");
         p.post();
         QCOMPARE(errors->take(), QStringList());
-        QCOMPARE(stored(p.n).last(), QStringList({"7", "NULL", "试", "NULL"}));
+        QCOMPARE(stored(p.n).last(), QStringList({"7", "2024-03-05", "试", "NULL"}));
     }
 
     void calculator_data()
@@ -727,19 +818,19 @@ private slots:
         p.post();
         QCOMPARE(errors->take().size(), 1);
         QCOMPARE(p.dataset()->state(), Dataset::State::Insert);
-        QCOMPARE(p.shown(), QStringList({"66", "", "锁住了", ""}));
+        QCOMPARE(p.shown(), QStringList({"66", "2024-03-05", "锁住了", ""}));
         QCOMPARE(p.enabled(), QStringLiteral("1111"));
         // Moving away tries the post, fails, and keeps the entry current.
         const int current = p.dataset()->currentRow();
         QVERIFY(!ErrorReport::guard([&] { p.dataset()->setCurrentRow(current == 0 ? 1 : 0); }));
         errors->take();
         QCOMPARE(p.dataset()->currentRow(), current);
-        QCOMPARE(p.shown(), QStringList({"66", "", "锁住了", ""}));
+        QCOMPARE(p.shown(), QStringList({"66", "2024-03-05", "锁住了", ""}));
 
         releaseLock(other);
         p.post();
         QCOMPARE(errors->take(), QStringList());
-        QCOMPARE(stored(p.n).last(), QStringList({"66", "NULL", "锁住了", "NULL"}));
+        QCOMPARE(stored(p.n).last(), QStringList({"66", "2024-03-05", "锁住了", "NULL"}));
     }
 
     void postRefusedByChangeElsewhere()

@@ -15,8 +15,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -211,6 +213,10 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
     SpokenName::labelControl(yearLabel, m_yearField);
     SpokenName::labelControl(monthLabel, m_monthField);
     m_navigator->setAccessibleName(QStringLiteral("记录导航"));
+    m_navigator->addKeys(m_entryBox);
+    connect(m_navigator, &DbNavigator::inserted, this, &LedgerPage::offerToday);
+    if (Dataset *dataset = dataSource->dataset())
+        connect(dataset, &Dataset::posted, this, &LedgerPage::checkPostedDate);
 
     QWidget *previous = nullptr;
     for (const QString &name : design.tabOrder) {
@@ -260,6 +266,37 @@ QWidget *LedgerPage::namedControl(const QString &name) const
             return w;
     Q_ASSERT_X(false, "LedgerPage", "a tab stop names no control of the entry box");
     return nullptr;
+}
+
+void LedgerPage::offerToday()
+{
+    Dataset *dataset = m_dataSource->dataset();
+    const int field = dataset ? dataset->fieldIndex(m_design.dateField) : -1;
+    if (field < 0 || dataset->state() != Dataset::State::Insert)
+        return;
+    dataset->offerFieldText(field, m_today().toString(Qt::ISODate));
+    if (auto *main = qobject_cast<QMainWindow *>(window()); main && main->statusBar()->currentMessage() == datelessMessage())
+        main->statusBar()->clearMessage();
+    // The first editor takes the focus; the date is selected, there or
+    // when the focus reaches it, so that typing replaces it.
+    if (QWidget *first = namedControl(m_design.tabOrder.value(0)))
+        first->setFocus(Qt::OtherFocusReason);
+    m_dateEdit->selectAll();
+}
+
+QString LedgerPage::datelessMessage()
+{
+    return QStringLiteral("记录已保存，但没有填日期：按月份或年份列出和统计时都不会包括它。补上日期就能看到它。");
+}
+
+void LedgerPage::checkPostedDate(int row)
+{
+    Dataset *dataset = m_dataSource->dataset();
+    const int field = dataset ? dataset->fieldIndex(m_design.dateField) : -1;
+    if (field < 0 || !dataset->text(row, field).trimmed().isEmpty())
+        return;
+    if (auto *main = qobject_cast<QMainWindow *>(window()))
+        main->statusBar()->showMessage(datelessMessage());
 }
 
 bool LedgerPage::hasPendingEntry() const

@@ -3,12 +3,15 @@
 #include "store/sqlite/statements.h"
 #include "ui/grid/dbgrid.h"
 
+#include <QDate>
 #include <QList>
 #include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 class DataSource;
 class DbCalcEdit;
@@ -76,6 +79,13 @@ struct LedgerPageDesign {
 
 // One ledger page: the entry box with its editors, navigator and month
 // filter, and below it the list of entries.
+//
+// 添加 (its button, Ctrl+N or Insert in the entry box) offers today's date
+// in the date box (Dataset::offerFieldText: an insert with nothing else
+// typed is still no change), selected so that typing replaces it, and puts
+// the focus in the box's first editor. Ctrl+Enter in the entry box saves. An
+// entry saved without a date can be listed in no month or year: the window's
+// status bar says so when it is saved.
 class LedgerPage : public QWidget {
     Q_OBJECT
 public:
@@ -103,11 +113,21 @@ public:
     // Throws the entry being inserted or changed away.
     void discardPendingEntry();
 
+    // The clock that 添加 reads today's date from.
+    void setToday(std::function<QDate()> today) { m_today = std::move(today); }
+
+    // What a status bar message of the page says when an entry is saved
+    // without a date.
+    static QString datelessMessage();
+
 private:
     QWidget *namedControl(const QString &name) const;
+    void offerToday();
+    void checkPostedDate(int row);
 
     LedgerPageDesign m_design;
     DataSource *m_dataSource;
+    std::function<QDate()> m_today = [] { return QDate::currentDate(); };
     QGroupBox *m_entryBox = nullptr;
     QGroupBox *m_listBox = nullptr;
     DbCalcEdit *m_amountEdit = nullptr;

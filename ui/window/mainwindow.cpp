@@ -121,6 +121,8 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     pages->setIconSize(QSize(16, 16));
     incomePage = new LedgerPage(LedgerPageDesign::income(), incomeSource, images, pages);
     expensePage = new LedgerPage(LedgerPageDesign::expense(), expenseSource, images, pages);
+    incomePage->setToday(options.today);
+    expensePage->setToday(options.today);
     statisticsPage = new StatisticsPage(statisticsList, pages);
     pages->addTab(incomePage, images->icon(ImageList::Income), QStringLiteral("收入进帐"));
     pages->addTab(expensePage, images->icon(ImageList::Expense), QStringLiteral("消费记账"));
@@ -208,6 +210,8 @@ void MainWindow::buildMenu()
     entrySeparator->setObjectName(QStringLiteral("N8"));
     quitAction = entryMenu->addAction(QStringLiteral("退出"));
     quitAction->setObjectName(QStringLiteral("N9"));
+    quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quitAction->setToolTip(QStringLiteral("退出（Ctrl+Q）"));
 
     statisticsMenu = bar->addMenu(QStringLiteral("统计(&S)"));
     statisticsMenu->setObjectName(QStringLiteral("N4"));
