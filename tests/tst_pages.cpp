@@ -637,6 +637,63 @@ private slots:
         QVERIFY(!form->isVisible());
     }
 
+    // The list's title says what it lists, and 全部 (the page's button, or
+    // the menu item for both pages) brings back every entry after a month.
+    void titleAndAll_data()
+    {
+        QTest::addColumn<bool>("expense");
+        QTest::addColumn<QString>("all");
+        QTest::addColumn<QString>("february");
+        QTest::addColumn<QString>("februaryAfterPost");
+        QTest::addColumn<QString>("allAfterPost");
+        QTest::newRow("income") << false << "收入明细表 — 全部 3 条" << "收入明细表 — 2024年2月，2 条"
+                                << "收入明细表 — 2024年2月，3 条" << "收入明细表 — 全部 4 条";
+        QTest::newRow("expense") << true << "消费明细表 — 全部 2 条" << "消费明细表 — 2024年2月，1 条"
+                                 << "消费明细表 — 2024年2月，2 条" << "消费明细表 — 全部 3 条";
+    }
+
+    void titleAndAll()
+    {
+        QFETCH(bool, expense);
+        QFETCH(QString, all);
+        QFETCH(QString, february);
+        QFETCH(QString, februaryAfterPost);
+        QFETCH(QString, allAfterPost);
+        PageDriver p(*form, expense);
+        auto *box = p.widget<QGroupBox>(expense ? "RzGroupBox4" : "RzGroupBox2");
+        auto *view = p.widget<QWidget>(expense ? "cxGridDBTableView1" : "cxGrid1DBTableView1");
+        const auto title = [&] {
+            // The grid and the view it shows go by the box's title.
+            if (view->accessibleName() != box->title() || p.widget<QWidget>(expense ? "cxGrid2" : "cxGrid1")->accessibleName() != box->title())
+                return QStringLiteral("names out of step: ") + view->accessibleName();
+            return box->title();
+        };
+        QCOMPARE(title(), all);
+        p.filter("2024", "2");
+        QCOMPARE(title(), february);
+        p.insert();
+        QCOMPARE(title(), february); // an entry being added is not counted yet
+        type(p.amount(), "3");
+        p.post();
+        QCOMPARE(title(), februaryAfterPost);
+
+        auto *allButton = p.widget<QPushButton>(expense ? "allExpenseButton" : "allIncomeButton");
+        QCOMPARE(allButton->text(), QStringLiteral("全部"));
+        QTest::mouseClick(allButton, Qt::LeftButton);
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(title(), allAfterPost);
+        QCOMPARE(p.dataset()->recordCount(), stored(p.n).size());
+
+        // The menu item: both pages list every entry again.
+        p.filter("2024", "2");
+        PageDriver other(*form, !expense);
+        other.filter("2024", "3");
+        form->findChild<QAction *>("ShowAllAction")->trigger();
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(title(), allAfterPost);
+        QCOMPARE(other.dataset()->recordCount(), stored(other.n).size());
+    }
+
     void refusedAmount_data()
     {
         QTest::addColumn<QString>("typed");

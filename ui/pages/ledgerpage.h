@@ -66,6 +66,8 @@ struct LedgerPageDesign {
     QString monthFieldName;        // ComboBox5 / ComboBox4
     QPoint yearLabelPos;           // "年" after the year field
     Statement filterStatement;     // IncomeOfMonth / ExpenseOfMonth
+    Statement allStatement;        // AllIncome / AllExpense, for 全部
+    QString allButtonName;         // allIncomeButton / allExpenseButton
 
     // The entry box's controls by name, in tab order.
     QStringList tabOrder;
@@ -86,6 +88,12 @@ struct LedgerPageDesign {
 // the focus in the box's first editor. Ctrl+Enter in the entry box saves. An
 // entry saved without a date can be listed in no month or year: the window's
 // status bar says so when it is saved.
+//
+// The list box's title says what the list shows: "收入明细表 — 2024年3月，12 条"
+// after 显示, "收入明细表 — 全部 1234 条" at start and after 全部 (the count
+// leaves out an entry being inserted); after many rows came at once (an
+// import, a restored backup) while a month is shown, it adds that the other
+// months are under 全部. The grid and its view go by the same name.
 class LedgerPage : public QWidget {
     Q_OBJECT
 public:
@@ -93,6 +101,7 @@ public:
 
     const LedgerPageDesign &design() const { return m_design; }
     QPushButton *filterButton() const { return m_filterButton; }
+    QPushButton *allButton() const { return m_allButton; }
     QLineEdit *yearField() const { return m_yearField; }
     QComboBox *monthField() const { return m_monthField; }
     DbNavigator *navigator() const { return m_navigator; }
@@ -103,6 +112,11 @@ public:
     // when that fails the list stays as it was. Throws LedgerError; when the
     // statement is rejected, the list stays closed.
     void showMonth();
+    // "全部": lists every entry of the table again, settling an entry being
+    // inserted or changed first as showMonth() does. Throws LedgerError.
+    void showAll();
+    // The list box's title, as the list stands.
+    QString listTitle() const;
 
     // Whether an entry is being inserted or changed with something typed
     // (Dataset::hasChanges); an insert nobody typed into is not one.
@@ -124,6 +138,7 @@ private:
     QWidget *namedControl(const QString &name) const;
     void offerToday();
     void checkPostedDate(int row);
+    void updateTitle();
 
     LedgerPageDesign m_design;
     DataSource *m_dataSource;
@@ -137,6 +152,10 @@ private:
     DbNavigator *m_navigator = nullptr;
     DbGrid *m_grid = nullptr;
     QPushButton *m_filterButton = nullptr;
+    QPushButton *m_allButton = nullptr;
+    QString m_shownMonth;          // "2024年3月" after 显示, else ""
+    QStringList m_monthSql;        // the statement 显示 ran: the month is shown while the list runs it
+    bool m_manyRowsCame = false;   // an import or restore since the month was shown
     QLineEdit *m_yearField = nullptr;
     QComboBox *m_monthField = nullptr;
 };

@@ -206,6 +206,14 @@ void MainWindow::buildMenu()
     incomeAction->setObjectName(QStringLiteral("N3"));
     expenseAction = entryMenu->addAction(images->icon(ImageList::Expense), QStringLiteral("消费纪录"));
     expenseAction->setObjectName(QStringLiteral("N2"));
+    // Both lists back from a month to every entry, as each page's 全部 does.
+    QAction *showAll = entryMenu->addAction(QStringLiteral("全部记录"));
+    showAll->setObjectName(QStringLiteral("ShowAllAction"));
+    showAll->setToolTip(QStringLiteral("收入和消费两页都列出全部记录"));
+    connect(showAll, &QAction::triggered, this, [this] {
+        for (LedgerPage *page : {incomePage, expensePage})
+            ErrorReport::guard([page] { page->showAll(); });
+    });
     entrySeparator = entryMenu->addSeparator();
     entrySeparator->setObjectName(QStringLiteral("N8"));
     quitAction = entryMenu->addAction(QStringLiteral("退出"));
