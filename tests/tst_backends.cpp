@@ -25,6 +25,7 @@
 #include "store/postgres/pgconnection.h"
 #include "store/postgres/pgledgersettings.h"
 #include "ui/program/program.h"
+#include "ui/program/serverwait.h"
 #include "store/settings/programsettings.h"
 #include "tests/support/pgtestserver.h"
 #include "ui/postgres/serverstatus.h"
@@ -38,6 +39,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
@@ -1676,6 +1681,80 @@ private slots:
         QFile conf(config.filePath(QStringLiteral("Ledgora/Ledgora.conf")));
         QVERIFY(conf.open(QIODevice::ReadOnly));
         QVERIFY(!conf.readAll().contains("secret"));
+    }
+
+    // The shared ledger's server is off as the program starts: it waits
+    // with 重试 (pressed, or by itself when its countdown ends) until the
+    // server is started; 打开其他账本… goes on with a file; 退出 ends it.
+    void serverOffAtStart_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("opened"); // "server", "file" or ""
+        QTest::newRow("重试 pressed") << "retry" << 0 << "server";
+        QTest::newRow("retried by itself") << "wait" << 0 << "server";
+        QTest::newRow("打开其他账本…") << "other" << 0 << "file";
+        QTest::newRow("退出") << "quit" << 1 << "";
+    }
+    void serverOffAtStart()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, status);
+        QFETCH(QString, opened);
+        QTemporaryDir config;
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", configHome); });
+        m_server.stop(PgTestServer::Stop::Fast);
+        ErrorCatcher errors;
+        QString message, hint, where;
+        int boxes = 0;
+        bool fileChosen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible())
+                    continue;
+                if (auto *form = qobject_cast<MainWindow *>(w)) {
+                    where = form->connection->isServer() ? QStringLiteral("server") : QStringLiteral("file");
+                    form->close();
+                } else if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && !fileChosen) {
+                    fileChosen = true;
+                    // Goes to the file's folder, types its name, presses 打开.
+                    dialog->setDirectory(QFileInfo(m_file->path()).absolutePath());
+                    dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QFileInfo(m_file->path()).fileName());
+                    QMetaObject::invokeMethod(dialog, "accept");
+                } else if (auto *box = qobject_cast<QMessageBox *>(w); box && box->objectName() == "ServerWaitBox") {
+                    if (message.isEmpty()) {
+                        ++boxes;
+                        message = box->text();
+                        hint = box->informativeText();
+                        if (qEnvironmentVariableIsSet("LEDGORA_SCREENSHOT"))
+                            box->grab().save(qEnvironmentVariable("LEDGORA_SCREENSHOT"));
+                        if (answer == "quit")
+                            box->findChild<QPushButton *>("quitButton")->click();
+                        else if (answer == "other")
+                            box->findChild<QPushButton *>("openOtherButton")->click();
+                        else {
+                            QVERIFY(m_server.start().isEmpty()); // after the program began waiting
+                            if (answer == "retry")
+                                box->findChild<QPushButton *>("retryButton")->click();
+                        }
+                    }
+                }
+            }
+        });
+        poll.start(50);
+        StartOptions start;
+        start.server = serverInfo();
+        start.singleInstance = false;
+        QCOMPARE(runProgram({}, start), status);
+        QCOMPARE(errors.messages, QStringList());
+        QCOMPARE(boxes, 1);
+        QVERIFY2(message.startsWith(QStringLiteral("连不上")), qPrintable(message));
+        QVERIFY2(hint.startsWith(ServerWait::checkHint() + QLatin1Char('\n')), qPrintable(hint));
+        QVERIFY2(hint.endsWith(QStringLiteral("%1 秒后自动重试。").arg(ServerWait::FirstWait)), qPrintable(hint));
+        QCOMPARE(where, opened);
     }
 
     // The window on a server: a change another program commits shows in
