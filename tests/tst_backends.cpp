@@ -24,6 +24,7 @@
 #include "store/postgres/pgbackend.h"
 #include "store/postgres/pgconnection.h"
 #include "store/postgres/pgledgersettings.h"
+#include "ui/pages/ledgerpage.h"
 #include "ui/program/program.h"
 #include "ui/program/serverwait.h"
 #include "store/settings/programsettings.h"
@@ -42,6 +43,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QGroupBox>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -1681,6 +1684,44 @@ private slots:
         QFile conf(config.filePath(QStringLiteral("Ledgora/Ledgora.conf")));
         QVERIFY(conf.open(QIODevice::ReadOnly));
         QVERIFY(!conf.readAll().contains("secret"));
+    }
+
+    // The expense page on either back end: 显示 and the title, Ctrl+N
+    // offering today's date, Ctrl+Enter saving, 全部 listing every entry.
+    void entryBoxKeysAndAll_data() { backends(); }
+    void entryBoxKeysAndAll()
+    {
+        QFETCH(QString, backend);
+        MainWindowOptions options{m_file->path(), [] { return QDate(2024, 7, 9); }};
+        if (backend == Postgres)
+            options.server = serverInfo();
+        MainWindow window(options);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ErrorCatcher errors;
+        window.findChild<QTabWidget *>(QStringLiteral("RzPageControl1"))->setCurrentWidget(window.expensePage);
+        auto *box = window.findChild<QGroupBox *>(QStringLiteral("RzGroupBox4"));
+        const int all = int(std::size(ExpenseEntries));
+        QCOMPARE(box->title(), QStringLiteral("消费明细表 — 全部 %1 条").arg(all));
+        QTest::mouseClick(window.expensePage->filterButton(), Qt::LeftButton); // July 2024
+        QCOMPARE(box->title(), QStringLiteral("消费明细表 — 2024年7月，2 条"));
+
+        auto *amount = window.findChild<QLineEdit *>(QStringLiteral("cxDBCalcEdit2"));
+        amount->setFocus();
+        QTest::keyClick(amount, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("cxDBDateEdit2"))->text(), QStringLiteral("2024-07-09"));
+        QTest::keyClicks(amount, QStringLiteral("8"));
+        QTest::keyClick(amount, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(errors.take(), QStringList());
+        QCOMPARE(window.expenseList->state(), Dataset::State::Browse);
+        QCOMPARE(box->title(), QStringLiteral("消费明细表 — 2024年7月，3 条"));
+        auto theirs = openLedger(backend);
+        QCOMPARE(entriesOf(*theirs).filter(QStringLiteral("|8|2024-07-09||")).size(), 1);
+
+        QTest::mouseClick(window.expensePage->allButton(), Qt::LeftButton);
+        QCOMPARE(errors.take(), QStringList());
+        QCOMPARE(window.expenseList->recordCount(), all + 1);
+        QCOMPARE(box->title(), QStringLiteral("消费明细表 — 全部 %1 条").arg(all + 1));
     }
 
     // The shared ledger's server is off as the program starts: it waits
