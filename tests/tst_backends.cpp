@@ -1762,8 +1762,9 @@ private slots:
                 } else if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && !fileChosen) {
                     fileChosen = true;
                     // Goes to the file's folder, types its name, presses 打开.
-                    dialog->setDirectory(QFileInfo(m_file->path()).absolutePath());
-                    dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(QFileInfo(m_file->path()).fileName());
+                    const QFileInfo ledger(m_file->path());
+                    dialog->setDirectory(ledger.absolutePath());
+                    dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(ledger.fileName());
                     QMetaObject::invokeMethod(dialog, "accept");
                 } else if (auto *box = qobject_cast<QMessageBox *>(w); box && box->objectName() == "ServerWaitBox") {
                     if (message.isEmpty()) {

@@ -578,7 +578,8 @@ private slots:
             type(p.date(), "2024-03-09"); // typing replaces the offered date
         type(p.amount(), "12");
         type(p.memo(), "备注");
-        QTest::keyClick(p.memo(), Qt::Key(enterKey), Qt::ControlModifier | (enterKey == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier));
+        const Qt::KeyboardModifiers keypad = enterKey == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(p.memo(), Qt::Key(enterKey), Qt::ControlModifier | keypad);
         QCOMPARE(errors->take(), QStringList());
         QCOMPARE(p.dataset()->state(), Dataset::State::Browse);
         QCOMPARE(stored(p.n).last(), QStringList({"12", expense ? "2024-03-05" : "2024-03-09", "NULL", "备注"}));
@@ -664,7 +665,8 @@ private slots:
         auto *view = p.widget<QWidget>(expense ? "cxGridDBTableView1" : "cxGrid1DBTableView1");
         const auto title = [&] {
             // The grid and the view it shows go by the box's title.
-            if (view->accessibleName() != box->title() || p.widget<QWidget>(expense ? "cxGrid2" : "cxGrid1")->accessibleName() != box->title())
+            auto *grid = p.widget<QWidget>(expense ? "cxGrid2" : "cxGrid1");
+            if (view->accessibleName() != box->title() || grid->accessibleName() != box->title())
                 return QStringLiteral("names out of step: ") + view->accessibleName();
             return box->title();
         };
