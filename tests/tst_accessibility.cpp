@@ -175,8 +175,8 @@ private slots:
         QTest::addColumn<QString>("itemName");
         QTest::addColumn<QString>("footer");
         QTest::addColumn<QString>("list");
-        QTest::newRow("income") << 0 << "进帐时间" << "进帐项" << "合计 本次进帐 1700.5" << "收入明细表";
-        QTest::newRow("expense") << 1 << "消费时间" << "消费项" << "合计 消费金额 350" << "消费明细表";
+        QTest::newRow("income") << 0 << "进帐时间" << "进帐项" << "合计 本次进帐 1700.5" << "收入明细表 — 全部 2 条";
+        QTest::newRow("expense") << 1 << "消费时间" << "消费项" << "合计 消费金额 350" << "消费明细表 — 全部 1 条";
     }
     void ledgerPageTree()
     {
@@ -322,7 +322,8 @@ private slots:
         QVERIFY(view == grid->treeView());
         QAccessibleInterface *tree = spoken(view);
         QCOMPARE(tree->role(), QAccessible::Tree);
-        QCOMPARE(tree->text(QAccessible::Name), p->design().listBoxCaption);
+        QCOMPARE(tree->text(QAccessible::Name), p->listTitle()); // the list box's title
+        QVERIFY(p->listTitle().startsWith(p->design().listBoxCaption));
 
         QAccessibleTableInterface *table = tree->tableInterface();
         QVERIFY(table);

@@ -24,7 +24,9 @@
 #include "store/postgres/pgbackend.h"
 #include "store/postgres/pgconnection.h"
 #include "store/postgres/pgledgersettings.h"
+#include "ui/pages/ledgerpage.h"
 #include "ui/program/program.h"
+#include "ui/program/serverwait.h"
 #include "store/settings/programsettings.h"
 #include "tests/support/pgtestserver.h"
 #include "ui/postgres/serverstatus.h"
@@ -38,6 +40,12 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QGroupBox>
+#include <QTabWidget>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
@@ -1663,10 +1671,10 @@ private slots:
         int entries = -1;
         QTimer::singleShot(0, [&] {
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *form = qobject_cast<MainWindow *>(w)) {
-                    where = form->connection()->isServer() ? form->connection()->filePath() : QString();
-                    entries = form->expenseList()->recordCount();
-                    form->close();
+                if (auto *mainWindow = qobject_cast<MainWindow *>(w)) {
+                    where = mainWindow->connection()->isServer() ? mainWindow->connection()->filePath() : QString();
+                    entries = mainWindow->expenseList()->recordCount();
+                    mainWindow->close();
                 }
         });
         QCOMPARE(runProgram(), 0);
@@ -1676,6 +1684,119 @@ private slots:
         QFile conf(config.filePath(QStringLiteral("Ledgora/Ledgora.conf")));
         QVERIFY(conf.open(QIODevice::ReadOnly));
         QVERIFY(!conf.readAll().contains("secret"));
+    }
+
+    // The expense page on either back end: 显示 and the title, Ctrl+N
+    // offering today's date, Ctrl+Enter saving, 全部 listing every entry.
+    void entryBoxKeysAndAll_data() { backends(); }
+    void entryBoxKeysAndAll()
+    {
+        QFETCH(QString, backend);
+        MainWindowOptions options{m_file->path(), [] { return QDate(2024, 7, 9); }};
+        if (backend == Postgres)
+            options.server = serverInfo();
+        MainWindow window(options);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ErrorCatcher errors;
+        window.findChild<QTabWidget *>(QStringLiteral("RzPageControl1"))->setCurrentWidget(window.expensePage());
+        auto *box = window.findChild<QGroupBox *>(QStringLiteral("RzGroupBox4"));
+        const int all = int(std::size(ExpenseEntries));
+        QCOMPARE(box->title(), QStringLiteral("消费明细表 — 全部 %1 条").arg(all));
+        QTest::mouseClick(window.expensePage()->filterButton(), Qt::LeftButton); // July 2024
+        QCOMPARE(box->title(), QStringLiteral("消费明细表 — 2024年7月，2 条"));
+
+        auto *amount = window.findChild<QLineEdit *>(QStringLiteral("cxDBCalcEdit2"));
+        amount->setFocus();
+        QTest::keyClick(amount, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("cxDBDateEdit2"))->text(), QStringLiteral("2024-07-09"));
+        QTest::keyClicks(amount, QStringLiteral("8"));
+        QTest::keyClick(amount, Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(errors.take(), QStringList());
+        QCOMPARE(window.expenseList()->state(), Dataset::State::Browse);
+        QCOMPARE(box->title(), QStringLiteral("消费明细表 — 2024年7月，3 条"));
+        auto theirs = openLedger(backend);
+        QCOMPARE(entriesOf(*theirs).filter(QStringLiteral("|8|2024-07-09||")).size(), 1);
+
+        QTest::mouseClick(window.expensePage()->allButton(), Qt::LeftButton);
+        QCOMPARE(errors.take(), QStringList());
+        QCOMPARE(window.expenseList()->recordCount(), all + 1);
+        QCOMPARE(box->title(), QStringLiteral("消费明细表 — 全部 %1 条").arg(all + 1));
+    }
+
+    // The shared ledger's server is off as the program starts: it waits
+    // with 重试 (pressed, or by itself when its countdown ends) until the
+    // server is started; 打开其他账本… goes on with a file; 退出 ends it.
+    void serverOffAtStart_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("opened"); // "server", "file" or ""
+        QTest::newRow("重试 pressed") << "retry" << 0 << "server";
+        QTest::newRow("retried by itself") << "wait" << 0 << "server";
+        QTest::newRow("打开其他账本…") << "other" << 0 << "file";
+        QTest::newRow("退出") << "quit" << 1 << "";
+    }
+    void serverOffAtStart()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, status);
+        QFETCH(QString, opened);
+        QTemporaryDir config;
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", configHome); });
+        m_server.stop(PgTestServer::Stop::Fast);
+        ErrorCatcher errors;
+        QString message, hint, where;
+        int boxes = 0;
+        bool fileChosen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible())
+                    continue;
+                if (auto *mainWindow = qobject_cast<MainWindow *>(w)) {
+                    where = mainWindow->connection()->isServer() ? QStringLiteral("server") : QStringLiteral("file");
+                    mainWindow->close();
+                } else if (auto *dialog = qobject_cast<QFileDialog *>(w); dialog && !fileChosen) {
+                    fileChosen = true;
+                    // Goes to the file's folder, types its name, presses 打开.
+                    const QFileInfo ledger(m_file->path());
+                    dialog->setDirectory(ledger.absolutePath());
+                    dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(ledger.fileName());
+                    QMetaObject::invokeMethod(dialog, "accept");
+                } else if (auto *box = qobject_cast<QMessageBox *>(w); box && box->objectName() == "ServerWaitBox") {
+                    if (message.isEmpty()) {
+                        ++boxes;
+                        message = box->text();
+                        hint = box->informativeText();
+                        if (qEnvironmentVariableIsSet("LEDGORA_SCREENSHOT"))
+                            box->grab().save(qEnvironmentVariable("LEDGORA_SCREENSHOT"));
+                        if (answer == "quit")
+                            box->findChild<QPushButton *>("quitButton")->click();
+                        else if (answer == "other")
+                            box->findChild<QPushButton *>("openOtherButton")->click();
+                        else {
+                            QVERIFY(m_server.start().isEmpty()); // after the program began waiting
+                            if (answer == "retry")
+                                box->findChild<QPushButton *>("retryButton")->click();
+                        }
+                    }
+                }
+            }
+        });
+        poll.start(50);
+        StartOptions start;
+        start.server = serverInfo();
+        start.singleInstance = false;
+        QCOMPARE(runProgram({}, start), status);
+        QCOMPARE(errors.messages, QStringList());
+        QCOMPARE(boxes, 1);
+        QVERIFY2(message.startsWith(QStringLiteral("连不上")), qPrintable(message));
+        QVERIFY2(hint.startsWith(ServerWait::checkHint() + QLatin1Char('\n')), qPrintable(hint));
+        QVERIFY2(hint.endsWith(QStringLiteral("%1 秒后自动重试。").arg(ServerWait::FirstWait)), qPrintable(hint));
+        QCOMPARE(where, opened);
     }
 
     // The window on a server: a change another program commits shows in

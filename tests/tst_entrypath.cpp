@@ -163,8 +163,8 @@ private slots:
         QCOMPARE(errors->take(), QStringList());
         QCOMPARE(questions, QStringList());
         QCOMPARE(file().size(), before.size() + added);
-        if (added)
-            QCOMPARE(file().last(), QStringLiteral("NULL|NULL|NULL|NULL"));
+        if (added) // with the date 添加 offered
+            QCOMPARE(file().last(), QStringLiteral("NULL|2024-02-05|NULL|NULL"));
         if (then == "click") {
             QCOMPARE(income()->recordCount(), 3);
             QCOMPARE(income()->currentRow(), 2); // the row clicked, the new one gone

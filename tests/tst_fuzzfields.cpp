@@ -1319,9 +1319,14 @@ void TestFuzzFields::entry(Page &p)
         press(p.insert);
         expectReports(0, {});
         EXPECT(p.dataset->state() == Dataset::State::Insert, QStringLiteral("Insert did not start an entry"));
+        // 添加 offers the window's today in the date; the rest is empty.
         for (Editor &ed : p.editors) {
             ed = editor(ed.kind, ed.widget);
-            EXPECT(ed.shownNow().isEmpty(), QStringLiteral("a new entry shows text"));
+            if (ed.kind == DateEditor) {
+                ed.text = QStringLiteral("2024-03-05");
+                ed.written = true;
+            }
+            EXPECT(ed.shownNow() == ed.text, QStringLiteral("a new entry shows %1").arg(shown(ed.shownNow())));
         }
     }
 

@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -145,6 +146,12 @@ private slots:
         QCOMPARE(currentKey(), kept);
         QCOMPARE(footer().toDouble(), inMonth("total(消费金额)").toDouble());
         QCOMPARE(widget<QLineEdit>(window, "Edit3")->text(), QString::number(year));
+        // The title says the month is shown and where the other rows are.
+        auto *box = widget<QGroupBox>(window, "RzGroupBox4");
+        QCOMPARE(box->title(), QStringLiteral("消费明细表 — %1年%2月，%3 条（其他月份的记录请点“全部”查看）")
+                                   .arg(year)
+                                   .arg(month)
+                                   .arg(inMonth("count(*)").toInt()));
         QCoreApplication::processEvents(); // the connection announces the change
         QAction *undo = widget<QAction>(window, "UndoAction");
         QCOMPARE(undo->text(), undoText);
@@ -166,6 +173,10 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(rows(), imported);
         QCOMPARE(list->recordCount(), inMonth("count(*)").toInt());
+        QTest::mouseClick(widget<QPushButton>(window, "allExpenseButton"), Qt::LeftButton);
+        const int everyEntry = fixture.value("SELECT count(*) FROM expen").toInt();
+        QCOMPARE(list->recordCount(), everyEntry);
+        QCOMPARE(box->title(), QStringLiteral("消费明细表 — 全部 %1 条").arg(everyEntry));
         QCOMPARE(errors.take(), QStringList());
     }
 

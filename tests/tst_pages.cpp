@@ -11,6 +11,7 @@
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "store/sqlite/storeinternal.h"
+#include "ui/pages/ledgerpage.h"
 #include "ui/window/mainwindow.h"
 #include "tests/support/typing.h"
 
@@ -23,7 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -243,7 +246,7 @@ private slots:
         QVERIFY(month->geometry().right() < box->findChild<QLabel *>("monthLabel")->x());
 
         // The navigator: four buttons with pictures and hints, in this order.
-        const QStringList hints{"添加", "删除", "保存", "取消"};
+        const QStringList hints{"添加（Ctrl+N 或 Insert）", "删除", "保存（Ctrl+Enter）", "取消"};
         int left = -1;
         const char *buttons[] = {"insertButton", "deleteButton", "postButton", "cancelButton"};
         for (int i = 0; i < 4; ++i) {
@@ -287,7 +290,7 @@ private slots:
         const QList<QStringList> before = stored(p.n);
         p.insert();
         QCOMPARE(p.dataset()->state(), Dataset::State::Insert);
-        QCOMPARE(p.shown(), QStringList({"", "", "", ""}));
+        QCOMPARE(p.shown(), QStringList({"", "2024-03-05", "", ""})); // today's date, offered
         QCOMPARE(p.enabled(), QStringLiteral("1111"));
 
         type(p.amount(), "1250.50");
@@ -500,6 +503,201 @@ private slots:
         QCOMPARE(p.dataset()->recordCount(), 2);
     }
 
+    // Another program (the sqlite3 shell) adds an entry to each table while
+    // one page shows March and the other has an entry being typed: the
+    // month and the current entry stay, the typed entry stays, and each list
+    // takes the new entry without 显示.
+    void followsAnotherProgram_data()
+    {
+        QTest::addColumn<bool>("expense");
+        QTest::newRow("income shown") << false;
+        QTest::newRow("expense shown") << true;
+    }
+
+    void followsAnotherProgram()
+    {
+        QFETCH(bool, expense);
+        PageDriver typing(*mainWindow, !expense);
+        const int typingBefore = typing.dataset()->recordCount();
+        typing.insert();
+        type(typing.item(), "正在输入");
+        PageDriver p(*mainWindow, expense);
+        p.filter("2024", "3");
+        QCOMPARE(p.dataset()->recordCount(), 1);
+        const QStringList current = p.shown();
+
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"),
+                    {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), fixture->path(),
+                     QStringLiteral("insert into gain(本次进帐, 进帐时间, 进帐人) values ('7', '2024-03-20', '外部');"
+                                    "insert into gain(本次进帐, 进帐时间, 进帐人) values ('8', '2024-02-20', '外部');"
+                                    "insert into expen(消费金额, 消费日期, 消费者) values ('9', '2024-03-21', '外部');")});
+        QVERIFY(shell.waitForFinished(10000));
+        QCOMPARE(shell.exitCode(), 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(p.dataset()->recordCount(), 2, 5000);
+        QCOMPARE(p.shown(), current);
+        QCOMPARE(p.dataset()->text(1, p.dataset()->fieldIndex(p.n.itemColumn)), QStringLiteral("外部"));
+        QCOMPARE(typing.dataset()->state(), Dataset::State::Insert);
+        QCOMPARE(typing.item()->text(), QStringLiteral("正在输入"));
+        QCOMPARE(typing.dataset()->recordCount(), typingBefore + 1);
+        typing.post();
+        QCOMPARE(errors->take(), QStringList());
+        // The typed entry, and the shell's for its table (two income, one expense).
+        const int added = 1 + (expense ? 2 : 1);
+        QTRY_COMPARE_WITH_TIMEOUT(typing.dataset()->recordCount(), typingBefore + added, 5000);
+    }
+
+    // 添加 by its key offers today's date, selected, with the focus in the
+    // first editor; Ctrl+Enter in the last box saves what was typed.
+    void entryKeys_data()
+    {
+        QTest::addColumn<bool>("expense");
+        QTest::addColumn<QKeySequence>("insertKey");
+        QTest::addColumn<int>("enterKey");
+        QTest::newRow("income, Ctrl+N, Return") << false << QKeySequence("Ctrl+N") << int(Qt::Key_Return);
+        QTest::newRow("income, Insert, keypad Enter") << false << QKeySequence(Qt::Key_Insert) << int(Qt::Key_Enter);
+        QTest::newRow("expense, Ctrl+N, keypad Enter") << true << QKeySequence("Ctrl+N") << int(Qt::Key_Enter);
+        QTest::newRow("expense, Insert, Return") << true << QKeySequence(Qt::Key_Insert) << int(Qt::Key_Return);
+    }
+
+    void entryKeys()
+    {
+        QFETCH(bool, expense);
+        QFETCH(QKeySequence, insertKey);
+        QFETCH(int, enterKey);
+        QVERIFY(QTest::qWaitForWindowActive(mainWindow.get()));
+        PageDriver p(*mainWindow, expense);
+        p.item()->setFocus();
+        QTest::keySequence(p.item(), insertKey);
+        QCOMPARE(p.dataset()->state(), Dataset::State::Insert);
+        QCOMPARE(p.date()->text(), QStringLiteral("2024-03-05"));
+        QCOMPARE(p.date()->selectedText(), QStringLiteral("2024-03-05"));
+        QCOMPARE(QApplication::focusWidget(), expense ? p.amount() : p.date());
+        if (!expense)
+            type(p.date(), "2024-03-09"); // typing replaces the offered date
+        type(p.amount(), "12");
+        type(p.memo(), "备注");
+        const Qt::KeyboardModifiers keypad = enterKey == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(p.memo(), Qt::Key(enterKey), Qt::ControlModifier | keypad);
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(p.dataset()->state(), Dataset::State::Browse);
+        QCOMPARE(stored(p.n).last(), QStringList({"12", expense ? "2024-03-05" : "2024-03-09", "NULL", "备注"}));
+    }
+
+    // The offered date alone is no entry: moving away drops the insert,
+    // closing asks nothing.
+    void offeredDateAloneIsNoEntry()
+    {
+        PageDriver p(*mainWindow, false);
+        const int before = stored(p.n).size();
+        p.insert();
+        QCOMPARE(p.date()->text(), QStringLiteral("2024-03-05"));
+        QVERIFY(!p.dataset()->hasChanges());
+        Confirmation::setSaveAsker([this](QWidget *, const QString &q) {
+            questions << q;
+            return Confirmation::SaveAnswer::Save;
+        });
+        mainWindow->close();
+        QCOMPARE(questions, QStringList());
+        QCOMPARE(stored(p.n).size(), before);
+    }
+
+    // An entry saved without a date is told, at its saving, that no month
+    // or year will list it; one with a date is not.
+    void datelessEntryTold_data()
+    {
+        QTest::addColumn<bool>("expense");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("income, no date") << false << "" << true;
+        QTest::newRow("expense, no date") << true << "" << true;
+        QTest::newRow("expense, a date") << true << "2024-03-07" << false;
+    }
+
+    void datelessEntryTold()
+    {
+        QFETCH(bool, expense);
+        QFETCH(QString, date);
+        QFETCH(bool, told);
+        PageDriver p(*mainWindow, expense);
+        p.insert();
+        PageDriver::retype(p.date(), date);
+        type(p.amount(), "5");
+        p.post();
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(stored(p.n).last().mid(0, 2), QStringList({"5", date.isEmpty() ? "NULL" : date}));
+        QCOMPARE(mainWindow->statusBar()->currentMessage(), told ? LedgerPage::datelessMessage() : QString());
+    }
+
+    void quitKey()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(mainWindow.get()));
+        QCOMPARE(mainWindow->findChild<QAction *>("N9")->toolTip(), QStringLiteral("退出（Ctrl+Q）"));
+        QTest::keySequence(mainWindow.get(), QKeySequence("Ctrl+Q"));
+        QVERIFY(!mainWindow->isVisible());
+    }
+
+    // The list's title says what it lists, and 全部 (the page's button, or
+    // the menu item for both pages) brings back every entry after a month.
+    void titleAndAll_data()
+    {
+        QTest::addColumn<bool>("expense");
+        QTest::addColumn<QString>("all");
+        QTest::addColumn<QString>("february");
+        QTest::addColumn<QString>("februaryAfterPost");
+        QTest::addColumn<QString>("allAfterPost");
+        QTest::newRow("income") << false << "收入明细表 — 全部 3 条" << "收入明细表 — 2024年2月，2 条"
+                                << "收入明细表 — 2024年2月，3 条" << "收入明细表 — 全部 4 条";
+        QTest::newRow("expense") << true << "消费明细表 — 全部 2 条" << "消费明细表 — 2024年2月，1 条"
+                                 << "消费明细表 — 2024年2月，2 条" << "消费明细表 — 全部 3 条";
+    }
+
+    void titleAndAll()
+    {
+        QFETCH(bool, expense);
+        QFETCH(QString, all);
+        QFETCH(QString, february);
+        QFETCH(QString, februaryAfterPost);
+        QFETCH(QString, allAfterPost);
+        PageDriver p(*mainWindow, expense);
+        auto *box = p.widget<QGroupBox>(expense ? "RzGroupBox4" : "RzGroupBox2");
+        auto *view = p.widget<QWidget>(expense ? "cxGridDBTableView1" : "cxGrid1DBTableView1");
+        const auto title = [&] {
+            // The grid and the view it shows go by the box's title.
+            auto *grid = p.widget<QWidget>(expense ? "cxGrid2" : "cxGrid1");
+            if (view->accessibleName() != box->title() || grid->accessibleName() != box->title())
+                return QStringLiteral("names out of step: ") + view->accessibleName();
+            return box->title();
+        };
+        QCOMPARE(title(), all);
+        p.filter("2024", "2");
+        QCOMPARE(title(), february);
+        p.insert();
+        QCOMPARE(title(), february); // an entry being added is not counted yet
+        if (qEnvironmentVariableIsSet("LEDGORA_SCREENSHOT"))
+            mainWindow->grab().save(qEnvironmentVariable("LEDGORA_SCREENSHOT"));
+        type(p.amount(), "3");
+        p.post();
+        QCOMPARE(title(), februaryAfterPost);
+
+        auto *allButton = p.widget<QPushButton>(expense ? "allExpenseButton" : "allIncomeButton");
+        QCOMPARE(allButton->text(), QStringLiteral("全部"));
+        QTest::mouseClick(allButton, Qt::LeftButton);
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(title(), allAfterPost);
+        QCOMPARE(p.dataset()->recordCount(), stored(p.n).size());
+
+        // The menu item: both pages list every entry again.
+        p.filter("2024", "2");
+        PageDriver other(*mainWindow, !expense);
+        other.filter("2024", "3");
+        mainWindow->findChild<QAction *>("ShowAllAction")->trigger();
+        QCOMPARE(errors->take(), QStringList());
+        QCOMPARE(title(), allAfterPost);
+        QCOMPARE(other.dataset()->recordCount(), stored(other.n).size());
+    }
+
     void refusedAmount_data()
     {
         QTest::addColumn<QString>("typed");
@@ -531,7 +729,7 @@ private slots:
         PageDriver::retype(p.amount(), "7");
         p.post();
         QCOMPARE(errors->take(), QStringList());
-        QCOMPARE(stored(p.n).last(), QStringList({"7", "NULL", "试", "NULL"}));
+        QCOMPARE(stored(p.n).last(), QStringList({"7", "2024-03-05", "试", "NULL"}));
     }
 
     void calculator_data()
@@ -681,19 +879,19 @@ private slots:
         p.post();
         QCOMPARE(errors->take().size(), 1);
         QCOMPARE(p.dataset()->state(), Dataset::State::Insert);
-        QCOMPARE(p.shown(), QStringList({"66", "", "锁住了", ""}));
+        QCOMPARE(p.shown(), QStringList({"66", "2024-03-05", "锁住了", ""}));
         QCOMPARE(p.enabled(), QStringLiteral("1111"));
         // Moving away tries the post, fails, and keeps the entry current.
         const int current = p.dataset()->currentRow();
         QVERIFY(!ErrorReport::guard([&] { p.dataset()->setCurrentRow(current == 0 ? 1 : 0); }));
         errors->take();
         QCOMPARE(p.dataset()->currentRow(), current);
-        QCOMPARE(p.shown(), QStringList({"66", "", "锁住了", ""}));
+        QCOMPARE(p.shown(), QStringList({"66", "2024-03-05", "锁住了", ""}));
 
         releaseLock(other);
         p.post();
         QCOMPARE(errors->take(), QStringList());
-        QCOMPARE(stored(p.n).last(), QStringList({"66", "NULL", "锁住了", "NULL"}));
+        QCOMPARE(stored(p.n).last(), QStringList({"66", "2024-03-05", "锁住了", "NULL"}));
     }
 
     void postRefusedByChangeElsewhere()

@@ -88,12 +88,12 @@ private slots:
         QCOMPARE(menus[2]->text(), QStringLiteral("录入(&L)"));
         QCOMPARE(menus[3]->text(), QStringLiteral("统计(&S)"));
         QCOMPARE(menus[4]->text(), QStringLiteral("关于(&A)"));
-        const QStringList entryItems{"进帐纪录", "消费纪录", "", "退出"};
+        const QStringList entryItems{"进帐纪录", "消费纪录", "全部记录", "", "退出"};
         const QList<QAction *> items = window.entryMenu()->actions();
-        QCOMPARE(items.size(), 4);
-        for (int i = 0; i < 4; ++i)
+        QCOMPARE(items.size(), 5);
+        for (int i = 0; i < 5; ++i)
             QCOMPARE(items[i]->text(), entryItems[i]);
-        QVERIFY(items[2]->isSeparator());
+        QVERIFY(items[3]->isSeparator());
         QVERIFY(!window.incomeAction()->icon().isNull() && !window.expenseAction()->icon().isNull() && !window.statisticsAction()->icon().isNull());
         QCOMPARE(window.statisticsAction()->text(), QStringLiteral("综合统计"));
         QCOMPARE(window.aboutAction()->text(), QStringLiteral("关于Tindrel"));

@@ -227,6 +227,14 @@ void Dataset::setFieldText(int field, const QString &text)
     emit rowChanged(m_current);
 }
 
+void Dataset::offerFieldText(int field, const QString &text)
+{
+    if (m_state != State::Insert)
+        return;
+    setFieldText(field, text);
+    m_typed[std::size_t(field)].offered = true;
+}
+
 QString Dataset::refusal(int field) const
 {
     if (!isEditing() || field < 0 || field >= fieldCount())
@@ -254,6 +262,8 @@ bool Dataset::hasChanges() const
     for (std::size_t f = 0; f < m_fields.size(); ++f) {
         if (!m_typed[f].refusal.isEmpty())
             return true;
+        if (m_typed[f].offered)
+            continue;
         const QVariant &v = m_buffer[f];
         if (m_state == State::Insert ? (v.isValid() && !v.isNull()) : !sameValue(m_rows.cell(m_current, int(f)), v))
             return true;
@@ -398,6 +408,7 @@ void Dataset::post()
     m_state = State::Browse;
     emit rowChanged(m_current);
     emit stateChanged(m_state);
+    emit posted(m_current);
 }
 
 void Dataset::cancel()

@@ -132,10 +132,17 @@ public:
     // the text is kept, with its refusal, until it is typed over; the
     // field's value meanwhile is the stored one (NULL in a new entry).
     void setFieldText(int field, const QString &text);
+    // Puts a suggestion into a field of the row being inserted, read as
+    // setFieldText() reads it: post() saves it, but until something is typed
+    // into another field, or another text into this one, it is no change
+    // (hasChanges()), so an insert with nothing else is still dropped by a
+    // move. Does nothing outside an insert.
+    void offerFieldText(int field, const QString &text);
     // The refusal of what was typed into a field of the pending row, or "".
     QString refusal(int field) const;
     // Whether the pending row differs from what is stored: an insert with
-    // any field given a value or refused text, a change of any field.
+    // any field given a value (other than an offered one) or refused text, a
+    // change of any field.
     bool hasChanges() const;
 
     // Adds a blank row before the current one (insert) or at the end (append)
@@ -178,6 +185,8 @@ signals:
     void rowChanged(int row);
     void currentChanged(int row);
     void stateChanged(Dataset::State state);
+    // post() has written this row (it is current, in Browse).
+    void posted(int row);
 
 private:
     struct Field {
@@ -208,6 +217,7 @@ private:
         QString text;
         QString refusal;
         bool present = false;
+        bool offered = false; // by offerFieldText(), not typed
     };
     std::vector<Typed> m_typed;
     int m_formerRow = -1; // the current row before an insert, for cancel()

@@ -182,6 +182,8 @@ void LedgerConnection::open()
         checkSchema();
         findForeignObjects();
         m_file->fileHistory().attach();
+        m_dataVersion = -1;
+        lookForChangesElsewhere();
     } catch (...) {
         close();
         throw;
@@ -364,6 +366,24 @@ bool LedgerConnection::waitForLock(int count)
         return false;
     sqlite3_sleep(int(std::min<qint64>(left, 10)));
     return true;
+}
+
+void LedgerConnection::lookForChangesElsewhere()
+{
+    if (m_server || !m_db || !sqlite3_get_autocommit(m_db))
+        return;
+    sqlite3_stmt *st = nullptr;
+    qint64 version = -1;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    if (version < 0)
+        return;
+    // This connection's own commits leave the number as it is.
+    const bool moved = m_dataVersion >= 0 && version != m_dataVersion;
+    m_dataVersion = version;
+    if (moved)
+        emit changedElsewhere({QStringLiteral("gain"), QStringLiteral("expen")});
 }
 
 void LedgerConnection::announceRewrite(const QStringList &tables)

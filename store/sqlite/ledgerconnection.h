@@ -109,13 +109,22 @@ public:
     // that each list of these tables reads itself anew, then changed().
     void announceRewrite(const QStringList &tables);
 
+    // On the file: looks whether another program (another connection) has
+    // committed to the file since open() or the last look (SQLite's
+    // data_version), and if so emits changedElsewhere() for gain and expen.
+    // Meant to be called while the program is idle; does nothing on a
+    // server (which tells such changes by itself), when closed, or inside a
+    // transaction. A failed look counts as no change.
+    void lookForChangesElsewhere();
+
 signals:
     // Tables this program changed since the last emission (no duplicates);
     // on a server also those that other programs changed (changedElsewhere).
     void changed(const QStringList &tables);
     // Tables whose lists are to be read anew (see announceRewrite()).
     void rewritten(const QStringList &tables);
-    // On a server: tables that other programs committed changes to.
+    // Tables that other programs committed changes to: on a server as the
+    // server tells them, on the file as lookForChangesElsewhere() finds them.
     void changedElsewhere(const QStringList &tables);
     // On a server: the connection was lost (statements fail until it is
     // back), and it was made again.
@@ -154,6 +163,7 @@ private:
     StatementCache *m_statements; // finalized before the file closes
     QStringList m_changedTables; // announced but not yet emitted
     qint64 m_waitStarted = 0;
+    qint64 m_dataVersion = -1; // the file's data_version at the last look
     ScanCounts m_scan;    // when the current wait for a lock began (ms)
     std::vector<ForeignObject> m_foreign;
     std::unique_ptr<SqliteBackend> m_file;  // the file's back end, on m_db

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace {
@@ -62,6 +63,31 @@ QIcon tickPicture()
     });
 }
 
+// The keys addKeys() gives each button, as the tooltip names them.
+QList<QKeySequence> keySequences(DbNavigator::Button which)
+{
+    switch (which) {
+    case DbNavigator::Insert:
+        return {QKeySequence(Qt::CTRL | Qt::Key_N), QKeySequence(Qt::Key_Insert)};
+    case DbNavigator::Post:
+        return {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)};
+    default:
+        return {};
+    }
+}
+
+QString keysOf(DbNavigator::Button which)
+{
+    switch (which) {
+    case DbNavigator::Insert:
+        return QStringLiteral("Ctrl+N 或 Insert");
+    case DbNavigator::Post:
+        return QStringLiteral("Ctrl+Enter"); // either Enter key
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 DbNavigator::DbNavigator(DataSource *source, ImageList *images, QWidget *parent)
@@ -91,9 +117,10 @@ DbNavigator::DbNavigator(DataSource *source, ImageList *images, QWidget *parent)
         b->setObjectName(QLatin1String(faces[i].name));
         b->setIcon(faces[i].icon);
         b->setIconSize(QSize(16, 16));
-        b->setToolTip(faces[i].hint);
+        const QString keys = keysOf(Button(i));
+        b->setToolTip(keys.isEmpty() ? faces[i].hint : QStringLiteral("%1（%2）").arg(faces[i].hint, keys));
         b->setAccessibleName(faces[i].hint);
-        b->setAccessibleDescription(faces[i].does);
+        b->setAccessibleDescription(keys.isEmpty() ? faces[i].does : QStringLiteral("%1（%2）").arg(faces[i].does, keys));
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         b->setFocusPolicy(Qt::TabFocus);
         connect(b, &QToolButton::clicked, this, [this, i] { run(Button(i)); });
@@ -139,6 +166,7 @@ void DbNavigator::run(Button which)
         switch (which) {
         case Insert:
             dataset->insert();
+            emit inserted();
             break;
         case Delete:
             if (Confirmation::confirmDelete(window()))
@@ -152,6 +180,16 @@ void DbNavigator::run(Button which)
             break;
         }
     });
+}
+
+void DbNavigator::addKeys(QWidget *scope)
+{
+    for (Button which : {Insert, Post})
+        for (const QKeySequence &key : keySequences(which)) {
+            auto *shortcut = new QShortcut(key, scope);
+            shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(shortcut, &QShortcut::activated, this, [this, which] { run(which); });
+        }
 }
 
 bool DbNavigator::eventFilter(QObject *watched, QEvent *event)

@@ -15,7 +15,8 @@ class QToolButton;
 // otherwise Insert is enabled, Delete when the list holds an entry, Post and
 // Cancel while an entry is being inserted or changed. Delete asks
 // Confirmation::confirmDelete first. A focused button is pressed by Space
-// or Enter. Every action reports its failure
+// or Enter; Insert and Post also have keys of their own (addKeys()), which
+// their tooltips and descriptions name. Every action reports its failure
 // through the standard error report and leaves the entry as it was.
 class DbNavigator : public QWidget {
     Q_OBJECT
@@ -28,6 +29,14 @@ public:
 
     // Runs one action as its button does, with the same checks and report.
     void run(Button which);
+
+    // Makes Ctrl+N and Insert run Insert, and Ctrl+Enter (either Enter key)
+    // run Post, while the focus is anywhere inside `scope`.
+    void addKeys(QWidget *scope);
+
+signals:
+    // Insert has added a blank entry and made it current.
+    void inserted();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

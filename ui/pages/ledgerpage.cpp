@@ -2,6 +2,8 @@
 
 #include "store/dataset/dataset.h"
 #include "store/dataset/datasource.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "ui/common/errorreport.h"
 #include "ui/common/namedcombobox.h"
 #include "ui/common/spokenname.h"
 #include "ui/editors/dbcalcedit.h"
@@ -15,8 +17,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,6 +59,8 @@ LedgerPageDesign LedgerPageDesign::income()
     d.monthFieldName = QStringLiteral("ComboBox5");
     d.yearLabelPos = QPoint(151, 160);
     d.filterStatement = Statement::IncomeOfMonth;
+    d.allStatement = Statement::AllIncome;
+    d.allButtonName = QStringLiteral("allIncomeButton");
     // On the income page the date comes before the amount.
     d.tabOrder = {d.dateEditName,   d.amountEditName,   d.itemEditName,  d.remarkEditName,
                   d.navigatorName,  d.filterButtonName, d.yearFieldName, d.monthFieldName};
@@ -95,6 +101,8 @@ LedgerPageDesign LedgerPageDesign::expense()
     d.monthFieldName = QStringLiteral("ComboBox4");
     d.yearLabelPos = QPoint(152, 160);
     d.filterStatement = Statement::ExpenseOfMonth;
+    d.allStatement = Statement::AllExpense;
+    d.allButtonName = QStringLiteral("allExpenseButton");
     d.tabOrder = {d.amountEditName, d.dateEditName,     d.itemEditName,  d.remarkEditName,
                   d.navigatorName,  d.filterButtonName, d.yearFieldName, d.monthFieldName};
     return d;
@@ -198,6 +206,15 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
     m_monthField->setGeometry(QRect(QPoint(172, 156), QSize(45, 21)));
 
     QLabel *monthLabel = addLabel(m_entryBox, "monthLabel", QStringLiteral("月"), QPoint(224, 160));
+
+    // Back from a month to every entry; after the month field in tab order.
+    m_allButton = new QPushButton(QStringLiteral("全部"), m_entryBox);
+    m_allButton->setObjectName(design.allButtonName);
+    m_allButton->setGeometry(QRect(QPoint(248, 154), QSize(61, 25)));
+    m_allButton->setAutoDefault(true);
+    m_allButton->setToolTip(QStringLiteral("列出全部记录，不再只列一个月"));
+    m_allButton->setAccessibleDescription(QStringLiteral("不按月份，列出所有记录"));
+    connect(m_allButton, &QPushButton::clicked, this, [this] { ErrorReport::guard([this] { showAll(); }); });
     addLabel(m_entryBox, "noteLabel",
              QStringLiteral("注意\uFF1A添加新记录前要点击右方") + QStringLiteral("\"+\"") + QStringLiteral("号 >>"),
              design.notePos);
@@ -211,6 +228,10 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
     SpokenName::labelControl(yearLabel, m_yearField);
     SpokenName::labelControl(monthLabel, m_monthField);
     m_navigator->setAccessibleName(QStringLiteral("记录导航"));
+    m_navigator->addKeys(m_entryBox);
+    connect(m_navigator, &DbNavigator::inserted, this, &LedgerPage::offerToday);
+    if (Dataset *dataset = dataSource->dataset())
+        connect(dataset, &Dataset::posted, this, &LedgerPage::checkPostedDate);
 
     QWidget *previous = nullptr;
     for (const QString &name : design.tabOrder) {
@@ -228,6 +249,9 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
         }
     }
 
+    if (previous)
+        QWidget::setTabOrder(previous, m_allButton);
+
     // The list box: the grid fills it.
     m_listBox = new QGroupBox(design.listBoxCaption, splitter);
     m_listBox->setObjectName(design.listBoxName);
@@ -238,6 +262,19 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
         view->setObjectName(design.gridViewName);
         view->setAccessibleName(design.listBoxCaption);
     }
+    if (Dataset *dataset = dataSource->dataset()) {
+        connect(dataset, &Dataset::reset, this, &LedgerPage::updateTitle);
+        connect(dataset, &Dataset::rowInserted, this, &LedgerPage::updateTitle);
+        connect(dataset, &Dataset::rowRemoved, this, &LedgerPage::updateTitle);
+        connect(dataset, &Dataset::stateChanged, this, &LedgerPage::updateTitle);
+        connect(dataset->connection(), &LedgerConnection::rewritten, this, [this] {
+            if (!m_shownMonth.isEmpty() && m_dataSource->dataset()->sql() == m_monthSql) {
+                m_manyRowsCame = true;
+                updateTitle();
+            }
+        });
+    }
+    updateTitle();
     auto *listLayout = new QVBoxLayout(m_listBox);
     listLayout->setContentsMargins(2, 2, 2, 2);
     listLayout->addWidget(m_grid);
@@ -260,6 +297,37 @@ QWidget *LedgerPage::namedControl(const QString &name) const
             return w;
     Q_ASSERT_X(false, "LedgerPage", "a tab stop names no control of the entry box");
     return nullptr;
+}
+
+void LedgerPage::offerToday()
+{
+    Dataset *dataset = m_dataSource->dataset();
+    const int field = dataset ? dataset->fieldIndex(m_design.dateField) : -1;
+    if (field < 0 || dataset->state() != Dataset::State::Insert)
+        return;
+    dataset->offerFieldText(field, m_today().toString(Qt::ISODate));
+    if (auto *main = qobject_cast<QMainWindow *>(window()); main && main->statusBar()->currentMessage() == datelessMessage())
+        main->statusBar()->clearMessage();
+    // The first editor takes the focus; the date is selected, there or
+    // when the focus reaches it, so that typing replaces it.
+    if (QWidget *first = namedControl(m_design.tabOrder.value(0)))
+        first->setFocus(Qt::OtherFocusReason);
+    m_dateEdit->selectAll();
+}
+
+QString LedgerPage::datelessMessage()
+{
+    return QStringLiteral("记录已保存，但没有填日期：按月份或年份列出和统计时都不会包括它。补上日期就能看到它。");
+}
+
+void LedgerPage::checkPostedDate(int row)
+{
+    Dataset *dataset = m_dataSource->dataset();
+    const int field = dataset ? dataset->fieldIndex(m_design.dateField) : -1;
+    if (field < 0 || !dataset->text(row, field).trimmed().isEmpty())
+        return;
+    if (auto *main = qobject_cast<QMainWindow *>(window()))
+        main->statusBar()->showMessage(datelessMessage());
 }
 
 bool LedgerPage::hasPendingEntry() const
@@ -288,6 +356,56 @@ void LedgerPage::showMonth()
     // Closing would throw away an entry being typed; keep it as moving to
     // another entry does (an insert nobody typed into is dropped).
     dataset->settle();
-    dataset->run(m_design.filterStatement,
-                 {{QStringLiteral("b"), m_yearField->text()}, {QStringLiteral("c"), m_monthField->currentText()}});
+    m_shownMonth.clear();
+    m_manyRowsCame = false;
+    const QString year = m_yearField->text(), month = m_monthField->currentText();
+    try {
+        dataset->run(m_design.filterStatement, {{QStringLiteral("b"), year}, {QStringLiteral("c"), month}});
+    } catch (...) {
+        updateTitle();
+        throw;
+    }
+    m_shownMonth = QStringLiteral("%1年%2月").arg(year.trimmed(), month.trimmed());
+    m_monthSql = dataset->sql();
+    updateTitle();
+}
+
+void LedgerPage::showAll()
+{
+    Dataset *dataset = m_dataSource->dataset();
+    dataset->settle();
+    m_shownMonth.clear();
+    m_manyRowsCame = false;
+    try {
+        dataset->run(m_design.allStatement);
+    } catch (...) {
+        updateTitle();
+        throw;
+    }
+    updateTitle();
+}
+
+QString LedgerPage::listTitle() const
+{
+    const Dataset *dataset = m_dataSource->dataset();
+    if (!dataset || !dataset->isActive())
+        return QStringLiteral("%1 — 没有列出记录").arg(m_design.listBoxCaption);
+    const int count = dataset->recordCount() - (dataset->state() == Dataset::State::Insert ? 1 : 0);
+    if (m_shownMonth.isEmpty() || dataset->sql() != m_monthSql)
+        return QStringLiteral("%1 — 全部 %2 条").arg(m_design.listBoxCaption).arg(count);
+    QString title = QStringLiteral("%1 — %2，%3 条").arg(m_design.listBoxCaption, m_shownMonth).arg(count);
+    if (m_manyRowsCame)
+        title += QStringLiteral("（其他月份的记录请点“全部”查看）");
+    return title;
+}
+
+void LedgerPage::updateTitle()
+{
+    const QString title = listTitle();
+    if (m_listBox->title() == title)
+        return;
+    m_listBox->setTitle(title);
+    m_grid->setAccessibleName(title);
+    if (QAbstractItemView *view = m_grid->view())
+        view->setAccessibleName(title);
 }

@@ -3,12 +3,15 @@
 #include "store/sqlite/statements.h"
 #include "ui/grid/dbgrid.h"
 
+#include <QDate>
 #include <QList>
 #include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 class DataSource;
 class DbCalcEdit;
@@ -65,6 +68,8 @@ struct LedgerPageDesign {
     QString monthFieldName;        // the month filter's month
     QPoint yearLabelPos;           // "年" after the year field
     Statement filterStatement;     // IncomeOfMonth / ExpenseOfMonth
+    Statement allStatement;        // AllIncome / AllExpense, for 全部
+    QString allButtonName;         // allIncomeButton / allExpenseButton
 
     // The entry box's controls by name, in tab order.
     QStringList tabOrder;
@@ -78,6 +83,19 @@ struct LedgerPageDesign {
 
 // One ledger page: the entry box with its editors, navigator and month
 // filter, and below it the list of entries.
+//
+// 添加 (its button, Ctrl+N or Insert in the entry box) offers today's date
+// in the date box (Dataset::offerFieldText: an insert with nothing else
+// typed is still no change), selected so that typing replaces it, and puts
+// the focus in the box's first editor. Ctrl+Enter in the entry box saves. An
+// entry saved without a date can be listed in no month or year: the window's
+// status bar says so when it is saved.
+//
+// The list box's title says what the list shows: "收入明细表 — 2024年3月，12 条"
+// after 显示, "收入明细表 — 全部 1234 条" at start and after 全部 (the count
+// leaves out an entry being inserted); after many rows came at once (an
+// import, a restored backup) while a month is shown, it adds that the other
+// months are under 全部. The grid and its view go by the same name.
 class LedgerPage : public QWidget {
     Q_OBJECT
 public:
@@ -85,6 +103,7 @@ public:
 
     const LedgerPageDesign &design() const { return m_design; }
     QPushButton *filterButton() const { return m_filterButton; }
+    QPushButton *allButton() const { return m_allButton; }
     QLineEdit *yearField() const { return m_yearField; }
     QComboBox *monthField() const { return m_monthField; }
     DbNavigator *navigator() const { return m_navigator; }
@@ -95,6 +114,11 @@ public:
     // when that fails the list stays as it was. Throws LedgerError; when the
     // statement is rejected, the list stays closed.
     void showMonth();
+    // "全部": lists every entry of the table again, settling an entry being
+    // inserted or changed first as showMonth() does. Throws LedgerError.
+    void showAll();
+    // The list box's title, as the list stands.
+    QString listTitle() const;
 
     // Whether an entry is being inserted or changed with something typed
     // (Dataset::hasChanges); an insert nobody typed into is not one.
@@ -105,11 +129,22 @@ public:
     // Throws the entry being inserted or changed away.
     void discardPendingEntry();
 
+    // The clock that 添加 reads today's date from.
+    void setToday(std::function<QDate()> today) { m_today = std::move(today); }
+
+    // What a status bar message of the page says when an entry is saved
+    // without a date.
+    static QString datelessMessage();
+
 private:
     QWidget *namedControl(const QString &name) const;
+    void offerToday();
+    void checkPostedDate(int row);
+    void updateTitle();
 
     LedgerPageDesign m_design;
     DataSource *m_dataSource;
+    std::function<QDate()> m_today = [] { return QDate::currentDate(); };
     QGroupBox *m_entryBox = nullptr;
     QGroupBox *m_listBox = nullptr;
     DbCalcEdit *m_amountEdit = nullptr;
@@ -119,6 +154,10 @@ private:
     DbNavigator *m_navigator = nullptr;
     DbGrid *m_grid = nullptr;
     QPushButton *m_filterButton = nullptr;
+    QPushButton *m_allButton = nullptr;
+    QString m_shownMonth;          // "2024年3月" after 显示, else ""
+    QStringList m_monthSql;        // the statement 显示 ran: the month is shown while the list runs it
+    bool m_manyRowsCame = false;   // an import or restore since the month was shown
     QLineEdit *m_yearField = nullptr;
     QComboBox *m_monthField = nullptr;
 };

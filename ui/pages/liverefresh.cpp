@@ -7,26 +7,37 @@
 #include "ui/common/errorreport.h"
 #include "ui/common/ledgerparts.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
 
 LiveRefresh::LiveRefresh(const LedgerParts &parts, QObject *parent)
-    : QObject(parent), m_statistics(parts.statisticsPage)
+    : QObject(parent), m_connection(parts.connection), m_statistics(parts.statisticsPage)
 {
     LedgerConnection *connection = parts.connection;
     if (parts.incomeList)
         m_lists.append({QStringLiteral("gain"), parts.incomeList});
     if (parts.expenseList)
         m_lists.append({QStringLiteral("expen"), parts.expenseList});
+    // A look costs one PRAGMA; while a dialog or a pop-up is open the
+    // window waits for the user, and the lists are left as they are until
+    // it closes.
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this] {
+        if (!QApplication::activeModalWidget() && !QApplication::activePopupWidget())
+            m_connection->lookForChangesElsewhere();
+    });
+    poll->start(PollInterval);
     connect(connection->history(), &LedgerHistory::applied, this, &LiveRefresh::onApplied);
     connect(connection, &LedgerConnection::rewritten, this, &LiveRefresh::onRewritten);
-    // Another computer's change to a shared ledger: which rows it touched is
-    // not told, so each list of the table is read again.
+    // Another program's change: which rows it touched is not told, so each
+    // list of the table is read again.
     connect(connection, &LedgerConnection::changedElsewhere, this, &LiveRefresh::onRewritten);
     for (const auto &[table, list] : m_lists) {
         Dataset *dataset = list;

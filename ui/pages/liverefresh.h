@@ -24,8 +24,10 @@ class StatisticsPage;
 //   LedgerConnection::rewritten, or a step of more than ManyRows rows) each
 //   list of the table reads its own statement again, keeping its month and
 //   its current entry where that is still listed;
-// - on a shared ledger, after another computer's change
-//   (LedgerConnection::changedElsewhere), the same;
+// - after another program's change (LedgerConnection::changedElsewhere: on
+//   a shared ledger as the server tells it; on the file as a look every
+//   PollInterval milliseconds, while no dialog or pop-up is open, finds it),
+//   the same;
 // - a list with an entry being typed waits until it is saved or thrown
 //   away, so nothing typed is lost;
 // - the statistics boxes that show totals run again with the year and month
@@ -55,6 +57,8 @@ private:
     // More rows than this in one step: the list is read again as a whole,
     // which costs less than finding each row in it.
     static constexpr int ManyRows = 500;
+    // How often the file is looked at for other programs' commits.
+    static constexpr int PollInterval = 1000;
 
     void onApplied(const QHash<QString, QList<qint64>> &rows);
     void onRewritten(const QStringList &tables);
@@ -62,6 +66,7 @@ private:
     void reloadList(Dataset *list);
     void refreshStatistics();
 
+    LedgerConnection *m_connection;
     QList<QPair<QString, Dataset *>> m_lists;
     QHash<Dataset *, QList<qint64>> m_waiting; // keys for lists busy with an entry
     QSet<Dataset *> m_reloading;               // lists busy with an entry, to be read again

@@ -2,7 +2,9 @@
 
 #include "ui/backup/backupservice.h"
 #include "ui/common/errorreport.h"
+#include "ui/common/filedialogs.h"
 #include "firststart.h"
+#include "serverwait.h"
 #include "singleinstance.h"
 #include "ui/backup/ledgerrecovery.h"
 #include "ui/about/aboutwindow.h"
@@ -17,6 +19,7 @@
 #include <QMessageBox>
 #include <QSettings>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -77,10 +80,42 @@ int runProgram(const MainWindow::Options &given, const StartOptions &start)
     options.server = start.server;
     if (options.server.isEmpty() && start.place.kind != LedgerPlace::Kind::Named)
         options.server = PgLedgerSettings::load(settings);
-    if (!options.server.isEmpty()) {
-        std::unique_ptr<MainWindow> window;
-        if (!ErrorReport::guard([&] { window = std::make_unique<MainWindow>(options); }))
+    std::unique_ptr<MainWindow> window;
+    // A server that cannot be reached is waited for, as long as the user
+    // likes; another ledger file may be opened instead.
+    for (int wait = ServerWait::FirstWait; !options.server.isEmpty() && !window;
+         wait = std::min(wait * 2, ServerWait::LongestWait)) {
+        QString unreachable;
+        if (!ErrorReport::guard([&] {
+                try {
+                    window = std::make_unique<MainWindow>(options);
+                } catch (const LedgerError &e) {
+                    if (e.kind() != LedgerError::Kind::Unreachable)
+                        throw;
+                    unreachable = e.message();
+                }
+            }))
             return 1;
+        if (window)
+            break;
+        switch (ServerWait::ask(unreachable, wait)) {
+        case ServerWait::Choice::Retry:
+            break;
+        case ServerWait::Choice::OpenOther: {
+            const QString file = FileDialogs::openFile(nullptr, FileDialogs::Kind::Ledger, QStringLiteral("打开账本"),
+                                                       QStringLiteral("账本 (*.mdb);;所有文件 (*)"));
+            if (file.isEmpty())
+                break; // back to waiting
+            options.server.clear();
+            place = LedgerPlace::at(file);
+            options.databaseName = file;
+            break;
+        }
+        case ServerWait::Choice::Quit:
+            return 1;
+        }
+    }
+    if (window) {
         AboutWindow about;
         window->setAboutWindow(&about);
         if (WindowMemory::restore(window.get(), settings))
@@ -103,7 +138,6 @@ int runProgram(const MainWindow::Options &given, const StartOptions &start)
 
     if (JetStartup::offer(options.databaseName) == JetStartup::Outcome::Stop)
         return 1;
-    std::unique_ptr<MainWindow> window;
     bool opened = false;
     if (!ErrorReport::guard([&] {
             opened = LedgerRecovery::openOrRestore(options.databaseName, [&] { window = std::make_unique<MainWindow>(options); });

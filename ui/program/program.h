@@ -14,7 +14,10 @@
 // hidden About window, shows the main window as it was left last time
 // (maximized the first time) and runs the event loop. When the ledger cannot
 // be found, made or opened, the error is reported and 1 is returned without
-// showing a window; otherwise the event loop's exit code.
+// showing a window; otherwise the event loop's exit code. A shared ledger
+// whose server cannot be reached is waited for (ServerWait: 重试, by itself
+// after a countdown, or 打开其他账本…, which goes on with the chosen file
+// as if it had been named); 退出 there returns 1.
 // `options.databaseName` is used when `start` names no place of its own.
 // When the settings file cannot be used (ProgramSettings), a box says so
 // first, once, and the program goes on with the defaults.

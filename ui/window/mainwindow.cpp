@@ -122,6 +122,8 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     m_parts.pages->setIconSize(QSize(16, 16));
     m_parts.incomePage = new LedgerPage(LedgerPageDesign::income(), m_incomeSource, m_images, m_parts.pages);
     m_parts.expensePage = new LedgerPage(LedgerPageDesign::expense(), m_expenseSource, m_images, m_parts.pages);
+    m_parts.incomePage->setToday(options.today);
+    m_parts.expensePage->setToday(options.today);
     m_parts.statisticsPage = new StatisticsPage(m_parts.statisticsList, m_parts.pages);
     m_parts.pages->addTab(m_parts.incomePage, m_images->icon(ImageList::Income), QStringLiteral("收入进帐"));
     m_parts.pages->addTab(m_parts.expensePage, m_images->icon(ImageList::Expense), QStringLiteral("消费记账"));
@@ -195,10 +197,20 @@ void MainWindow::buildMenu()
     m_incomeAction->setObjectName(QStringLiteral("N3"));
     m_expenseAction = m_entryMenu->addAction(m_images->icon(ImageList::Expense), QStringLiteral("消费纪录"));
     m_expenseAction->setObjectName(QStringLiteral("N2"));
+    // Both lists back from a month to every entry, as each page's 全部 does.
+    QAction *showAll = m_entryMenu->addAction(QStringLiteral("全部记录"));
+    showAll->setObjectName(QStringLiteral("ShowAllAction"));
+    showAll->setToolTip(QStringLiteral("收入和消费两页都列出全部记录"));
+    connect(showAll, &QAction::triggered, this, [this] {
+        for (LedgerPage *page : {m_parts.incomePage, m_parts.expensePage})
+            ErrorReport::guard([page] { page->showAll(); });
+    });
     QAction *entrySeparator = m_entryMenu->addSeparator();
     entrySeparator->setObjectName(QStringLiteral("N8"));
     m_quitAction = m_entryMenu->addAction(QStringLiteral("退出"));
     m_quitAction->setObjectName(QStringLiteral("N9"));
+    m_quitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quitAction->setToolTip(QStringLiteral("退出（Ctrl+Q）"));
 
     m_statisticsMenu = bar->addMenu(QStringLiteral("统计(&S)"));
     m_statisticsMenu->setObjectName(QStringLiteral("N4"));
