@@ -6,6 +6,7 @@
 #include "ui/transfer/backgroundwork.h"
 #include "ui/transfer/exportdialog.h"
 #include "store/transfer/exporter.h"
+#include "store/values/money.h"
 #include "ui/grid/gridmodel.h"
 #include "ui/transfer/importpreviewdialog.h"
 #include "ui/transfer/importpreviewmodel.h"
@@ -27,6 +28,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSemaphore>
@@ -535,6 +538,90 @@ private slots:
                  QStringLiteral("已导入 3 笔：收入 1 笔，共 8500.00 元；消费 2 笔，共 28.26 元。"));
         QCOMPARE(other.rows("SELECT 消费金额, 消费日期, 消费者, 备注 FROM expen ORDER BY id"),
                  (QList<QVariantList>{{"28.16", "2024-03-05", "午饭", "牛肉面"}, {"0.1", "2024-03-06", "文具", QVariant()}}));
+    }
+
+    // A spreadsheet program run on the exported workbook, recalculating
+    // every formula: each amount reads as exactly the stored decimal, and
+    // each sum row's formula gives the ledger's exact sum. Gnumeric's
+    // ssconvert, writing every cell's value unformatted.
+    void exportedWorkbookRecalculated_data()
+    {
+        QTest::addColumn<int>("kinds");
+        QTest::addColumn<QStringList>("incomes");
+        QTest::addColumn<QStringList>("expenses");
+        QTest::addColumn<QStringList>("sums"); // income, expense
+        QTest::newRow("income") << int(Exporter::Kinds::Income) << QStringList{"0.07", "0.1", "0.2", "8500"}
+                                << QStringList{} << QStringList{"8500.37"};
+        QTest::newRow("expense, four places") << int(Exporter::Kinds::Expense) << QStringList{}
+                                              << QStringList{"0.07", "12.3456", "0.0001", "-12.5", "1.1"}
+                                              << QStringList{"1.0157"};
+        QTest::newRow("both") << int(Exporter::Kinds::Both) << QStringList{"0.07", "8500"} << QStringList{"28.16", "0.1", "0.0001"}
+                              << QStringList{"8500.07", "28.2601"};
+        QTest::newRow("largest as numbers") << int(Exporter::Kinds::Both) << QStringList{"99999999999.9999", "0.07"}
+                                            << QStringList{"922337203685477", "1"}
+                                            << QStringList{"100000000000.0699", "922337203685478"};
+        QTest::newRow("one entry") << int(Exporter::Kinds::Expense) << QStringList{} << QStringList{"0.07"}
+                                   << QStringList{"0.07"};
+        QTest::newRow("none") << int(Exporter::Kinds::Both) << QStringList{} << QStringList{} << QStringList{"0", "0"};
+    }
+    void exportedWorkbookRecalculated()
+    {
+        QFETCH(int, kinds);
+        QFETCH(QStringList, incomes);
+        QFETCH(QStringList, expenses);
+        QFETCH(QStringList, sums);
+        const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+        QVERIFY2(!ssconvert.isEmpty(), "needs gnumeric's ssconvert (scripts/install-deps)");
+        LedgerFixture f;
+        for (int i = 0; i < incomes.size(); ++i)
+            f.addIncome(incomes[i], QStringLiteral("2024-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')), "收入", QVariant());
+        for (int i = 0; i < expenses.size(); ++i)
+            f.addExpense(expenses[i], QStringLiteral("2024-03-%1").arg(i + 10), "支出", QVariant());
+        MainWindow form(options(f));
+        form.show();
+        QTemporaryDir dir;
+        TransferActions::setFileChoosers({}, [&](const QString &) { return dir.filePath(QStringLiteral("out.xlsx")); });
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            auto &dialog = static_cast<ExportDialog &>(d);
+            dialog.setScope(ExportDialog::Scope::All);
+            dialog.setKinds(Exporter::Kinds(kinds));
+            dialog.setFormat(Exporter::Format::Xlsx);
+            return int(QDialog::Accepted);
+        });
+        form.transferActions->exportAction()->trigger();
+        QVERIFY2(messages.value(0).startsWith(QStringLiteral("已导出")), qPrintable(messages.join(u'\n')));
+
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run.start(ssconvert, {QStringLiteral("--recalc"), QStringLiteral("-T"), QStringLiteral("Gnumeric_stf:stf_assistant"),
+                              QStringLiteral("-O"), QStringLiteral("separator=; format=raw quoting-mode=never"),
+                              dir.filePath(QStringLiteral("out.xlsx")), dir.filePath(QStringLiteral("out.csv"))});
+        QVERIFY(run.waitForFinished(120000));
+        QCOMPARE(run.exitCode(), 0);
+        QFile csv(dir.filePath(QStringLiteral("out.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QList<QStringList> rows;
+        for (const QByteArray &line : csv.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                rows << QString::fromUtf8(line.trimmed()).split(u';');
+        const bool both = Exporter::Kinds(kinds) == Exporter::Kinds::Both;
+        const int amount = both ? 1 : 0;
+        QStringList written;
+        for (int r = 1; r < rows.size() - (both ? 2 : 1); ++r)
+            written << rows[r].value(amount);
+        QStringList stored = incomes + expenses;
+        if (both) // by date: the incomes' days come first
+            written.sort(), stored.sort();
+        QCOMPARE(written, stored);
+        // The sums as the spreadsheet computed them, to the unit of the ledger.
+        QStringList computed;
+        for (int r = rows.size() - (both ? 2 : 1); r < rows.size(); ++r) {
+            bool number = false;
+            const double value = rows[r].value(amount).toDouble(&number);
+            const auto units = Money::fromDouble(value);
+            computed << (number && units ? Money::toText(*units) : rows[r].value(amount));
+        }
+        QCOMPARE(computed, sums);
     }
 
     // The preview says what was done to the file's texts: control
