@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -154,6 +155,48 @@ private slots:
         gain->setFieldText(gain->fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("5"));
         gain->post();
         QTRY_COMPARE(grid->footer()->shownText(amount), QStringLiteral("5"));
+    }
+
+    // An amount another tool stored as a number, in a column without a
+    // declared type (so SQLite keeps it a REAL or an INTEGER): shown as the
+    // canonical text the sums read, in the grid and in the amount box.
+    void amountsStoredAsNumbers_data()
+    {
+        QTest::addColumn<QString>("literal"); // as the other tool wrote it
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("real") << "12.5" << "12.5";
+        QTest::newRow("integer") << "7" << "7";
+        QTest::newRow("negative real") << "-0.07" << "-0.07";
+        QTest::newRow("real, four places") << "1234.5678" << "1234.5678";
+        QTest::newRow("real with more places") << "0.123456" << "0.1235";
+        QTest::newRow("real in the exponent form") << "1.5e3" << "1500";
+        QTest::newRow("largest integer held") << "922337203685477" << "922337203685477";
+    }
+    void amountsStoredAsNumbers()
+    {
+        QFETCH(QString, literal);
+        QFETCH(QString, shown);
+        LedgerFixture fixture;
+        fixture.exec(QStringLiteral("drop table gain; create table gain(id integer primary key, 本次进帐, "
+                                    "进帐时间 text, 进帐人 text, 备注 text)"));
+        fixture.exec(QStringLiteral("insert into gain(本次进帐, 进帐时间, 进帐人) values (%1, '2024-03-02', '其他')").arg(literal));
+        QVERIFY(fixture.value(QStringLiteral("select typeof(本次进帐) from gain")).toString() != QStringLiteral("text"));
+        MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ErrorCatcher errors;
+        form.showIncomePage();
+        GridModel *model = form.incomePage->grid()->model();
+        const int amount = columnOf(model, QStringLiteral("本次进帐"));
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->index(0, amount).data().toString(), shown);
+        QCOMPARE(model->index(0, amount).data(Qt::ForegroundRole), QVariant()); // readable
+        QCOMPARE(form.incomePage->grid()->footer()->text(amount), shown);
+        form.incomeList->setCurrentRow(0);
+        QCOMPARE(form.findChild<QLineEdit *>(QStringLiteral("cxDBCalcEdit1"))->text(), shown);
+        press(form, "Button3");
+        QCOMPARE(label(form, "l1"), shown);
+        QCOMPARE(errors.take(), QStringList());
     }
 
     // An odd date: listed, left out of month and year sums with a note,
