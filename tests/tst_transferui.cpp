@@ -6,6 +6,7 @@
 #include "ui/transfer/backgroundwork.h"
 #include "ui/transfer/exportdialog.h"
 #include "store/transfer/exporter.h"
+#include "store/transfer/statementfile.h"
 #include "store/values/money.h"
 #include "ui/grid/gridmodel.h"
 #include "ui/transfer/importpreviewdialog.h"
@@ -622,6 +623,52 @@ private slots:
             computed << (number && units ? Money::toText(*units) : rows[r].value(amount));
         }
         QCOMPARE(computed, sums);
+    }
+
+    // A remark longer than a workbook's cell holds (32,767 characters): the
+    // workbook is written, the cell cut with a mark, and the export says so;
+    // CSV keeps the whole text and says nothing of it.
+    void exportOfATextBeyondACell_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("xlsx, 40000") << int(Exporter::Format::Xlsx) << 40000 << true;
+        QTest::newRow("xlsx, 32767") << int(Exporter::Format::Xlsx) << 32767 << false;
+        QTest::newRow("csv, 40000") << int(Exporter::Format::Csv) << 40000 << false;
+    }
+    void exportOfATextBeyondACell()
+    {
+        QFETCH(int, format);
+        QFETCH(int, length);
+        QFETCH(bool, cut);
+        const QString remark = QString(length - 1, QChar(0x5B57)) + u'尾';
+        LedgerFixture f;
+        f.addExpense("28.16", "2024-03-05", "午饭", remark);
+        MainWindow form(options(f));
+        form.show();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(format == int(Exporter::Format::Xlsx) ? QStringLiteral("out.xlsx") : QStringLiteral("out.csv"));
+        TransferActions::setFileChoosers({}, [&](const QString &) { return path; });
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            auto &dialog = static_cast<ExportDialog &>(d);
+            dialog.setScope(ExportDialog::Scope::All);
+            dialog.setKinds(Exporter::Kinds::Expense);
+            dialog.setFormat(Exporter::Format(format));
+            return int(QDialog::Accepted);
+        });
+        form.transferActions->exportAction()->trigger();
+        const QString told = QStringLiteral("已导出 1 条记录到“%1”。").arg(QDir::toNativeSeparators(path));
+        QCOMPARE(messages, QStringList{cut ? told + QStringLiteral("\n\n有 1 处文字超过 Excel 一个单元格能放的 32767 个字符，已截短，"
+                                                                   "末尾标有“…（已截短）”。要保留全文，请导出为 CSV。")
+                                           : told});
+        const QString written = StatementFile::load(path).sheet[1].toList().value(3);
+        if (cut) {
+            QCOMPARE(written.size(), 32767);
+            QVERIFY(written.endsWith(QStringLiteral("字…（已截短）")));
+        } else {
+            QCOMPARE(written, remark);
+        }
     }
 
     // The preview says what was done to the file's texts: control
