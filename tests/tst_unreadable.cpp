@@ -3,6 +3,7 @@
 // red and its header filter finds them, and every sum that leaves one out
 // says so beside its result. Driven through the real window.
 #include "store/dataset/dataset.h"
+#include "tests/support/boxwatch.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "ui/grid/dbgrid.h"
@@ -197,6 +198,40 @@ private slots:
         press(form, "Button3");
         QCOMPARE(label(form, "l1"), shown);
         QCOMPARE(errors.take(), QStringList());
+    }
+
+    // A history table's name taken by another tool's view: the ledger is
+    // written without history.
+    void historyTablesTakenByAnotherTool_data()
+    {
+        QTest::addColumn<QString>("made");
+        QTest::newRow("a view") << "create view ledgora_history as select 1 as step";
+        QTest::newRow("a view of the settings") << "create view ledgora_setting as select 'a' as name, 'b' as value";
+        QTest::newRow("a view of the bin") << "create view ledgora_bin as select 1 as id";
+    }
+    void historyTablesTakenByAnotherTool()
+    {
+        QFETCH(QString, made);
+        BoxWatch boxes(QStringLiteral("继续使用"));
+        LedgerFixture fixture;
+        fixture.addIncome(QStringLiteral("100"), QStringLiteral("2024-03-01"), QStringLiteral("工资"), QString());
+        fixture.exec(made);
+        MainWindow form(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(boxes.texts.size(), 1); // told at the start, as every view is
+        ErrorCatcher errors;
+        Dataset *gain = form.incomeList;
+        gain->append();
+        gain->setFieldText(gain->fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("5"));
+        gain->setFieldText(gain->fieldIndex(QStringLiteral("进帐时间")), QStringLiteral("2024-03-05"));
+        gain->post();
+        gain->setCurrentRow(0);
+        gain->edit();
+        gain->setFieldText(gain->fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("120"));
+        gain->post();
+        QCOMPARE(errors.take(), QStringList());
+        QCOMPARE(fixture.rows(QStringLiteral("select 本次进帐 from gain order by id")), (QList<QVariantList>{{"120"}, {"5"}}));
     }
 
     // An odd date: listed, left out of month and year sums with a note,
