@@ -42,6 +42,8 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -59,6 +61,22 @@ void choose(QComboBox *box, int index)
 {
     box->setCurrentIndex(index);
     emit box->activated(index);
+}
+
+// A number as a spreadsheet program wrote it unformatted, to 18 significant
+// digits: gnumeric holds long doubles and writes "0.01" as
+// 0.0099999999999999999998, while a number read from any other text (such as
+// 0.07000000000000001) differs within those digits.
+QString spreadsheetNumber(const QString &raw)
+{
+    const QByteArray bytes = raw.toLatin1();
+    char *end = nullptr;
+    const long double v = std::strtold(bytes.constData(), &end);
+    if (bytes.isEmpty() || end != bytes.constData() + bytes.size())
+        return raw;
+    char out[64];
+    std::snprintf(out, sizeof out, "%.18Lg", v);
+    return QString::fromLatin1(out);
 }
 
 } // namespace
@@ -609,7 +627,7 @@ private slots:
         const int amount = both ? 1 : 0;
         QStringList written;
         for (int r = 1; r < rows.size() - (both ? 2 : 1); ++r)
-            written << rows[r].value(amount);
+            written << spreadsheetNumber(rows[r].value(amount));
         QStringList stored = incomes + expenses;
         if (both) // by date: the incomes' days come first
             written.sort(), stored.sort();
