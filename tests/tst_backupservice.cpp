@@ -763,16 +763,19 @@ void TestBackupService::progressAfterHalfASecond()
     QCOMPARE(failed.detail, QStringLiteral("No space left on device"));
 }
 
-// The ledger held by another program's write: 备份… says once what did
-// not complete and why.
+// The ledger held by another program's write: 备份… and a restore each say
+// once what did not complete and why.
 void TestBackupService::busyLedgerSaidOnce_data()
 {
+    QTest::addColumn<bool>("restore");
     QTest::addColumn<QString>("said");
-    QTest::newRow("备份…") << "备份没有完成：账本正被其他程序使用。请稍后重试。";
+    QTest::newRow("备份…") << false << "备份没有完成：账本正被其他程序使用。请稍后重试。";
+    QTest::newRow("恢复备份") << true << "恢复备份没有完成：账本正被其他程序使用。请稍后重试。";
 }
 
 void TestBackupService::busyLedgerSaidOnce()
 {
+    QFETCH(bool, restore);
     QFETCH(QString, said);
     LedgerFixture fixture;
     fixture.addIncome(QStringLiteral("8500"), QStringLiteral("2024-03-05"), QStringLiteral("工资"), QVariant());
@@ -781,11 +784,21 @@ void TestBackupService::busyLedgerSaidOnce()
     Window form(optionsFor(fixture.path()));
     BackupService service(&form, fixture.path(), {[&] { return now; }, 3600000});
 
+    const BackupInfo made = service.backups().make(Backups::reasonRequest());
+    now = now.addSecs(60);
     sqlite3 *other = nullptr;
     QCOMPARE(sqlite3_open(QFile::encodeName(fixture.path()).constData(), &other), SQLITE_OK);
     const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
     QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-    service.backupAction()->trigger();
+    if (restore) {
+        // The window opens the ledger again after the failed restore: the
+        // other program is done by then.
+        QObject::connect(connectionOf(&form), &LedgerConnection::waitingForLock,
+                         [&] { sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr); });
+        QVERIFY(!service.restore(made));
+    } else {
+        service.backupAction()->trigger();
+    }
     QCOMPARE(prompts.notices, QStringList{said});
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     QCOMPARE(ledgerRows(fixture.path()).size(), 1);
