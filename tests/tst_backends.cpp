@@ -53,6 +53,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QStatusBar>
 #include <QTest>
@@ -61,6 +62,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -243,6 +245,22 @@ QStringList rendered(const Aggregates::YearTotals &t)
     for (const Aggregates::YearTotal &y : t.years)
         out << QStringLiteral("%1: %2 %3").arg(y.year).arg(y.income.text(), y.expense.text());
     return out;
+}
+
+// A number as a spreadsheet program wrote it unformatted, to 18 significant
+// digits: gnumeric holds long doubles and writes "0.01" as
+// 0.0099999999999999999998, while a number read from any other text (such as
+// 0.07000000000000001) differs within those digits.
+QString spreadsheetNumber(const QString &raw)
+{
+    const QByteArray bytes = raw.toLatin1();
+    char *end = nullptr;
+    const long double v = std::strtold(bytes.constData(), &end);
+    if (bytes.isEmpty() || end != bytes.constData() + bytes.size())
+        return raw;
+    char out[64];
+    std::snprintf(out, sizeof out, "%.18Lg", v);
+    return QString::fromLatin1(out);
 }
 
 } // namespace
@@ -1365,6 +1383,49 @@ private slots:
         QFile f(exported);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains(QStringLiteral("\"12.5\",\"2024-03-05\",\"买菜\",\"'=1+1\"\r\n").toUtf8()));
+    }
+
+    // The ledger's entries exported as a workbook and recalculated by a
+    // spreadsheet program (gnumeric's ssconvert): every amount reads as its
+    // stored decimal, each sum row's formula gives the ledger's exact sum.
+    void exportedWorkbookRecalculated_data() { backends(); }
+    void exportedWorkbookRecalculated()
+    {
+        QFETCH(QString, backend);
+        const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+        QVERIFY2(!ssconvert.isEmpty(), "needs gnumeric's ssconvert (scripts/install-deps)");
+        auto ledger = openLedger(backend);
+        const std::vector<Exporter::Entry> entries = Exporter::query(*ledger, Exporter::Kinds::Both);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.xlsx"));
+        Exporter::write(path, Exporter::Format::Xlsx, Exporter::Kinds::Both, entries);
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run.start(ssconvert, {QStringLiteral("--recalc"), QStringLiteral("-T"), QStringLiteral("Gnumeric_stf:stf_assistant"),
+                              QStringLiteral("-O"), QStringLiteral("separator=; format=raw quoting-mode=never"), path,
+                              dir.filePath(QStringLiteral("out.csv"))});
+        QVERIFY(run.waitForFinished(120000));
+        QCOMPARE(run.exitCode(), 0);
+        QFile csv(dir.filePath(QStringLiteral("out.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QStringList amounts;
+        // The rows by their first cell (a remark's second line is a line of its own here).
+        const QStringList firsts{QStringLiteral("收支"), QStringLiteral("收入"), QStringLiteral("消费"),
+                                 QStringLiteral("收入合计"), QStringLiteral("消费合计")};
+        for (const QByteArray &line : csv.readAll().split('\n'))
+            if (const QString row = QString::fromUtf8(line.trimmed()); firsts.contains(row.section(u';', 0, 0)))
+                amounts << spreadsheetNumber(row.section(u';', 1, 1));
+        QStringList expected{QStringLiteral("金额")};
+        __int128 sums[2] = {0, 0};
+        for (const Exporter::Entry &e : entries) {
+            expected << e.amount;
+            sums[int(e.kind)] += Money::parse(e.amount).value_or(0);
+        }
+        QCOMPARE(amounts.mid(0, amounts.size() - 2), expected);
+        for (int k = 0; k < 2; ++k) {
+            const auto units = Money::fromDouble(amounts.value(amounts.size() - 2 + k).toDouble());
+            QCOMPARE(units ? Money::toText(*units) : QString(), Money::toText(sums[k]));
+        }
     }
 
     // A ledger whose order numbers an older copy of the program kept (one

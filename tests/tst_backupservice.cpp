@@ -235,6 +235,8 @@ private slots:
     void unwritableFolderToldOnce();
     void questionBoxesShowPlainText();
     void progressAfterHalfASecond();
+    void busyLedgerSaidOnce_data();
+    void busyLedgerSaidOnce();
 };
 
 void TestBackupService::backupOnEachTrigger()
@@ -682,6 +684,8 @@ void TestBackupService::unwritableFolderToldOnce()
     QVERIFY(first.contains(QStringLiteral("可以照常记账")));
     const QString second = QString::fromUtf8(QByteArray::fromBase64(lines.value(4).mid(7)));
     QVERIFY2(second.contains(QStringLiteral("备份没有完成")), qPrintable(second));
+    QCOMPARE(second.count(QStringLiteral("没有完成")), 1);
+    QCOMPARE(first.count(QStringLiteral("没有完成")), 1);
     QCOMPARE(QDir(dir + QStringLiteral("/Ledgora 备份")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 0);
     const QStringList rows = ledgerRows(path);
     QCOMPARE(rows.size(), 2);
@@ -757,6 +761,47 @@ void TestBackupService::progressAfterHalfASecond()
     QVERIFY(!failed.ok);
     QCOMPARE(failed.kind, LedgerError::Kind::DiskFull);
     QCOMPARE(failed.detail, QStringLiteral("No space left on device"));
+}
+
+// The ledger held by another program's write: 备份… and a restore each say
+// once what did not complete and why.
+void TestBackupService::busyLedgerSaidOnce_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("备份…") << false << "备份没有完成：账本正被其他程序使用。请稍后重试。";
+    QTest::newRow("恢复备份") << true << "恢复备份没有完成：账本正被其他程序使用。请稍后重试。";
+}
+
+void TestBackupService::busyLedgerSaidOnce()
+{
+    QFETCH(bool, restore);
+    QFETCH(QString, said);
+    LedgerFixture fixture;
+    fixture.addIncome(QStringLiteral("8500"), QStringLiteral("2024-03-05"), QStringLiteral("工资"), QVariant());
+    Prompts prompts;
+    QDateTime now(QDate(2026, 12, 21), QTime(9, 0));
+    Window mainWindow(optionsFor(fixture.path()));
+    BackupService service(mainWindow.parts(), fixture.path(), {[&] { return now; }, 3600000});
+
+    const BackupInfo made = service.backups().make(Backups::reasonRequest());
+    now = now.addSecs(60);
+    sqlite3 *other = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(fixture.path()).constData(), &other), SQLITE_OK);
+    const auto closeOther = qScopeGuard([&] { sqlite3_close(other); });
+    QCOMPARE(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    if (restore) {
+        // The window opens the ledger again after the failed restore: the
+        // other program is done by then.
+        QObject::connect(connectionOf(&mainWindow), &LedgerConnection::waitingForLock,
+                         [&] { sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr); });
+        QVERIFY(!service.restore(made));
+    } else {
+        service.backupAction()->trigger();
+    }
+    QCOMPARE(prompts.notices, QStringList{said});
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    QCOMPARE(ledgerRows(fixture.path()).size(), 1);
 }
 
 int main(int argc, char *argv[])

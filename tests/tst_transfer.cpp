@@ -27,6 +27,11 @@
 #include <random>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/mount.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -737,6 +742,88 @@ private slots:
         const QString out = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QVERIFY2(p.exitCode() == status && out.contains(said), qPrintable(out));
+    }
+
+    // --import of something that is there but is no file says what it is,
+    // without opening it (a named pipe would wait, /dev/zero never ends).
+    void importOfNoFile_data()
+    {
+        QTest::addColumn<QString>("what"); // "fifo", "folder", "missing" or a path
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a named pipe") << "fifo" << "是命名管道，不是普通文件，不能作为账单导入";
+        QTest::newRow("/dev/zero") << "/dev/zero" << "“/dev/zero”是设备文件，不是普通文件，不能作为账单导入";
+        QTest::newRow("a folder") << "folder" << "是文件夹，不是普通文件，不能作为账单导入";
+        QTest::newRow("nothing there") << "missing" << "找不到文件";
+    }
+    void importOfNoFile()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, said);
+        LedgerFixture f;
+        QString path = what;
+        if (what == QLatin1String("fifo")) {
+            path = QDir(f.dir()).filePath(QStringLiteral("账单.csv"));
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (what == QLatin1String("folder") || what == QLatin1String("missing")) {
+            path = QDir(f.dir()).filePath(QStringLiteral("账单"));
+            if (what == QLatin1String("folder"))
+                QVERIFY(QDir().mkpath(path));
+        }
+        const ProgramRun run = runProgram(QStringLiteral(LEDGORA_EXECUTABLE),
+                                          {QStringLiteral("--import"), path, QStringLiteral("--ledger"), f.path()}, 60000);
+        QCOMPARE(run.status, 2);
+        QVERIFY2(run.err.contains(said), qPrintable(run.err));
+        QCOMPARE(f.value("SELECT count(*) FROM gain").toInt() + f.value("SELECT count(*) FROM expen").toInt(), 0);
+    }
+
+    // A full disk while --import writes: the command says so in its own
+    // words (no row is to blame, nothing was typed), and the ledger is as
+    // it was. The ledger lies on a file system of 160 KiB of its own (a
+    // tmpfs in a mount namespace of the command alone).
+    void importOnAFullDisk()
+    {
+        LedgerFixture f;
+        f.addExpense("9", "2024-02-01", "旧的", QVariant());
+        QByteArray rows = "日期,金额,项目,备注\n";
+        for (int i = 0; i < 6000; ++i)
+            rows += "2024-03-" + QByteArray::number(i % 28 + 1) + ",-" + QByteArray::number(i + 1) + ".5,项目"
+                    + QByteArray::number(i) + ",备注备注备注备注" + QByteArray::number(i) + "\n";
+        const QString statement = QDir(f.dir()).filePath(QStringLiteral("大账单.csv"));
+        {
+            QFile out(statement);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(rows);
+        }
+        f.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+        QFile ledgerFile(f.path());
+        QVERIFY(ledgerFile.open(QIODevice::ReadOnly));
+        const QByteArray ledger = ledgerFile.readAll();
+        ledgerFile.close();
+        const QString disk = QDir(f.dir()).filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(disk));
+        const QByteArray diskName = QFile::encodeName(disk);
+        const QByteArray placed = QFile::encodeName(disk + QStringLiteral("/Ledgora.mdb"));
+        QProcess p;
+        p.setChildProcessModifier([&] {
+            if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || mount("tmpfs", diskName.constData(), "tmpfs", 0, "size=160k") != 0)
+                _exit(77);
+            const int fd = ::open(placed.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || ::write(fd, ledger.constData(), size_t(ledger.size())) != ledger.size() || ::close(fd) != 0)
+                _exit(78);
+        });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), f.dir());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LEDGORA_EXECUTABLE),
+                {QStringLiteral("--import"), statement, QStringLiteral("--ledger"), disk + QStringLiteral("/Ledgora.mdb")});
+        QVERIFY(p.waitForFinished(120000));
+        if (p.exitCode() == 77)
+            QSKIP("no tmpfs can be mounted here (needs root), so a full disk cannot be arranged");
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(err.startsWith(QStringLiteral("磁盘已满，没有导入任何记录，账本没有改变。请腾出磁盘空间后再导入一次。")), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("行")) && !err.contains(QStringLiteral("您输入的内容")), qPrintable(err));
     }
 
     void genericSignedAmounts()

@@ -6,6 +6,8 @@
 #include "ui/transfer/backgroundwork.h"
 #include "ui/transfer/exportdialog.h"
 #include "store/transfer/exporter.h"
+#include "store/transfer/statementfile.h"
+#include "store/values/money.h"
 #include "ui/grid/gridmodel.h"
 #include "ui/transfer/importpreviewdialog.h"
 #include "ui/transfer/importpreviewmodel.h"
@@ -27,6 +29,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSemaphore>
@@ -38,6 +42,8 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -55,6 +61,22 @@ void choose(QComboBox *box, int index)
 {
     box->setCurrentIndex(index);
     emit box->activated(index);
+}
+
+// A number as a spreadsheet program wrote it unformatted, to 18 significant
+// digits: gnumeric holds long doubles and writes "0.01" as
+// 0.0099999999999999999998, while a number read from any other text (such as
+// 0.07000000000000001) differs within those digits.
+QString spreadsheetNumber(const QString &raw)
+{
+    const QByteArray bytes = raw.toLatin1();
+    char *end = nullptr;
+    const long double v = std::strtold(bytes.constData(), &end);
+    if (bytes.isEmpty() || end != bytes.constData() + bytes.size())
+        return raw;
+    char out[64];
+    std::snprintf(out, sizeof out, "%.18Lg", v);
+    return QString::fromLatin1(out);
 }
 
 } // namespace
@@ -535,6 +557,136 @@ private slots:
                  QStringLiteral("已导入 3 笔：收入 1 笔，共 8500.00 元；消费 2 笔，共 28.26 元。"));
         QCOMPARE(other.rows("SELECT 消费金额, 消费日期, 消费者, 备注 FROM expen ORDER BY id"),
                  (QList<QVariantList>{{"28.16", "2024-03-05", "午饭", "牛肉面"}, {"0.1", "2024-03-06", "文具", QVariant()}}));
+    }
+
+    // A spreadsheet program run on the exported workbook, recalculating
+    // every formula: each amount reads as exactly the stored decimal, and
+    // each sum row's formula gives the ledger's exact sum. Gnumeric's
+    // ssconvert, writing every cell's value unformatted.
+    void exportedWorkbookRecalculated_data()
+    {
+        QTest::addColumn<int>("kinds");
+        QTest::addColumn<QStringList>("incomes");
+        QTest::addColumn<QStringList>("expenses");
+        QTest::addColumn<QStringList>("sums"); // income, expense
+        QTest::newRow("income") << int(Exporter::Kinds::Income) << QStringList{"0.07", "0.1", "0.2", "8500"}
+                                << QStringList{} << QStringList{"8500.37"};
+        QTest::newRow("expense, four places") << int(Exporter::Kinds::Expense) << QStringList{}
+                                              << QStringList{"0.07", "12.3456", "0.0001", "-12.5", "1.1"}
+                                              << QStringList{"1.0157"};
+        QTest::newRow("both") << int(Exporter::Kinds::Both) << QStringList{"0.07", "8500"} << QStringList{"28.16", "0.1", "0.0001"}
+                              << QStringList{"8500.07", "28.2601"};
+        QTest::newRow("largest as numbers") << int(Exporter::Kinds::Both) << QStringList{"99999999999.9999", "0.07"}
+                                            << QStringList{"922337203685477", "1"}
+                                            << QStringList{"100000000000.0699", "922337203685478"};
+        QTest::newRow("one entry") << int(Exporter::Kinds::Expense) << QStringList{} << QStringList{"0.07"}
+                                   << QStringList{"0.07"};
+        QTest::newRow("none") << int(Exporter::Kinds::Both) << QStringList{} << QStringList{} << QStringList{"0", "0"};
+    }
+    void exportedWorkbookRecalculated()
+    {
+        QFETCH(int, kinds);
+        QFETCH(QStringList, incomes);
+        QFETCH(QStringList, expenses);
+        QFETCH(QStringList, sums);
+        const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
+        QVERIFY2(!ssconvert.isEmpty(), "needs gnumeric's ssconvert (scripts/install-deps)");
+        LedgerFixture f;
+        for (int i = 0; i < incomes.size(); ++i)
+            f.addIncome(incomes[i], QStringLiteral("2024-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')), "收入", QVariant());
+        for (int i = 0; i < expenses.size(); ++i)
+            f.addExpense(expenses[i], QStringLiteral("2024-03-%1").arg(i + 10), "支出", QVariant());
+        MainWindow window(options(f));
+        window.show();
+        QTemporaryDir dir;
+        TransferActions::setFileChoosers({}, [&](const QString &) { return dir.filePath(QStringLiteral("out.xlsx")); });
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            auto &dialog = static_cast<ExportDialog &>(d);
+            dialog.setScope(ExportDialog::Scope::All);
+            dialog.setKinds(Exporter::Kinds(kinds));
+            dialog.setFormat(Exporter::Format::Xlsx);
+            return int(QDialog::Accepted);
+        });
+        window.transferActions()->exportAction()->trigger();
+        QVERIFY2(messages.value(0).startsWith(QStringLiteral("已导出")), qPrintable(messages.join(u'\n')));
+
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run.start(ssconvert, {QStringLiteral("--recalc"), QStringLiteral("-T"), QStringLiteral("Gnumeric_stf:stf_assistant"),
+                              QStringLiteral("-O"), QStringLiteral("separator=; format=raw quoting-mode=never"),
+                              dir.filePath(QStringLiteral("out.xlsx")), dir.filePath(QStringLiteral("out.csv"))});
+        QVERIFY(run.waitForFinished(120000));
+        QCOMPARE(run.exitCode(), 0);
+        QFile csv(dir.filePath(QStringLiteral("out.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QList<QStringList> rows;
+        for (const QByteArray &line : csv.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                rows << QString::fromUtf8(line.trimmed()).split(u';');
+        const bool both = Exporter::Kinds(kinds) == Exporter::Kinds::Both;
+        const int amount = both ? 1 : 0;
+        QStringList written;
+        for (int r = 1; r < rows.size() - (both ? 2 : 1); ++r)
+            written << spreadsheetNumber(rows[r].value(amount));
+        QStringList stored = incomes + expenses;
+        if (both) // by date: the incomes' days come first
+            written.sort(), stored.sort();
+        QCOMPARE(written, stored);
+        // The sums as the spreadsheet computed them, to the unit of the ledger.
+        QStringList computed;
+        for (int r = rows.size() - (both ? 2 : 1); r < rows.size(); ++r) {
+            bool number = false;
+            const double value = rows[r].value(amount).toDouble(&number);
+            const auto units = Money::fromDouble(value);
+            computed << (number && units ? Money::toText(*units) : rows[r].value(amount));
+        }
+        QCOMPARE(computed, sums);
+    }
+
+    // A remark longer than a workbook's cell holds (32,767 characters): the
+    // workbook is written, the cell cut with a mark, and the export says so;
+    // CSV keeps the whole text and says nothing of it.
+    void exportOfATextBeyondACell_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("xlsx, 40000") << int(Exporter::Format::Xlsx) << 40000 << true;
+        QTest::newRow("xlsx, 32767") << int(Exporter::Format::Xlsx) << 32767 << false;
+        QTest::newRow("csv, 40000") << int(Exporter::Format::Csv) << 40000 << false;
+    }
+    void exportOfATextBeyondACell()
+    {
+        QFETCH(int, format);
+        QFETCH(int, length);
+        QFETCH(bool, cut);
+        const QString remark = QString(length - 1, QChar(0x5B57)) + u'尾';
+        LedgerFixture f;
+        f.addExpense("28.16", "2024-03-05", "午饭", remark);
+        MainWindow window(options(f));
+        window.show();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(format == int(Exporter::Format::Xlsx) ? QStringLiteral("out.xlsx") : QStringLiteral("out.csv"));
+        TransferActions::setFileChoosers({}, [&](const QString &) { return path; });
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            auto &dialog = static_cast<ExportDialog &>(d);
+            dialog.setScope(ExportDialog::Scope::All);
+            dialog.setKinds(Exporter::Kinds::Expense);
+            dialog.setFormat(Exporter::Format(format));
+            return int(QDialog::Accepted);
+        });
+        window.transferActions()->exportAction()->trigger();
+        const QString told = QStringLiteral("已导出 1 条记录到“%1”。").arg(QDir::toNativeSeparators(path));
+        QCOMPARE(messages, QStringList{cut ? told + QStringLiteral("\n\n有 1 处文字超过 Excel 一个单元格能放的 32767 个字符，已截短，"
+                                                                   "末尾标有“…（已截短）”。要保留全文，请导出为 CSV。")
+                                           : told});
+        const QString written = StatementFile::load(path).sheet[1].toList().value(3);
+        if (cut) {
+            QCOMPARE(written.size(), 32767);
+            QVERIFY(written.endsWith(QStringLiteral("字…（已截短）")));
+        } else {
+            QCOMPARE(written, remark);
+        }
     }
 
     // The preview says what was done to the file's texts: control

@@ -3,6 +3,7 @@
 // red and its header filter finds them, and every sum that leaves one out
 // says so beside its result. Driven through the real window.
 #include "store/dataset/dataset.h"
+#include "tests/support/boxwatch.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "ui/grid/dbgrid.h"
@@ -14,6 +15,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -154,6 +156,82 @@ private slots:
         gain->setFieldText(gain->fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("5"));
         gain->post();
         QTRY_COMPARE(grid->footer()->shownText(amount), QStringLiteral("5"));
+    }
+
+    // An amount another tool stored as a number, in a column without a
+    // declared type (so SQLite keeps it a REAL or an INTEGER): shown as the
+    // canonical text the sums read, in the grid and in the amount box.
+    void amountsStoredAsNumbers_data()
+    {
+        QTest::addColumn<QString>("literal"); // as the other tool wrote it
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("real") << "12.5" << "12.5";
+        QTest::newRow("integer") << "7" << "7";
+        QTest::newRow("negative real") << "-0.07" << "-0.07";
+        QTest::newRow("real, four places") << "1234.5678" << "1234.5678";
+        QTest::newRow("real with more places") << "0.123456" << "0.1235";
+        QTest::newRow("real in the exponent window") << "1.5e3" << "1500";
+        QTest::newRow("largest integer held") << "922337203685477" << "922337203685477";
+    }
+    void amountsStoredAsNumbers()
+    {
+        QFETCH(QString, literal);
+        QFETCH(QString, shown);
+        LedgerFixture fixture;
+        fixture.exec(QStringLiteral("drop table gain; create table gain(id integer primary key, 本次进帐, "
+                                    "进帐时间 text, 进帐人 text, 备注 text)"));
+        fixture.exec(QStringLiteral("insert into gain(本次进帐, 进帐时间, 进帐人) values (%1, '2024-03-02', '其他')").arg(literal));
+        QVERIFY(fixture.value(QStringLiteral("select typeof(本次进帐) from gain")).toString() != QStringLiteral("text"));
+        MainWindow window(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ErrorCatcher errors;
+        window.showIncomePage();
+        GridModel *model = window.incomePage()->grid()->model();
+        const int amount = columnOf(model, QStringLiteral("本次进帐"));
+        QCOMPARE(model->rowCount(), 1);
+        QCOMPARE(model->index(0, amount).data().toString(), shown);
+        QCOMPARE(model->index(0, amount).data(Qt::ForegroundRole), QVariant()); // readable
+        QCOMPARE(window.incomePage()->grid()->footer()->text(amount), shown);
+        window.incomeList()->setCurrentRow(0);
+        QCOMPARE(window.findChild<QLineEdit *>(QStringLiteral("cxDBCalcEdit1"))->text(), shown);
+        press(window, "Button3");
+        QCOMPARE(label(window, "l1"), shown);
+        QCOMPARE(errors.take(), QStringList());
+    }
+
+    // A history table's name taken by another tool's view: the ledger is
+    // written without history.
+    void historyTablesTakenByAnotherTool_data()
+    {
+        QTest::addColumn<QString>("made");
+        QTest::newRow("a view") << "create view ledgora_history as select 1 as step";
+        QTest::newRow("a view of the settings") << "create view ledgora_setting as select 'a' as name, 'b' as value";
+        QTest::newRow("a view of the bin") << "create view ledgora_bin as select 1 as id";
+    }
+    void historyTablesTakenByAnotherTool()
+    {
+        QFETCH(QString, made);
+        BoxWatch boxes(QStringLiteral("继续使用"));
+        LedgerFixture fixture;
+        fixture.addIncome(QStringLiteral("100"), QStringLiteral("2024-03-01"), QStringLiteral("工资"), QString());
+        fixture.exec(made);
+        MainWindow window(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(boxes.texts.size(), 1); // told at the start, as every view is
+        ErrorCatcher errors;
+        Dataset *gain = window.incomeList();
+        gain->append();
+        gain->setFieldText(gain->fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("5"));
+        gain->setFieldText(gain->fieldIndex(QStringLiteral("进帐时间")), QStringLiteral("2024-03-05"));
+        gain->post();
+        gain->setCurrentRow(0);
+        gain->edit();
+        gain->setFieldText(gain->fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("120"));
+        gain->post();
+        QCOMPARE(errors.take(), QStringList());
+        QCOMPARE(fixture.rows(QStringLiteral("select 本次进帐 from gain order by id")), (QList<QVariantList>{{"120"}, {"5"}}));
     }
 
     // An odd date: listed, left out of month and year sums with a note,

@@ -49,30 +49,38 @@ QString summaryPathFor(const QString &backupPath)
     return info.dir().filePath(u'.' + info.fileName() + QStringLiteral(".summary"));
 }
 
+// An error of the step `where` ("备份", "恢复备份"): the whole sentence
+// ("备份没有完成：…"), and the reason alone for a caller that names the step
+// in words of its own.
+BackupError stepError(Kind kind, const QString &where, const QString &reason, const QString &detail)
+{
+    return BackupError(kind, QStringLiteral("%1没有完成：%2").arg(where, reason), detail, reason);
+}
+
 // The error for an SQLite result code met while making or restoring a backup.
 BackupError sqliteError(int rc, sqlite3 *db, const QString &where)
 {
     const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     switch (rc & 0xff) {
     case SQLITE_FULL:
-        return {Kind::DiskFull, QStringLiteral("磁盘已满，%1没有完成。").arg(where), detail};
+        return {Kind::DiskFull, QStringLiteral("磁盘已满，%1没有完成。").arg(where), detail, QStringLiteral("磁盘已满。")};
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
     case SQLITE_AUTH:
-        return {Kind::ReadOnly, QStringLiteral("%1没有完成：文件或文件夹不能写入。").arg(where), detail};
+        return stepError(Kind::ReadOnly, where, QStringLiteral("文件或文件夹不能写入。"), detail);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return {Kind::Busy, QStringLiteral("%1没有完成：账本正被其他程序使用。请稍后重试。").arg(where), detail};
+        return stepError(Kind::Busy, where, QStringLiteral("账本正被其他程序使用。请稍后重试。"), detail);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return {Kind::NotALedger, QStringLiteral("%1没有完成：账本已损坏或不是账本数据库。").arg(where), detail};
+        return stepError(Kind::NotALedger, where, QStringLiteral("账本已损坏或不是账本数据库。"), detail);
     case SQLITE_IOERR:
         if (rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_FSYNC)
-            return {Kind::DiskFull, QStringLiteral("%1没有完成：无法写入磁盘（磁盘可能已满）。").arg(where), detail};
-        return {Kind::Database, QStringLiteral("%1没有完成：读写文件时出错。").arg(where), detail};
+            return stepError(Kind::DiskFull, where, QStringLiteral("无法写入磁盘（磁盘可能已满）。"), detail);
+        return stepError(Kind::Database, where, QStringLiteral("读写文件时出错。"), detail);
     default:
-        return {Kind::Database, QStringLiteral("%1没有完成：数据库错误。").arg(where), detail};
+        return stepError(Kind::Database, where, QStringLiteral("数据库错误。"), detail);
     }
 }
 
@@ -80,11 +88,11 @@ BackupError fileError(const QString &where, const QString &path, int error)
 {
     const QString detail = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
     if (error == ENOSPC || error == EDQUOT)
-        return {Kind::DiskFull, QStringLiteral("磁盘已满，%1没有完成。").arg(where), detail};
+        return {Kind::DiskFull, QStringLiteral("磁盘已满，%1没有完成。").arg(where), detail, QStringLiteral("磁盘已满。")};
     if (error == EACCES || error == EPERM || error == EROFS)
-        return {Kind::ReadOnly, QStringLiteral("%1没有完成：文件夹%2不能写入。").arg(where, quoted(QFileInfo(path).absolutePath())),
-                detail};
-    return {Kind::Database, QStringLiteral("%1没有完成：无法写入文件%2。").arg(where, quoted(path)), detail};
+        return stepError(Kind::ReadOnly, where, QStringLiteral("文件夹%1不能写入。").arg(quoted(QFileInfo(path).absolutePath())),
+                         detail);
+    return stepError(Kind::Database, where, QStringLiteral("无法写入文件%1。").arg(quoted(path)), detail);
 }
 
 // A connection that closes itself.
@@ -389,7 +397,8 @@ BackupInfo Backups::makeUnthinned(const QString &reason, const Progress &progres
     info.sourceCounter = changeCounter(m_ledger);
     info.sourceSize = QFileInfo(m_ledger).size();
     if (!QFileInfo(m_ledger).isFile())
-        throw BackupError(Kind::FileNotFound, QStringLiteral("找不到账本%1，没有备份。").arg(quoted(m_ledger)));
+        throw BackupError(Kind::FileNotFound, QStringLiteral("找不到账本%1，没有备份。").arg(quoted(m_ledger)), {},
+                          QStringLiteral("找不到账本%1。").arg(quoted(m_ledger)));
     try {
         // Read-write (never created) so that a journal left by another
         // program's interrupted write is rolled back first, as any opening

@@ -44,15 +44,21 @@
 // used from a worker thread, one call at a time. Failures are thrown as
 // BackupError.
 
+// message() is a whole sentence that names the step ("备份没有完成：账本正被
+// 其他程序使用。请稍后重试。"); reason() is what went wrong alone ("账本正被
+// 其他程序使用。请稍后重试。"), for a caller that says in its own words which
+// step did not complete. Without a reason of its own, reason() is the message.
 class BackupError : public LedgerError {
 public:
-    BackupError(Kind kind, const QString &message, const QString &detail = {})
-        : LedgerError(kind, message), m_detail(detail) {}
+    BackupError(Kind kind, const QString &message, const QString &detail = {}, const QString &reason = {})
+        : LedgerError(kind, message), m_detail(detail), m_reason(reason) {}
     // The system's or SQLite's own words, for a message box's detailed text.
     const QString &detail() const noexcept { return m_detail; }
+    QString reason() const { return m_reason.isEmpty() ? message() : m_reason; }
 
 private:
     QString m_detail;
+    QString m_reason;
 };
 
 // What a ledger (or a backup of one) holds: counts and exact sums of both

@@ -399,6 +399,16 @@ void FileHistory::attach()
             m_unusable = !tablesUsable();
             if (!m_unusable)
                 installTriggers();
+        } else {
+            // A view (or anything but a table) under one of the names takes
+            // no rows: such a ledger is written without history too.
+            Prepared s;
+            m_unusable = sqlite3_prepare_v2(db(),
+                                            "SELECT 1 FROM main.sqlite_master WHERE type <> 'table' AND name IN "
+                                            "('ledgora_history', 'ledgora_bin', 'ledgora_setting')",
+                                            -1, &s.st, nullptr)
+                             == SQLITE_OK
+                         && sqlite3_step(s.st) == SQLITE_ROW;
         }
     } catch (const LedgerError &) {
         m_installed = false;

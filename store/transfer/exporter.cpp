@@ -7,6 +7,7 @@
 #include "store/sqlite/storeinternal.h"
 #include "store/values/money.h"
 #include "transfererror.h"
+#include "workbooknumbers.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,7 +117,32 @@ void check(lxw_error error, const QString &path)
         throw cannotWrite(path, QString::fromUtf8(lxw_strerror(error)));
 }
 
-void writeXlsx(const QString &path, Kinds kinds, const std::vector<Entry> &entries)
+// A workbook's cell holds at most this many characters (UTF-16 units, as
+// a spreadsheet counts them); a longer text is cut to it, the mark included.
+constexpr qsizetype CellLimit = 32767;
+const QString ShortenedMark = QStringLiteral("…（已截短）");
+
+// The amounts' decimal format: at least the cents, and every decimal the
+// amount has (four at most), so that 0.0001 shows as it is stored.
+constexpr char AmountFormat[] = "0.00##";
+
+// "B2:B7": the amounts of the entries, 0-based rows `from` to `to`.
+QString range(int column, lxw_row_t from, lxw_row_t to)
+{
+    const QString letter(QChar(u'A' + column));
+    return letter + QString::number(from + 1) + u':' + letter + QString::number(to + 1);
+}
+
+// The text a workbook gets for an amount: the exact decimal when a
+// spreadsheet's number keeps it (15 significant digits), else the shortest
+// text that reads back as the same double.
+QByteArray numberText(__int128 units, double value)
+{
+    const QString exact = Money::toText(units);
+    return significantDigits(exact) <= 15 ? exact.toLatin1() : WorkbookNumbers::shortest(value);
+}
+
+int writeXlsx(const QString &path, Kinds kinds, const std::vector<Entry> &entries)
 {
     // libxlsxwriter writes the whole file at workbook_close(); it goes to a
     // temporary name beside the target first.
@@ -141,9 +167,9 @@ void writeXlsx(const QString &path, Kinds kinds, const std::vector<Entry> &entri
     lxw_format *bold = workbook_add_format(wb.book);
     format_set_bold(bold);
     lxw_format *money = workbook_add_format(wb.book);
-    format_set_num_format(money, "0.00");
+    format_set_num_format(money, AmountFormat);
     lxw_format *boldMoney = workbook_add_format(wb.book);
-    format_set_num_format(boldMoney, "0.00");
+    format_set_num_format(boldMoney, AmountFormat);
     format_set_bold(boldMoney);
     lxw_format *day = workbook_add_format(wb.book);
     format_set_num_format(day, "yyyy-mm-dd");
@@ -155,6 +181,9 @@ void writeXlsx(const QString &path, Kinds kinds, const std::vector<Entry> &entri
     worksheet_set_column(sheet, lxw_col_t(first), lxw_col_t(first + 1), 12, nullptr);
     worksheet_set_column(sheet, lxw_col_t(first + 2), lxw_col_t(first + 3), 24, nullptr);
 
+    // The exact texts of the numbers, set once the file is written.
+    std::vector<WorkbookNumbers::Cell> exact;
+    int shortened = 0;
     __int128 sums[2] = {0, 0};
     lxw_row_t r = 1;
     // A text cell is no formula in the workbook, but becomes one when it is
@@ -164,7 +193,18 @@ void writeXlsx(const QString &path, Kinds kinds, const std::vector<Entry> &entri
     // own escape, so that the text reads back as it is.
     auto text = [&](int column, const QString &value) {
         static const QRegularExpression escapeStart(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
-        const QString written = QString(value).replace(escapeStart, QStringLiteral("_x005F_"));
+        QString written = QString(value).replace(escapeStart, QStringLiteral("_x005F_"));
+        if (written.size() > CellLimit) {
+            // Cut at a whole character (and a whole escape) before the mark.
+            qsizetype keep = CellLimit - ShortenedMark.size();
+            if (written.at(keep - 1).isHighSurrogate())
+                --keep;
+            const qsizetype escape = written.lastIndexOf(QStringLiteral("_x"), keep - 1);
+            if (escape >= 0 && escape + 7 > keep)
+                keep = escape;
+            written = written.left(keep) + ShortenedMark;
+            ++shortened;
+        }
         check(worksheet_write_string(sheet, r, lxw_col_t(column), written.toUtf8().constData(), nullptr), path);
     };
     for (const Entry &e : entries) {
@@ -172,10 +212,12 @@ void writeXlsx(const QString &path, Kinds kinds, const std::vector<Entry> &entri
             check(worksheet_write_string(sheet, r, 0, ImportText::kindName(e.kind).toUtf8().constData(), nullptr), path);
         if (const auto units = Money::parse(e.amount)) {
             sums[int(e.kind)] += *units;
-            if (significantDigits(e.amount) <= 15)
+            if (significantDigits(e.amount) <= 15) {
                 check(worksheet_write_number(sheet, r, lxw_col_t(first), double(*units) / Money::Scale, money), path);
-            else // beyond what a spreadsheet's number keeps: exact as text
+                exact.push_back({unsigned(r), unsigned(first), Money::toText(*units).toLatin1()});
+            } else { // beyond what a spreadsheet's number keeps: exact as text
                 check(worksheet_write_string(sheet, r, lxw_col_t(first), e.amount.toUtf8().constData(), nullptr), path);
+            }
         } else if (!e.amount.isEmpty()) {
             text(first, amountCell(e.amount));
         }
@@ -191,34 +233,42 @@ void writeXlsx(const QString &path, Kinds kinds, const std::vector<Entry> &entri
             text(first + 3, FormulaGuard::guarded(e.remark));
         ++r;
     }
-    // The sum row: a formula, with its exact value cached for readers that
-    // do not calculate.
-    auto column = [](int c) { return QString(QChar('A' + c)); };
-    const QString amounts = QStringLiteral("%12:%1%2").arg(column(first)).arg(std::max<lxw_row_t>(r, 2));
+    // The sum rows: a formula over the entries' rows alone (never a sum
+    // row), with its exact value cached for readers that do not calculate.
+    // Without entries there is nothing to sum: a plain 0.
+    const lxw_row_t last = r - 1; // the last entry's row
+    auto sum = [&](lxw_col_t column, const QString &formula, __int128 units) {
+        const double value = double(units) / Money::Scale;
+        if (r == 1)
+            check(worksheet_write_number(sheet, r, column, 0, boldMoney), path);
+        else
+            check(worksheet_write_formula_num(sheet, r, column, formula.toUtf8().constData(), boldMoney, value), path);
+        exact.push_back({unsigned(r), unsigned(column), numberText(units, value)});
+    };
+    const QString amounts = range(first, 1, last);
     if (kinds == Kinds::Both) {
+        const QString names = range(0, 1, last);
         for (EntryKind k : {EntryKind::Income, EntryKind::Expense}) {
             const QString name = ImportText::kindName(k);
             check(worksheet_write_string(sheet, r, 0, (name + QStringLiteral("合计")).toUtf8().constData(), bold), path);
-            const QString formula = QStringLiteral("=SUMIF(A2:A%1,\"%2\",%3)").arg(std::max<lxw_row_t>(r, 2)).arg(name, amounts);
-            check(worksheet_write_formula_num(sheet, r, 1, formula.toUtf8().constData(), boldMoney,
-                                              double(sums[int(k)]) / Money::Scale),
-                  path);
+            sum(1, QStringLiteral("=SUMIF(") + names + QStringLiteral(",\"") + name + QStringLiteral("\",") + amounts + u')',
+                sums[int(k)]);
             ++r;
         }
     } else {
         const EntryKind k = kinds == Kinds::Income ? EntryKind::Income : EntryKind::Expense;
-        check(worksheet_write_formula_num(sheet, r, 0, QStringLiteral("=SUM(%1)").arg(amounts).toUtf8().constData(),
-                                          boldMoney, double(sums[int(k)]) / Money::Scale),
-              path);
+        sum(0, QStringLiteral("=SUM(") + amounts + u')', sums[int(k)]);
         check(worksheet_write_string(sheet, r, 2, "合计", bold), path);
     }
     const lxw_error closed = workbook_close(wb.book);
     wb.book = nullptr;
     check(closed, path);
+    WorkbookNumbers::setTexts(QString::fromLocal8Bit(tempName), exact, path);
     // rename() replaces the target in one step.
     if (std::rename(tempName.constData(), QFile::encodeName(path).constData()) != 0)
         throw cannotWrite(path, QString::fromLocal8Bit(std::strerror(errno)));
     temp.setAutoRemove(false);
+    return shortened;
 }
 
 } // namespace
@@ -297,12 +347,14 @@ std::vector<Entry> query(LedgerConnection &connection, Kinds kinds, std::optiona
     return out;
 }
 
-void write(const QString &path, Format format, Kinds kinds, const std::vector<Entry> &entries)
+Written write(const QString &path, Format format, Kinds kinds, const std::vector<Entry> &entries)
 {
+    Written written;
     if (format == Format::Csv)
         writeCsv(path, kinds, entries);
     else
-        writeXlsx(path, kinds, entries);
+        written.shortenedTexts = writeXlsx(path, kinds, entries);
+    return written;
 }
 
 } // namespace Exporter

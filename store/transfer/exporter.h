@@ -21,9 +21,14 @@ class LedgerConnection;
 // the import takes the apostrophe off the item and the remark again. An
 // amount the program reads is its canonical decimal, a number to a
 // spreadsheet, negative ones too ("-12.5"), and never guarded.
-// .xlsx (libxlsxwriter): the same columns, amounts as numbers shown with two
-// decimals, dates as dates, texts guarded as in CSV, the captions in bold,
-// and a sum row below (one per kind when both kinds are written).
+// .xlsx (libxlsxwriter): the same columns, amounts as numbers that read back
+// as exactly the stored decimal, shown with at least two decimals and all
+// they have; an amount of more than 15 significant digits, more than a
+// spreadsheet's number keeps, as its exact text. Dates as dates, texts
+// guarded as in CSV, the captions in bold, and a sum row below (one per
+// kind when both kinds are written): a formula over the entries' rows that
+// a spreadsheet recalculates, its exact sum cached. A text longer than a
+// cell holds (32,767 characters) is cut, ending in "…（已截短）".
 // Both write to a temporary file beside the target and rename it, so that a
 // failed export never leaves half a file in its place.
 namespace Exporter {
@@ -53,8 +58,12 @@ QStringList captions(Kinds kinds);
 // blank ("2024年3月", "全部", "当前列表").
 QString defaultFileName(Kinds kinds, const QString &what, Format format);
 
+struct Written {
+    int shortenedTexts = 0; // texts cut to what a workbook's cell holds
+};
+
 // Writes the file. Throws TransferError naming the file when it cannot be
 // written; the target is then left as it was.
-void write(const QString &path, Format format, Kinds kinds, const std::vector<Entry> &entries);
+Written write(const QString &path, Format format, Kinds kinds, const std::vector<Entry> &entries);
 
 } // namespace Exporter

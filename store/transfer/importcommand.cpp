@@ -85,7 +85,10 @@ int runImportCommand(const QString &statement, LedgerConnection &connection, QTe
         connection.close();
         return 0;
     } catch (const LedgerError &e) {
-        err << QStringLiteral("没有导入任何记录：") << e.message() << Qt::endl;
+        // The import's own messages say that nothing was imported.
+        if (!e.message().contains(QStringLiteral("没有导入任何记录")))
+            err << QStringLiteral("没有导入任何记录：");
+        err << e.message() << Qt::endl;
         if (!e.detail().isEmpty())
             err << e.detail() << Qt::endl;
         return 1;

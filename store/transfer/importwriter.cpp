@@ -148,7 +148,55 @@ Summary summarize(const ImportPlan &plan)
     return s;
 }
 
+namespace {
+
+// A failure of the ledger itself (a full disk, a lock, a file that cannot
+// be written or was replaced), which no row of the statement caused.
+bool ledgerFault(Kind kind)
+{
+    return kind == Kind::DiskFull || kind == Kind::Busy || kind == Kind::ReadOnly || kind == Kind::Replaced;
+}
+
+// The import's own words for such a failure: the connection's speak of a
+// change typed into the window, which an import has none of.
+LedgerError importFault(const LedgerError &e)
+{
+    QString message;
+    switch (e.kind()) {
+    case Kind::DiskFull:
+        message = QStringLiteral("磁盘已满，没有导入任何记录，账本没有改变。请腾出磁盘空间后再导入一次。");
+        break;
+    case Kind::Busy:
+        message = QStringLiteral("账本正被其他程序使用（已锁定），没有导入任何记录，账本没有改变。请等它写完后再导入一次。");
+        break;
+    case Kind::ReadOnly:
+        message = QStringLiteral("账本不能写入（文件或所在文件夹是只读的），没有导入任何记录。请检查文件和文件夹的写入权限后再导入一次。");
+        break;
+    default:
+        message = QStringLiteral("账本文件在导入时被替换、移动或删除了，没有导入任何记录。请重新打开账本后再导入一次。");
+        break;
+    }
+    return LedgerError(e.kind(), message, e.detail());
+}
+
+Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Progress &progress);
+
+} // namespace
+
 Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progress &progress)
+{
+    try {
+        return writeRows(connection, plan, progress);
+    } catch (const LedgerError &e) {
+        if (ledgerFault(e.kind()))
+            throw importFault(e);
+        throw;
+    }
+}
+
+namespace {
+
+Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Progress &progress)
 {
     for (const ImportRow &r : plan.rows) {
         if (!r.ticked)
@@ -239,6 +287,8 @@ Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progre
         try {
             backend.insertRows(records.insert, nullptr, &failed);
         } catch (const LedgerError &e) {
+            if (ledgerFault(e.kind()))
+                throw;
             const int line = failed >= 0 ? records.lines[std::size_t(failed)] : records.lines.front();
             if (e.kind() == Kind::BadValue && records.insert.replaceOn.empty())
                 throw LedgerError(e.kind(), QStringLiteral("第 %1 行的交易已经记在账本里了（可能另一个程序刚刚导入了它），"
@@ -287,6 +337,8 @@ Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progre
             try {
                 backend.insertRows(entries[k], &keys[k], &failed);
             } catch (const LedgerError &e) {
+                if (ledgerFault(e.kind()))
+                    throw;
                 const QString field = fieldNamedIn(e.message() + QLatin1Char(' ') + e.detail());
                 const int line = failed >= 0 ? of[k][std::size_t(failed)]->line : of[k].front()->line;
                 throw LedgerError(e.kind(), QStringLiteral("写入第 %1 行（%2%3）时出错，没有导入任何记录。%4")
@@ -350,5 +402,7 @@ Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progre
     connection.announceRewrite({QStringLiteral("gain"), QStringLiteral("expen")});
     return summary;
 }
+
+} // namespace
 
 } // namespace ImportWriter

@@ -75,19 +75,14 @@ CellView view(const QVariant &value, Holder &holder)
     if (!value.isValid() || value.isNull())
         return v;
     switch (value.typeId()) {
+    // A number is held in the view itself, as a stored cell holds it.
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-        holder.integer = value.toLongLong();
-        v.type = CellView::Integer;
-        v.bytes = std::string_view(reinterpret_cast<const char *>(&holder.integer), sizeof holder.integer);
-        return v;
+        return CellView::ofInteger(value.toLongLong());
     case QMetaType::Double:
     case QMetaType::Float:
-        holder.real = value.toDouble();
-        v.type = CellView::Real;
-        v.bytes = std::string_view(reinterpret_cast<const char *>(&holder.real), sizeof holder.real);
-        return v;
+        return CellView::ofReal(value.toDouble());
     case QMetaType::QByteArray:
         holder.bytes = value.toByteArray();
         v.type = CellView::Blob;

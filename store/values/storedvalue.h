@@ -60,11 +60,9 @@ inline std::string_view text(const CellView &value, QByteArray &scratch)
     return numberText(value, scratch);
 }
 
-// What view() makes a QVariant's value from, kept as long as the view.
+// What view() makes a text's or a blob's view from, kept as long as the view.
 struct Holder {
     QByteArray bytes;
-    std::int64_t integer = 0;
-    double real = 0;
 };
 // A value as Qt holds it seen as a stored cell, so that the readings above
 // apply to a pending value as to a stored one: invalid or null is NULL, an

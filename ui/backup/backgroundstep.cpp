@@ -19,11 +19,11 @@ StepOutcome runStep(const std::function<void(const Backups::Progress &)> &work, 
     try {
         work(progress);
     } catch (const BackupError &e) {
-        out = {false, e.kind(), e.message(), e.detail()};
+        out = {false, e.kind(), e.reason(), e.detail()};
     } catch (const LedgerError &e) {
         out = {false, e.kind(), e.message(), {}};
     } catch (const std::exception &e) {
-        out = {false, LedgerError::Kind::Database, QStringLiteral("发生了意外的错误，操作没有完成。"), QString::fromLocal8Bit(e.what())};
+        out = {false, LedgerError::Kind::Database, QStringLiteral("发生了意外的错误。"), QString::fromLocal8Bit(e.what())};
     }
     return out;
 }

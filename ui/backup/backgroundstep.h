@@ -12,7 +12,8 @@ class QWidget;
 struct StepOutcome {
     bool ok = true;
     LedgerError::Kind kind = LedgerError::Kind::Database;
-    QString message; // for the user, when !ok
+    QString message; // for the user, when !ok: what went wrong, for a
+                     // sentence that names the step ("备份没有完成：" + message)
     QString detail;  // the system's or SQLite's words, may be empty
 };
 

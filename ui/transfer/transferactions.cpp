@@ -221,11 +221,15 @@ void TransferActions::exportEntries()
             break;
         case ExportDialog::Scope::All: entries = Exporter::query(*m_parts.connection, dialog.kinds()); break;
         }
+        Exporter::Written written;
         runInBackground(m_window, QStringLiteral("正在导出…"),
-                        [&] { Exporter::write(path, dialog.format(), dialog.kinds(), entries); });
-        TransferMessage::information(m_window, QStringLiteral("已导出 %1 条记录到“%2”。")
-                                                   .arg(entries.size())
-                                                   .arg(QDir::toNativeSeparators(path)));
+                        [&] { written = Exporter::write(path, dialog.format(), dialog.kinds(), entries); });
+        QString told = QStringLiteral("已导出 %1 条记录到“%2”。").arg(entries.size()).arg(QDir::toNativeSeparators(path));
+        if (written.shortenedTexts > 0)
+            told += QStringLiteral("\n\n有 %1 处文字超过 Excel 一个单元格能放的 32767 个字符，已截短，末尾标有“…（已截短）”。"
+                                   "要保留全文，请导出为 CSV。")
+                        .arg(written.shortenedTexts);
+        TransferMessage::information(m_window, told);
     } catch (const LedgerError &e) {
         TransferMessage::error(m_window, e);
     }
