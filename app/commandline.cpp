@@ -27,11 +27,15 @@ const Command Commands[] = {
      [](const QStringList &a, QTextStream &out, QTextStream &err) { return runConvertCommand(a[0], a[1], out, err); },
      "把旧版 Access 账本转换为新账本文件。退出码：0 全部转入；2 写成了新账本，但有记录没能转入；1 失败，没有写入。"},
     {"--copy-to-server", 2, "Ledgora --copy-to-server 账本.mdb \"host=… dbname=… user=…\"",
-     [](const QStringList &a, QTextStream &out, QTextStream &err) { return runCopyToServerCommand(a[0], a[1], out, err); },
+     [](const QStringList &a, QTextStream &out, QTextStream &err) {
+         return runCopyToServerCommand(a[0], a[1], out, err);
+     },
      "把本地账本复制到一个空的共享账本（PostgreSQL，libpq 的连接写法或 service=名称）。"
      "退出码：0 全部复制并核对无误；2 没有复制（共享账本里已有记录，或本地账本有读不懂的金额或日期）；1 失败，共享账本没有改动。"},
     {"--copy-from-server", 2, "Ledgora --copy-from-server \"host=… dbname=… user=…\" 新账本.mdb",
-     [](const QStringList &a, QTextStream &out, QTextStream &err) { return runCopyFromServerCommand(a[0], a[1], out, err); },
+     [](const QStringList &a, QTextStream &out, QTextStream &err) {
+         return runCopyFromServerCommand(a[0], a[1], out, err);
+     },
      "把共享账本复制为一个新的本地账本文件。"
      "退出码：0 全部复制并核对无误；2 没有复制（文件已经存在）；1 失败，没有写入。"},
 };
@@ -42,7 +46,8 @@ QString helpText()
 {
     QString text = QStringLiteral("不打开窗口的命令：");
     for (const Command &command : Commands)
-        text += QStringLiteral("\n  %1\n      %2").arg(QString::fromUtf8(command.usage), QString::fromUtf8(command.description));
+        text += QStringLiteral("\n  %1\n      %2")
+                    .arg(QString::fromUtf8(command.usage), QString::fromUtf8(command.description));
     return text + QStringLiteral("\n用法不对时退出码为 64。");
 }
 

@@ -1,15 +1,15 @@
 // Ledgora: household income and expense bookkeeping.
-#include "ui/program/chinesetranslation.h"
 #include "commandline.h"
-#include "store/transfer/importcommand.h"
 #include "store/jet/jetreaderprocess.h"
+#include "store/postgres/pgbackend.h"
+#include "store/settings/programsettings.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerplace.h"
-#include "store/postgres/pgbackend.h"
-#include "ui/program/program.h"
+#include "store/transfer/importcommand.h"
 #include "ui/common/programicon.h"
-#include "store/settings/programsettings.h"
 #include "ui/common/programname.h"
+#include "ui/program/chinesetranslation.h"
+#include "ui/program/program.h"
 #include "ui/program/startoptions.h"
 
 #include <QApplication>
@@ -25,9 +25,9 @@ namespace {
 
 const QCommandLineOption &importOption()
 {
-    static const QCommandLineOption o(QStringLiteral("import"),
-                                      QStringLiteral("导入一份账单（支付宝、微信支付或 CSV、Excel 文件），不打开窗口。"),
-                                      QStringLiteral("账单"));
+    static const QCommandLineOption o(
+        QStringLiteral("import"), QStringLiteral("导入一份账单（支付宝、微信支付或 CSV、Excel 文件），不打开窗口。"),
+        QStringLiteral("账单"));
     return o;
 }
 
@@ -58,13 +58,16 @@ void describeOptions(QCommandLineParser &parser)
 bool isWindowSystemOption(QString argument)
 {
     static const QStringList names{
-        QStringLiteral("platform"),   QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
-        QStringLiteral("plugin"),     QStringLiteral("qwindowgeometry"),    QStringLiteral("geometry"),
-        QStringLiteral("qwindowicon"), QStringLiteral("icon"),              QStringLiteral("qwindowtitle"),
-        QStringLiteral("title"),      QStringLiteral("reverse"),            QStringLiteral("session"),
-        QStringLiteral("display"),    QStringLiteral("name"),               QStringLiteral("style"),
-        QStringLiteral("stylesheet"), QStringLiteral("widgetcount"),        QStringLiteral("nograb"),
-        QStringLiteral("dograb"),     QStringLiteral("qmljsdebugger"),
+        QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
+        QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
+        QStringLiteral("qwindowgeometry"), QStringLiteral("geometry"),
+        QStringLiteral("qwindowicon"),     QStringLiteral("icon"),
+        QStringLiteral("qwindowtitle"),    QStringLiteral("title"),
+        QStringLiteral("reverse"),         QStringLiteral("session"),
+        QStringLiteral("display"),         QStringLiteral("name"),
+        QStringLiteral("style"),           QStringLiteral("stylesheet"),
+        QStringLiteral("widgetcount"),     QStringLiteral("nograb"),
+        QStringLiteral("dograb"),          QStringLiteral("qmljsdebugger"),
     };
     if (!argument.startsWith(QLatin1Char('-')))
         return false;

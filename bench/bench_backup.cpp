@@ -63,20 +63,21 @@ void makeLedger(const QString &path, int entries)
     sqlite3 *db = nullptr;
     if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
         fail(QStringLiteral("cannot make %1").arg(path));
-    const QByteArray fill = QStringLiteral(
-        "PRAGMA synchronous = OFF; BEGIN;"
-        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
-        " INSERT INTO gain(本次进帐, 进帐时间, 进帐人, 备注)"
-        " SELECT (i * 7919 % 900000) / 100.0, date('2005-01-01', '+' || (i * 7305 / %1) || ' days'), '工资' || (i % 23),"
-        " substr('买菜、水电、房租 rent 第一周的账目，孩子的学费和书本费用，还有一些零碎的开销 misc', 1, i % 61) FROM n;"
-        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %2)"
-        " INSERT INTO expen(消费金额, 消费日期, 消费者, 备注)"
-        " SELECT (i * 104729 % 50000) / 100.0, date('2005-01-01', '+' || (i * 7305 / %2) || ' days'), '午饭' || (i % 31),"
-        " substr('超市 午饭 交通 电费 燃气 一段说明文字，记下这笔钱花在了哪里 receipt kept', 1, i % 57) FROM n;"
-        "COMMIT;")
-                                .arg(entries / 2 - 1)
-                                .arg(entries - entries / 2 - 1)
-                                .toUtf8();
+    const QByteArray fill =
+        QStringLiteral(
+            "PRAGMA synchronous = OFF; BEGIN;"
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1)"
+            " INSERT INTO gain(本次进帐, 进帐时间, 进帐人, 备注)"
+            " SELECT (i * 7919 % 900000) / 100.0, date('2005-01-01', '+' || (i * 7305 / %1) || ' days'), '工资' || (i % 23),"
+            " substr('买菜、水电、房租 rent 第一周的账目，孩子的学费和书本费用，还有一些零碎的开销 misc', 1, i % 61) FROM n;"
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %2)"
+            " INSERT INTO expen(消费金额, 消费日期, 消费者, 备注)"
+            " SELECT (i * 104729 % 50000) / 100.0, date('2005-01-01', '+' || (i * 7305 / %2) || ' days'), '午饭' || (i % 31),"
+            " substr('超市 午饭 交通 电费 燃气 一段说明文字，记下这笔钱花在了哪里 receipt kept', 1, i % 57) FROM n;"
+            "COMMIT;")
+            .arg(entries / 2 - 1)
+            .arg(entries - entries / 2 - 1)
+            .toUtf8();
     char *error = nullptr;
     if (sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, &error) != SQLITE_OK
         || sqlite3_exec(db, fill.constData(), nullptr, nullptr, &error) != SQLITE_OK)
@@ -200,7 +201,8 @@ int main(int argc, char *argv[])
     QElapsedTimer t;
     t.start();
     makeLedger(ledger, entries);
-    std::printf("ledger: %d entries, %.1f MB, made in %.0f ms\n", entries, double(QFileInfo(ledger).size()) / 1e6, msSince(t));
+    std::printf("ledger: %d entries, %.1f MB, made in %.0f ms\n", entries, double(QFileInfo(ledger).size()) / 1e6,
+                msSince(t));
 
     Backups backups(ledger);
     QDir(backups.folder()).removeRecursively();
@@ -217,12 +219,14 @@ int main(int argc, char *argv[])
         copy.push_back(copied);
     }
     const BackupInfo newest = backups.list().first();
-    std::printf("backup, whole (copy, integrity_check, summary, sync, rename): %.0f ms (min %.0f, max %.0f); target < 1000 ms: %s\n",
-                median(whole), *std::min_element(whole.begin(), whole.end()), *std::max_element(whole.begin(), whole.end()),
-                median(whole) < 1000 ? "pass" : "MISS");
+    std::printf(
+        "backup, whole (copy, integrity_check, summary, sync, rename): %.0f ms (min %.0f, max %.0f); target < 1000 ms: %s\n",
+        median(whole), *std::min_element(whole.begin(), whole.end()), *std::max_element(whole.begin(), whole.end()),
+        median(whole) < 1000 ? "pass" : "MISS");
     std::printf("backup, the copy alone: %.0f ms\n", median(copy));
     std::printf("backup summary: income %lld entries, %s; expense %lld entries, %s\n", newest.summary.incomeCount,
-                qPrintable(newest.summary.incomeSum), newest.summary.expenseCount, qPrintable(newest.summary.expenseSum));
+                qPrintable(newest.summary.incomeSum), newest.summary.expenseCount,
+                qPrintable(newest.summary.expenseSum));
     QDir(backups.folder()).removeRecursively();
 
     std::vector<double> startup, quick;
@@ -231,12 +235,14 @@ int main(int argc, char *argv[])
         quick.push_back(runChild(QStringLiteral("--quick-check"), ledger));
     }
     const double share = median(quick) / median(startup) * 100;
-    std::printf("start-up to a filled window: %.0f ms; quick_check: %.0f ms; share %.0f%% (limit 20%%: %s)\n", median(startup),
-                median(quick), share, share <= 20 ? "could run before the window" : "runs after the window is shown");
+    std::printf("start-up to a filled window: %.0f ms; quick_check: %.0f ms; share %.0f%% (limit 20%%: %s)\n",
+                median(startup), median(quick), share,
+                share <= 20 ? "could run before the window" : "runs after the window is shown");
 
     double total = 0;
     const double pause = runChild(QStringLiteral("--pause"), ledger, &total);
-    std::printf("opening check and backup in the background: %.0f ms; longest pause of the event loop meanwhile: %.1f ms\n", total,
-                pause);
+    std::printf(
+        "opening check and backup in the background: %.0f ms; longest pause of the event loop meanwhile: %.1f ms\n",
+        total, pause);
     return 0;
 }

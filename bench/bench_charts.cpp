@@ -44,7 +44,7 @@ using BenchLedger::fail;
 void makeLedger(const QString &path, int entries)
 {
     const char *incomeItems[] = {"工资", "奖金", "利息", "兼职", "报销", "红包", "租金", "分红", "稿费", "补贴"};
-    const char *expenseItems[] = {"房租", "餐饮", "交通", "水电", "书", "衣服", "医疗", "礼物", "旅行", "通讯",
+    const char *expenseItems[] = {"房租", "餐饮", "交通", "水电", "书",   "衣服", "医疗", "礼物", "旅行", "通讯",
                                   "宠物", "家具", "学费", "保险", "燃气", "物业", "理发", "电影", "健身", "零食"};
     std::mt19937_64 rng(20240315);
     const QDate first(2005, 1, 1);
@@ -55,11 +55,13 @@ void makeLedger(const QString &path, int entries)
         std::string date = first.addDays(day).toString(Qt::ISODate).toStdString();
         if (i % 10 == 0)
             date += " 12:30:00";
-        const std::string amount = std::to_string(rng() % (kind ? 50000 : 800000)) + "." + std::to_string(10 + rng() % 90);
+        const std::string amount =
+            std::to_string(rng() % (kind ? 50000 : 800000)) + "." + std::to_string(10 + rng() % 90);
         // Thirty items of each kind: the named ones, then numbered ones.
         const unsigned pick = unsigned(rng() % 30);
-        const std::string item = kind == 0 ? (pick < 10 ? std::string(incomeItems[pick]) : "收入项" + std::to_string(pick))
-                                           : (pick < 20 ? std::string(expenseItems[pick]) : "支出项" + std::to_string(pick));
+        const std::string item = kind == 0
+                                     ? (pick < 10 ? std::string(incomeItems[pick]) : "收入项" + std::to_string(pick))
+                                     : (pick < 20 ? std::string(expenseItems[pick]) : "支出项" + std::to_string(pick));
         return BenchLedger::Entry{kind, QByteArray::fromStdString(amount), QByteArray::fromStdString(date),
                                   QByteArray::fromStdString(item), std::nullopt};
     });
@@ -140,7 +142,8 @@ int main(int argc, char *argv[])
          [&](int run) { page.yearField()->setValue(2010 + run % 2); }},
         {"by item: a new month", [&] { page.chartTabs()->setCurrentIndex(ChartsPage::ByItem); },
          [&](int run) { page.monthField()->setCurrentIndex(1 + run % 12); }},
-        {"by item: the whole year", [&] {
+        {"by item: the whole year",
+         [&] {
              page.chartTabs()->setCurrentIndex(ChartsPage::ByItem);
              page.monthField()->setCurrentIndex(1);
          },
@@ -161,9 +164,9 @@ int main(int argc, char *argv[])
         }
         std::sort(times.begin(), times.end());
         const double median = times[times.size() / 2];
-        std::printf("| %s | %s | %s ms (%s–%s) | < 300 ms | %s |\n", p.name, qPrintable(QLocale(QLocale::English).toString(entries)),
-                    qPrintable(ms(median)), qPrintable(ms(times.front())), qPrintable(ms(times.back())),
-                    median < 300 ? "pass" : "MISS");
+        std::printf("| %s | %s | %s ms (%s–%s) | < 300 ms | %s |\n", p.name,
+                    qPrintable(QLocale(QLocale::English).toString(entries)), qPrintable(ms(median)),
+                    qPrintable(ms(times.front())), qPrintable(ms(times.back())), median < 300 ? "pass" : "MISS");
     }
     return 0;
 }

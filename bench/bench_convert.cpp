@@ -14,9 +14,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -62,7 +62,11 @@ Sample runChild(const std::vector<QByteArray> &argv)
 QString figures(std::vector<double> v, const char *unit)
 {
     std::sort(v.begin(), v.end());
-    return QStringLiteral("%1 %4 (%2–%3)").arg(v[v.size() / 2], 0, 'f', 0).arg(v.front(), 0, 'f', 0).arg(v.back(), 0, 'f', 0).arg(QLatin1String(unit));
+    return QStringLiteral("%1 %4 (%2–%3)")
+        .arg(v[v.size() / 2], 0, 'f', 0)
+        .arg(v.front(), 0, 'f', 0)
+        .arg(v.back(), 0, 'f', 0)
+        .arg(QLatin1String(unit));
 }
 
 } // namespace
@@ -83,7 +87,8 @@ int main(int argc, char *argv[])
     std::vector<double> ours, oursMb, floor, floorMb;
     for (int r = 0; r < runs; ++r) {
         const QString target = dir.filePath(QStringLiteral("new-%1.mdb").arg(r));
-        const Sample s = runChild({QByteArray(LEDGORA_PROGRAM), "--convert", QFile::encodeName(file), QFile::encodeName(target)});
+        const Sample s =
+            runChild({QByteArray(LEDGORA_PROGRAM), "--convert", QFile::encodeName(file), QFile::encodeName(target)});
         ours.push_back(s.ms);
         oursMb.push_back(s.peakMb);
         QFile::remove(target);
@@ -95,13 +100,16 @@ int main(int argc, char *argv[])
         }
     }
     out << QStringLiteral("file: %1, %2 runs, nproc %3\n").arg(file).arg(runs).arg(sysconf(_SC_NPROCESSORS_ONLN));
-    out << QStringLiteral("| path | time: median (min–max) | peak memory: median (min–max) | target |\n|---|---|---|---|\n");
+    out << QStringLiteral(
+        "| path | time: median (min–max) | peak memory: median (min–max) | target |\n|---|---|---|---|\n");
     out << QStringLiteral("| Ledgora --convert (read, write, check, sync) | %1 | %2 | < 3000 ms, < 200 MB: %3 |\n")
                .arg(figures(ours, "ms"), figures(oursMb, "MB"),
-                    (*std::max_element(ours.begin(), ours.end()) < 3000 && *std::max_element(oursMb.begin(), oursMb.end()) < 200)
+                    (*std::max_element(ours.begin(), ours.end()) < 3000
+                     && *std::max_element(oursMb.begin(), oursMb.end()) < 200)
                         ? QStringLiteral("pass")
                         : QStringLiteral("MISS"));
     if (!floor.empty())
-        out << QStringLiteral("| mdb-export, the same table to /dev/null | %1 | %2 | — |\n").arg(figures(floor, "ms"), figures(floorMb, "MB"));
+        out << QStringLiteral("| mdb-export, the same table to /dev/null | %1 | %2 | — |\n")
+                   .arg(figures(floor, "ms"), figures(floorMb, "MB"));
     return 0;
 }

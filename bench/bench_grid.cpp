@@ -9,11 +9,11 @@
 #include "ui/grid/gridmodel.h"
 
 #include <QApplication>
-#include <QHeaderView>
-#include <QTreeView>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <sqlite3.h>
 
@@ -36,14 +36,16 @@ void makeLedger(const QString &path, int rows)
 {
     sqlite3 *db = nullptr;
     check(sqlite3_open(QFile::encodeName(path).constData(), &db), db);
-    check(sqlite3_exec(db,
-                       "CREATE TABLE gain (id INTEGER PRIMARY KEY, 本次进帐 TEXT, 进帐时间 TEXT, 进帐人 TEXT, 备注 TEXT);"
-                       "CREATE TABLE expen (id INTEGER PRIMARY KEY, 消费金额 TEXT, 消费日期 TEXT, 消费者 TEXT, 备注 TEXT);"
-                       "BEGIN",
-                       nullptr, nullptr, nullptr),
+    check(sqlite3_exec(
+              db,
+              "CREATE TABLE gain (id INTEGER PRIMARY KEY, 本次进帐 TEXT, 进帐时间 TEXT, 进帐人 TEXT, 备注 TEXT);"
+              "CREATE TABLE expen (id INTEGER PRIMARY KEY, 消费金额 TEXT, 消费日期 TEXT, 消费者 TEXT, 备注 TEXT);"
+              "BEGIN",
+              nullptr, nullptr, nullptr),
           db);
     sqlite3_stmt *st = nullptr;
-    check(sqlite3_prepare_v2(db, "INSERT INTO gain(本次进帐, 进帐时间, 进帐人, 备注) VALUES (?, ?, ?, ?)", -1, &st, nullptr),
+    check(sqlite3_prepare_v2(db, "INSERT INTO gain(本次进帐, 进帐时间, 进帐人, 备注) VALUES (?, ?, ?, ?)", -1, &st,
+                             nullptr),
           db);
     std::mt19937 rng(7);
     const char *items[] = {"工资", "奖金", "房租", "利息", "报销", "兼职", "红包", "分红", "退税", "稿费"};
@@ -71,7 +73,8 @@ void makeLedger(const QString &path, int rows)
     sqlite3_close(db);
 }
 
-template <typename F> double ms(F &&work)
+template<typename F>
+double ms(F &&work)
 {
     QElapsedTimer t;
     t.start();
@@ -127,7 +130,10 @@ int main(int argc, char **argv)
         std::printf("%-48s %8.1f ms\n", what, best);
     };
     auto none = [] {};
-    auto flat = [&] { model.setGrouping({}); model.clearSort(); };
+    auto flat = [&] {
+        model.setGrouping({});
+        model.clearSort();
+    };
     report("group by item (1 level, 200 groups)", flat, [&] { model.setGrouping({1}); });
     report("group by item, then date (2 levels)", flat, [&] { model.setGrouping({1, 2}); });
     std::printf("  %d top groups, %d groups in the first\n", model.rowCount(), model.rowCount(model.index(0, 0)));
@@ -138,19 +144,24 @@ int main(int argc, char **argv)
     report("sort by date", flat, [&] { model.sortBy(2, Qt::AscendingOrder); });
     report("sort by remark (~390,000 distinct texts)", flat, [&] { model.sortBy(3, Qt::AscendingOrder); });
     model.sortBy(3, Qt::AscendingOrder);
-    std::printf("%-48s %8.1f ms\n", "  the same reversed (keys cached)", ms([&] { model.sortBy(3, Qt::DescendingOrder); }));
+    std::printf("%-48s %8.1f ms\n", "  the same reversed (keys cached)",
+                ms([&] { model.sortBy(3, Qt::DescendingOrder); }));
     model.sortBy(1, Qt::AscendingOrder);
-    std::printf("%-48s %8.1f ms\n", "sort by item reversed (keys cached)", ms([&] { model.sortBy(1, Qt::DescendingOrder); }));
+    std::printf("%-48s %8.1f ms\n", "sort by item reversed (keys cached)",
+                ms([&] { model.sortBy(1, Qt::DescendingOrder); }));
     model.clearSort();
     (void)none;
     report("filter list of the item column", flat, [&] { (void)model.filterChoices(1); });
-    report("filter item = 工资3", [&] { model.clearFilters(); },
-           [&] { model.setFilter(1, GridModel::FilterValue{false, QStringLiteral("工资3")}); });
+    report(
+        "filter item = 工资3", [&] { model.clearFilters(); },
+        [&] {
+            model.setFilter(1, GridModel::FilterValue{false, QStringLiteral("工资3")});
+        });
     std::printf("  %d rows shown, footer %s\n", int(model.shownRows().size()), qPrintable(model.footerText(0)));
     model.clearFilters();
     model.setGrouping({1});
-    report("sort by amount within item groups", [&] { model.clearSort(); },
-           [&] { model.sortBy(0, Qt::AscendingOrder); });
+    report(
+        "sort by amount within item groups", [&] { model.clearSort(); }, [&] { model.sortBy(0, Qt::AscendingOrder); });
 
     // Typing into an amount: the footer follows by the difference.
     dataset.setCurrentRow(rows / 2);
@@ -160,7 +171,8 @@ int main(int argc, char **argv)
     const int keystrokes = 1000;
     for (int i = 0; i < keystrokes; ++i)
         source.setFieldValue(QStringLiteral("本次进帐"), QString::number(i));
-    std::printf("%-48s %8.1f us\n", "one keystroke into an amount (grouped)", double(t.nsecsElapsed()) / 1e3 / keystrokes);
+    std::printf("%-48s %8.1f us\n", "one keystroke into an amount (grouped)",
+                double(t.nsecsElapsed()) / 1e3 / keystrokes);
     std::printf("  footer while typing: %s\n", qPrintable(model.footerText(0)));
     dataset.cancel();
     model.arrangeNow();

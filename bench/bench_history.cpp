@@ -40,7 +40,8 @@ void makeLedger(const QString &path, int entries)
     std::mt19937_64 rng(1313);
     const char *items[] = {"买菜", "房租", "工资", "水电费", "交通", "奖金", "早饭", "孩子学费"};
     BenchLedger::make(path, entries, [&](int i) {
-        const QByteArray amount = QByteArray::number(qint64(rng() % 100000)) + "." + QByteArray::number(qint64(rng() % 100));
+        const QByteArray amount =
+            QByteArray::number(qint64(rng() % 100000)) + "." + QByteArray::number(qint64(rng() % 100));
         const QByteArray date = QDate(2005, 1, 1).addDays(qint64(i) * 7300 / entries).toString(Qt::ISODate).toUtf8();
         const QByteArray item = items[rng() % 8];
         const QByteArray remark = QByteArray("备注").repeated(int(rng() % 6));
@@ -109,7 +110,8 @@ int main(int argc, char *argv[])
     open();
     LedgerHistory *history = connection.history();
     Dataset month(&connection);
-    month.run(Statement::IncomeOfMonth, {{QStringLiteral("b"), QStringLiteral("2010")}, {QStringLiteral("c"), QStringLiteral("6")}});
+    month.run(Statement::IncomeOfMonth,
+              {{QStringLiteral("b"), QStringLiteral("2010")}, {QStringLiteral("c"), QStringLiteral("6")}});
     auto post = [&] {
         month.append();
         month.setFieldValue(month.fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("23.5"));
@@ -121,11 +123,14 @@ int main(int argc, char *argv[])
 
     // A full history: 10,000 steps of one change each, named by their change.
     StoreInternal::execute(connection, "BEGIN IMMEDIATE");
-    StoreInternal::execute(connection, "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
-                       "INSERT INTO ledgora_history (step, seq, made, undone) SELECT i, 0, "
-                       "strftime('%Y-%m-%d %H:%M:%f', 'now'), 0 FROM n");
-    StoreInternal::execute(connection, "INSERT INTO ledgora_history (step, seq, tbl, new_row, new_amount, new_date, new_item) "
-                       "SELECT step, 1, 'gain', -step, '1', '2010-01-01', '旧' FROM ledgora_history WHERE seq = 0 AND step > 1");
+    StoreInternal::execute(connection,
+                           "WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                           "INSERT INTO ledgora_history (step, seq, made, undone) SELECT i, 0, "
+                           "strftime('%Y-%m-%d %H:%M:%f', 'now'), 0 FROM n");
+    StoreInternal::execute(
+        connection,
+        "INSERT INTO ledgora_history (step, seq, tbl, new_row, new_amount, new_date, new_item) "
+        "SELECT step, 1, 'gain', -step, '1', '2010-01-01', '旧' FROM ledgora_history WHERE seq = 0 AND step > 1");
     StoreInternal::execute(connection, "COMMIT");
 
     // Posts with and without the history, alternated.
@@ -140,7 +145,8 @@ int main(int argc, char *argv[])
         without.ms.push_back(timed(post));
         connection.close(); // the triggers come back at the next open
         open();
-        month.run(Statement::IncomeOfMonth, {{QStringLiteral("b"), QStringLiteral("2010")}, {QStringLiteral("c"), QStringLiteral("6")}});
+        month.run(Statement::IncomeOfMonth,
+                  {{QStringLiteral("b"), QStringLiteral("2010")}, {QStringLiteral("c"), QStringLiteral("6")}});
     }
 
     // Undo and redo of one change: the deletion of an entry.
@@ -151,7 +157,8 @@ int main(int argc, char *argv[])
         month.setCurrentRow(0);
         month.remove();
         QHash<QString, QList<qint64>> touched;
-        const auto c = QObject::connect(history, &LedgerHistory::applied, [&](const QHash<QString, QList<qint64>> &rows) { touched = rows; });
+        const auto c = QObject::connect(history, &LedgerHistory::applied,
+                                        [&](const QHash<QString, QList<qint64>> &rows) { touched = rows; });
         undo.ms.push_back(timed([&] { history->undo(); }));
         redo.ms.push_back(timed([&] { history->redo(); }));
         undoFollowed.ms.push_back(timed([&] {
@@ -167,8 +174,9 @@ int main(int argc, char *argv[])
     for (int i = 0; i < 3; ++i) {
         StoreInternal::execute(connection, "BEGIN IMMEDIATE");
         history->prepareWrite();
-        StoreInternal::execute(connection, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
-                                           "INSERT INTO gain (本次进帐, 进帐时间, 进帐人) SELECT i, '2010-06-07', '导入' FROM n");
+        StoreInternal::execute(connection,
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                               "INSERT INTO gain (本次进帐, 进帐时间, 进帐人) SELECT i, '2010-06-07', '导入' FROM n");
         StoreInternal::execute(connection, "COMMIT");
         undoImport.ms.push_back(timed([&] { history->undo(); }));
         redoImport.ms.push_back(timed([&] { history->redo(); }));
@@ -180,8 +188,9 @@ int main(int argc, char *argv[])
 
     const bool flushed = synchronous != "OFF";
     const char *where = flushed ? "on disk" : "committed, no flush";
-    std::printf("| path (%d entries, %lld steps of history, %d runs, synchronous %s) | median (min–max) | target | result |\n",
-                entries, steps, runs, synchronous.constData());
+    std::printf(
+        "| path (%d entries, %lld steps of history, %d runs, synchronous %s) | median (min–max) | target | result |\n",
+        entries, steps, runs, synchronous.constData());
     std::printf("| --- | --- | --- | --- |\n");
     // The targets are for what a user waits for: a commit on disk.
     auto verdict = [&](bool pass, const char *target) {

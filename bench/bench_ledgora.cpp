@@ -51,9 +51,9 @@
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTreeView>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTreeView>
 
 #include <sqlite3.h>
 
@@ -67,8 +67,8 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -106,25 +106,25 @@ struct Weighted {
 
 // What a household writes as items, with how often it writes them.
 const Weighted IncomeItems[] = {
-    {"工资", 40}, {"奖金", 8},     {"年终奖", 2},   {"兼职收入", 5}, {"理财收益", 5}, {"利息", 4},
-    {"房租收入", 4}, {"报销", 6},  {"红包", 5},     {"稿费", 2},     {"股票分红", 3}, {"退税", 1},
-    {"二手转卖", 3}, {"礼金", 3},  {"公积金提取", 1}, {"加班费", 4},  {"补贴", 3},     {"基金赎回", 2},
+    {"工资", 40},    {"奖金", 8}, {"年终奖", 2},     {"兼职收入", 5}, {"理财收益", 5}, {"利息", 4},
+    {"房租收入", 4}, {"报销", 6}, {"红包", 5},       {"稿费", 2},     {"股票分红", 3}, {"退税", 1},
+    {"二手转卖", 3}, {"礼金", 3}, {"公积金提取", 1}, {"加班费", 4},   {"补贴", 3},     {"基金赎回", 2},
 };
 const Weighted ExpenseItems[] = {
-    {"买菜", 30},  {"房租", 4},    {"水电", 6},   {"交通", 14},  {"话费", 3},     {"网费", 2},    {"餐饮", 12},
-    {"外卖", 8},   {"服装", 4},    {"医疗", 3},   {"孩子学费", 2}, {"燃气", 2},   {"物业费", 2},  {"日用品", 8},
-    {"水果", 6},   {"零食", 4},    {"旅游", 1},   {"娱乐", 3},   {"书籍", 2},     {"保险", 1},    {"人情往来", 3},
-    {"加油", 5},   {"停车费", 3},  {"宠物", 2},   {"家电", 1},   {"维修", 1},     {"早餐", 6},    {"理发", 1},
+    {"买菜", 30}, {"房租", 4},   {"水电", 6}, {"交通", 14},    {"话费", 3}, {"网费", 2},   {"餐饮", 12},
+    {"外卖", 8},  {"服装", 4},   {"医疗", 3}, {"孩子学费", 2}, {"燃气", 2}, {"物业费", 2}, {"日用品", 8},
+    {"水果", 6},  {"零食", 4},   {"旅游", 1}, {"娱乐", 3},     {"书籍", 2}, {"保险", 1},   {"人情往来", 3},
+    {"加油", 5},  {"停车费", 3}, {"宠物", 2}, {"家电", 1},     {"维修", 1}, {"早餐", 6},   {"理发", 1},
 };
 // Now and then an item carries a detail: where, for whom, which kind.
-const char *const Details[] = {"超市", "菜市场", "早市", "网购", "公司", "老婆", "孩子", "父母", "地铁", "公交",
-                               "出租车", "京东", "淘宝", "楼下", "年货", "周末", "单位", "朋友"};
+const char *const Details[] = {"超市", "菜市场", "早市", "网购", "公司", "老婆", "孩子", "父母", "地铁",
+                               "公交", "出租车", "京东", "淘宝", "楼下", "年货", "周末", "单位", "朋友"};
 const char *const RemarkPhrases[] = {
-    "和家人一起", "记得报销", "发票已收好", "刷信用卡", "支付宝付款", "微信转账", "现金", "打八折",
-    "老板多给了一点", "下个月要还", "这个月有点超支", "比上次便宜", "买了两份", "给孩子买的", "顺路",
-    "双十一活动", "积分抵扣了一部分", "提前还款", "下雨天打车", "同事聚餐AA"};
+    "和家人一起", "记得报销",       "发票已收好",       "刷信用卡",       "支付宝付款", "微信转账",  "现金",
+    "打八折",     "老板多给了一点", "下个月要还",       "这个月有点超支", "比上次便宜", "买了两份",  "给孩子买的",
+    "顺路",       "双十一活动",     "积分抵扣了一部分", "提前还款",       "下雨天打车", "同事聚餐AA"};
 
-template <std::size_t N>
+template<std::size_t N>
 const char *pick(const Weighted (&items)[N], std::mt19937_64 &rng)
 {
     static const int total = [&] {
@@ -247,7 +247,8 @@ QString centsText(std::int64_t cents)
     QString s = QString::number(a / 100);
     const int frac = int(a % 100);
     if (frac)
-        s += frac % 10 ? QStringLiteral(".%1").arg(frac, 2, 10, QLatin1Char('0')) : QStringLiteral(".%1").arg(frac / 10);
+        s +=
+            frac % 10 ? QStringLiteral(".%1").arg(frac, 2, 10, QLatin1Char('0')) : QStringLiteral(".%1").arg(frac / 10);
     return negative ? QLatin1Char('-') + s : s;
 }
 
@@ -269,8 +270,8 @@ Expected makeLedger(const QString &empty, const QString &path, int entries)
     check(sqlite3_prepare_v2(db, "INSERT INTO gain (本次进帐, 进帐时间, 进帐人, 备注) VALUES (?, ?, ?, ?)", -1, &gain,
                              nullptr),
           db, "prepare");
-    check(sqlite3_prepare_v2(db, "INSERT INTO expen (消费金额, 消费日期, 消费者, 备注) VALUES (?, ?, ?, ?)", -1,
-                             &expen, nullptr),
+    check(sqlite3_prepare_v2(db, "INSERT INTO expen (消费金额, 消费日期, 消费者, 备注) VALUES (?, ?, ?, ?)", -1, &expen,
+                             nullptr),
           db, "prepare");
 
     std::mt19937_64 rng(20050101u + std::uint64_t(entries));
@@ -284,8 +285,8 @@ Expected makeLedger(const QString &empty, const QString &path, int entries)
     };
     for (int i = 0; i < entries; ++i) {
         const bool income = i % 2 == 0;
-        const qint64 day = std::clamp<qint64>(qint64(double(i) / entries * double(days)) + qint64(rng() % 7) - 3, 0,
-                                              days - 1);
+        const qint64 day =
+            std::clamp<qint64>(qint64(double(i) / entries * double(days)) + qint64(rng() % 7) - 3, 0, days - 1);
         const std::string date = first.addDays(day).toString(Qt::ISODate).toStdString();
         sqlite3_stmt *st = income ? gain : expen;
         const std::optional<std::string> a = amount(income, rng);
@@ -354,7 +355,7 @@ void installErrorHandler()
     ErrorReport::setHandler([](const QString &message) { fail(QStringLiteral("error report: %1").arg(message)); });
 }
 
-template <typename T>
+template<typename T>
 T *child(QObject *parent, const char *name)
 {
     T *w = parent->findChild<T *>(QString::fromLatin1(name));
@@ -364,7 +365,7 @@ T *child(QObject *parent, const char *name)
 }
 
 // The window, built and shown; `beforeShow` sees it before it is shown.
-template <typename F>
+template<typename F>
 std::unique_ptr<MainWindow> openWindow(const QString &ledger, F beforeShow)
 {
     MainWindowOptions options;
@@ -420,7 +421,7 @@ void waitForParent(const char *key)
 }
 
 // The model column of a grid that shows `field`, or -1.
-template <typename Grid>
+template<typename Grid>
 int gridColumn(Grid *grid, const QString &field)
 {
     const auto &columns = grid->columns();
@@ -431,10 +432,10 @@ int gridColumn(Grid *grid, const QString &field)
 }
 
 // The grid's footer sum, once the grid has one.
-template <typename Grid>
+template<typename Grid>
 QString footerOf(Grid *grid)
 {
-    if constexpr (requires(Grid *g) { g->footerText(); })
+    if constexpr (requires(Grid * g) { g->footerText(); })
         return grid->footerText();
     Q_UNUSED(grid);
     return QStringLiteral("(none yet)");
@@ -443,10 +444,10 @@ QString footerOf(Grid *grid)
 // Grouping by the item column with its group sums, ungrouping, and sorting
 // by amount, each as the group-by box and a header click do them. A grid
 // that cannot yet be driven so is reported and left out.
-template <typename Grid>
+template<typename Grid>
 void gridPaths(Grid *grid, int runs)
 {
-    if constexpr (requires(Grid *g) {
+    if constexpr (requires(Grid * g) {
                       g->groupBy(0);
                       g->ungroup(0);
                       g->headerClicked(0);
@@ -479,7 +480,7 @@ void gridPaths(Grid *grid, int runs)
         }
         for (int r = 0; r < runs; ++r) {
             // Each run sorts from the list's own order: ascending by amount.
-            if constexpr (requires(Grid *g) { g->model()->clearSort(); })
+            if constexpr (requires(Grid * g) { g->model()->clearSort(); })
                 grid->model()->clearSort();
             drain();
             QElapsedTimer t;
@@ -488,7 +489,7 @@ void gridPaths(Grid *grid, int runs)
             drain();
             report("sort", msSince(t));
         }
-        if constexpr (requires(Grid *g) { g->model()->clearSort(); })
+        if constexpr (requires(Grid * g) { g->model()->clearSort(); })
             grid->model()->clearSort();
         drain();
     } else {
@@ -652,7 +653,7 @@ void readLine(const QByteArray &raw, ChildResult &into)
 // Runs a child to its end. Each "wait KEY" it prints is answered once
 // `between(KEY)` has run; a "painted NS" line becomes the start-up's
 // whole-process time, counted from just before the exec.
-template <typename F>
+template<typename F>
 void runChild(const QStringList &arguments, ChildResult &into, F between)
 {
     QProcess p;
@@ -928,8 +929,8 @@ int runParent(const QStringList &args)
         const int added = int(result.times[QStringLiteral("entry")].values.size());
         const std::int64_t addedCents = std::int64_t(added) * 123450;
         auto expect = [&](const char *key, std::int64_t income, std::int64_t expense) {
-            const QString want = centsText(income) + QLatin1Char('|') + centsText(expense) + QLatin1Char('|') +
-                                 centsText(income - expense);
+            const QString want = centsText(income) + QLatin1Char('|') + centsText(expense) + QLatin1Char('|')
+                                 + centsText(income - expense);
             const QStringList &got = result.results[QString::fromLatin1(key)];
             if (got.isEmpty())
                 fail(QStringLiteral("%1: no result").arg(QLatin1String(key)));
@@ -1013,7 +1014,7 @@ int runParent(const QStringList &args)
             if (limit < 0 && measured && f->second.min() > 0) {
                 // Against the floor, by the ratio of the paired runs.
                 row.result = pairedRatio(found->second, f->second) <= -p.bigTarget ? QStringLiteral("pass")
-                                                                                    : QStringLiteral("MISS");
+                                                                                   : QStringLiteral("MISS");
             } else if (limit > 0 && measured) {
                 const double judged = firstCounts ? std::max(found->second.median(), found->second.values.front())
                                                   : found->second.median();
@@ -1037,15 +1038,19 @@ int runParent(const QStringList &args)
     }
 
     // One table, in Markdown so that it can go into the README as it stands.
-    const QStringList head = {QStringLiteral("path"),            QStringLiteral("entries"),
-                              QStringLiteral("first run"),       QStringLiteral("median (min–max)"),
-                              QStringLiteral("floor: substr()"), QStringLiteral("strftime()"),
-                              QStringLiteral("ratio"),           QStringLiteral("target"),
+    const QStringList head = {QStringLiteral("path"),
+                              QStringLiteral("entries"),
+                              QStringLiteral("first run"),
+                              QStringLiteral("median (min–max)"),
+                              QStringLiteral("floor: substr()"),
+                              QStringLiteral("strftime()"),
+                              QStringLiteral("ratio"),
+                              QStringLiteral("target"),
                               QStringLiteral("result")};
     std::vector<QStringList> cells;
     for (const Row &r : table)
-        cells.push_back({r.path, groupDigits(r.size), r.first, r.ours, r.floor, r.floorStrftime, r.ratio, r.target,
-                         r.result});
+        cells.push_back(
+            {r.path, groupDigits(r.size), r.first, r.ours, r.floor, r.floorStrftime, r.ratio, r.target, r.result});
     std::vector<qsizetype> width(head.size());
     for (int c = 0; c < head.size(); ++c) {
         width[c] = head[c].size();
@@ -1086,7 +1091,8 @@ int main(int argc, char *argv[])
         qInstallMessageHandler(quietMessages);
         QApplication application(argc, argv);
         const QString ledger = QString::fromLocal8Bit(argv[2]);
-        return startup ? runStartup(ledger) : runPaths(ledger, std::atoi(argv[3]), argc == 5 ? QString::fromLatin1(argv[4]) : QString());
+        return startup ? runStartup(ledger)
+                       : runPaths(ledger, std::atoi(argv[3]), argc == 5 ? QString::fromLatin1(argv[4]) : QString());
     }
     QCoreApplication application(argc, argv);
     QStringList args = QCoreApplication::arguments();

@@ -36,11 +36,11 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QProcess>
-#include <QTabWidget>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -113,7 +113,11 @@ Sums makeLedger(const QString &path, qint64 entries)
             const std::int64_t units = (i * 7919 % 10000000) * 100 + i % 100;
             const int year = 2000 + int(i % 25), month = 1 + int(i / 25 % 12), day = 1 + int(i % 28);
             const QByteArray amount = Money::toText(units).toUtf8();
-            const QByteArray date = QStringLiteral("%1-%2-%3").arg(year).arg(month, 2, 10, QChar(u'0')).arg(day, 2, 10, QChar(u'0')).toUtf8();
+            const QByteArray date = QStringLiteral("%1-%2-%3")
+                                        .arg(year)
+                                        .arg(month, 2, 10, QChar(u'0'))
+                                        .arg(day, 2, 10, QChar(u'0'))
+                                        .toUtf8();
             sqlite3_bind_text(st, 1, amount.constData(), int(amount.size()), SQLITE_TRANSIENT);
             sqlite3_bind_text(st, 2, date.constData(), int(date.size()), SQLITE_TRANSIENT);
             sqlite3_step(st);
@@ -151,7 +155,8 @@ QString runOnFile(sqlite3 *db, Statement s, qint64 *rows = nullptr)
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
         fail(QString::fromUtf8(sqlite3_errmsg(db)));
     for (const auto &[name, value] : paramsOf(s))
-        sqlite3_bind_int64(st, sqlite3_bind_parameter_index(st, (u':' + name).toUtf8().constData()), value.toLongLong());
+        sqlite3_bind_int64(st, sqlite3_bind_parameter_index(st, (u':' + name).toUtf8().constData()),
+                           value.toLongLong());
     QString first;
     qint64 n = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -177,7 +182,8 @@ QString copyText(const QString &file)
                                 {"expen", "select 消费金额, 消费日期, 消费者, 备注 from expen order by id"}};
     const char *columns[2] = {"(本次进帐, 进帐时间, 进帐人, 备注)", "(消费金额, 消费日期, 消费者, 备注)"};
     for (int t = 0; t < 2; ++t) {
-        out += QStringLiteral("COPY %1%2 FROM STDIN;\n").arg(QString::fromUtf8(tables[t][0]), QString::fromUtf8(columns[t]));
+        out += QStringLiteral("COPY %1%2 FROM STDIN;\n")
+                   .arg(QString::fromUtf8(tables[t][0]), QString::fromUtf8(columns[t]));
         sqlite3_stmt *st = nullptr;
         sqlite3_prepare_v2(db, tables[t][1], -1, &st, nullptr);
         while (sqlite3_step(st) == SQLITE_ROW) {
@@ -283,20 +289,21 @@ int main(int argc, char *argv[])
     if (const QString failed = server.start(); !failed.isEmpty())
         fail(failed);
     const QString database = QStringLiteral("benchledger");
-    if (const QString out = server.setupLedger({QStringLiteral("--database"), database, QStringLiteral("--member"),
-                                                QStringLiteral("mother")});
+    if (const QString out = server.setupLedger(
+            {QStringLiteral("--database"), database, QStringLiteral("--member"), QStringLiteral("mother")});
         !out.isEmpty())
         fail(out);
     const QString info = server.connectionInfo(QStringLiteral("mother"), database);
 
     std::printf("| %-34s | %9s | %10s | %10s | %-8s |\n", "what (median ms)", "entries", "file", "server", "target");
-    std::printf("|%s|%s|%s|%s|%s|\n", "------------------------------------", "-----------", "------------", "------------",
-                "----------");
+    std::printf("|%s|%s|%s|%s|%s|\n", "------------------------------------", "-----------", "------------",
+                "------------", "----------");
     for (const qint64 entries : sizes) {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("Ledgora.mdb"));
         const Sums sums = makeLedger(file, entries);
-        if (const QString out = server.psql(database, QStringLiteral("TRUNCATE gain, expen RESTART IDENTITY")); !out.isEmpty())
+        if (const QString out = server.psql(database, QStringLiteral("TRUNCATE gain, expen RESTART IDENTITY"));
+            !out.isEmpty())
             fail(out);
 
         QElapsedTimer t;

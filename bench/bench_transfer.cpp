@@ -48,11 +48,14 @@ namespace {
 QString alipayRow(int i, std::mt19937 &rng)
 {
     const int kind = int(rng() % 100);
-    const QString direction = kind < 80 ? QStringLiteral("支出") : kind < 90 ? QStringLiteral("收入") : QStringLiteral("不计收支");
+    const QString direction = kind < 80   ? QStringLiteral("支出")
+                              : kind < 90 ? QStringLiteral("收入")
+                                          : QStringLiteral("不计收支");
     const QString status = kind % 17 == 0 ? QStringLiteral("交易关闭") : QStringLiteral("交易成功");
     const int fen = 1 + int(rng() % 100000);
     const QDate day = QDate(2020, 1, 1).addDays(i % 1800);
-    return QStringLiteral("%1 12:%2:00,餐饮美食,  商户%3  ,shop%3@example.com,商品 %4,%5,%6.%7,余额,%8    ,%9\t,M%9\t,,")
+    return QStringLiteral(
+               "%1 12:%2:00,餐饮美食,  商户%3  ,shop%3@example.com,商品 %4,%5,%6.%7,余额,%8    ,%9\t,M%9\t,,")
         .arg(day.toString(Qt::ISODate))
         .arg(i % 60, 2, 10, QLatin1Char('0'))
         .arg(i % 500)
@@ -67,7 +70,9 @@ QString alipayRow(int i, std::mt19937 &rng)
 QString wechatRow(int i, std::mt19937 &rng)
 {
     const int kind = int(rng() % 100);
-    const QString direction = kind < 80 ? QStringLiteral("支出") : kind < 90 ? QStringLiteral("收入") : QStringLiteral("/");
+    const QString direction = kind < 80   ? QStringLiteral("支出")
+                              : kind < 90 ? QStringLiteral("收入")
+                                          : QStringLiteral("/");
     const int fen = 1 + int(rng() % 100000);
     const QDate day = QDate(2020, 1, 1).addDays(i % 1800);
     return QStringLiteral("%1 08:15:30,商户消费,商户%2,\"商品,%3\",%4,¥%5.%6,零钱,支付成功,%7\t,%8\t,/")
@@ -86,15 +91,19 @@ void writeStatement(const QString &path, bool alipay, int rows)
     std::mt19937 rng(20240305);
     QString text;
     if (alipay)
-        text = QStringLiteral("支付宝交易记录明细查询\r\n导出信息：共%1笔记录\r\n-----\r\n"
-                              "交易时间,交易分类,交易对方,对方账号,商品说明,收/支,金额,收/付款方式,交易状态,交易订单号,商家订单号,备注,\r\n")
-                   .arg(rows);
+        text =
+            QStringLiteral(
+                "支付宝交易记录明细查询\r\n导出信息：共%1笔记录\r\n-----\r\n"
+                "交易时间,交易分类,交易对方,对方账号,商品说明,收/支,金额,收/付款方式,交易状态,交易订单号,商家订单号,备注,\r\n")
+                .arg(rows);
     else
-        text = QStringLiteral("微信支付账单明细,,,,,,,,,,\n共%1笔记录,,,,,,,,,,\n"
-                              "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n")
-                   .arg(rows);
+        text =
+            QStringLiteral("微信支付账单明细,,,,,,,,,,\n共%1笔记录,,,,,,,,,,\n"
+                           "交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n")
+                .arg(rows);
     for (int i = 0; i < rows; ++i)
-        text += (alipay ? alipayRow(i, rng) : wechatRow(i, rng)) + (alipay ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+        text +=
+            (alipay ? alipayRow(i, rng) : wechatRow(i, rng)) + (alipay ? QStringLiteral("\r\n") : QStringLiteral("\n"));
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         qFatal("cannot write %s", qPrintable(path));
@@ -121,9 +130,10 @@ long residentKiB(const char *field)
 // A workbook of one worksheet with these rows (the XML inside <sheetData>).
 void writeWorkbook(const QString &path, const QByteArray &rows)
 {
-    const QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-                             "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
-                             + rows + "</sheetData></worksheet>";
+    const QByteArray sheet =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+        + rows + "</sheetData></worksheet>";
     int error = 0;
     zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     zip_source_t *source = zip ? zip_source_buffer(zip, sheet.constData(), zip_uint64_t(sheet.size()), 0) : nullptr;
@@ -195,7 +205,8 @@ void memoryTable(const QString &program, const QTemporaryDir &dir, double mib, Q
         sparse += "<row r=\"" + QByteArray::number(r) + "\"/>";
     sparse += "<row r=\"1048576\">" + inlineCell("A1048576", "2024-03-05") + "<c r=\"B1048576\"><v>2</v></c></row>";
     writeWorkbook(dir.filePath(QStringLiteral("sparse.xlsx")), sparse);
-    cases.push_back({QStringLiteral("workbook: rows to a worksheet's last"), dir.filePath(QStringLiteral("sparse.xlsx"))});
+    cases.push_back(
+        {QStringLiteral("workbook: rows to a worksheet's last"), dir.filePath(QStringLiteral("sparse.xlsx"))});
     QByteArray xfd = captions;
     for (int r = 2; r <= 200001; ++r) {
         const QByteArray n = QByteArray::number(r);
@@ -203,7 +214,8 @@ void memoryTable(const QString &program, const QTemporaryDir &dir, double mib, Q
                + inlineCell("XFD" + n, "x") + "</row>";
     }
     writeWorkbook(dir.filePath(QStringLiteral("xfd.xlsx")), xfd);
-    cases.push_back({QStringLiteral("workbook: a cell in XFD on 200,000 rows"), dir.filePath(QStringLiteral("xfd.xlsx"))});
+    cases.push_back(
+        {QStringLiteral("workbook: a cell in XFD on 200,000 rows"), dir.filePath(QStringLiteral("xfd.xlsx"))});
     QByteArray empty;
     for (int r = 1; r <= 1048576; ++r)
         empty += "<row/>";
@@ -217,7 +229,8 @@ void memoryTable(const QString &program, const QTemporaryDir &dir, double mib, Q
     for (qint64 r = 0; r < Sheet::MaxRows; ++r)
         full += "1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6\n";
     writeBytes(dir.filePath(QStringLiteral("full.csv")), full);
-    cases.push_back({QStringLiteral("CSV at a sheet's limits (rows, cells)"), dir.filePath(QStringLiteral("full.csv"))});
+    cases.push_back(
+        {QStringLiteral("CSV at a sheet's limits (rows, cells)"), dir.filePath(QStringLiteral("full.csv"))});
 
     out << "\n| file | size | preview rows | before reading | peak, preview (store) | peak, preview (dialog) |\n"
         << "|---|---|---|---|---|---|\n";
@@ -315,31 +328,54 @@ int main(int argc, char *argv[])
         LedgerConnection connection;
         connection.setDatabaseName(ledger);
         ImportPlan plan;
-        const double preview = best(runs, [&] { connection.close(); freshLedger(); connection.open(); }, [&] {
-            const StatementFile file = StatementFile::load(path);
-            plan = StatementLayout::recognise(file.sheet);
-            ImportWriter::markDuplicates(connection, plan);
-        });
-        const double dialog = best(runs, [] {}, [&] { ImportPreviewDialog d(&connection, path); });
+        const double preview = best(
+            runs,
+            [&] {
+                connection.close();
+                freshLedger();
+                connection.open();
+            },
+            [&] {
+                const StatementFile file = StatementFile::load(path);
+                plan = StatementLayout::recognise(file.sheet);
+                ImportWriter::markDuplicates(connection, plan);
+            });
+        const double dialog = best(
+            runs, [] {}, [&] { ImportPreviewDialog d(&connection, path); });
         ImportWriter::Summary summary;
-        const double write = best(runs, [&] { connection.close(); freshLedger(); connection.open(); },
-                                  [&] { summary = ImportWriter::write(connection, plan); });
-        const double again = best(runs, [] {}, [&] {
-            ImportPlan p = StatementLayout::recognise(StatementFile::load(path).sheet);
-            ImportWriter::markDuplicates(connection, p);
-        });
+        const double write = best(
+            runs,
+            [&] {
+                connection.close();
+                freshLedger();
+                connection.open();
+            },
+            [&] { summary = ImportWriter::write(connection, plan); });
+        const double again = best(
+            runs, [] {},
+            [&] {
+                ImportPlan p = StatementLayout::recognise(StatementFile::load(path).sheet);
+                ImportWriter::markDuplicates(connection, p);
+            });
         const auto entries = Exporter::query(connection, Exporter::Kinds::Both);
-        const double csv = best(runs, [] {}, [&] {
-            Exporter::write(dir.filePath(QStringLiteral("out.csv")), Exporter::Format::Csv, Exporter::Kinds::Both, entries);
-        });
-        const double xlsx = best(runs, [] {}, [&] {
-            Exporter::write(dir.filePath(QStringLiteral("out.xlsx")), Exporter::Format::Xlsx, Exporter::Kinds::Both, entries);
-        });
+        const double csv = best(
+            runs, [] {},
+            [&] {
+                Exporter::write(dir.filePath(QStringLiteral("out.csv")), Exporter::Format::Csv, Exporter::Kinds::Both,
+                                entries);
+            });
+        const double xlsx = best(
+            runs, [] {},
+            [&] {
+                Exporter::write(dir.filePath(QStringLiteral("out.xlsx")), Exporter::Format::Xlsx, Exporter::Kinds::Both,
+                                entries);
+            });
         out << "| " << (alipay ? "Alipay, GB18030" : "WeChat, UTF-8 BOM") << " | " << rows << " | "
-            << QString::number(QFileInfo(path).size() / 1048576.0, 'f', 1) << " MB | " << QString::number(preview, 'f', 0)
-            << " ms | " << QString::number(dialog, 'f', 0) << " ms | " << QString::number(write, 'f', 0) << " ms ("
-            << summary.addedCount() << " entries) | " << QString::number(again, 'f', 0) << " ms | "
-            << QString::number(csv, 'f', 0) << " ms | " << QString::number(xlsx, 'f', 0) << " ms |\n";
+            << QString::number(QFileInfo(path).size() / 1048576.0, 'f', 1) << " MB | "
+            << QString::number(preview, 'f', 0) << " ms | " << QString::number(dialog, 'f', 0) << " ms | "
+            << QString::number(write, 'f', 0) << " ms (" << summary.addedCount() << " entries) | "
+            << QString::number(again, 'f', 0) << " ms | " << QString::number(csv, 'f', 0) << " ms | "
+            << QString::number(xlsx, 'f', 0) << " ms |\n";
         out.flush();
         connection.close();
     }

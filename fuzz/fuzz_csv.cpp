@@ -25,7 +25,7 @@ struct Outcome {
     QString refusal;
 };
 
-template <typename Read>
+template<typename Read>
 Outcome outcome(Read read)
 {
     try {
@@ -57,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             return CsvReader::read(buffer, e, {}, piece);
         });
         if (whole.refusal != pieces.refusal)
-            broken("text read in pieces is refused otherwise than whole", whole.refusal + QStringLiteral(" | ") + pieces.refusal);
+            broken("text read in pieces is refused otherwise than whole",
+                   whole.refusal + QStringLiteral(" | ") + pieces.refusal);
         if (whole.sheet && !same(*whole.sheet, *pieces.sheet))
             broken("text read in pieces gives other rows than whole");
     }

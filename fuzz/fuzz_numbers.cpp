@@ -61,7 +61,8 @@ void checkTexts(const QString &text)
     try {
         const std::int64_t v = parameterValue(QStringLiteral("a"), text);
         if (QString::number(v) != spelled(text))
-            broken("a parameter was read as another number", text.left(80) + QStringLiteral(" -> ") + QString::number(v));
+            broken("a parameter was read as another number",
+                   text.left(80) + QStringLiteral(" -> ") + QString::number(v));
     } catch (const LedgerError &e) {
         if (e.kind() != LedgerError::Kind::BadParameter || e.message().isEmpty())
             broken("a parameter refusal without its kind or message");
@@ -86,13 +87,15 @@ void checkValues(const std::uint8_t *data, std::size_t size)
         __int128 units;
         std::memcpy(&units, data, sizeof units);
         const std::string text = Money::format(units);
-        if (units >= INT64_MIN && units <= INT64_MAX && Money::parse(text) != std::optional<std::int64_t>(std::int64_t(units)))
+        if (units >= INT64_MIN && units <= INT64_MAX
+            && Money::parse(text) != std::optional<std::int64_t>(std::int64_t(units)))
             broken("a formatted amount does not read back", QString::fromStdString(text));
     }
     if (size >= 8) {
         double d;
         std::memcpy(&d, data, sizeof d);
-        if (const auto u = Money::fromDouble(d); u && std::isfinite(d) && std::fabs(d * 10000 - double(*u)) > 1 + std::fabs(d) * 1e-11)
+        if (const auto u = Money::fromDouble(d);
+            u && std::isfinite(d) && std::fabs(d * 10000 - double(*u)) > 1 + std::fabs(d) * 1e-11)
             broken("fromDouble is far from its double");
     }
     if (size >= 10) {

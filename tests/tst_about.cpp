@@ -2,11 +2,11 @@
 // pictures and place, the "访问我们" button with and without a browser, and
 // how closing and showing it again behave.
 #include "tests/support/ledgerfixture.h"
-#include "ui/about/makersite.h"
-#include "ui/window/mainwindow.h"
-#include "ui/about/aboutwindow.h"
-#include "ui/common/programname.h"
 #include "tests/support/screenshotmain.h"
+#include "ui/about/aboutwindow.h"
+#include "ui/about/makersite.h"
+#include "ui/common/programname.h"
+#include "ui/window/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -172,11 +172,16 @@ private slots:
         QTest::addColumn<bool>("bold");
         QTest::addColumn<bool>("isGreen");
 
-        QTest::newRow("product name") << "Label2" << "Varnelo " << QPoint(168, 16) << true << false;
-        QTest::newRow("edition") << "Label1" << "免费版" << QPoint(168, 40) << false << false;
-        QTest::newRow("sponsor note") << "RzLabel1" << "欢迎您在得到帮助之余赞助我们" << QPoint(168, 68) << false << true;
-        QTest::newRow("maker") << "RzLabel3" << "开发: Quenmar " + makerSite.host() << QPoint(168, 94) << false << false;
-        QTest::newRow("dxButton1") << "dxButton1" << "访问我们" << QPoint(272, 112) << false << false;
+        QTest::newRow("product name") << "Label2"
+                                      << "Varnelo " << QPoint(168, 16) << true << false;
+        QTest::newRow("edition") << "Label1"
+                                 << "免费版" << QPoint(168, 40) << false << false;
+        QTest::newRow("sponsor note") << "RzLabel1"
+                                      << "欢迎您在得到帮助之余赞助我们" << QPoint(168, 68) << false << true;
+        QTest::newRow("maker") << "RzLabel3"
+                               << "开发: Quenmar " + makerSite.host() << QPoint(168, 94) << false << false;
+        QTest::newRow("dxButton1") << "dxButton1"
+                                   << "访问我们" << QPoint(272, 112) << false << false;
     }
 
     void controls()
@@ -242,8 +247,10 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QPoint>("at");
 
-        QTest::newRow("left picture") << "Image1" << ":/pictures/about1.gif" << QPoint(8, 8);
-        QTest::newRow("right picture") << "Image2" << ":/pictures/about2.gif" << QPoint(88, 8);
+        QTest::newRow("left picture") << "Image1"
+                                      << ":/pictures/about1.gif" << QPoint(8, 8);
+        QTest::newRow("right picture") << "Image2"
+                                       << ":/pictures/about2.gif" << QPoint(88, 8);
     }
 
     void pictures()

@@ -2,23 +2,23 @@
 // AT-SPI: names, roles, values, reading order) and the paths a keyboard
 // user takes: an income entry from the menu to the file, a statistics
 // press, and the grid's keys.
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/typing.h"
 #include "ui/about/aboutwindow.h"
+#include "ui/charts/chartspage.h"
 #include "ui/editors/calculatorpopup.h"
 #include "ui/editors/calendarpopup.h"
-#include "ui/charts/chartspage.h"
 #include "ui/editors/dbcalcedit.h"
 #include "ui/editors/dbdateedit.h"
-#include "ui/grid/dbgrid.h"
 #include "ui/editors/dbnavigator.h"
+#include "ui/grid/dbgrid.h"
 #include "ui/grid/gridmodel.h"
-#include "ui/grid/groupbybox.h"
 #include "ui/grid/gridview.h"
 #include "ui/grid/gridviewaccessible.h"
-#include "tests/support/ledgerfixture.h"
+#include "ui/grid/groupbybox.h"
 #include "ui/pages/ledgerpage.h"
-#include "ui/window/mainwindow.h"
 #include "ui/pages/statisticspage.h"
-#include "tests/support/typing.h"
+#include "ui/window/mainwindow.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -175,8 +175,14 @@ private slots:
         QTest::addColumn<QString>("itemName");
         QTest::addColumn<QString>("footer");
         QTest::addColumn<QString>("list");
-        QTest::newRow("income") << 0 << "进帐时间" << "进帐项" << "合计 本次进帐 1700.5" << "收入明细表 — 全部 2 条";
-        QTest::newRow("expense") << 1 << "消费时间" << "消费项" << "合计 消费金额 350" << "消费明细表 — 全部 1 条";
+        QTest::newRow("income") << 0 << "进帐时间"
+                                << "进帐项"
+                                << "合计 本次进帐 1700.5"
+                                << "收入明细表 — 全部 2 条";
+        QTest::newRow("expense") << 1 << "消费时间"
+                                 << "消费项"
+                                 << "合计 消费金额 350"
+                                 << "消费明细表 — 全部 1 条";
     }
     void ledgerPageTree()
     {
@@ -223,7 +229,8 @@ private slots:
         }
         // The navigator's picture buttons: named by their hints, described
         // by what they do, never by the name again (a reader says both).
-        for (DbNavigator::Button b : {DbNavigator::Insert, DbNavigator::Delete, DbNavigator::Post, DbNavigator::Cancel}) {
+        for (DbNavigator::Button b :
+             {DbNavigator::Insert, DbNavigator::Delete, DbNavigator::Post, DbNavigator::Cancel}) {
             QAccessibleInterface *button = spoken(p->navigator()->button(b));
             const QString name = button->text(QAccessible::Name), description = button->text(QAccessible::Description);
             QVERIFY2(!description.isEmpty() && description != name && !description.startsWith(name),
@@ -272,8 +279,9 @@ private slots:
         // They follow the page's layout on the next pass of the event loop.
         // (An arrow scrolled out of view, the wide remark's, has none.)
         QTRY_VERIFY2(findFilters() >= 3, qPrintable(filters.join(',')));
-        QCOMPARE(filters.mid(0, 3), (QStringList{QStringLiteral("筛选 ") + d.amountField, QStringLiteral("筛选 ") + d.itemHeader,
-                                                 QStringLiteral("筛选 ") + d.dateField}));
+        QCOMPARE(filters.mid(0, 3),
+                 (QStringList{QStringLiteral("筛选 ") + d.amountField, QStringLiteral("筛选 ") + d.itemHeader,
+                              QStringLiteral("筛选 ") + d.dateField}));
         filterButton->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(QApplication::activePopupWidget());
         QCOMPARE(QApplication::activePopupWidget()->objectName(), QStringLiteral("gridFilterPopup"));
@@ -295,8 +303,9 @@ private slots:
         QTest::addColumn<QStringList>("headers");
         QTest::addColumn<QStringList>("rows"); // each row's cells, joined by '|'
         QTest::newRow("income") << 0 << QStringList{"本次进帐", "进帐时间", "备注"}
-                                << QStringList{"进帐项 : 工资  (2 条，合计 1800)", "1500|2024-02-03|二月", "300|2024-02-20|",
-                                               "进帐项 : 奖金  (1 条，合计 200.5)", "200.5|2024-02-10|"};
+                                << QStringList{"进帐项 : 工资  (2 条，合计 1800)", "1500|2024-02-03|二月",
+                                               "300|2024-02-20|", "进帐项 : 奖金  (1 条，合计 200.5)",
+                                               "200.5|2024-02-10|"};
         QTest::newRow("expense") << 1 << QStringList{"消费金额", "消费日期", "备注"}
                                  << QStringList{"消费项 : 书  (1 条，合计 350)", "350|2024-02-11|"};
     }
@@ -329,12 +338,13 @@ private slots:
         QVERIFY(table);
         QCOMPARE(table->columnCount(), headers.size());
         QCOMPARE(table->rowCount(), rows.size());
-        QCOMPARE(tree->childCount(), headers.size() + [&] {
-            int cells = 0;
-            for (const QString &r : rows)
-                cells += int(r.split('|').size());
-            return cells;
-        }());
+        QCOMPARE(
+            tree->childCount(), headers.size() + [&] {
+                int cells = 0;
+                for (const QString &r : rows)
+                    cells += int(r.split('|').size());
+                return cells;
+            }());
         for (int c = 0; c < headers.size(); ++c) {
             QCOMPARE(tree->child(c)->role(), QAccessible::ColumnHeader);
             QCOMPARE(tree->child(c)->text(QAccessible::Name), headers[c]);
@@ -416,7 +426,8 @@ private slots:
             QCOMPARE(spoken(button)->text(QAccessible::Description), QString::fromUtf8(description));
             QCOMPARE(spoken(button)->role(), QAccessible::Button);
         }
-        for (auto [field, name] : {std::pair{s->monthYearField(), "年"}, {s->monthField(), "月"}, {s->yearField(), "年"}}) {
+        for (auto [field, name] :
+             {std::pair{s->monthYearField(), "年"}, {s->monthField(), "月"}, {s->yearField(), "年"}}) {
             field->setFocus();
             QCOMPARE(nameOf(QApplication::focusWidget()), QString::fromUtf8(name));
         }
@@ -445,13 +456,14 @@ private slots:
         const QString incomeAmount = QStringLiteral("不含 1 条金额无法识别的记录，已在“收入进帐”页的列表中标红");
         const QString expenseDate = QStringLiteral("不含 1 条日期无法识别的记录，已在“消费记账”页的列表中标红");
         QTest::newRow("总账统计") << "Button3" << QStringList{"l1", "l2", "l3"}
-                              << QStringList{incomeAmount, QString(), QStringLiteral("盈余没有算入 1 条无法识别的记录：收入 1 条")};
+                                  << QStringList{incomeAmount, QString(),
+                                                 QStringLiteral("盈余没有算入 1 条无法识别的记录：收入 1 条")};
         QTest::newRow("月统计") << "Button1" << QStringList{"m1", "m2", "m3"}
-                             << QStringList{incomeAmount, expenseDate,
-                                            QStringLiteral("盈余没有算入 2 条无法识别的记录：收入 1 条、支出 1 条")};
+                                << QStringList{incomeAmount, expenseDate,
+                                               QStringLiteral("盈余没有算入 2 条无法识别的记录：收入 1 条、支出 1 条")};
         QTest::newRow("年统计") << "Button2" << QStringList{"y1", "y2", "y3"}
-                             << QStringList{incomeAmount, expenseDate,
-                                            QStringLiteral("盈余没有算入 2 条无法识别的记录：收入 1 条、支出 1 条")};
+                                << QStringList{incomeAmount, expenseDate,
+                                               QStringLiteral("盈余没有算入 2 条无法识别的记录：收入 1 条、支出 1 条")};
     }
     void statisticsNotes()
     {
@@ -510,7 +522,8 @@ private slots:
         QVERIFY(nameOf(about.productPicture) != nameOf(about.makerPicture));
         QStringList heard;
         walk(window, [&](QAccessibleInterface *i) { heard << i->text(QAccessible::Name); });
-        for (QLabel *label : {about.productName, about.editionLabel, about.versionLabel, about.sponsorLabel, about.makerLabel})
+        for (QLabel *label :
+             {about.productName, about.editionLabel, about.versionLabel, about.sponsorLabel, about.makerLabel})
             QVERIFY2(heard.contains(label->text()), qPrintable(label->text()));
         QCOMPARE(nameOf(about.visitButton), QStringLiteral("访问我们"));
     }
@@ -527,14 +540,16 @@ private slots:
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("cells");
         QTest::newRow("每月收支") << int(ChartsPage::ByMonth)
-                              << "2024年 每月收支：全年收入 1700.8，支出 430，盈余 1270.8"
-                              << QStringList{"月份", "收入", "支出", "盈余"} << 13 << 2
-                              << QStringList{"3月", "1700.5", "350", "1350.5"};
-        QTest::newRow("按项目") << int(ChartsPage::ByItem) << "2024年3月 支出按项目：1 个项目，合计 350，最多的是“房租” 350"
-                             << QStringList{"项目", "笔数", "金额"} << 2 << 0 << QStringList{"房租", "1", "350"};
-        QTest::newRow("历年收支") << int(ChartsPage::ByYear) << "历年收支：2023年至2024年，收入合计 1700.8，支出合计 442.34"
-                              << QStringList{"年份", "收入", "支出", "盈余"} << 2 << 0
-                              << QStringList{"2023年", "0", "12.34", "-12.34"};
+                                  << "2024年 每月收支：全年收入 1700.8，支出 430，盈余 1270.8"
+                                  << QStringList{"月份", "收入", "支出", "盈余"} << 13 << 2
+                                  << QStringList{"3月", "1700.5", "350", "1350.5"};
+        QTest::newRow("按项目") << int(ChartsPage::ByItem)
+                                << "2024年3月 支出按项目：1 个项目，合计 350，最多的是“房租” 350"
+                                << QStringList{"项目", "笔数", "金额"} << 2 << 0 << QStringList{"房租", "1", "350"};
+        QTest::newRow("历年收支") << int(ChartsPage::ByYear)
+                                  << "历年收支：2023年至2024年，收入合计 1700.8，支出合计 442.34"
+                                  << QStringList{"年份", "收入", "支出", "盈余"} << 2 << 0
+                                  << QStringList{"2023年", "0", "12.34", "-12.34"};
     }
     void chartsTree()
     {
@@ -562,9 +577,10 @@ private slots:
 
         // The fields, by their labels (the label being the buddy), with
         // their values as values.
-        for (auto [field, name, value] : {std::tuple<QWidget *, const char *, const char *>{page->yearField(), "年份", "2024 年"},
-                                          {page->monthField(), "月份", "3月"},
-                                          {page->kindField(), "项目图", "支出"}}) {
+        for (auto [field, name, value] :
+             {std::tuple<QWidget *, const char *, const char *>{page->yearField(), "年份", "2024 年"},
+              {page->monthField(), "月份", "3月"},
+              {page->kindField(), "项目图", "支出"}}) {
             QAccessibleInterface *i = spoken(field);
             QCOMPARE(i->text(QAccessible::Name), QString::fromUtf8(name));
             QCOMPARE(i->text(QAccessible::Value), QString::fromUtf8(value));
@@ -575,7 +591,8 @@ private slots:
 
         QChartView *view = page->view(ChartsPage::Chart(chart));
         QCOMPARE(nameOf(view), summary);
-        QCOMPARE(spoken(view)->text(QAccessible::Description), QStringLiteral("注意：1 条记录的日期为空或无法识别，不属于任何年月，未计入。"));
+        QCOMPARE(spoken(view)->text(QAccessible::Description),
+                 QStringLiteral("注意：1 条记录的日期为空或无法识别，不属于任何年月，未计入。"));
 
         QTableView *table = page->table(ChartsPage::Chart(chart));
         QVERIFY(table->isVisible());
@@ -707,7 +724,8 @@ private slots:
             QAccessibleInterface *day = grid->focusChild();
             QVERIFY(day);
             const QModelIndex current = calendar->findChild<QTableView *>()->currentIndex();
-            QCOMPARE(grid->child((current.row() + 1) * (current.model()->columnCount() + 1) + current.column() + 1), day);
+            QCOMPARE(grid->child((current.row() + 1) * (current.model()->columnCount() + 1) + current.column() + 1),
+                     day);
             QVERIFY(day->state().focused && day->state().selected);
             focused << day->text(QAccessible::Name);
         }
@@ -718,7 +736,8 @@ private slots:
         const QDate today = QDate::currentDate();
         calendar->setSelectedDate(today);
         calendar->setCurrentPage(today.year(), today.month());
-        QAccessibleInterface *todayCell = days().value(QLocale(QLocale::Chinese, QLocale::China).toString(today, QStringLiteral("yyyy年M月d日 dddd")));
+        QAccessibleInterface *todayCell = days().value(
+            QLocale(QLocale::Chinese, QLocale::China).toString(today, QStringLiteral("yyyy年M月d日 dddd")));
         QVERIFY(todayCell);
         QCOMPARE(todayCell->text(QAccessible::Description), QStringLiteral("今天，已选中"));
         press(Qt::Key_Escape);
@@ -755,7 +774,8 @@ private slots:
             QVERIFY2(m.hasMatch(), qPrintable(name));
             const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
             QCOMPARE(m.captured(4), QLocale(QLocale::Chinese, QLocale::China).dayName(d.dayOfWeek()));
-            const QModelIndex at = view->model()->index(cell->tableCellInterface()->rowIndex(), cell->tableCellInterface()->columnIndex());
+            const QModelIndex at =
+                view->model()->index(cell->tableCellInterface()->rowIndex(), cell->tableCellInterface()->columnIndex());
             QCOMPARE(at.data().toString(), QString::number(d.day()));
             dates << d;
         }
@@ -809,23 +829,31 @@ private slots:
             {"the amount field", [&] { field(window.incomePage(), in.amountEditName)->setFocus(Qt::TabFocusReason); },
              [&] { return field(window.incomePage(), in.amountEditName); }},
             {"Alt+Down opens the calculator", [&] { press(Qt::Key_Down, Qt::AltModifier); }, popupFocus},
-            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(window.incomePage(), in.amountEditName); }},
-            {"Shift+Tab to the date", [&] { press(Qt::Key_Backtab, Qt::ShiftModifier); }, [&] { return field(window.incomePage(), in.dateEditName); }},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); },
+             [&] { return field(window.incomePage(), in.amountEditName); }},
+            {"Shift+Tab to the date", [&] { press(Qt::Key_Backtab, Qt::ShiftModifier); },
+             [&] { return field(window.incomePage(), in.dateEditName); }},
             {"Alt+Down opens the calendar", [&] { press(Qt::Key_Down, Qt::AltModifier); }, popupFocus},
-            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(window.incomePage(), in.dateEditName); }},
-            {"the month box", [&] { window.incomePage()->monthField()->setFocus(Qt::TabFocusReason); }, on(window.incomePage()->monthField())},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); },
+             [&] { return field(window.incomePage(), in.dateEditName); }},
+            {"the month box", [&] { window.incomePage()->monthField()->setFocus(Qt::TabFocusReason); },
+             on(window.incomePage()->monthField())},
             {"F4 opens its list", [&] { press(Qt::Key_F4); }, popupFocus},
             {"Esc closes it", [&] { press(Qt::Key_Escape); }, on(window.incomePage()->monthField())},
             {"Ctrl+Tab to the expense page", [&] { press(Qt::Key_Tab, Qt::ControlModifier); },
              [&] { return field(window.expensePage(), out.amountEditName); }},
-            {"the expense amount", [&] { field(window.expensePage(), out.amountEditName)->setFocus(Qt::TabFocusReason); },
+            {"the expense amount",
+             [&] { field(window.expensePage(), out.amountEditName)->setFocus(Qt::TabFocusReason); },
              [&] { return field(window.expensePage(), out.amountEditName); }},
             {"Alt+Down opens its calculator", [&] { press(Qt::Key_Down, Qt::AltModifier); }, popupFocus},
-            {"Esc closes it", [&] { press(Qt::Key_Escape); }, [&] { return field(window.expensePage(), out.amountEditName); }},
-            {"Ctrl+Tab to the statistics", [&] { press(Qt::Key_Tab, Qt::ControlModifier); }, on(window.statisticsPage())},
+            {"Esc closes it", [&] { press(Qt::Key_Escape); },
+             [&] { return field(window.expensePage(), out.amountEditName); }},
+            {"Ctrl+Tab to the statistics", [&] { press(Qt::Key_Tab, Qt::ControlModifier); },
+             on(window.statisticsPage())},
             // Qt's menu bar takes the focus with its menu and gives it back
             // to the control it came from before the chosen item runs.
-            {"the expense page from the menu", [&] { QVERIFY(chooseFromMenu(window, Qt::Key_L, window.expenseAction())); },
+            {"the expense page from the menu",
+             [&] { QVERIFY(chooseFromMenu(window, Qt::Key_L, window.expenseAction())); },
              [&] { return field(window.expensePage(), out.amountEditName); },
              {"MainMenu1", "N1", "MainMenu1", "Button3"}},
         };
@@ -841,7 +869,8 @@ private slots:
                 passed << f.widget->objectName();
                 QVERIFY2(f.usable && f.widget != &window, qPrintable(f.name));
             }
-            const QString said = QStringLiteral("%1: %2").arg(QLatin1String(step.what), names.join(QLatin1String(", ")));
+            const QString said =
+                QStringLiteral("%1: %2").arg(QLatin1String(step.what), names.join(QLatin1String(", ")));
             QVERIFY2(target, qPrintable(said));
             // The focus moved once, to the target (or stayed where it was).
             if (target == before) {
@@ -970,10 +999,12 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), view);
         QCOMPARE(view->currentIndex().row(), row);
         QVERIFY(window.incomeList()->isEditing());
-        QCOMPARE(fixture.value(QStringLiteral("SELECT count(*) FROM gain WHERE 进帐时间 LIKE '2024-02-20%'")).toInt(), 0);
+        QCOMPARE(fixture.value(QStringLiteral("SELECT count(*) FROM gain WHERE 进帐时间 LIKE '2024-02-20%'")).toInt(),
+                 0);
         press(Qt::Key_Return, Qt::ControlModifier);
         QVERIFY(!window.incomeList()->isEditing());
-        QCOMPARE(fixture.value(QStringLiteral("SELECT count(*) FROM gain WHERE 进帐时间 LIKE '2024-02-20%'")).toInt(), 1);
+        QCOMPARE(fixture.value(QStringLiteral("SELECT count(*) FROM gain WHERE 进帐时间 LIKE '2024-02-20%'")).toInt(),
+                 1);
 
         // Typing edits the current column.
         press(Qt::Key_Left);
@@ -1006,7 +1037,8 @@ private slots:
         // The Menu key (a keyboard context menu event): group by the item column.
         QTest::keyClick(view, Qt::Key_Right); // the offscreen platform leaves no focus widget after a menu
         QCOMPARE(view->currentIndex().column(), 1);
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), view->viewport()->mapToGlobal(QPoint(0, 0)));
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0),
+                                  view->viewport()->mapToGlobal(QPoint(0, 0)));
         QTimer::singleShot(0, [&] {
             auto *m = qobject_cast<QMenu *>(QApplication::activePopupWidget());
             QVERIFY(m);

@@ -124,7 +124,8 @@ private slots:
         QCOMPARE(t.unreadable.dates, 3);
         QCOMPARE(t.unreadable.amounts, 1);
         QCOMPARE(t.unreadable.note(),
-                 QStringLiteral("注意：3 条记录的日期为空或无法识别，不属于任何年月，未计入；1 条记录的金额无法识别，按 0 计。"));
+                 QStringLiteral(
+                     "注意：3 条记录的日期为空或无法识别，不属于任何年月，未计入；1 条记录的金额无法识别，按 0 计。"));
 
         const ItemTotals items = byItem(*connection, Kind::Expense, 2024, 1, 8);
         QCOMPARE(items.items.size(), 1);
@@ -194,7 +195,8 @@ private slots:
         // One statement per table, which both back ends take.
         QStringList income, expense;
         for (int i = 0; i < 3000; ++i) {
-            const QString amount = QStringLiteral("%1.%2").arg(random.bounded(100000)).arg(random.bounded(100), 2, 10, QLatin1Char('0'));
+            const QString amount =
+                QStringLiteral("%1.%2").arg(random.bounded(100000)).arg(random.bounded(100), 2, 10, QLatin1Char('0'));
             const QString date = QStringLiteral("%1-%2-%3%4")
                                      .arg(2021 + random.bounded(3))
                                      .arg(1 + random.bounded(12), 2, 10, QLatin1Char('0'))

@@ -6,34 +6,34 @@
 // that goes away in the middle of a post. Imports alike on both: order
 // numbers an older copy kept, other tools' triggers, two imports at once.
 
-#include "store/sqlite/aggregates.h"
-#include "tests/support/boxwatch.h"
 #include "store/dataset/dataset.h"
-#include "store/transfer/exporter.h"
-#include "ui/history/historydialog.h"
-#include "store/transfer/importcommand.h"
-#include "store/transfer/importwriter.h"
 #include "store/jet/jetimport.h"
-#include "store/sqlite/ledgerhistory.h"
-#include "store/sqlite/ledgerconnection.h"
-#include "tests/support/errorcatcher.h"
-#include "tests/support/ledgerfixture.h"
-#include "ui/window/mainwindow.h"
-#include "store/values/money.h"
-#include "tests/support/peerprocess.h"
 #include "store/postgres/pgbackend.h"
 #include "store/postgres/pgconnection.h"
 #include "store/postgres/pgledgersettings.h"
-#include "ui/pages/ledgerpage.h"
-#include "ui/program/program.h"
-#include "ui/program/serverwait.h"
 #include "store/settings/programsettings.h"
-#include "tests/support/pgtestserver.h"
-#include "ui/postgres/serverstatus.h"
+#include "store/sqlite/aggregates.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/ledgerhistory.h"
+#include "store/sqlite/storeinternal.h"
+#include "store/transfer/exporter.h"
+#include "store/transfer/importcommand.h"
+#include "store/transfer/importwriter.h"
 #include "store/transfer/statementfile.h"
 #include "store/transfer/statementlayout.h"
-#include "store/sqlite/storeinternal.h"
+#include "store/values/money.h"
+#include "tests/support/boxwatch.h"
+#include "tests/support/errorcatcher.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/peerprocess.h"
+#include "tests/support/pgtestserver.h"
 #include "tests/support/testseed.h"
+#include "ui/history/historydialog.h"
+#include "ui/pages/ledgerpage.h"
+#include "ui/postgres/serverstatus.h"
+#include "ui/program/program.h"
+#include "ui/program/serverwait.h"
+#include "ui/window/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,21 +41,21 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QGroupBox>
-#include <QTabWidget>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 #include <QThread>
@@ -84,12 +84,9 @@ struct Entry {
 // Amounts that binary fractions cannot hold, a negative one, an empty one,
 // a date with a time of day, Chinese and multi-line texts.
 const Entry IncomeEntries[] = {
-    {"0.1", "2024-07-01", "工资", nullptr},
-    {"0.2", "2024-07-31", "奖金", "七月\n第二行"},
-    {"8500", "2024-07-15 09:30:00", "工资", ""},
-    {"-12.34", "2023-07-09", "退款", nullptr},
-    {"1250.5", "2024-12-31", "年终", nullptr},
-    {nullptr, "2024-07-20", "未填金额", nullptr},
+    {"0.1", "2024-07-01", "工资", nullptr},      {"0.2", "2024-07-31", "奖金", "七月\n第二行"},
+    {"8500", "2024-07-15 09:30:00", "工资", ""}, {"-12.34", "2023-07-09", "退款", nullptr},
+    {"1250.5", "2024-12-31", "年终", nullptr},   {nullptr, "2024-07-20", "未填金额", nullptr},
 };
 const Entry ExpenseEntries[] = {
     {"0.01", "2024-07-02", "菜", nullptr},
@@ -116,13 +113,14 @@ ImportPlan planOf(const QString &path, LedgerConnection &ledger)
 // An Alipay statement of `rows` payments, each its own transaction.
 void writeAlipayStatement(const QString &path, int rows)
 {
-    QByteArray text = "支付宝交易记录明细查询\r\n账号:[zhang.san@example.com]\r\n"
-                      "交易时间,交易分类,交易对方,对方账号,商品说明,收/支,金额,收/付款方式,交易状态,交易订单号,商家订单号,备注,\r\n";
+    QByteArray text =
+        "支付宝交易记录明细查询\r\n账号:[zhang.san@example.com]\r\n"
+        "交易时间,交易分类,交易对方,对方账号,商品说明,收/支,金额,收/付款方式,交易状态,交易订单号,商家订单号,备注,\r\n";
     const QDateTime start(QDate(2024, 1, 1), QTime(8, 0));
     for (int i = 0; i < rows; ++i)
-        text += start.addSecs(qint64(i) * 97).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() + ",餐饮美食,  小店"
-                + QByteArray::number(i % 50) + "  ,,午饭,支出," + QByteArray::number(1 + i % 300) + '.'
-                + QByteArray::number(10 + i % 90) + ",余额,交易成功    ,2024" + QByteArray::number(100000000 + i)
+        text += start.addSecs(qint64(i) * 97).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8()
+                + ",餐饮美食,  小店" + QByteArray::number(i % 50) + "  ,,午饭,支出," + QByteArray::number(1 + i % 300)
+                + '.' + QByteArray::number(10 + i % 90) + ",余额,交易成功    ,2024" + QByteArray::number(100000000 + i)
                 + "\t,\t,,\r\n";
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
@@ -393,23 +391,28 @@ class TestBackends : public QObject {
     {
         if (backend == Postgres) {
             const QString out = m_server.psql(
-                Database, serverFirst
-                              + QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %2; RETURN %3; END $$; "
-                                               "CREATE TRIGGER %1 %4 INSERT ON gain FOR EACH ROW EXECUTE FUNCTION %1();")
-                                    .arg(name, body, before ? QStringLiteral("NEW") : QStringLiteral("NULL"),
-                                         before ? QStringLiteral("BEFORE") : QStringLiteral("AFTER")));
+                Database,
+                serverFirst
+                    + QStringLiteral(
+                          "CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN %2; RETURN %3; END $$; "
+                          "CREATE TRIGGER %1 %4 INSERT ON gain FOR EACH ROW EXECUTE FUNCTION %1();")
+                          .arg(name, body, before ? QStringLiteral("NEW") : QStringLiteral("NULL"),
+                               before ? QStringLiteral("BEFORE") : QStringLiteral("AFTER")));
             QVERIFY2(out.isEmpty(), qPrintable(out));
         } else {
-            m_file->exec(sqliteFirst + QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON gain BEGIN %2; END").arg(name, body));
+            m_file->exec(sqliteFirst
+                         + QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON gain BEGIN %2; END").arg(name, body));
         }
     }
     void dropForeign(const QString &backend, const QString &name)
     {
         if (backend == Postgres)
-            QVERIFY(m_server.psql(Database, QStringLiteral("DROP TRIGGER IF EXISTS %1 ON gain; DROP FUNCTION IF EXISTS %1(); "
-                                                           "DROP VIEW IF EXISTS costs; DROP TABLE IF EXISTS tool_log;")
-                                                .arg(name))
-                        .isEmpty());
+            QVERIFY(
+                m_server
+                    .psql(Database, QStringLiteral("DROP TRIGGER IF EXISTS %1 ON gain; DROP FUNCTION IF EXISTS %1(); "
+                                                   "DROP VIEW IF EXISTS costs; DROP TABLE IF EXISTS tool_log;")
+                                        .arg(name))
+                    .isEmpty());
     }
 
     static void backends()
@@ -432,9 +435,9 @@ private slots:
     {
         const QString failed = m_server.start();
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        const QString out = m_server.setupLedger({QStringLiteral("--database"), Database, QStringLiteral("--member"),
-                                                  QStringLiteral("mother"), QStringLiteral("--member"),
-                                                  QStringLiteral("father")});
+        const QString out =
+            m_server.setupLedger({QStringLiteral("--database"), Database, QStringLiteral("--member"),
+                                  QStringLiteral("mother"), QStringLiteral("--member"), QStringLiteral("father")});
         QVERIFY2(out.isEmpty(), qPrintable(out));
     }
 
@@ -462,16 +465,26 @@ private slots:
             QStringList expected;
         };
         const QList<Case> cases = {
-            {"AllExpense", S::AllExpense, {},
-             {expense, "-0.5|2025-01-01|找零|∅", "0.01|2024-07-02|菜|∅", "1700.5|2024-07-04|房租|∅", "350|2024-02-29|电费|闰年"}},
-            {"IncomeOfMonth 2024 7", S::IncomeOfMonth, {{"b", "2024"}, {"c", "7"}},
+            {"AllExpense",
+             S::AllExpense,
+             {},
+             {expense, "-0.5|2025-01-01|找零|∅", "0.01|2024-07-02|菜|∅", "1700.5|2024-07-04|房租|∅",
+              "350|2024-02-29|电费|闰年"}},
+            {"IncomeOfMonth 2024 7",
+             S::IncomeOfMonth,
+             {{"b", "2024"}, {"c", "7"}},
              {income, "0.1|2024-07-01|工资|∅", "0.2|2024-07-31|奖金|七月\n第二行", "8500|2024-07-15 09:30:00|工资|",
               "∅|2024-07-20|未填金额|∅"}},
-            {"IncomeOfMonth ' 2024 ' '07'", S::IncomeOfMonth, {{"b", " 2024 "}, {"c", "07"}},
+            {"IncomeOfMonth ' 2024 ' '07'",
+             S::IncomeOfMonth,
+             {{"b", " 2024 "}, {"c", "07"}},
              {income, "0.1|2024-07-01|工资|∅", "0.2|2024-07-31|奖金|七月\n第二行", "8500|2024-07-15 09:30:00|工资|",
               "∅|2024-07-20|未填金额|∅"}},
             {"IncomeOfMonth none", S::IncomeOfMonth, {{"b", "2024"}, {"c", "1"}}, {income}},
-            {"ExpenseOfMonth 2024 2", S::ExpenseOfMonth, {{"b", "2024"}, {"c", "2"}}, {expense, "350|2024-02-29|电费|闰年"}},
+            {"ExpenseOfMonth 2024 2",
+             S::ExpenseOfMonth,
+             {{"b", "2024"}, {"c", "2"}},
+             {expense, "350|2024-02-29|电费|闰年"}},
             {"IncomeTotal", S::IncomeTotal, {}, {"l1", "9738.46"}},
             {"ExpenseTotal", S::ExpenseTotal, {}, {"l2", "2050.01"}},
             {"IncomeTotalOfMonth 2024 7", S::IncomeTotalOfMonth, {{"a", "2024"}, {"b", "7"}}, {"l1", "8500.3"}},
@@ -482,7 +495,8 @@ private slots:
         };
         for (const QString &backend : {Sqlite, Postgres})
             for (const Case &c : cases)
-                QTest::addRow("%s %s", qPrintable(backend), c.name) << backend << int(c.statement) << c.params << c.expected;
+                QTest::addRow("%s %s", qPrintable(backend), c.name)
+                    << backend << int(c.statement) << c.params << c.expected;
     }
     void statements()
     {
@@ -520,8 +534,10 @@ private slots:
         QCOMPARE(rendered(byMonth(*server, 2024)), rendered(byMonth(*file, 2024)));
         QCOMPARE(rendered(byMonth(*server, 2024))[7], QStringLiteral("7: 8500.3 (4) 1700.51 (2)"));
         for (int month : {0, 7}) {
-            QCOMPARE(rendered(byItem(*server, Kind::Income, 2024, month, 3)), rendered(byItem(*file, Kind::Income, 2024, month, 3)));
-            QCOMPARE(rendered(byItem(*server, Kind::Expense, 2024, month, 0)), rendered(byItem(*file, Kind::Expense, 2024, month, 0)));
+            QCOMPARE(rendered(byItem(*server, Kind::Income, 2024, month, 3)),
+                     rendered(byItem(*file, Kind::Income, 2024, month, 3)));
+            QCOMPARE(rendered(byItem(*server, Kind::Expense, 2024, month, 0)),
+                     rendered(byItem(*file, Kind::Expense, 2024, month, 0)));
         }
         // An entry without an amount adds nothing to its item, and is not
         // one of the entries its sum counts.
@@ -665,9 +681,12 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("label");
         for (const QString &b : {Sqlite, Postgres}) {
-            QTest::addRow("%s post", qPrintable(b)) << b << "post" << "添加 2024-03-05 买菜 23.5";
-            QTest::addRow("%s edit", qPrintable(b)) << b << "edit" << "修改 2024-02-29 电费 351.25";
-            QTest::addRow("%s delete", qPrintable(b)) << b << "delete" << "删除 2024-02-29 电费 350";
+            QTest::addRow("%s post", qPrintable(b)) << b << "post"
+                                                    << "添加 2024-03-05 买菜 23.5";
+            QTest::addRow("%s edit", qPrintable(b)) << b << "edit"
+                                                    << "修改 2024-02-29 电费 351.25";
+            QTest::addRow("%s delete", qPrintable(b)) << b << "delete"
+                                                      << "删除 2024-02-29 电费 350";
         }
     }
     void undoRedo()
@@ -799,7 +818,8 @@ private slots:
             QCOMPARE(list->count(), 2);
             QVERIFY2(list->item(0)->text().startsWith(QStringLiteral("添加 2024-03-05 买菜 23.5    ")),
                      qPrintable(list->item(0)->text()));
-            QVERIFY2(list->item(0)->text().contains(QStringLiteral("已搁置：撤销时发现记录“2024-03-05 买菜 23.5”已在别处被更改")),
+            QVERIFY2(list->item(0)->text().contains(
+                         QStringLiteral("已搁置：撤销时发现记录“2024-03-05 买菜 23.5”已在别处被更改")),
                      qPrintable(list->item(0)->text()));
             if (qEnvironmentVariableIsSet("LEDGORA_SCREENSHOT"))
                 dialog.grab().save(qEnvironmentVariable("LEDGORA_SCREENSHOT"));
@@ -977,8 +997,8 @@ private slots:
         setKinds(ds);
         ds.run(Statement::AllExpense);
         change(ds, QStringLiteral("post"));
-        const QByteArray take =
-            "SELECT status FROM ledgora_take_step(" + QByteArray::number(c->history()->nextUndo().value().id) + ", true)";
+        const QByteArray take = "SELECT status FROM ledgora_take_step("
+                                + QByteArray::number(c->history()->nextUndo().value().id) + ", true)";
         const QByteArray info = serverInfo().toUtf8();
         PGconn *first = PQconnectdb(info.constData());
         QCOMPARE(PQstatus(first), CONNECTION_OK);
@@ -1170,10 +1190,12 @@ private slots:
         QFETCH(bool, wentThrough);
         // A check at commit time that takes a while, so that the cut comes
         // in the middle of the commit.
-        QString out = m_server.psql(Database, QStringLiteral(
-            "CREATE FUNCTION slow_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_sleep(5); "
-            "RETURN NULL; END $$; CREATE CONSTRAINT TRIGGER slow_commit AFTER INSERT ON expen DEFERRABLE "
-            "INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION slow_commit();"));
+        QString out = m_server.psql(
+            Database,
+            QStringLiteral(
+                "CREATE FUNCTION slow_commit() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN PERFORM pg_sleep(5); "
+                "RETURN NULL; END $$; CREATE CONSTRAINT TRIGGER slow_commit AFTER INSERT ON expen DEFERRABLE "
+                "INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION slow_commit();"));
         QVERIFY2(out.isEmpty(), qPrintable(out));
         auto c = openLedger(Postgres);
         QSignalSpy back(c.get(), &LedgerConnection::serverReconnected);
@@ -1208,13 +1230,15 @@ private slots:
         }
         QCOMPARE(ds.state(), Dataset::State::Insert);
         QCOMPARE(ds.text(ds.currentRow(), item), QStringLiteral("提交时断线"));
-        out = m_server.psql(Database, QStringLiteral("DROP TRIGGER slow_commit ON expen; DROP FUNCTION slow_commit();"));
+        out =
+            m_server.psql(Database, QStringLiteral("DROP TRIGGER slow_commit ON expen; DROP FUNCTION slow_commit();"));
         QVERIFY2(out.isEmpty(), qPrintable(out));
         // As if the server had committed the entry and only the answer was
         // lost: the entry is there, under the key the save gave it.
         if (wentThrough) {
-            out = m_server.psql(Database, QStringLiteral("INSERT INTO expen(id, 消费者) SELECT last_value, '提交时断线' "
-                                                         "FROM expen_id_seq"));
+            out =
+                m_server.psql(Database, QStringLiteral("INSERT INTO expen(id, 消费者) SELECT last_value, '提交时断线' "
+                                                       "FROM expen_id_seq"));
             QVERIFY2(out.isEmpty(), qPrintable(out));
         }
 
@@ -1247,13 +1271,14 @@ private slots:
             QByteArray output;
         } peers[2];
         for (int i = 0; i < 2; ++i) {
-            peers[i].process.start(QCoreApplication::applicationFilePath(),
-                                   {QStringLiteral("--peer"), serverInfo(), QString::number(seed + quint32(i)),
-                                    QStringLiteral("2000")});
+            peers[i].process.start(
+                QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--peer"), serverInfo(), QString::number(seed + quint32(i)), QStringLiteral("2000")});
             QVERIFY2(peers[i].process.waitForStarted(), qPrintable(peers[i].process.errorString()));
         }
         for (Peer &p : peers) {
-            while (!p.output.contains("ready\n") && p.process.state() == QProcess::Running && p.process.waitForReadyRead(60000))
+            while (!p.output.contains("ready\n") && p.process.state() == QProcess::Running
+                   && p.process.waitForReadyRead(60000))
                 p.output += p.process.readAllStandardOutput();
             QVERIFY2(p.output.contains("ready\n"), p.output.constData());
         }
@@ -1290,9 +1315,12 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("added");
         QTest::addColumn<int>("repeated"); // rows the statement itself repeats
-        QTest::newRow("alipay") << "alipay_utf8.csv" << "已导入 4 笔：收入 1 笔，共 8500.00 元；消费 3 笔，共 1442.22 元。" << 0;
-        QTest::newRow("wechat") << "wechat_utf8_bom.csv" << "已导入 4 笔：收入 1 笔，共 200.00 元；消费 3 笔，共 59.30 元。" << 0;
-        QTest::newRow("csv") << "kinds_utf8.csv" << "" << 0;
+        QTest::newRow("alipay") << "alipay_utf8.csv"
+                                << "已导入 4 笔：收入 1 笔，共 8500.00 元；消费 3 笔，共 1442.22 元。" << 0;
+        QTest::newRow("wechat") << "wechat_utf8_bom.csv"
+                                << "已导入 4 笔：收入 1 笔，共 200.00 元；消费 3 笔，共 59.30 元。" << 0;
+        QTest::newRow("csv") << "kinds_utf8.csv"
+                             << "" << 0;
         QTest::newRow("shared order numbers") << "alipay_shared_orders.csv"
                                               << "已导入 4 笔：收入 1 笔，共 12.00 元；消费 3 笔，共 524.00 元。" << 1;
     }
@@ -1309,7 +1337,8 @@ private slots:
             auto ledger = openLedger(backend);
             const QStringList before = entriesOf(*ledger);
             const __int128 income = unitsOf(*ledger, EntryKind::Income), expense = unitsOf(*ledger, EntryKind::Expense);
-            const ImportWriter::Summary summary = ImportWriter::write(*ledger, planOf(statementFixture(file.toUtf8()), *ledger));
+            const ImportWriter::Summary summary =
+                ImportWriter::write(*ledger, planOf(statementFixture(file.toUtf8()), *ledger));
             if (!added.isEmpty())
                 QCOMPARE(summary.text().section(u'\n', 0, 0), added);
             QVERIFY(summary.addedCount() > 0);
@@ -1320,7 +1349,8 @@ private slots:
             // One step of the history, taken back as one.
             const std::optional<HistoryStep> step = ledger->history()->nextUndo();
             QVERIFY(step);
-            QVERIFY2(step->label.startsWith(QStringLiteral("导入")) && step->label.endsWith(QStringLiteral(" %1 笔").arg(summary.addedCount())),
+            QVERIFY2(step->label.startsWith(QStringLiteral("导入"))
+                         && step->label.endsWith(QStringLiteral(" %1 笔").arg(summary.addedCount())),
                      qPrintable(step->label));
             ledger->close();
 
@@ -1338,7 +1368,8 @@ private slots:
             QCOMPARE(entriesOf(again), entries[b]);
 
             const QString path = dir.filePath(backend + QStringLiteral(".csv"));
-            Exporter::write(path, Exporter::Format::Csv, Exporter::Kinds::Both, Exporter::query(again, Exporter::Kinds::Both));
+            Exporter::write(path, Exporter::Format::Csv, Exporter::Kinds::Both,
+                            Exporter::query(again, Exporter::Kinds::Both));
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             exported[b] = f.readAll();
@@ -1346,9 +1377,11 @@ private slots:
             // Undone, the whole import goes, and the statement may come in again.
             QVERIFY(again.history()->undo().label.startsWith(QStringLiteral("导入")));
             QCOMPARE(entriesOf(again), before);
-            QCOMPARE(ImportWriter::summarize(planOf(statementFixture(file.toUtf8()), again)).addedCount(), summary.addedCount());
+            QCOMPARE(ImportWriter::summarize(planOf(statementFixture(file.toUtf8()), again)).addedCount(),
+                     summary.addedCount());
             // Its records then point at the new entries.
-            QCOMPARE(ImportWriter::write(again, planOf(statementFixture(file.toUtf8()), again)).addedCount(), summary.addedCount());
+            QCOMPARE(ImportWriter::write(again, planOf(statementFixture(file.toUtf8()), again)).addedCount(),
+                     summary.addedCount());
             QCOMPARE(ImportWriter::summarize(planOf(statementFixture(file.toUtf8()), again)).addedCount(), 0);
         }
         QCOMPARE(entries[1], entries[0]);
@@ -1366,7 +1399,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("texts.csv"));
         {
-            const QString text = QStringLiteral("日期,金额,项目,备注\n2024-03-05,-12.5,买") + QChar(0) + QStringLiteral("菜,=1+1\x1B\n");
+            const QString text =
+                QStringLiteral("日期,金额,项目,备注\n2024-03-05,-12.5,买") + QChar(0) + QStringLiteral("菜,=1+1\x1B\n");
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("\xFF\xFE"); // UTF-16, where a NUL is no sign of a file that is not text
@@ -1379,7 +1413,8 @@ private slots:
         QCOMPARE(after.size(), before.size() + 1);
         QVERIFY2(after.contains(QStringLiteral("1|12.5|2024-03-05|买菜|=1+1")), qPrintable(after.join(u'\n')));
         const QString exported = dir.filePath(QStringLiteral("out.csv"));
-        Exporter::write(exported, Exporter::Format::Csv, Exporter::Kinds::Expense, Exporter::query(*ledger, Exporter::Kinds::Expense));
+        Exporter::write(exported, Exporter::Format::Csv, Exporter::Kinds::Expense,
+                        Exporter::query(*ledger, Exporter::Kinds::Expense));
         QFile f(exported);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().contains(QStringLiteral("\"12.5\",\"2024-03-05\",\"买菜\",\"'=1+1\"\r\n").toUtf8()));
@@ -1401,9 +1436,10 @@ private slots:
         Exporter::write(path, Exporter::Format::Xlsx, Exporter::Kinds::Both, entries);
         QProcess run;
         run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        run.start(ssconvert, {QStringLiteral("--recalc"), QStringLiteral("-T"), QStringLiteral("Gnumeric_stf:stf_assistant"),
-                              QStringLiteral("-O"), QStringLiteral("separator=; format=raw quoting-mode=never"), path,
-                              dir.filePath(QStringLiteral("out.csv"))});
+        run.start(ssconvert,
+                  {QStringLiteral("--recalc"), QStringLiteral("-T"), QStringLiteral("Gnumeric_stf:stf_assistant"),
+                   QStringLiteral("-O"), QStringLiteral("separator=; format=raw quoting-mode=never"), path,
+                   dir.filePath(QStringLiteral("out.csv"))});
         QVERIFY(run.waitForFinished(120000));
         QCOMPARE(run.exitCode(), 0);
         QFile csv(dir.filePath(QStringLiteral("out.csv")));
@@ -1438,26 +1474,33 @@ private slots:
     {
         QFETCH(QString, backend);
         const QByteArray shared = "2024030100000000000000000001", own = "2024030500000000000000000002";
-        const Entry rent{"500", "2024-03-01", "住房物业", "三月房租 房东"}, breakfast{"13", "2024-03-05", "餐饮美食", "豆浆 早餐店"};
+        const Entry rent{"500", "2024-03-01", "住房物业", "三月房租 房东"},
+            breakfast{"13", "2024-03-05", "餐饮美食", "豆浆 早餐店"};
         if (backend == Postgres) {
             PgConnection pg;
             pg.setConnectionInfo(serverInfo());
             pg.open();
             for (const auto &[order, e] : {std::pair{shared, rent}, std::pair{own, breakfast}}) {
-                const PgResult id = pg.exec("INSERT INTO expen (消费金额, 消费日期, 消费者, 备注) VALUES ($1, $2, $3, $4) RETURNING id",
-                                            {paramOf(e.amount), paramOf(e.date), paramOf(e.item), paramOf(e.remark)});
-                pg.exec("INSERT INTO imported_transaction VALUES ('alipay', $1, 'expen', $2, '2024-03-06T00:00:00Z') "
-                        "ON CONFLICT (source, order_no) DO UPDATE SET entry_table = 'expen', entry_id = excluded.entry_id",
-                        {PgParam{0, order}, PgParam{0, QByteArray(id.raw(0, 0).data(), qsizetype(id.raw(0, 0).size()))}});
+                const PgResult id =
+                    pg.exec("INSERT INTO expen (消费金额, 消费日期, 消费者, 备注) VALUES ($1, $2, $3, $4) RETURNING id",
+                            {paramOf(e.amount), paramOf(e.date), paramOf(e.item), paramOf(e.remark)});
+                pg.exec(
+                    "INSERT INTO imported_transaction VALUES ('alipay', $1, 'expen', $2, '2024-03-06T00:00:00Z') "
+                    "ON CONFLICT (source, order_no) DO UPDATE SET entry_table = 'expen', entry_id = excluded.entry_id",
+                    {PgParam{0, order}, PgParam{0, QByteArray(id.raw(0, 0).data(), qsizetype(id.raw(0, 0).size()))}});
             }
         } else {
-            m_file->exec(QStringLiteral("CREATE TABLE imported_transaction (source TEXT NOT NULL, order_no TEXT NOT NULL, "
-                                        "entry_table TEXT NOT NULL, entry_id INTEGER, imported_at TEXT NOT NULL, "
-                                        "PRIMARY KEY (source, order_no))"));
+            m_file->exec(
+                QStringLiteral("CREATE TABLE imported_transaction (source TEXT NOT NULL, order_no TEXT NOT NULL, "
+                               "entry_table TEXT NOT NULL, entry_id INTEGER, imported_at TEXT NOT NULL, "
+                               "PRIMARY KEY (source, order_no))"));
             for (const auto &[order, e] : {std::pair{shared, rent}, std::pair{own, breakfast}}) {
-                const qint64 id = m_file->addExpense(cellOf(e.amount), cellOf(e.date), cellOf(e.item), cellOf(e.remark));
-                m_file->exec(QStringLiteral("INSERT INTO imported_transaction VALUES ('alipay', ?, 'expen', ?, '2024-03-06T00:00:00Z')"),
-                             {QString::fromLatin1(order), id});
+                const qint64 id =
+                    m_file->addExpense(cellOf(e.amount), cellOf(e.date), cellOf(e.item), cellOf(e.remark));
+                m_file->exec(
+                    QStringLiteral(
+                        "INSERT INTO imported_transaction VALUES ('alipay', ?, 'expen', ?, '2024-03-06T00:00:00Z')"),
+                    {QString::fromLatin1(order), id});
             }
         }
         auto ledger = openLedger(backend);
@@ -1465,11 +1508,14 @@ private slots:
         QCOMPARE(ImportWriter::write(*ledger, planOf(statement, *ledger)).text().section(u'\n', 0, 0),
                  QStringLiteral("已导入 2 笔：收入 1 笔，共 12.00 元；消费 1 笔，共 12.00 元。"));
         QCOMPARE(ImportWriter::summarize(planOf(statement, *ledger)).addedCount(), 0);
-        QCOMPARE(ImportWriter::summarize(planOf(statementFixture("alipay_shared_orders_later.csv"), *ledger)).addedCount(), 1);
+        QCOMPARE(
+            ImportWriter::summarize(planOf(statementFixture("alipay_shared_orders_later.csv"), *ledger)).addedCount(),
+            1);
         // A transaction is recorded once, whoever writes it (the file's shell: tst_transfer).
         if (backend == Postgres)
-            QVERIFY(m_server.psql(Database, QStringLiteral("INSERT INTO imported_row SELECT * FROM imported_row LIMIT 1"))
-                        .contains(QStringLiteral("duplicate key value violates unique constraint")));
+            QVERIFY(
+                m_server.psql(Database, QStringLiteral("INSERT INTO imported_row SELECT * FROM imported_row LIMIT 1"))
+                    .contains(QStringLiteral("duplicate key value violates unique constraint")));
     }
 
     // They are found as the ledger opens; the server's own triggers are
@@ -1502,15 +1548,20 @@ private slots:
         QTest::addColumn<QString>("refusal"); // empty: the import goes through
         for (const QString &b : {Sqlite, Postgres}) {
             const QByteArray tag = b.toUtf8() + ": ";
-            QTest::newRow(tag + "deletes expenses") << b << "DELETE FROM expen" << "删除了 4 条消费记录";
-            QTest::newRow(tag + "changes remarks") << b << "UPDATE expen SET 备注 = 'x'" << "修改了 4 条消费记录";
+            QTest::newRow(tag + "deletes expenses") << b << "DELETE FROM expen"
+                                                    << "删除了 4 条消费记录";
+            QTest::newRow(tag + "changes remarks") << b << "UPDATE expen SET 备注 = 'x'"
+                                                   << "修改了 4 条消费记录";
             QTest::newRow(tag + "changes the new entry") << b << "UPDATE gain SET 备注 = 'x' WHERE id = NEW.id"
-                                                        << "改动或删除了这次导入写入的 1 条收入记录";
-            QTest::newRow(tag + "adds an entry") << b << "INSERT INTO expen (消费金额) VALUES (1)" << "另外添加了 1 条消费记录";
-            QTest::newRow(tag + "keeps a log of its own") << b << "INSERT INTO tool_log VALUES (NEW.id)" << "";
+                                                         << "改动或删除了这次导入写入的 1 条收入记录";
+            QTest::newRow(tag + "adds an entry") << b << "INSERT INTO expen (消费金额) VALUES (1)"
+                                                 << "另外添加了 1 条消费记录";
+            QTest::newRow(tag + "keeps a log of its own") << b << "INSERT INTO tool_log VALUES (NEW.id)"
+                                                          << "";
         }
         QTest::newRow("postgresql: rewrites the new entry before it is stored")
-            << Postgres << "NEW.备注 := 'x'" << "改动或删除了这次导入写入的 1 条收入记录";
+            << Postgres << "NEW.备注 := 'x'"
+            << "改动或删除了这次导入写入的 1 条收入记录";
     }
     void foreignTriggerChecked()
     {
@@ -1534,7 +1585,8 @@ private slots:
             QFAIL("the import went through");
         } catch (const LedgerError &e) {
             QCOMPARE(e.kind(), Kind::Conflict);
-            QVERIFY2(e.message().startsWith(QStringLiteral("导入已撤回，账本没有任何改动：账本里别的程序建立的触发器 other_tool（在表 gain 上）"))
+            QVERIFY2(e.message().startsWith(QStringLiteral(
+                         "导入已撤回，账本没有任何改动：账本里别的程序建立的触发器 other_tool（在表 gain 上）"))
                          && e.message().contains(refusal),
                      qPrintable(e.message()));
         }
@@ -1612,7 +1664,8 @@ private slots:
         const int first = out[0].contains(QStringLiteral("已导入 0 笔")) ? 1 : 0;
         QVERIFY2(out[first].contains(QStringLiteral("已导入 %1 笔").arg(Rows)), qPrintable(out[first]));
         const QString second = out[1 - first];
-        QVERIFY2(second.contains(QStringLiteral("已导入 0 笔")) && second.contains(QStringLiteral("重复 %1 笔").arg(Rows))
+        QVERIFY2(second.contains(QStringLiteral("已导入 0 笔"))
+                     && second.contains(QStringLiteral("重复 %1 笔").arg(Rows))
                      && second.contains(QStringLiteral("其中 %1 笔是另一次导入在这次导入开始之后写入账本的").arg(Rows)),
                  qPrintable(second));
         QCOMPARE(entriesOf(*openLedger(backend)).size(), before + Rows);
@@ -1637,10 +1690,12 @@ private slots:
             old.tables[1].name = QStringLiteral("expen");
             old.tables[1].nameInFile = QStringLiteral("expen");
             // "0.10" is the file's "0.1" from 2024-07-01: the one duplicate.
-            old.tables[0].entries = {{QStringLiteral("0.10"), QStringLiteral("2024-07-01"), QStringLiteral("工资"), QVariant()},
-                                     {QStringLiteral("1234.5"), QStringLiteral("2010-05-01"), QStringLiteral("年终奖"),
-                                      QStringLiteral("旧账本\n第二行")}};
-            old.tables[1].entries = {{QStringLiteral("-0.0001"), QStringLiteral("2010-05-02"), QStringLiteral("找零"), QString()}};
+            old.tables[0].entries = {
+                {QStringLiteral("0.10"), QStringLiteral("2024-07-01"), QStringLiteral("工资"), QVariant()},
+                {QStringLiteral("1234.5"), QStringLiteral("2010-05-01"), QStringLiteral("年终奖"),
+                 QStringLiteral("旧账本\n第二行")}};
+            old.tables[1].entries = {
+                {QStringLiteral("-0.0001"), QStringLiteral("2010-05-02"), QStringLiteral("找零"), QString()}};
             const JetImport::Duplicates duplicates = JetImport::findDuplicates(ledger.get(), old);
             QCOMPARE(duplicates.count(), 1);
             QCOMPARE(duplicates.tables[0], (std::vector<bool>{true, false}));
@@ -1659,7 +1714,8 @@ private slots:
             // file keeps such a text, and its lists mark it as unreadable).
             if (backendsUsed[b] == Postgres) {
                 JetLedger bad = old;
-                bad.tables[1].entries.push_back({QStringLiteral("很多"), QStringLiteral("2010-05-03"), QVariant(), QString()});
+                bad.tables[1].entries.push_back(
+                    {QStringLiteral("很多"), QStringLiteral("2010-05-03"), QVariant(), QString()});
                 const std::vector<bool> all[2] = {{false, true}, {true, true}};
                 try {
                     JetImport::addEntries(ledger.get(), bad, all);
@@ -1912,7 +1968,8 @@ private slots:
             auto *action = window.findChild<QAction *>(QLatin1String(name));
             QVERIFY2(action && !action->isEnabled() && !action->toolTip().isEmpty(), name);
         }
-        QVERIFY(window.findChild<QAction *>(QStringLiteral("BackupAction"))->toolTip().contains(QStringLiteral("pg_dump")));
+        QVERIFY(
+            window.findChild<QAction *>(QStringLiteral("BackupAction"))->toolTip().contains(QStringLiteral("pg_dump")));
         for (const char *name : {"ImportStatementAction", "ExportAction", "ImportOldLedger"}) {
             auto *action = window.findChild<QAction *>(QLatin1String(name));
             QVERIFY2(action && action->isEnabled(), name);

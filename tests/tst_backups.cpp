@@ -38,12 +38,15 @@ void fill(LedgerFixture &fixture, int entries)
     QString remark;
     for (int i = 0; i < 40; ++i)
         remark += QStringLiteral("第%1行：买菜、水电、房租;\n").arg(i);
-    fixture.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                                "INSERT INTO gain(本次进帐, 进帐时间, 进帐人, 备注) SELECT '0.1', '2024-03-05', '工资', ? FROM n"),
+    fixture.exec(QStringLiteral(
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                     "INSERT INTO gain(本次进帐, 进帐时间, 进帐人, 备注) SELECT '0.1', '2024-03-05', '工资', ? FROM n"),
                  {entries, remark});
-    fixture.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                                "INSERT INTO expen(消费金额, 消费日期, 消费者, 备注) SELECT '0.2', '2024-03-06', '午饭', ? FROM n"),
-                 {entries, remark});
+    fixture.exec(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+            "INSERT INTO expen(消费金额, 消费日期, 消费者, 备注) SELECT '0.2', '2024-03-06', '午饭', ? FROM n"),
+        {entries, remark});
 }
 
 QStringList folderNames(const QString &dir)
@@ -113,7 +116,8 @@ void TestBackups::backupIsWholeCheckedAndSummed()
 {
     LedgerFixture fixture;
     fill(fixture, 3);
-    fixture.addIncome(QStringLiteral("922337203685477.5807"), QStringLiteral("2024-01-01"), QStringLiteral("大额"), QVariant());
+    fixture.addIncome(QStringLiteral("922337203685477.5807"), QStringLiteral("2024-01-01"), QStringLiteral("大额"),
+                      QVariant());
     fixture.addExpense(QVariant(), QStringLiteral("2024-01-02"), QStringLiteral("空"), QVariant());
     const QDateTime at(QDate(2026, 12, 21), QTime(10, 30, 5));
     Backups backups(fixture.path(), [&] { return at; });
@@ -128,15 +132,16 @@ void TestBackups::backupIsWholeCheckedAndSummed()
     QCOMPARE(ledgerRows(made.path), ledgerRows(fixture.path()));
     QVERIFY(Backups::check(made.path));
     // Nothing else in the folder but the backup and its summary.
-    QCOMPARE(folderNames(backups.folder()),
-             QStringList({QStringLiteral(".Ledgora 2026-12-21 103005 手动.mdb.summary"), QStringLiteral("Ledgora 2026-12-21 103005 手动.mdb")}));
+    QCOMPARE(folderNames(backups.folder()), QStringList({QStringLiteral(".Ledgora 2026-12-21 103005 手动.mdb.summary"),
+                                                         QStringLiteral("Ledgora 2026-12-21 103005 手动.mdb")}));
 
     // Another ledger in the same folder keeps its own backups apart.
     QVERIFY(QFile::copy(fixture.path(), QDir(fixture.dir()).filePath(QStringLiteral("家.mdb"))));
     Backups other(QDir(fixture.dir()).filePath(QStringLiteral("家.mdb")), [&] { return at; });
     QCOMPARE(other.folder(), QDir(fixture.dir()).filePath(QStringLiteral("家 备份")));
     QVERIFY(other.list().isEmpty());
-    QCOMPARE(QFileInfo(other.make(QStringLiteral("手动")).path).fileName(), QStringLiteral("家 2026-12-21 103005 手动.mdb"));
+    QCOMPARE(QFileInfo(other.make(QStringLiteral("手动")).path).fileName(),
+             QStringLiteral("家 2026-12-21 103005 手动.mdb"));
     QCOMPARE(other.list().size(), 1);
 
     const QList<BackupInfo> listed = backups.list();
@@ -170,23 +175,26 @@ void TestBackups::backupIsWholeCheckedAndSummed()
 
 void TestBackups::thinningRule_data()
 {
-    QTest::addColumn<QStringList>("taken");  // "yyyy-MM-dd HH:mm"
+    QTest::addColumn<QStringList>("taken"); // "yyyy-MM-dd HH:mm"
     QTest::addColumn<QStringList>("thinned");
     // Now is Monday 2026-12-21 12:00.
     QTest::newRow("all of the last 24 hours")
         << QStringList{"2026-12-21 09:00", "2026-12-21 08:00", "2026-12-20 23:00", "2026-12-20 12:00"} << QStringList{};
     QTest::newRow("the newest of a day up to 7 days")
-        << QStringList{"2026-12-21 09:00", "2026-12-20 10:00", "2026-12-20 09:00", "2026-12-18 10:00", "2026-12-18 09:00",
-                       "2026-12-14 12:00"}
+        << QStringList{"2026-12-21 09:00", "2026-12-20 10:00", "2026-12-20 09:00",
+                       "2026-12-18 10:00", "2026-12-18 09:00", "2026-12-14 12:00"}
         << QStringList{"2026-12-20 09:00", "2026-12-18 09:00"};
     QTest::newRow("the newest of a week older than 7 days")
-        << QStringList{"2026-12-20 10:00", "2026-12-11 10:00", "2026-12-10 10:00", "2026-12-08 10:00", "2026-12-06 10:00"}
+        << QStringList{"2026-12-20 10:00", "2026-12-11 10:00", "2026-12-10 10:00", "2026-12-08 10:00",
+                       "2026-12-06 10:00"}
         << QStringList{"2026-12-10 10:00", "2026-12-08 10:00"}; // 12-06 is a Sunday: the week before
     QTest::newRow("the newest of a month past 8 weeks")
-        << QStringList{"2026-12-20 10:00", "2026-09-20 10:00", "2026-09-10 10:00", "2026-09-01 10:00", "2026-08-31 10:00"}
+        << QStringList{"2026-12-20 10:00", "2026-09-20 10:00", "2026-09-10 10:00", "2026-09-01 10:00",
+                       "2026-08-31 10:00"}
         << QStringList{"2026-09-10 10:00", "2026-09-01 10:00"};
     QTest::newRow("the newest of a year past 2 years")
-        << QStringList{"2026-12-20 10:00", "2024-06-01 10:00", "2024-01-01 10:00", "2023-12-31 10:00", "2019-05-05 10:00"}
+        << QStringList{"2026-12-20 10:00", "2024-06-01 10:00", "2024-01-01 10:00", "2023-12-31 10:00",
+                       "2019-05-05 10:00"}
         << QStringList{"2024-01-01 10:00"};
     QTest::newRow("the newest is kept however old")
         << QStringList{"2020-01-05 10:00", "2020-01-04 10:00"} << QStringList{"2020-01-04 10:00"};
@@ -247,7 +255,7 @@ void TestBackups::thinningOverYears()
             years << y;
         }
     }
-    QCOMPARE(recent, 4);       // every other day of the last 7
+    QCOMPARE(recent, 4);        // every other day of the last 7
     QVERIFY(weeks.size() >= 6); // the weeks of the next 7 weeks
     QVERIFY(months.size() >= 20);
     QCOMPARE(years.size(), 1); // 2024, more than 2 years back in part
@@ -297,7 +305,9 @@ void TestBackups::damagedLedgerThinsNothing()
 // summary is true, and the next backup clears what the kill left.
 void TestBackups::killDuringBackupLeavesNoBackup()
 {
-    const quint32 seed = qEnvironmentVariableIsSet("LEDGORA_KILL_SEED") ? quint32(qEnvironmentVariableIntValue("LEDGORA_KILL_SEED")) : 20261221u;
+    const quint32 seed = qEnvironmentVariableIsSet("LEDGORA_KILL_SEED")
+                             ? quint32(qEnvironmentVariableIntValue("LEDGORA_KILL_SEED"))
+                             : 20261221u;
     qInfo("seed %u", seed);
     QRandomGenerator rng(seed);
     LedgerFixture fixture;
@@ -342,7 +352,8 @@ void TestBackups::killDuringBackupLeavesNoBackup()
 void TestBackups::restoreKeepsCurrentFirst()
 {
     LedgerFixture fixture;
-    fixture.addIncome(QStringLiteral("8500"), QStringLiteral("2024-03-05"), QStringLiteral("工资"), QStringLiteral("三月"));
+    fixture.addIncome(QStringLiteral("8500"), QStringLiteral("2024-03-05"), QStringLiteral("工资"),
+                      QStringLiteral("三月"));
     QDateTime now(QDate(2026, 12, 1), QTime(8, 0));
     Backups backups(fixture.path(), [&] { return now; });
     const BackupInfo old = backups.make(Backups::reasonDaily());
@@ -478,8 +489,8 @@ void TestBackups::copiesNoMoreOpenThanTheLedger_data()
 {
     QTest::addColumn<int>("ledgerMode");
     QTest::addColumn<QString>("copy");
-    const char *const copies[] = {"backup",         "summary",        "backup folder", "old backup folder", "恢复前",
-                                  "导入前",         "damaged ledger", "restored ledger", "old Access ledger"};
+    const char *const copies[] = {"backup", "summary",        "backup folder",   "old backup folder", "恢复前",
+                                  "导入前", "damaged ledger", "restored ledger", "old Access ledger"};
     for (int mode : {0600, 0640, 0644})
         for (const char *copy : copies)
             QTest::addRow("%s, %04o ledger", copy, mode) << mode << QString::fromUtf8(copy);
@@ -523,11 +534,11 @@ void TestBackups::copiesNoMoreOpenThanTheLedger()
         path = backups.list().first().path;
         QCOMPARE(backups.list().first().reason, Backups::reasonBeforeRestore());
     } else if (copy == "导入前") {
-        const ProgramRun run = runProgram(QStringLiteral(LEDGORA_PROGRAM),
-                                          {QStringLiteral("--import"),
-                                           QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/wechat_utf8_bom.csv"),
-                                           QStringLiteral("--ledger"), fixture.path()},
-                                          120000);
+        const ProgramRun run =
+            runProgram(QStringLiteral(LEDGORA_PROGRAM),
+                       {QStringLiteral("--import"), QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/wechat_utf8_bom.csv"),
+                        QStringLiteral("--ledger"), fixture.path()},
+                       120000);
         QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
         const QList<BackupInfo> made = backups.list();
         QCOMPARE(made.size(), 1);

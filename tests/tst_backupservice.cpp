@@ -3,19 +3,19 @@
 // restore, a damaged ledger met with the newest good backup at start-up and
 // after the window is shown, and a backup folder that cannot be written.
 
-#include "ui/backup/backgroundstep.h"
-#include "ui/backup/backupprompt.h"
 #include "store/backup/backups.h"
-#include "ui/backup/backupservice.h"
 #include "store/dataset/dataset.h"
 #include "store/sqlite/ledgerconnection.h"
-#include "tests/support/foldersnapshot.h"
 #include "tests/support/errorcatcher.h"
+#include "tests/support/foldersnapshot.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/ledgerrows.h"
+#include "ui/backup/backgroundstep.h"
+#include "ui/backup/backupprompt.h"
+#include "ui/backup/backupservice.h"
+#include "ui/backup/restorewindow.h"
 #include "ui/pages/ledgerpage.h"
 #include "ui/program/program.h"
-#include "ui/backup/restorewindow.h"
 #include "ui/window/mainwindow.h"
 
 #include <QAction>
@@ -23,19 +23,19 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMenu>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
-#include <QProgressDialog>
-#include <QThread>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -58,7 +58,10 @@ using WindowOptions = MainWindowOptions;
 // The window's parts, by the names that tests find them by.
 Dataset *incomeList(QObject *w) { return w->findChild<Dataset *>(QStringLiteral("ADOQuery1")); }
 Dataset *expenseList(QObject *w) { return w->findChild<Dataset *>(QStringLiteral("ADOQuery2")); }
-LedgerConnection *connectionOf(QObject *w) { return w->findChild<LedgerConnection *>(QStringLiteral("ADOConnection1")); }
+LedgerConnection *connectionOf(QObject *w)
+{
+    return w->findChild<LedgerConnection *>(QStringLiteral("ADOConnection1"));
+}
 
 void writeBytes(const QString &path, const QByteArray &b)
 {
@@ -82,12 +85,16 @@ void fill(LedgerFixture &fixture, int entries)
     QString remark;
     for (int i = 0; i < 30; ++i)
         remark += QStringLiteral("第%1行：买菜、水电、房租;\n").arg(i);
-    fixture.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                                "INSERT INTO gain(本次进帐, 进帐时间, 进帐人, 备注) SELECT '100.1', '2024-03-05', '工资', ? FROM n"),
-                 {entries, remark});
-    fixture.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
-                                "INSERT INTO expen(消费金额, 消费日期, 消费者, 备注) SELECT '0.2', '2024-03-06', '午饭', ? FROM n"),
-                 {entries, remark});
+    fixture.exec(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+            "INSERT INTO gain(本次进帐, 进帐时间, 进帐人, 备注) SELECT '100.1', '2024-03-05', '工资', ? FROM n"),
+        {entries, remark});
+    fixture.exec(
+        QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+            "INSERT INTO expen(消费金额, 消费日期, 消费者, 备注) SELECT '0.2', '2024-03-06', '午饭', ? FROM n"),
+        {entries, remark});
 }
 
 // Collects the questions and notices; answers the questions in turn with
@@ -121,7 +128,8 @@ public:
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this, act = std::move(act)] {
             for (QWidget *w : QApplication::topLevelWidgets())
-                if (auto *window = qobject_cast<RestoreWindow *>(w); window && window->isVisible() && window->loaded()) {
+                if (auto *window = qobject_cast<RestoreWindow *>(w);
+                    window && window->isVisible() && window->loaded()) {
                     m_timer.stop();
                     act(window);
                     return;
@@ -147,7 +155,10 @@ void choose(RestoreWindow *window, const QString &path)
         window->reject();
 }
 
-WindowOptions optionsFor(const QString &path) { return WindowOptions{path, [] { return QDate(2024, 3, 5); }}; }
+WindowOptions optionsFor(const QString &path)
+{
+    return WindowOptions{path, [] { return QDate(2024, 3, 5); }};
+}
 
 QStringList reasons(Backups &b)
 {
@@ -333,7 +344,8 @@ void TestBackupService::restoreWindowListsAndRestores()
         QVERIFY(loaded.wait(10000));
         QCOMPARE(empty.list()->topLevelItemCount(), 0);
         QVERIFY(!empty.restoreButton()->isEnabled());
-        QVERIFY(empty.findChild<QLabel *>(QStringLiteral("RestoreStatus"))->text().contains(QStringLiteral("还没有备份")));
+        QVERIFY(
+            empty.findChild<QLabel *>(QStringLiteral("RestoreStatus"))->text().contains(QStringLiteral("还没有备份")));
     }
 
     // Three days, three ledgers.
@@ -341,7 +353,8 @@ void TestBackupService::restoreWindowListsAndRestores()
     for (int day = 0; day < 3; ++day) {
         fixture.addIncome(QStringLiteral("1000.05"), QStringLiteral("2024-03-05"), QStringLiteral("工资"), QVariant());
         for (int e = 0; e <= day; ++e)
-            fixture.addExpense(QStringLiteral("0.1"), QStringLiteral("2024-03-06"), QStringLiteral("<b>午饭</b>"), QVariant());
+            fixture.addExpense(QStringLiteral("0.1"), QStringLiteral("2024-03-06"), QStringLiteral("<b>午饭</b>"),
+                               QVariant());
         backups.make(Backups::reasonDaily());
         held.prepend(ledgerRows(fixture.path()));
         now = now.addDays(1);
@@ -370,7 +383,8 @@ void TestBackupService::restoreWindowListsAndRestores()
         for (int c = 0; c < 7; ++c)
             if (c != 2)
                 QCOMPARE(item->text(c), expected[r][c]);
-        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d [kK]B$")).match(item->text(2)).hasMatch(), qPrintable(item->text(2)));
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d [kK]B$")).match(item->text(2)).hasMatch(),
+                 qPrintable(item->text(2)));
     }
     QCOMPARE(list->currentItem(), list->topLevelItem(0));
 
@@ -380,11 +394,13 @@ void TestBackupService::restoreWindowListsAndRestores()
 
     // An entry being added stops the restore; nothing changes.
     incomeList(&mainWindow)->append();
-    incomeList(&mainWindow)->setFieldText(incomeList(&mainWindow)->fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("5"));
+    incomeList(&mainWindow)
+        ->setFieldText(incomeList(&mainWindow)->fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("5"));
     list->setCurrentItem(list->topLevelItem(2));
     QTest::mouseClick(window.restoreButton(), Qt::LeftButton);
     QCOMPARE(prompts.questions.size(), 1);
-    QVERIFY(prompts.questions.first().contains(QStringLiteral("2026-12-01 09:00:00 的备份（收入 1 笔，合计 1000.05；支出 1 笔，合计 0.1）")));
+    QVERIFY(prompts.questions.first().contains(
+        QStringLiteral("2026-12-01 09:00:00 的备份（收入 1 笔，合计 1000.05；支出 1 笔，合计 0.1）")));
     QVERIFY2(prompts.notices.last().contains(QStringLiteral("请先保存或取消")), qPrintable(prompts.notices.last()));
     QCOMPARE(ledgerRows(fixture.path()), latest);
     incomeList(&mainWindow)->cancel();
@@ -633,8 +649,10 @@ void TestBackupService::unwritableFolderToldOnce_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("said");
-    QTest::newRow("read-only, for another user") << "read-only" << "不能写入";
-    QTest::newRow("full disk") << "full" << "磁盘已满";
+    QTest::newRow("read-only, for another user") << "read-only"
+                                                 << "不能写入";
+    QTest::newRow("full disk") << "full"
+                               << "磁盘已满";
 }
 
 void TestBackupService::unwritableFolderToldOnce()
@@ -651,12 +669,14 @@ void TestBackupService::unwritableFolderToldOnce()
     const QString path = dir + QStringLiteral("/Ledgora.mdb");
     QVERIFY(QFile::copy(fixture.path(), path));
     using P = QFile::Permission;
-    const QFile::Permissions all = P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::WriteGroup | P::ExeGroup
-                                   | P::ReadOther | P::WriteOther | P::ExeOther;
-    const QFile::Permissions enterable = P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::ExeGroup | P::ReadOther | P::ExeOther;
+    const QFile::Permissions all = P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::WriteGroup
+                                   | P::ExeGroup | P::ReadOther | P::WriteOther | P::ExeOther;
+    const QFile::Permissions enterable =
+        P::ReadOwner | P::WriteOwner | P::ExeOwner | P::ReadGroup | P::ExeGroup | P::ReadOther | P::ExeOther;
     QVERIFY(QFile::setPermissions(base.path(), enterable));
     QVERIFY(QFile::setPermissions(dir, all)); // the ledger itself can be written
-    QVERIFY(QFile::setPermissions(path, P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup | P::ReadOther | P::WriteOther));
+    QVERIFY(QFile::setPermissions(path, P::ReadOwner | P::WriteOwner | P::ReadGroup | P::WriteGroup | P::ReadOther
+                                            | P::WriteOther));
     QVERIFY(QFile::setPermissions(dir + QStringLiteral("/Ledgora 备份"), enterable)); // the backups cannot
 
     QProcess program;
@@ -669,7 +689,8 @@ void TestBackupService::unwritableFolderToldOnce()
     QVERIFY(program.waitForStarted());
     QVERIFY(program.waitForFinished(120000));
     const QByteArray out = program.readAllStandardOutput();
-    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0, out + program.readAllStandardError());
+    QVERIFY2(program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0,
+             out + program.readAllStandardError());
     const QList<QByteArray> lines = out.split('\n');
     if (lines.value(0) == "cannot mount")
         QSKIP("no tmpfs can be mounted here (needs root), so a full disk cannot be arranged");
@@ -686,7 +707,10 @@ void TestBackupService::unwritableFolderToldOnce()
     QVERIFY2(second.contains(QStringLiteral("备份没有完成")), qPrintable(second));
     QCOMPARE(second.count(QStringLiteral("没有完成")), 1);
     QCOMPARE(first.count(QStringLiteral("没有完成")), 1);
-    QCOMPARE(QDir(dir + QStringLiteral("/Ledgora 备份")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size(), 0);
+    QCOMPARE(QDir(dir + QStringLiteral("/Ledgora 备份"))
+                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                 .size(),
+             0);
     const QStringList rows = ledgerRows(path);
     QCOMPARE(rows.size(), 2);
     QVERIFY(rows.last().contains(QStringLiteral("66.6")));
@@ -709,9 +733,10 @@ void TestBackupService::questionBoxesShowPlainText()
             box->grab().save(QDir(shots).filePath(QStringLiteral("damaged-question.png")));
         QTest::keyClick(box, Qt::Key_Escape);
     });
-    const QString question = QStringLiteral("账本“/home/一家/<b>账</b>/Ledgora.mdb”已损坏：文件不完整（被截断）。\n\n"
-                                            "最新的完好备份是 2026-12-21 10:30:00 的备份（收入 1200 笔，合计 8500.5；支出 300 笔，合计 23.5）。\n\n"
-                                            "要用这份备份恢复账本吗？损坏的账本会改名后留在原来的文件夹中。");
+    const QString question = QStringLiteral(
+        "账本“/home/一家/<b>账</b>/Ledgora.mdb”已损坏：文件不完整（被截断）。\n\n"
+        "最新的完好备份是 2026-12-21 10:30:00 的备份（收入 1200 笔，合计 8500.5；支出 300 笔，合计 23.5）。\n\n"
+        "要用这份备份恢复账本吗？损坏的账本会改名后留在原来的文件夹中。");
     QVERIFY(!BackupPrompt::ask(nullptr, question, QStringLiteral("database disk image is malformed")));
     QCOMPARE(seen, question);
     QCOMPARE(defaultButton, QStringLiteral("否(&N)"));
@@ -728,7 +753,8 @@ void TestBackupService::progressAfterHalfASecond()
     connect(&tick, &QTimer::timeout, [&] { ++ticks; });
     tick.start(10);
     bool shownEarly = false;
-    QTimer::singleShot(300, [&] { shownEarly = window.findChild<QProgressDialog *>(QStringLiteral("BackupProgress")) != nullptr; });
+    QTimer::singleShot(
+        300, [&] { shownEarly = window.findChild<QProgressDialog *>(QStringLiteral("BackupProgress")) != nullptr; });
     QString label;
     int value = -1;
     bool visible = false;
@@ -756,7 +782,8 @@ void TestBackupService::progressAfterHalfASecond()
 
     // A failure comes back with its words and its detail.
     const StepOutcome failed = runWithProgress(&window, QStringLiteral("正在备份账本…"), [](const Backups::Progress &) {
-        throw BackupError(LedgerError::Kind::DiskFull, QStringLiteral("磁盘已满，备份没有完成。"), QStringLiteral("No space left on device"));
+        throw BackupError(LedgerError::Kind::DiskFull, QStringLiteral("磁盘已满，备份没有完成。"),
+                          QStringLiteral("No space left on device"));
     });
     QVERIFY(!failed.ok);
     QCOMPARE(failed.kind, LedgerError::Kind::DiskFull);

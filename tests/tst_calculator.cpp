@@ -51,34 +51,100 @@ private slots:
         QTest::addColumn<QString>("pending");
         QTest::addColumn<QString>("notice");
         // The limit while typing.
-        QTest::newRow("15 nines: the last refused") << "999999999999999" << "99999999999999" << "" << Limit;
-        QTest::newRow("the limit itself") << "922337203685477.5807" << "922337203685477.5807" << "" << "";
-        QTest::newRow("one unit past it") << "922337203685477.5808" << "922337203685477.580" << "" << Limit;
-        QTest::newRow("a 16th whole digit") << "9223372036854770" << "922337203685477" << "" << Limit;
-        QTest::newRow("next key clears the notice") << "999999999999999<" << "9999999999999" << "" << "";
-        QTest::newRow("refused, then an operation works") << "999999999999999+1=" << "100000000000000" << "" << "";
+        QTest::newRow("15 nines: the last refused") << "999999999999999"
+                                                    << "99999999999999"
+                                                    << "" << Limit;
+        QTest::newRow("the limit itself") << "922337203685477.5807"
+                                          << "922337203685477.5807"
+                                          << ""
+                                          << "";
+        QTest::newRow("one unit past it") << "922337203685477.5808"
+                                          << "922337203685477.580"
+                                          << "" << Limit;
+        QTest::newRow("a 16th whole digit") << "9223372036854770"
+                                            << "922337203685477"
+                                            << "" << Limit;
+        QTest::newRow("next key clears the notice") << "999999999999999<"
+                                                    << "9999999999999"
+                                                    << ""
+                                                    << "";
+        QTest::newRow("refused, then an operation works") << "999999999999999+1="
+                                                          << "100000000000000"
+                                                          << ""
+                                                          << "";
         // Results past the limit: not carried out, the operand kept.
-        QTest::newRow("sum past the limit") << "922337203685477+1=" << "1" << "922337203685477 +" << Past;
-        QTest::newRow("chained sum past the limit") << "922337203685477+1+" << "1" << "922337203685477 +" << Past;
-        QTest::newRow("product past the limit") << "100000000*100000000=" << "100000000" << "100000000 ×" << Past;
-        QTest::newRow("quotient past the limit") << "922337203685477/.5=" << "0.5" << "922337203685477 ÷" << Past;
-        QTest::newRow("below the negative limit")
-            << "0-922337203685477.5807=-1=" << "1" << "-922337203685477.5807 −" << Past;
-        QTest::newRow("just at the limit") << "922337203685477+.5807=" << "922337203685477.5807" << "" << "";
-        QTest::newRow("after the notice, C starts over") << "922337203685477+1=C" << "0" << "" << "";
+        QTest::newRow("sum past the limit") << "922337203685477+1="
+                                            << "1"
+                                            << "922337203685477 +" << Past;
+        QTest::newRow("chained sum past the limit") << "922337203685477+1+"
+                                                    << "1"
+                                                    << "922337203685477 +" << Past;
+        QTest::newRow("product past the limit") << "100000000*100000000="
+                                                << "100000000"
+                                                << "100000000 ×" << Past;
+        QTest::newRow("quotient past the limit") << "922337203685477/.5="
+                                                 << "0.5"
+                                                 << "922337203685477 ÷" << Past;
+        QTest::newRow("below the negative limit") << "0-922337203685477.5807=-1="
+                                                  << "1"
+                                                  << "-922337203685477.5807 −" << Past;
+        QTest::newRow("just at the limit") << "922337203685477+.5807="
+                                           << "922337203685477.5807"
+                                           << ""
+                                           << "";
+        QTest::newRow("after the notice, C starts over") << "922337203685477+1=C"
+                                                         << "0"
+                                                         << ""
+                                                         << "";
         // Halves away from zero in × and ÷ (four decimals).
-        QTest::newRow("× half up") << ".0001*.5=" << "0.0001" << "" << "";
-        QTest::newRow("× half up, 3") << ".0003*.5=" << "0.0002" << "" << "";
-        QTest::newRow("× below half") << ".0001*.4=" << "0" << "" << "";
-        QTest::newRow("× negative half away") << "0-.0001=*.5=" << "-0.0001" << "" << "";
-        QTest::newRow("× negative below half") << "0-.0001=*.4=" << "0" << "" << "";
-        QTest::newRow("÷ half up") << ".0001/2=" << "0.0001" << "" << "";
-        QTest::newRow("÷ negative half away") << "0-.0001=/2=" << "-0.0001" << "" << "";
-        QTest::newRow("÷ thirds") << "2/3=" << "0.6667" << "" << "";
-        QTest::newRow("÷ negative thirds") << "0-2=/3=" << "-0.6667" << "" << "";
-        QTest::newRow("÷ by a negative") << "1/" << "1" << "1 ÷" << "";
-        QTest::newRow("÷ one third") << "1/3=" << "0.3333" << "" << "";
-        QTest::newRow("÷ by zero") << "5/0=" << "不能除以零" << "" << "";
+        QTest::newRow("× half up") << ".0001*.5="
+                                   << "0.0001"
+                                   << ""
+                                   << "";
+        QTest::newRow("× half up, 3") << ".0003*.5="
+                                      << "0.0002"
+                                      << ""
+                                      << "";
+        QTest::newRow("× below half") << ".0001*.4="
+                                      << "0"
+                                      << ""
+                                      << "";
+        QTest::newRow("× negative half away") << "0-.0001=*.5="
+                                              << "-0.0001"
+                                              << ""
+                                              << "";
+        QTest::newRow("× negative below half") << "0-.0001=*.4="
+                                               << "0"
+                                               << ""
+                                               << "";
+        QTest::newRow("÷ half up") << ".0001/2="
+                                   << "0.0001"
+                                   << ""
+                                   << "";
+        QTest::newRow("÷ negative half away") << "0-.0001=/2="
+                                              << "-0.0001"
+                                              << ""
+                                              << "";
+        QTest::newRow("÷ thirds") << "2/3="
+                                  << "0.6667"
+                                  << ""
+                                  << "";
+        QTest::newRow("÷ negative thirds") << "0-2=/3="
+                                           << "-0.6667"
+                                           << ""
+                                           << "";
+        QTest::newRow("÷ by a negative") << "1/"
+                                         << "1"
+                                         << "1 ÷"
+                                         << "";
+        QTest::newRow("÷ one third") << "1/3="
+                                     << "0.3333"
+                                     << ""
+                                     << "";
+        QTest::newRow("÷ by zero") << "5/0="
+                                   << "不能除以零"
+                                   << ""
+                                   << "";
     }
     void keys()
     {

@@ -1,14 +1,14 @@
 // The charts page on the real window: the series against exact sums, an
 // empty year, one kind only, drawing again after a post, hovering and
 // clicking a bar, pictures and the printed report (rendered with pdftoppm).
-#include "store/sqlite/aggregates.h"
-#include "ui/charts/chartspage.h"
 #include "store/dataset/dataset.h"
+#include "store/sqlite/aggregates.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
-#include "ui/charts/ledgerreport.h"
+#include "ui/charts/chartspage.h"
 #include "ui/charts/ledgercharts.h"
+#include "ui/charts/ledgerreport.h"
 #include "ui/pages/ledgerpage.h"
 #include "ui/window/mainwindow.h"
 
@@ -29,16 +29,16 @@
 #include <QLineSeries>
 #include <QMenu>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPdfWriter>
+#include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QSvgRenderer>
-#include <QTableView>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -53,7 +53,7 @@ MainWindowOptions optionsFor(const LedgerFixture &fixture)
     return MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }};
 }
 
-template <typename Series>
+template<typename Series>
 Series *seriesOf(QChartView *view)
 {
     for (QAbstractSeries *s : view->chart()->series())
@@ -104,8 +104,7 @@ class TestCharts : public QObject {
     ErrorCatcher m_errors;
 
     struct Window {
-        explicit Window(LedgerFixture &f)
-            : window(optionsFor(f))
+        explicit Window(LedgerFixture &f) : window(optionsFor(f))
         {
             window.resize(1000, 640);
             window.show();
@@ -139,10 +138,15 @@ public:
     void saveScreenshots(const QString &folder)
     {
         LedgerFixture f;
-        const char *items[] = {"房租", "餐饮", "交通", "水电", "书", "衣服", "医疗", "<b>礼物</b>", "旅行", "通讯", "杂项", "宠物"};
+        const char *items[] = {"房租", "餐饮",        "交通", "水电", "书",   "衣服",
+                               "医疗", "<b>礼物</b>", "旅行", "通讯", "杂项", "宠物"};
         for (int i = 0; i < 300; ++i) {
-            const QString date = QStringLiteral("%1-%2-%3").arg(2021 + i / 75).arg(1 + (i * 7) % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0'));
-            f.addExpense(QString::number(40 + (i * 37) % 900 + 0.25 * (i % 4)), date, QString::fromUtf8(items[i % 12]), "");
+            const QString date = QStringLiteral("%1-%2-%3")
+                                     .arg(2021 + i / 75)
+                                     .arg(1 + (i * 7) % 12, 2, 10, QLatin1Char('0'))
+                                     .arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+            f.addExpense(QString::number(40 + (i * 37) % 900 + 0.25 * (i % 4)), date, QString::fromUtf8(items[i % 12]),
+                         "");
             if (i % 3 == 0)
                 f.addIncome(QString::number(2500 + (i * 53) % 2000), date, i % 2 ? "工资" : "奖金", "");
         }
@@ -275,9 +279,12 @@ private slots:
         QTest::addColumn<int>("chart");
         QTest::addColumn<QString>("small");
         QTest::addColumn<QString>("large");
-        QTest::newRow("每月收支") << int(Chart::ByMonth) << "0.01" << "3000000";
-        QTest::newRow("按项目") << int(Chart::ByItem) << "0.37" << "2000000";
-        QTest::newRow("历年收支") << int(Chart::ByYear) << "0.5" << "3000000";
+        QTest::newRow("每月收支") << int(Chart::ByMonth) << "0.01"
+                                  << "3000000";
+        QTest::newRow("按项目") << int(Chart::ByItem) << "0.37"
+                                << "2000000";
+        QTest::newRow("历年收支") << int(Chart::ByYear) << "0.5"
+                                  << "3000000";
     }
     void smallBesideLarge()
     {
@@ -318,8 +325,10 @@ private slots:
         QVERIFY(!labels(view->chart()).contains(large));
         // The label stands inside the plot, near the axis where the bar starts.
         for (QGraphicsSimpleTextItem *text : texts(view->chart()))
-            QVERIFY(view->chart()->plotArea().adjusted(-4, -30, 40, 4).intersects(
-                text->mapRectToItem(view->chart(), text->boundingRect())));
+            QVERIFY(view->chart()
+                        ->plotArea()
+                        .adjusted(-4, -30, 40, 4)
+                        .intersects(text->mapRectToItem(view->chart(), text->boundingRect())));
 
         // A larger window: the label stays while the bar is still too short.
         w.window.resize(1400, 900);
@@ -338,7 +347,7 @@ private slots:
         QVERIFY(axis->categoriesLabels().join(' ').contains(QStringLiteral("000,000 元")));
 
         // The report's charts write the same label on the page.
-        std::unique_ptr<QChart> printed(chart == Chart::ByMonth ? LedgerCharts::monthChart(w.page->monthTotals())
+        std::unique_ptr<QChart> printed(chart == Chart::ByMonth  ? LedgerCharts::monthChart(w.page->monthTotals())
                                         : chart == Chart::ByItem ? LedgerCharts::itemChart(w.page->itemTotals())
                                                                  : LedgerCharts::yearChart(w.page->yearTotals()));
         QImage page(700, 300, QImage::Format_RGB32);
@@ -487,7 +496,8 @@ private slots:
         Window w(f);
         w.view(Chart::ByItem);
         const QStringList categories =
-            qobject_cast<QBarCategoryAxis *>(w.page->view(Chart::ByItem)->chart()->axes(Qt::Vertical).first())->categories();
+            qobject_cast<QBarCategoryAxis *>(w.page->view(Chart::ByItem)->chart()->axes(Qt::Vertical).first())
+                ->categories();
         QCOMPARE(categories.size(), ChartsPage::TopItems);
         QCOMPARE(categories.first(), QStringLiteral("其他"));
         QCOMPARE(categories.last(), QStringLiteral("项目0"));
@@ -502,7 +512,8 @@ private slots:
         f.exec("DELETE FROM expen WHERE 消费者 LIKE '项目%'");
         w.page->refresh();
         const QStringList plain =
-            qobject_cast<QBarCategoryAxis *>(w.page->view(Chart::ByItem)->chart()->axes(Qt::Vertical).first())->categories();
+            qobject_cast<QBarCategoryAxis *>(w.page->view(Chart::ByItem)->chart()->axes(Qt::Vertical).first())
+                ->categories();
         QCOMPARE(plain, QStringList{QStringLiteral("&lt;b&gt;粗&lt;/b&gt; &amp; 细")});
         // Its tooltip holds the text escaped, so it shows as typed.
         QChartView *items = w.page->view(Chart::ByItem);
@@ -511,7 +522,8 @@ private slots:
         QTest::mouseMove(items->viewport(), items->mapFromScene(items->chart()->mapToScene(bar)));
         QTRY_VERIFY(QToolTip::text().contains(QStringLiteral("&lt;b&gt;粗&lt;/b&gt; &amp; 细：1（1 笔）")));
         QVERIFY(!QToolTip::text().contains(QStringLiteral("<b>粗")));
-        QCOMPARE(LedgerCharts::itemTip(w.page->itemTotals(), 0), QStringLiteral("2024年 支出\n<b>粗</b> & 细：1（1 笔）"));
+        QCOMPARE(LedgerCharts::itemTip(w.page->itemTotals(), 0),
+                 QStringLiteral("2024年 支出\n<b>粗</b> & 细：1（1 笔）"));
     }
 
     // An amount beyond the range of amounts (in a column that holds
@@ -521,7 +533,8 @@ private slots:
     void unreadableAndUnreachable()
     {
         LedgerFixture f;
-        f.exec("DROP TABLE expen; CREATE TABLE expen (id INTEGER PRIMARY KEY, 消费金额 NUMERIC, 消费日期 TEXT, 消费者 TEXT, 备注 TEXT)");
+        f.exec(
+            "DROP TABLE expen; CREATE TABLE expen (id INTEGER PRIMARY KEY, 消费金额 NUMERIC, 消费日期 TEXT, 消费者 TEXT, 备注 TEXT)");
         fill(f);
         f.addExpense(qlonglong(9000000000000000000LL), "2024-04-01", "错", "");
         Window w(f);
@@ -620,7 +633,8 @@ private slots:
             QFile::remove(keep + QStringLiteral("/report.pdf"));
             QFile::copy(pdf, keep + QStringLiteral("/report.pdf"));
             QFile::remove(keep + QStringLiteral("/report-month.pdf"));
-            LedgerReport::savePdf(LedgerReport::collect(connection, 2024, 3), keep + QStringLiteral("/report-month.pdf"));
+            LedgerReport::savePdf(LedgerReport::collect(connection, 2024, 3),
+                                  keep + QStringLiteral("/report-month.pdf"));
         }
 
         // A month without entries still makes a report: its titles, zeros and
@@ -657,7 +671,6 @@ private slots:
         QVERIFY(previewed);
         QVERIFY(previewPages >= 2);
     }
-
 };
 
 LEDGORA_TEST_MAIN_WITH_SCREENSHOTS(TestCharts)

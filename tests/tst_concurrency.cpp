@@ -6,21 +6,21 @@
 
 #include "store/dataset/dataset.h"
 #include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/statements.h"
+#include "store/values/money.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/testseed.h"
-#include "store/values/money.h"
-#include "store/sqlite/statements.h"
 
+#include "tests/support/ledgertables.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
-#include <QSet>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTimer>
-#include "tests/support/ledgertables.h"
 
 #include <QtTest>
 
@@ -49,11 +49,13 @@ QString tagOf(const QString &item) { return item.section(u' ', 0, 0); }
 
 Entry makeEntry(QRandomGenerator &rng, const QString &tag)
 {
-    static const QString Words[] = {QStringLiteral("工资"), QStringLiteral("午饭"), QStringLiteral("房租"), QStringLiteral("书"),
-                                    QStringLiteral("😀"), QStringLiteral("coffee"), QStringLiteral("𠀀"), QStringLiteral("'\";")};
+    static const QString Words[] = {QStringLiteral("工资"), QStringLiteral("午饭"), QStringLiteral("房租"),
+                                    QStringLiteral("书"),   QStringLiteral("😀"),    QStringLiteral("coffee"),
+                                    QStringLiteral("𠀀"),   QStringLiteral("'\";")};
     QString remark;
     for (int i = 0, n = int(rng.bounded(6)); i < n; ++i)
-        remark += Words[rng.bounded(int(std::size(Words)))] + (rng.bounded(3) ? QStringLiteral(" ") : QStringLiteral("\n"));
+        remark +=
+            Words[rng.bounded(int(std::size(Words)))] + (rng.bounded(3) ? QStringLiteral(" ") : QStringLiteral("\n"));
     return {Money::toText(std::int64_t(rng.bounded(20000000)) - 5000000),
             QDate(2020, 1, 1).addDays(rng.bounded(2000)).toString(Qt::ISODate),
             tag + u' ' + Words[rng.bounded(int(std::size(Words)))], remark};
@@ -192,8 +194,9 @@ int peerMain(const QStringList &args)
                     bool kept = true;
                     for (int c = 0; c < 4; ++c)
                         kept = kept && ds.fieldValue(fields[t][c]) == QVariant(entry[std::size_t(c)]);
-                    say("NO " + QByteArray(inserting ? "I " : "E ") + table + ' ' + tagBytes + ' ' + kindName(e.kind()) + ' '
-                        + stateName(ds.state()) + ' ' + (kept ? '1' : '0') + ' ' + QByteArray::number(e.message().size()));
+                    say("NO " + QByteArray(inserting ? "I " : "E ") + table + ' ' + tagBytes + ' ' + kindName(e.kind())
+                        + ' ' + stateName(ds.state()) + ' ' + (kept ? '1' : '0') + ' '
+                        + QByteArray::number(e.message().size()));
                     if (e.kind() == LedgerError::Kind::Busy && attempt < 2 && ds.isEditing())
                         continue;
                     ds.cancel();
@@ -263,7 +266,8 @@ void TestConcurrency::twoProgramsOnOneFile()
         QVERIFY2(p.process.waitForStarted(), qPrintable(p.process.errorString()));
     }
     for (Peer &p : peers) {
-        while (!p.output.contains("ready\n") && p.process.state() == QProcess::Running && p.process.waitForReadyRead(60000))
+        while (!p.output.contains("ready\n") && p.process.state() == QProcess::Running
+               && p.process.waitForReadyRead(60000))
             p.output += p.process.readAllStandardOutput();
         QVERIFY2(p.output.contains("ready\n"), p.output.constData() + p.process.readAllStandardError());
     }
@@ -343,7 +347,8 @@ void TestConcurrency::twoProgramsOnOneFile()
     }
     QHash<QString, QString> successorOf; // base tag -> the change that replaced or deleted it
     for (const Change &c : changes) {
-        QVERIFY2(versions.contains(c.base), qPrintable(QStringLiteral("%1 changed an unknown version %2").arg(c.tag, c.base)));
+        QVERIFY2(versions.contains(c.base),
+                 qPrintable(QStringLiteral("%1 changed an unknown version %2").arg(c.tag, c.base)));
         QVERIFY2(versions[c.base].table == c.table && versions[c.base].id == c.id,
                  qPrintable(QStringLiteral("%1 changed %2, which is another entry").arg(c.tag, c.base)));
         // Two changes that both started from the same version and both
@@ -367,20 +372,24 @@ void TestConcurrency::twoProgramsOnOneFile()
             ++entries;
             const Entry e = {r[1].toString(), r[2].toString(), r[3].toString(), r[4].toString()};
             const QString tag = tagOf(e[2]);
-            QVERIFY2(!refused.contains(tag), qPrintable(QStringLiteral("%1 was refused, yet it is in the file").arg(tag)));
-            QVERIFY2(versions.contains(tag), qPrintable(QStringLiteral("the file holds %1, which no post wrote").arg(tag)));
+            QVERIFY2(!refused.contains(tag),
+                     qPrintable(QStringLiteral("%1 was refused, yet it is in the file").arg(tag)));
+            QVERIFY2(versions.contains(tag),
+                     qPrintable(QStringLiteral("the file holds %1, which no post wrote").arg(tag)));
             QVERIFY2(!present.contains(tag), qPrintable(QStringLiteral("%1 is in the file twice").arg(tag)));
             present.insert(tag);
             const Version &v = versions[tag];
             QVERIFY2(v.table == t && v.id == r[0].toLongLong(), qPrintable(tag + QStringLiteral(" has moved")));
             QVERIFY2(v.entry == e, qPrintable(tag + QStringLiteral(" is not what was posted")));
             QVERIFY2(!successorOf.contains(tag),
-                     qPrintable(QStringLiteral("%1 is still in the file, though %2 replaced or deleted it").arg(tag, successorOf[tag])));
+                     qPrintable(QStringLiteral("%1 is still in the file, though %2 replaced or deleted it")
+                                    .arg(tag, successorOf[tag])));
         }
     }
     for (auto it = versions.cbegin(); it != versions.cend(); ++it)
-        QVERIFY2(successorOf.contains(it.key()) || present.contains(it.key()),
-                 qPrintable(QStringLiteral("%1 was saved and never replaced, but it is not in the file").arg(it.key())));
+        QVERIFY2(
+            successorOf.contains(it.key()) || present.contains(it.key()),
+            qPrintable(QStringLiteral("%1 was saved and never replaced, but it is not in the file").arg(it.key())));
 
     qInfo("A saved %d, B saved %d; refused: %d for the lock, %d as conflicts, %d list statements for the lock; "
           "%lld versions checked, %d entries in the file",

@@ -12,8 +12,8 @@
 #include "tests/support/ledgerrows.h"
 #include "tests/support/pgtestserver.h"
 #include "ui/postgres/connectdialog.h"
-#include "ui/window/mainwindow.h"
 #include "ui/postgres/sharedledgeractions.h"
+#include "ui/window/mainwindow.h"
 
 #include <QAccessible>
 #include <QComboBox>
@@ -77,20 +77,25 @@ private slots:
         m_server.setHbaLines({QStringLiteral("local all grandma scram-sha-256")});
         const QString failed = m_server.start();
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        const QString out = m_server.setupLedger({QStringLiteral("--database"), Database, QStringLiteral("--member"),
-                                                  QStringLiteral("mother"), QStringLiteral("--member"),
-                                                  QStringLiteral("grandma")});
+        const QString out =
+            m_server.setupLedger({QStringLiteral("--database"), Database, QStringLiteral("--member"),
+                                  QStringLiteral("mother"), QStringLiteral("--member"), QStringLiteral("grandma")});
         QVERIFY2(out.isEmpty(), qPrintable(out));
         QString quotedSecret = Secret;
         quotedSecret.replace(u'\'', QStringLiteral("''"));
-        QVERIFY(m_server.psql(QStringLiteral("postgres"),
-                              QStringLiteral("ALTER ROLE grandma PASSWORD '%1'").arg(quotedSecret)).isEmpty());
-        QVERIFY(m_server.psql(Database, QStringLiteral("INSERT INTO gain(本次进帐) VALUES (1), (2); "
-                                                       "INSERT INTO expen(消费金额) VALUES (3)")).isEmpty());
+        QVERIFY(
+            m_server
+                .psql(QStringLiteral("postgres"), QStringLiteral("ALTER ROLE grandma PASSWORD '%1'").arg(quotedSecret))
+                .isEmpty());
+        QVERIFY(m_server
+                    .psql(Database, QStringLiteral("INSERT INTO gain(本次进帐) VALUES (1), (2); "
+                                                   "INSERT INTO expen(消费金额) VALUES (3)"))
+                    .isEmpty());
         // A service file of the test's own, as pg_service.conf would hold one.
         QFile services(m_dir.filePath(QStringLiteral("pg_service.conf")));
         QVERIFY(services.open(QIODevice::WriteOnly));
-        services.write(QStringLiteral("[family]\nhost=%1\ndbname=%2\nuser=mother\n").arg(m_server.socketDir(), Database).toUtf8());
+        services.write(
+            QStringLiteral("[family]\nhost=%1\ndbname=%2\nuser=mother\n").arg(m_server.socketDir(), Database).toUtf8());
         services.close();
         qputenv("PGSERVICEFILE", QFile::encodeName(services.fileName()));
         SharedLedgerActions::setSettingsFactory(
@@ -112,14 +117,27 @@ private slots:
         QTest::addColumn<QString>("said");
         QTest::addColumn<bool>("asksPassword");
         QTest::newRow("works") << "" << Database << "mother" << true
-                               << QStringLiteral("连接成功：数据库 familyledger（服务器 %1），收入进帐 2 条，消费记账 1 条。") << false;
-        QTest::newRow("service name") << "family" << "" << "" << true
-                                      << QStringLiteral("连接成功：服务 family，收入进帐 2 条，消费记账 1 条。") << false;
-        QTest::newRow("no such service") << "nobody" << "" << "" << true << QStringLiteral("连接失败：") << false;
-        QTest::newRow("no such database") << "" << "nothing" << "mother" << true << QStringLiteral("连接失败：连不上") << false;
-        QTest::newRow("no server there") << "" << Database << "mother" << false << QStringLiteral("连接失败：连不上") << false;
-        QTest::newRow("wants a password") << "" << Database << "grandma" << true << QStringLiteral("要求输入密码") << true;
-        QTest::newRow("nothing filled") << "" << "" << "" << true << QStringLiteral("请填写服务名，或者数据库名。") << false;
+                               << QStringLiteral(
+                                      "连接成功：数据库 familyledger（服务器 %1），收入进帐 2 条，消费记账 1 条。")
+                               << false;
+        QTest::newRow("service name") << "family"
+                                      << ""
+                                      << "" << true
+                                      << QStringLiteral("连接成功：服务 family，收入进帐 2 条，消费记账 1 条。")
+                                      << false;
+        QTest::newRow("no such service") << "nobody"
+                                         << ""
+                                         << "" << true << QStringLiteral("连接失败：") << false;
+        QTest::newRow("no such database") << ""
+                                          << "nothing"
+                                          << "mother" << true << QStringLiteral("连接失败：连不上") << false;
+        QTest::newRow("no server there") << "" << Database << "mother" << false << QStringLiteral("连接失败：连不上")
+                                         << false;
+        QTest::newRow("wants a password")
+            << "" << Database << "grandma" << true << QStringLiteral("要求输入密码") << true;
+        QTest::newRow("nothing filled") << ""
+                                        << ""
+                                        << "" << true << QStringLiteral("请填写服务名，或者数据库名。") << false;
     }
     void testButton()
     {
@@ -168,7 +186,8 @@ private slots:
         QFile file(settingsPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString stored = QString::fromUtf8(file.readAll());
-        QVERIFY2(!stored.contains(QStringLiteral("kitchen")) && !stored.contains(QStringLiteral("password")), qPrintable(stored));
+        QVERIFY2(!stored.contains(QStringLiteral("kitchen")) && !stored.contains(QStringLiteral("password")),
+                 qPrintable(stored));
         const QString remembered = PgLedgerSettings::load(settings);
         QCOMPARE(remembered, QStringLiteral("user='grandma' dbname='familyledger' host='%1' sslmode='disable'")
                                  .arg(m_server.socketDir()));
@@ -235,8 +254,9 @@ private slots:
             BoxWatch boxes;
             QVERIFY(SharedLedgerActions::copyToServer(window.parts(), info));
             QCOMPARE(boxes.texts.size(), 1);
-            QVERIFY2(boxes.texts[0].contains(QStringLiteral("收入进帐 1 条，金额合计 8500；消费记账 1 条，金额合计 0.01")),
-                     qPrintable(boxes.texts[0]));
+            QVERIFY2(
+                boxes.texts[0].contains(QStringLiteral("收入进帐 1 条，金额合计 8500；消费记账 1 条，金额合计 0.01")),
+                qPrintable(boxes.texts[0]));
         }
         QCOMPARE(prompts.size(), 1);
         QVERIFY(prompts[0].contains(QStringLiteral("不会保存")));
@@ -264,8 +284,9 @@ private slots:
     {
         QVERIFY(m_server.psql(Database, QStringLiteral("TRUNCATE gain, expen RESTART IDENTITY")).isEmpty());
         LedgerFixture f;
-        f.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
-                              "INSERT INTO expen(消费金额, 消费日期, 消费者) SELECT i || '.5', '2024-03-01', '菜' FROM n"));
+        f.exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200000) "
+            "INSERT INTO expen(消费金额, 消费日期, 消费者) SELECT i || '.5', '2024-03-01', '菜' FROM n"));
         MainWindowOptions o;
         o.databaseName = f.path();
         MainWindow window(o);
@@ -284,7 +305,8 @@ private slots:
         press.start(5);
         ErrorCatcher errors;
         BoxWatch boxes;
-        QVERIFY(!SharedLedgerActions::copyToServer(window.parts(), m_server.connectionInfo(QStringLiteral("mother"), Database)));
+        QVERIFY(!SharedLedgerActions::copyToServer(window.parts(),
+                                                   m_server.connectionInfo(QStringLiteral("mother"), Database)));
         QVERIFY(pressed);
         QVERIFY(boxes.texts.isEmpty());
         QVERIFY2(errors.messages.isEmpty(), qPrintable(errors.messages.join(u'\n')));

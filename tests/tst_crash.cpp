@@ -6,12 +6,13 @@
 
 #include "store/dataset/dataset.h"
 #include "store/sqlite/ledgerconnection.h"
-#include "tests/support/ledgerfixture.h"
-#include "tests/support/testseed.h"
+#include "store/sqlite/statements.h"
 #include "store/sqlite/storeinternal.h"
 #include "store/values/money.h"
-#include "store/sqlite/statements.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/testseed.h"
 
+#include "tests/support/ledgertables.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -19,7 +20,6 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
-#include "tests/support/ledgertables.h"
 
 #include <QtTest>
 
@@ -52,15 +52,18 @@ Entry decodeEntry(const QList<QByteArray> &parts, int from)
 
 QString describe(const Entry &e)
 {
-    auto shortText = [](const QString &s) { return s.size() > 40 ? s.left(40) + QStringLiteral("…(%1)").arg(s.size()) : s; };
-    return QStringLiteral("[%1 | %2 | %3 | %4]").arg(shortText(e[0]), shortText(e[1]), shortText(e[2]), shortText(e[3]));
+    auto shortText = [](const QString &s) {
+        return s.size() > 40 ? s.left(40) + QStringLiteral("…(%1)").arg(s.size()) : s;
+    };
+    return QStringLiteral("[%1 | %2 | %3 | %4]")
+        .arg(shortText(e[0]), shortText(e[1]), shortText(e[2]), shortText(e[3]));
 }
 
 // A text of random characters from several scripts, astral ones included.
 QString randomText(QRandomGenerator &rng, int length, bool multiLine)
 {
-    static const char32_t Pieces[] = {U'a', U'Z', U'7', U' ', U'收', U'入', U'帐', U'消', U'费', U'é', U'ß',
-                                      U'€', U'😀', U'𠀀', U'𝄞', U'"', U'\'', U';', U'%', U'\\', U'\t'};
+    static const char32_t Pieces[] = {U'a', U'Z', U'7',  U' ', U'收', U'入', U'帐', U'消', U'费', U'é', U'ß',
+                                      U'€', U'😀', U'𠀀', U'𝄞', U'"',  U'\'', U';',  U'%',  U'\\', U'\t'};
     QString s;
     s.reserve(length);
     for (int i = 0; i < length; ++i) {
@@ -68,7 +71,8 @@ QString randomText(QRandomGenerator &rng, int length, bool multiLine)
             s += QStringLiteral("\r\n");
             continue;
         }
-        const char32_t c = rng.bounded(4) == 0 ? char32_t(0x4e00 + rng.bounded(0x5000)) : Pieces[rng.bounded(int(std::size(Pieces)))];
+        const char32_t c =
+            rng.bounded(4) == 0 ? char32_t(0x4e00 + rng.bounded(0x5000)) : Pieces[rng.bounded(int(std::size(Pieces)))];
         s += QString::fromUcs4(&c, 1);
     }
     return s;
@@ -246,16 +250,17 @@ TableRows fileRows(const LedgerFixture &fixture, int table, QString &error)
 {
     TableRows rows;
     const TableInfo &info = Tables[table];
-    const auto result = fixture.rows(QStringLiteral("select id, %1, %2, %3, %4 from %5")
-                                         .arg(info.columns[0], info.columns[1], info.columns[2], info.columns[3],
-                                              QString::fromLatin1(info.name)));
+    const auto result = fixture.rows(
+        QStringLiteral("select id, %1, %2, %3, %4 from %5")
+            .arg(info.columns[0], info.columns[1], info.columns[2], info.columns[3], QString::fromLatin1(info.name)));
     for (const QVariantList &r : result) {
         Entry e;
         for (int c = 0; c < 4; ++c) {
             if (r[c + 1].typeId() != QMetaType::QString)
-                error = QStringLiteral("%1 row %2 column %3 holds %4, not the posted text")
-                            .arg(QString::fromLatin1(info.name), r[0].toString(), info.columns[c],
-                                 r[c + 1].isValid() ? QString::fromLatin1(r[c + 1].typeName()) : QStringLiteral("NULL"));
+                error =
+                    QStringLiteral("%1 row %2 column %3 holds %4, not the posted text")
+                        .arg(QString::fromLatin1(info.name), r[0].toString(), info.columns[c],
+                             r[c + 1].isValid() ? QString::fromLatin1(r[c + 1].typeName()) : QStringLiteral("NULL"));
             e[std::size_t(c)] = r[c + 1].toString();
         }
         rows.insert(r[0].toLongLong(), e);
@@ -366,7 +371,8 @@ void TestCrash::durabilitySettings()
     auto pragma = [&](const char *sql) {
         sqlite3_stmt *st = nullptr;
         QVariant v;
-        if (sqlite3_prepare_v2(StoreInternal::handle(connection), sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(StoreInternal::handle(connection), sql, -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
             v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
         sqlite3_finalize(st);
         return v.toString();
@@ -450,7 +456,8 @@ void TestCrash::killedWhilePosting()
                 for (int t = 0; t < 2; ++t)
                     seen[t] = programRows(connection, t);
             } catch (const LedgerError &e) {
-                QFAIL(qPrintable(QStringLiteral("round %1: the program cannot open the ledger: %2").arg(round).arg(e.message())));
+                QFAIL(qPrintable(
+                    QStringLiteral("round %1: the program cannot open the ledger: %2").arg(round).arg(e.message())));
             }
         }
         QCOMPARE(fixture.value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
@@ -462,7 +469,8 @@ void TestCrash::killedWhilePosting()
         }
         QVERIFY2(typeError.isEmpty(), qPrintable(typeError));
         const QString mismatch = reconcile(model, actual, pendingApplied);
-        QVERIFY2(mismatch.isEmpty(), qPrintable(QStringLiteral("round %1 (seed %2): %3").arg(round).arg(seed).arg(mismatch)));
+        QVERIFY2(mismatch.isEmpty(),
+                 qPrintable(QStringLiteral("round %1 (seed %2): %3").arg(round).arg(seed).arg(mismatch)));
         entriesChecked += model.rows[0].size() + model.rows[1].size();
     }
 

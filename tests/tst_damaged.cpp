@@ -18,9 +18,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWidget>
@@ -38,7 +38,7 @@ enum class Make {
     DanglingLink,
     Folder,
     ZeroLength,
-    AccessFile,    // a fixture from the Jet folder, by name
+    AccessFile, // a fixture from the Jet folder, by name
     RandomBytes,
     TextFile,
     TruncatedHalf,
@@ -46,15 +46,16 @@ enum class Make {
     TruncatedInHeader,
     DamagedDataPages,
     DamagedSchemaPage,
-    Schema,        // an SQLite database made from the given statements
+    Schema, // an SQLite database made from the given statements
 };
 
 // Runs statements on a new SQLite database file.
 void makeDatabase(const QString &path, const QString &sql)
 {
     sqlite3 *db = nullptr;
-    QVERIFY(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-            == SQLITE_OK);
+    QVERIFY(
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+        == SQLITE_OK);
     char *error = nullptr;
     const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error);
     const QByteArray message = error ? error : "";
@@ -97,7 +98,8 @@ int pageSize(const QByteArray &ledger) { return (quint8(ledger[16]) << 8) | quin
 QMap<QString, QByteArray> snapshot(const QString &dir)
 {
     QMap<QString, QByteArray> s;
-    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
@@ -125,7 +127,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
-            shown << watched->objectName() + QStringLiteral(" (") + QString::fromLatin1(watched->metaObject()->className()) + u')';
+            shown << watched->objectName() + QStringLiteral(" (")
+                         + QString::fromLatin1(watched->metaObject()->className()) + u')';
         return false;
     }
 };
@@ -170,7 +173,9 @@ void TestDamaged::makeCase(Make make, const QString &argument, const QString &pa
     const int page = pageSize(m_ledger);
     switch (make) {
     case Make::Nothing: break;
-    case Make::DanglingLink: QVERIFY(QFile::link(QFileInfo(path).dir().filePath(QStringLiteral("gone.mdb")), path)); break;
+    case Make::DanglingLink:
+        QVERIFY(QFile::link(QFileInfo(path).dir().filePath(QStringLiteral("gone.mdb")), path));
+        break;
     case Make::Folder: QVERIFY(QFileInfo(path).dir().mkdir(QFileInfo(path).fileName())); break;
     case Make::ZeroLength: write({}); break;
     case Make::AccessFile: {
@@ -210,37 +215,48 @@ void TestDamaged::addCases(bool onlyOfferedBackups)
     QTest::addColumn<QString>("argument"); // the fixture's name or the schema's statements
     QTest::addColumn<QStringList>("said"); // what the message must say besides the file's path
 
-    const QString gain = QStringLiteral("CREATE TABLE gain(id INTEGER PRIMARY KEY, 本次进帐 TEXT, 进帐时间 TEXT, 进帐人 TEXT, 备注 TEXT);");
-    const QString expen = QStringLiteral("CREATE TABLE expen(id INTEGER PRIMARY KEY, 消费金额 TEXT, 消费日期 TEXT, 消费者 TEXT, 备注 TEXT);");
+    const QString gain = QStringLiteral(
+        "CREATE TABLE gain(id INTEGER PRIMARY KEY, 本次进帐 TEXT, 进帐时间 TEXT, 进帐人 TEXT, 备注 TEXT);");
+    const QString expen = QStringLiteral(
+        "CREATE TABLE expen(id INTEGER PRIMARY KEY, 消费金额 TEXT, 消费日期 TEXT, 消费者 TEXT, 备注 TEXT);");
 
     QTest::newRow("no file") << Make::Nothing << QString() << QStringList{QStringLiteral("找不到")};
-    QTest::newRow("link to nothing") << Make::DanglingLink << QString() << QStringList{QStringLiteral("找不到"), QStringLiteral("链接")};
+    QTest::newRow("link to nothing") << Make::DanglingLink << QString()
+                                     << QStringList{QStringLiteral("找不到"), QStringLiteral("链接")};
     if (!onlyOfferedBackups)
         QTest::newRow("folder") << Make::Folder << QString() << QStringList{QStringLiteral("文件夹")};
     QTest::newRow("zero length") << Make::ZeroLength << QString() << QStringList{QStringLiteral("空文件")};
     if (!onlyOfferedBackups) {
-        QTest::newRow("empty Access file") << Make::AccessFile << QStringLiteral("jackcess__emptyJet4.mdb")
-                                           << QStringList{QStringLiteral("Access")};
+        QTest::newRow("empty Access file")
+            << Make::AccessFile << QStringLiteral("jackcess__emptyJet4.mdb") << QStringList{QStringLiteral("Access")};
         QTest::newRow("Access file with the ledger's tables")
-            << Make::AccessFile << QStringLiteral("ledger_fixture_currency.mdb") << QStringList{QStringLiteral("Access")};
+            << Make::AccessFile << QStringLiteral("ledger_fixture_currency.mdb")
+            << QStringList{QStringLiteral("Access")};
         QTest::newRow("Jet 3 Access file") << Make::AccessFile << QStringLiteral("ucanaccess__charsetGBK.mdb")
                                            << QStringList{QStringLiteral("Access")};
     }
     QTest::newRow("random bytes") << Make::RandomBytes << QString() << QStringList{QStringLiteral("不是 SQLite")};
     QTest::newRow("text file") << Make::TextFile << QString() << QStringList{QStringLiteral("不是 SQLite")};
     QTest::newRow("cut in half") << Make::TruncatedHalf << QString() << QStringList{QStringLiteral("截断")};
-    QTest::newRow("cut at a page boundary") << Make::TruncatedAtPage << QString() << QStringList{QStringLiteral("截断")};
-    QTest::newRow("cut inside the header") << Make::TruncatedInHeader << QString() << QStringList{QStringLiteral("截断")};
-    QTest::newRow("entry pages overwritten") << Make::DamagedDataPages << QString() << QStringList{QStringLiteral("已损坏")};
-    QTest::newRow("table list overwritten") << Make::DamagedSchemaPage << QString() << QStringList{QStringLiteral("已损坏")};
+    QTest::newRow("cut at a page boundary")
+        << Make::TruncatedAtPage << QString() << QStringList{QStringLiteral("截断")};
+    QTest::newRow("cut inside the header")
+        << Make::TruncatedInHeader << QString() << QStringList{QStringLiteral("截断")};
+    QTest::newRow("entry pages overwritten")
+        << Make::DamagedDataPages << QString() << QStringList{QStringLiteral("已损坏")};
+    QTest::newRow("table list overwritten")
+        << Make::DamagedSchemaPage << QString() << QStringList{QStringLiteral("已损坏")};
     QTest::newRow("only gain") << Make::Schema << gain << QStringList{QStringLiteral("缺少数据表 expen")};
     QTest::newRow("only expen") << Make::Schema << expen << QStringList{QStringLiteral("缺少数据表 gain")};
     QTest::newRow("another program's database")
-        << Make::Schema << QStringLiteral("CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes(body) VALUES ('x');")
+        << Make::Schema
+        << QStringLiteral(
+               "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes(body) VALUES ('x');")
         << QStringList{QStringLiteral("缺少数据表 gain")};
     QTest::newRow("gain without 备注")
         << Make::Schema
-        << QStringLiteral("CREATE TABLE gain(id INTEGER PRIMARY KEY, 本次进帐 TEXT, 进帐时间 TEXT, 进帐人 TEXT);") + expen
+        << QStringLiteral("CREATE TABLE gain(id INTEGER PRIMARY KEY, 本次进帐 TEXT, 进帐时间 TEXT, 进帐人 TEXT);")
+               + expen
         << QStringList{QStringLiteral("gain"), QStringLiteral("缺少列“备注”")};
     QTest::newRow("expen without 消费日期")
         << Make::Schema

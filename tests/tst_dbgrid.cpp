@@ -144,7 +144,8 @@ private:
     // Three incomes: 1500 (工资, March), 200.5 (奖金, February), 2000 (工资, March).
     void fill(LedgerFixture &f)
     {
-        f.addIncome(QStringLiteral("1500"), QStringLiteral("2024-03-05"), QStringLiteral("工资"), QStringLiteral("三月"));
+        f.addIncome(QStringLiteral("1500"), QStringLiteral("2024-03-05"), QStringLiteral("工资"),
+                    QStringLiteral("三月"));
         f.addIncome(QStringLiteral("200.5"), QStringLiteral("2024-02-10"), QStringLiteral("奖金"), QVariant());
         f.addIncome(QStringLiteral("2000"), QStringLiteral("2024-03-20"), QStringLiteral("工资"),
                     QStringLiteral("第一行\n第二行"));
@@ -160,24 +161,30 @@ public:
         const char *items[] = {"工资", "奖金", "利息", "兼职", "报销"};
         for (int i = 0; i < 40; ++i)
             f.addIncome(QString::number(100 * (i % 7) + 0.5 * (i % 3)),
-                        QStringLiteral("2024-%1-%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("2024-%1-%2")
+                            .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                            .arg(1 + i % 28, 2, 10, QLatin1Char('0')),
                         QString::fromUtf8(items[i % 5]), i % 4 ? QStringLiteral("第 %1 笔").arg(i) : QVariant());
         GridWindow w(f);
         w.window.resize(960, 420);
         QTest::qWait(200);
         w.window.grab().save(folder + QStringLiteral("/grid-filled.png"));
         const QPixmap header = w.grid->header()->grab();
-        header.copy(0, 0, 480, header.height()).scaled(1440, 3 * header.height()).save(folder + QStringLiteral("/grid-header-zoom.png"));
+        header.copy(0, 0, 480, header.height())
+            .scaled(1440, 3 * header.height())
+            .save(folder + QStringLiteral("/grid-header-zoom.png"));
         w.grid->headerClicked(Amount);
         QTest::qWait(100);
-        const QPixmap sorted = w.grid->grab(QRect(0, 0, 400, w.grid->groupByBox()->height() + w.grid->header()->height() + 4));
+        const QPixmap sorted =
+            w.grid->grab(QRect(0, 0, 400, w.grid->groupByBox()->height() + w.grid->header()->height() + 4));
         sorted.scaled(1200, 3 * sorted.height()).save(folder + QStringLiteral("/grid-sorted-zoom.png"));
         w.grid->groupBy(Item);
         w.grid->groupBy(Date);
         w.tree()->expand(w.model()->index(1, 0));
         QTest::qWait(200);
         w.window.grab().save(folder + QStringLiteral("/grid-grouped.png"));
-        const QPixmap box = w.grid->grab(QRect(0, 0, 400, w.grid->groupByBox()->height() + w.grid->header()->height() + 4));
+        const QPixmap box =
+            w.grid->grab(QRect(0, 0, 400, w.grid->groupByBox()->height() + w.grid->header()->height() + 4));
         box.scaled(1200, 3 * box.height()).save(folder + QStringLiteral("/grid-box-zoom.png"));
         w.grid->clearGrouping();
         w.model()->clearSort();
@@ -193,10 +200,7 @@ public:
         popup->close();
     }
 private slots:
-    void init()
-    {
-        Confirmation::setAsker({});
-    }
+    void init() { Confirmation::setAsker({}); }
 
     void showsRowsAndHeaders()
     {
@@ -217,13 +221,15 @@ private slots:
         QCOMPARE(w.columnTexts(Date), QStringList({"2024-03-05", "2024-02-10", "2024-03-20"}));
         QCOMPARE(w.columnTexts(Remark), QStringList({"三月", "", "第一行 第二行"}));
         QCOMPARE(w.model()->index(2, Remark).data(Qt::EditRole).toString(), QStringLiteral("第一行\n第二行"));
-        QCOMPARE(w.model()->index(0, Amount).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+        QCOMPARE(w.model()->index(0, Amount).data(Qt::TextAlignmentRole).toInt(),
+                 int(Qt::AlignRight | Qt::AlignVCenter));
         QCOMPARE(w.grid->footerText(), QStringLiteral("3700.5"));
         QCOMPARE(w.grid->footer()->text(Amount), QStringLiteral("3700.5"));
         QCOMPARE(w.grid->footer()->text(Item), QString());
         // The footer cell stands under the amount column.
         const QRect footerCell = w.grid->footer()->cellRect(Amount);
-        const int headerX = w.grid->header()->mapTo(&w.window, QPoint(w.grid->header()->sectionViewportPosition(Amount), 0)).x();
+        const int headerX =
+            w.grid->header()->mapTo(&w.window, QPoint(w.grid->header()->sectionViewportPosition(Amount), 0)).x();
         QCOMPARE(w.grid->footer()->mapTo(&w.window, footerCell.topLeft()).x(), headerX);
         QCOMPARE(w.selectedRow(), 0);
         QCOMPARE(GroupByBox::hintText(), QStringLiteral("拖动列标题到此处按该列分组"));
@@ -278,7 +284,9 @@ private slots:
         w.grid->postRow();
         QCOMPARE(w.dataset->state(), Dataset::State::Browse);
         QCOMPARE(w.grid->footerText(), QStringLiteral("3800"));
-        QCOMPARE(f.value(QStringLiteral("select count(*) from gain where 进帐人 = '利息' and 本次进帐 = '99.5'")).toInt(), 1);
+        QCOMPARE(
+            f.value(QStringLiteral("select count(*) from gain where 进帐人 = '利息' and 本次进帐 = '99.5'")).toInt(),
+            1);
 
         // Change an amount: the footer follows, cancel puts it back.
         w.dataset->setCurrentRow(0);
@@ -482,8 +490,8 @@ private slots:
             QCOMPARE(w.view(), view);
             QVERIFY(view->isVisible());
             QCOMPARE(view->model(), w.model());
-            QAbstractItemView *other = view == w.grid->flatView() ? static_cast<QAbstractItemView *>(w.tree())
-                                                                  : w.grid->flatView();
+            QAbstractItemView *other =
+                view == w.grid->flatView() ? static_cast<QAbstractItemView *>(w.tree()) : w.grid->flatView();
             QVERIFY(!other->isVisible());
             QVERIFY(other->model() != w.model()); // the hidden view never lays the rows out
             QCOMPARE(w.grid->header()->parentWidget(), view);
@@ -541,13 +549,15 @@ private slots:
         QCOMPARE(w.model()->grouping(), QList<int>({Date, Item}));
         // A chip dropped on the header row ungroups there.
         QHeaderView *header = w.grid->header();
-        sendDrop(header->viewport(), QPoint(1, header->height() / 2), GridHeader::columnMime(QStringLiteral("group"), id, Item));
+        sendDrop(header->viewport(), QPoint(1, header->height() / 2),
+                 GridHeader::columnMime(QStringLiteral("group"), id, Item));
         QCOMPARE(w.model()->grouping(), QList<int>{Date});
         QCOMPARE(header->visualIndex(Item), 0);
         QVERIFY(!header->isSectionHidden(Item));
         // A header dropped on the header row moves the column.
         const int end = header->sectionViewportPosition(Remark) + header->sectionSize(Remark) - 2;
-        sendDrop(header->viewport(), QPoint(end, header->height() / 2), GridHeader::columnMime(QStringLiteral("header"), id, Amount));
+        sendDrop(header->viewport(), QPoint(end, header->height() / 2),
+                 GridHeader::columnMime(QStringLiteral("header"), id, Amount));
         QCOMPARE(header->visualIndex(Amount), header->count() - 1);
         QCOMPARE(w.model()->columnCount(), 4); // the model's columns stay; only the view moves
     }
@@ -580,7 +590,8 @@ private slots:
         clickHeader(Item);
         QCOMPARE(w.columnTexts(Item), QStringList({"A项", "a项", "b项", "c项"}));
         // The dataset keeps its own order; Ctrl+click drops the sort.
-        QCOMPARE(w.dataset->value(0, w.dataset->fieldIndex(QStringLiteral("本次进帐"))).toString(), QStringLiteral("30"));
+        QCOMPARE(w.dataset->value(0, w.dataset->fieldIndex(QStringLiteral("本次进帐"))).toString(),
+                 QStringLiteral("30"));
         clickHeader(Item, Qt::ControlModifier);
         QCOMPARE(w.model()->sortColumn(), -1);
         QCOMPARE(w.columnTexts(Amount), QStringList({"30", "4.5", "100", ""}));
@@ -631,7 +642,7 @@ private slots:
         GridFilterPopup *items = w.grid->showFilterPopup(Item);
         QCOMPARE(items->entries(), QStringList({"(全部)", "工资"}));
         QCOMPARE(items->list()->currentIndex().row(), 1); // the value in force
-        items->choose(0); // (全部)
+        items->choose(0);                                 // (全部)
         GridFilterPopup *again = w.grid->showFilterPopup(Date);
         again->choose(0);
         QVERIFY(!w.model()->hasFilters());
@@ -670,7 +681,8 @@ private slots:
         // Refused: the cell keeps what was typed; saving gives one message
         // and writes nothing; Esc gives the stored amount back.
         using Refusal = std::pair<const char *, const char *>;
-        for (const auto &[typed, quoted] : {Refusal{"12abc", "“12abc”不是有效的金额"}, Refusal{"1.23456", "小数超过了四位"}}) {
+        for (const auto &[typed, quoted] :
+             {Refusal{"12abc", "“12abc”不是有效的金额"}, Refusal{"1.23456", "小数超过了四位"}}) {
             QLineEdit *editor = openEditor(w, 1, Amount);
             QVERIFY(editor);
             QCOMPARE(editor->text(), QStringLiteral("200.5"));
@@ -685,7 +697,8 @@ private slots:
             QCOMPARE(messages.size(), 1);
             QVERIFY2(messages.first().contains(QString::fromUtf8(quoted)), qPrintable(messages.first()));
             QCOMPARE(w.dataset->state(), Dataset::State::Edit);
-            QCOMPARE(f.value(QStringLiteral("select 本次进帐 from gain where 进帐人 = '奖金'")).toString(), QStringLiteral("200.5"));
+            QCOMPARE(f.value(QStringLiteral("select 本次进帐 from gain where 进帐人 = '奖金'")).toString(),
+                     QStringLiteral("200.5"));
             QTest::keyClick(w.view(), Qt::Key_Escape);
             QCOMPARE(w.dataset->state(), Dataset::State::Browse);
             QCOMPARE(w.cell(1, Amount), QStringLiteral("200.5"));
@@ -703,7 +716,8 @@ private slots:
         // Ctrl+Enter posts.
         QTest::keyClick(w.view(), Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(w.dataset->state(), Dataset::State::Browse);
-        QCOMPARE(f.value(QStringLiteral("select 本次进帐 from gain where 进帐人 = '奖金'")).toString(), QStringLiteral("300.25"));
+        QCOMPARE(f.value(QStringLiteral("select 本次进帐 from gain where 进帐人 = '奖金'")).toString(),
+                 QStringLiteral("300.25"));
 
         // Empty writes NULL; a date is checked and written as YYYY-MM-DD.
         editor = openEditor(w, 1, Amount);
@@ -817,7 +831,6 @@ private slots:
         QCOMPARE(w.dataset->currentRow(), 2);
         QVERIFY(errors.messages.isEmpty());
     }
-
 };
 
 LEDGORA_TEST_MAIN_WITH_SCREENSHOTS(TestDbGrid)

@@ -2,12 +2,12 @@
 // boxes under the program's name, keys for the menu bar, the About window
 // and the delete question, the window remembered between runs, and every
 // control reachable in a small window.
-#include "ui/program/chinesetranslation.h"
+#include "tests/support/ledgerfixture.h"
+#include "ui/about/aboutwindow.h"
 #include "ui/common/confirmation.h"
 #include "ui/common/errorreport.h"
-#include "tests/support/ledgerfixture.h"
+#include "ui/program/chinesetranslation.h"
 #include "ui/window/mainwindow.h"
-#include "ui/about/aboutwindow.h"
 #include "ui/window/windowmemory.h"
 
 #include <QApplication>
@@ -23,10 +23,10 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QTableView>
 
 #include <functional>
 
@@ -142,7 +142,8 @@ private slots:
         AboutWindow about;
         for (QWidget *w : {static_cast<QWidget *>(&window), static_cast<QWidget *>(&about)})
             for (int size : {16, 24, 32, 48, 64, 128, 256})
-                QVERIFY2(w->windowIcon().availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+                QVERIFY2(w->windowIcon().availableSizes().contains(QSize(size, size)),
+                         qPrintable(QString::number(size)));
     }
 
     // F10 opens the first menu, 文件.
@@ -241,13 +242,12 @@ private slots:
                 const bool down = view.contains(QRect(view.left(), shown.top(), 1, shown.height()))
                                   || (shown.height() > view.height() && 2 * part.height() >= view.height());
                 const bool inView = across && down;
-                QVERIFY2(inView,
-                         qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 is out of view")
-                                        .arg(focused->objectName())
-                                        .arg(shown.x())
-                                        .arg(shown.y())
-                                        .arg(shown.width())
-                                        .arg(shown.height())));
+                QVERIFY2(inView, qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 is out of view")
+                                                .arg(focused->objectName())
+                                                .arg(shown.x())
+                                                .arg(shown.y())
+                                                .arg(shown.width())
+                                                .arg(shown.height())));
             }
         }
     }

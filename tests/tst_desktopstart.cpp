@@ -2,17 +2,17 @@
 // starts in child processes (this test program run with --child, which runs
 // the program's own start with the given options), each with a home, data,
 // settings and runtime folder of its own in a temporary folder.
-#include "ui/common/errorreport.h"
-#include "ui/program/firststart.h"
 #include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/storeinternal.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
-#include "ui/window/ledgerfileactions.h"
+#include "ui/common/errorreport.h"
+#include "ui/program/firststart.h"
 #include "ui/program/program.h"
 #include "ui/program/singleinstance.h"
 #include "ui/program/startoptions.h"
+#include "ui/window/ledgerfileactions.h"
 #include "ui/window/mainwindow.h"
-#include "store/sqlite/storeinternal.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -231,7 +231,8 @@ private slots:
         QTest::newRow("a named pipe, the window") << "Ledgora.conf" << true << true << QStringLiteral("命名管道");
         QTest::newRow("a named pipe, --import") << "Ledgora.conf" << true << false << QStringLiteral("命名管道");
         QTest::newRow("a folder, the window") << "Ledgora.conf" << false << true << QStringLiteral("文件夹");
-        QTest::newRow("the lock file a named pipe, the window") << "Ledgora.conf.lock" << true << true << QStringLiteral("命名管道");
+        QTest::newRow("the lock file a named pipe, the window")
+            << "Ledgora.conf.lock" << true << true << QStringLiteral("命名管道");
     }
 
     void settingsNotARegularFile()
@@ -255,7 +256,8 @@ private slots:
             QVERIFY(conf.open(QIODevice::WriteOnly));
             conf.write("[ledger]\nplace=" + elsewhere.path().toUtf8() + "\n");
         }
-        const QStringList before = QDir(settingsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QStringList before =
+            QDir(settingsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 
         QString told;
         if (window) {
@@ -278,7 +280,8 @@ private slots:
             told = QString::fromUtf8(import.readAllStandardError());
         }
         QCOMPARE(told.count(QStringLiteral("不是普通文件")), 1);
-        QVERIFY2(told.contains(path) && told.contains(said) && told.contains(QStringLiteral("默认设置")), qPrintable(told));
+        QVERIFY2(told.contains(path) && told.contains(said) && told.contains(QStringLiteral("默认设置")),
+                 qPrintable(told));
         // Nothing was written into the settings folder.
         QCOMPARE(QDir(settingsFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
         QCOMPARE(QFileInfo(path).isDir(), !pipe);
@@ -340,7 +343,8 @@ private slots:
         LedgerConnection check;
         check.setDatabaseName(user.userLedger());
         check.open();
-        StoreInternal::execute(check, "insert into gain (本次进帐, 进帐时间, 进帐人) values (12, '2024-03-05', '工资')");
+        StoreInternal::execute(check,
+                               "insert into gain (本次进帐, 进帐时间, 进帐人) values (12, '2024-03-05', '工资')");
         check.close();
         Child again(user, user.home(), {QStringLiteral("--user-data")});
         QCOMPARE(again.finish(), 0);
@@ -376,8 +380,9 @@ private slots:
         choose(folder.filePath("elsewhere"));
         Child missing(user, user.home(), {QStringLiteral("--user-data")});
         QCOMPARE(missing.finish(), 1);
-        QVERIFY2(missing.line("error: ").contains(QStringLiteral("找不到数据库文件“%1”").arg(folder.filePath("elsewhere"))),
-                 qPrintable(missing.output()));
+        QVERIFY2(
+            missing.line("error: ").contains(QStringLiteral("找不到数据库文件“%1”").arg(folder.filePath("elsewhere"))),
+            qPrintable(missing.output()));
         QVERIFY(!missing.has("notice: "));
         QVERIFY(!QFileInfo::exists(folder.filePath("elsewhere")));
         QVERIFY(!QFileInfo::exists(user.userLedger()));
@@ -402,12 +407,18 @@ private slots:
     {
         QTest::addColumn<QString>("named");  // relative to a temporary folder
         QTest::addColumn<QString>("ledger"); // the file that must open, or "" when refused
-        QTest::newRow("folder") << "books" << "books/Ledgora.mdb";
-        QTest::newRow("folder with a slash") << "books/" << "books/Ledgora.mdb";
-        QTest::newRow("file of another name") << "books/家庭账本 2024.mdb" << "books/家庭账本 2024.mdb";
-        QTest::newRow("missing file") << "books/没有.mdb" << "";
-        QTest::newRow("folder without a ledger") << "empty" << "";
-        QTest::newRow("missing folder") << "nowhere/" << "";
+        QTest::newRow("folder") << "books"
+                                << "books/Ledgora.mdb";
+        QTest::newRow("folder with a slash") << "books/"
+                                             << "books/Ledgora.mdb";
+        QTest::newRow("file of another name") << "books/家庭账本 2024.mdb"
+                                              << "books/家庭账本 2024.mdb";
+        QTest::newRow("missing file") << "books/没有.mdb"
+                                      << "";
+        QTest::newRow("folder without a ledger") << "empty"
+                                                 << "";
+        QTest::newRow("missing folder") << "nowhere/"
+                                        << "";
     }
     void namedPlace()
     {

@@ -3,15 +3,15 @@
 
 #include "store/dataset/dataset.h"
 #include "store/sqlite/ledgerconnection.h"
-#include "tests/support/foldersnapshot.h"
-#include "tests/support/ledgerfixture.h"
-#include "tests/support/peerprocess.h"
-#include "tests/support/testseed.h"
+#include "store/sqlite/statements.h"
 #include "store/sqlite/storeinternal.h"
 #include "store/values/money.h"
 #include "store/values/numbertext.h"
 #include "store/values/parameter.h"
-#include "store/sqlite/statements.h"
+#include "tests/support/foldersnapshot.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/peerprocess.h"
+#include "tests/support/testseed.h"
 #include "ui/window/mainwindow.h"
 
 #include <QApplication>
@@ -41,7 +41,8 @@ namespace {
 
 using Kind = LedgerError::Kind;
 
-const QString GainColumns[4] = {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐人"), QStringLiteral("备注")};
+const QString GainColumns[4] = {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐人"),
+                                QStringLiteral("备注")};
 
 QString pragma(sqlite3 *db, const QByteArray &sql)
 {
@@ -78,7 +79,8 @@ void TestDiskFull::diskFull()
     QFETCH(bool, inserting);
     LedgerFixture fixture;
     for (int i = 0; i < 5; ++i)
-        fixture.addIncome(QString::number(100 + i), QStringLiteral("2024-03-0%1").arg(i + 1), QStringLiteral("工资"), QStringLiteral("备注"));
+        fixture.addIncome(QString::number(100 + i), QStringLiteral("2024-03-0%1").arg(i + 1), QStringLiteral("工资"),
+                          QStringLiteral("备注"));
     MainWindow window(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
     Dataset *ds = window.incomeList();
     QCOMPARE(ds->recordCount(), 5);
@@ -110,7 +112,8 @@ void TestDiskFull::diskFull()
         QFAIL("the post went through on a full disk");
     } catch (const LedgerError &e) {
         QCOMPARE(kindName(e.kind()), "DiskFull");
-        QVERIFY2(e.message().contains(QStringLiteral("磁盘已满")) && e.message().contains(QFileInfo(fixture.path()).absoluteFilePath()),
+        QVERIFY2(e.message().contains(QStringLiteral("磁盘已满"))
+                     && e.message().contains(QFileInfo(fixture.path()).absoluteFilePath()),
                  qPrintable(e.message()));
     }
     QCOMPARE(ds->state(), inserting ? Dataset::State::Insert : Dataset::State::Edit);

@@ -5,19 +5,19 @@
 // history and recycle bin windows.
 //
 // LEDGORA_SCREENSHOTS=<folder> saves the two windows as PNG files there.
-#include "ui/common/confirmation.h"
 #include "store/dataset/dataset.h"
-#include "ui/grid/dbgrid.h"
-#include "ui/history/editmenu.h"
-#include "ui/grid/gridmodel.h"
-#include "ui/history/historydialog.h"
 #include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/ledgerhistory.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
-#include "store/sqlite/ledgerhistory.h"
+#include "tests/support/typing.h"
+#include "ui/common/confirmation.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/grid/gridmodel.h"
+#include "ui/history/editmenu.h"
+#include "ui/history/historydialog.h"
 #include "ui/history/recyclebindialog.h"
 #include "ui/window/mainwindow.h"
-#include "tests/support/typing.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,10 +26,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
-#include <QPlainTextEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
@@ -59,7 +59,8 @@ class TestEditMenu : public QObject {
     std::unique_ptr<MainWindow> mainWindow;
     qint64 groceries = 0, rent = 0, april = 0;
 
-    template <typename T> T *widget(const char *name) const
+    template<typename T>
+    T *widget(const char *name) const
     {
         T *w = mainWindow->findChild<T *>(QLatin1String(name));
         if (!w)
@@ -104,7 +105,8 @@ class TestEditMenu : public QObject {
     QStringList expenseFile() const
     {
         QStringList out;
-        for (const QVariantList &r : fixture->rows(QStringLiteral("select 消费金额, 消费日期, 消费者, 备注 from expen order by id"))) {
+        for (const QVariantList &r :
+             fixture->rows(QStringLiteral("select 消费金额, 消费日期, 消费者, 备注 from expen order by id"))) {
             QStringList cells;
             for (const QVariant &v : r)
                 cells << (v.isNull() ? QStringLiteral("NULL") : v.toString());
@@ -180,7 +182,8 @@ private slots:
         QStringList titles;
         for (QAction *a : window.menuBar()->actions())
             titles << a->text();
-        const QStringList expected = fileMenu ? QStringList{"文件", "编辑(&E)", "录入"} : QStringList{"编辑(&E)", "录入"};
+        const QStringList expected =
+            fileMenu ? QStringList{"文件", "编辑(&E)", "录入"} : QStringList{"编辑(&E)", "录入"};
         QCOMPARE(titles, expected);
         QStringList texts;
         for (QAction *a : edit.menu()->actions())
@@ -210,8 +213,9 @@ private slots:
         QCOMPARE(expenseCount(), 3);
         QCOMPARE(items(expenses()), (QStringList{"买菜", "房租"}));
         QCOMPARE(widget<DbGrid>("cxGrid2")->model()->rowCount(), 2);
-        QCOMPARE(expenses()->value(expenses()->currentRow(), expenses()->fieldIndex(QStringLiteral("消费者"))).toString(),
-                 QStringLiteral("房租"));
+        QCOMPARE(
+            expenses()->value(expenses()->currentRow(), expenses()->fieldIndex(QStringLiteral("消费者"))).toString(),
+            QStringLiteral("房租"));
         QCOMPARE(action("UndoAction")->text(), QStringLiteral("撤销"));
         QCOMPARE(action("RedoAction")->text(), QStringLiteral("重做 删除 2024-03-05 买菜 23.5"));
 
@@ -313,7 +317,8 @@ private slots:
         const QString saved = QStringLiteral("12.5|2024-03-20|午饭|和同事");
         QCOMPARE(expenseFile(), before + QStringList{saved});
         const qint64 added = fixture->value(QStringLiteral("select max(id) from expen")).toLongLong();
-        QWidget *target = focus == QLatin1String("cell") ? openCellByClick(added, 3) : widget<QWidget>(focus.toLatin1());
+        QWidget *target =
+            focus == QLatin1String("cell") ? openCellByClick(added, 3) : widget<QWidget>(focus.toLatin1());
         QVERIFY(target);
         target->setFocus();
 
@@ -437,7 +442,8 @@ private slots:
         action("UndoAction")->trigger();
         const QStringList shown = errors->take();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown.first().startsWith(QStringLiteral("无法撤销“删除 2024-03-05 买菜 23.5”")), qPrintable(shown.first()));
+        QVERIFY2(shown.first().startsWith(QStringLiteral("无法撤销“删除 2024-03-05 买菜 23.5”")),
+                 qPrintable(shown.first()));
         QCOMPARE(fixture->value(QStringLiteral("select 消费金额 from expen where id = ?"), {groceries}).toString(),
                  QStringLiteral("1"));
         QCOMPARE(action("UndoAction")->text(), QStringLiteral("撤销 删除 2024-03-05 买菜 23.5"));
@@ -481,7 +487,7 @@ private slots:
             QTest::qWait(1000); // twice the time a progress window waits to come up
             progressLeft = progressLeft || progress();
             onTop << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className()
-                                                         : "none");
+                                                        : "none");
             // Through the window system, which keeps a blocked window from input.
             QAbstractButton *ok = box->escapeButton();
             QTest::mouseClick(box->windowHandle(), Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));

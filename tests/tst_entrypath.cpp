@@ -45,7 +45,8 @@ private:
     std::unique_ptr<MainWindow> window;
     QStringList questions;
 
-    template <typename T> T *widget(const char *name) const
+    template<typename T>
+    T *widget(const char *name) const
     {
         T *w = window->findChild<T *>(QLatin1String(name));
         if (!w)
@@ -295,7 +296,8 @@ private slots:
         QCOMPARE(income()->state(), Dataset::State::Edit);
         QCOMPARE(income()->currentRow(), 0);
         QCOMPARE(amountEdit()->text(), QStringLiteral("12abc"));
-        QCOMPARE(grid()->footerText(), QStringLiteral("3200.5")); // the stored 1500 counts, not the "12" typed on the way
+        QCOMPARE(grid()->footerText(),
+                 QStringLiteral("3200.5")); // the stored 1500 counts, not the "12" typed on the way
         QCOMPARE(file(), before);
         // Corrected, it saves.
         amountEdit()->setFocus();
@@ -313,15 +315,24 @@ private slots:
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored"); // "" when refused
-        QTest::newRow("item of blanks") << 0 << int(Item) << "   " << "   ";
-        QTest::newRow("amount with blanks") << 0 << int(Amount) << " 300.50 " << "300.5";
-        QTest::newRow("amount emptied") << 0 << int(Amount) << "" << "NULL";
-        QTest::newRow("short date") << 0 << int(Date) << "2024-3-9" << "2024-03-09";
-        QTest::newRow("date with a time") << 0 << int(Date) << "2010-06-02 09:00:00" << "2010-06-02 09:00:00";
-        QTest::newRow("date at midnight") << 0 << int(Date) << "2010-06-02 00:00:00" << "2010-06-02";
-        QTest::newRow("letters for an amount") << 0 << int(Amount) << "12abc" << "";
-        QTest::newRow("five decimals") << 0 << int(Amount) << "1.23456" << "";
-        QTest::newRow("no such day") << 0 << int(Date) << "2024-02-30" << "";
+        QTest::newRow("item of blanks") << 0 << int(Item) << "   "
+                                        << "   ";
+        QTest::newRow("amount with blanks") << 0 << int(Amount) << " 300.50 "
+                                            << "300.5";
+        QTest::newRow("amount emptied") << 0 << int(Amount) << ""
+                                        << "NULL";
+        QTest::newRow("short date") << 0 << int(Date) << "2024-3-9"
+                                    << "2024-03-09";
+        QTest::newRow("date with a time") << 0 << int(Date) << "2010-06-02 09:00:00"
+                                          << "2010-06-02 09:00:00";
+        QTest::newRow("date at midnight") << 0 << int(Date) << "2010-06-02 00:00:00"
+                                          << "2010-06-02";
+        QTest::newRow("letters for an amount") << 0 << int(Amount) << "12abc"
+                                               << "";
+        QTest::newRow("five decimals") << 0 << int(Amount) << "1.23456"
+                                       << "";
+        QTest::newRow("no such day") << 0 << int(Date) << "2024-02-30"
+                                     << "";
     }
 
     void gridAndEntryBoxAgree()

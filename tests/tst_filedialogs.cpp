@@ -83,18 +83,10 @@ class TestFileDialogs : public QObject {
             window.pages()->setCurrentWidget(window.chartsPage());
             window.chartsPage()->findChild<QPushButton *>(QStringLiteral("chartExport"))->click();
             break;
-        case Report:
-            window.chartsPage()->savePdfAction()->trigger();
-            break;
-        case Statement:
-            window.findChild<QAction *>(QStringLiteral("ImportStatementAction"))->trigger();
-            break;
-        case Export:
-            window.findChild<QAction *>(QStringLiteral("ExportAction"))->trigger();
-            break;
-        case OpenLedger:
-            window.findChild<QAction *>(QStringLiteral("OpenLedgerAction"))->trigger();
-            break;
+        case Report: window.chartsPage()->savePdfAction()->trigger(); break;
+        case Statement: window.findChild<QAction *>(QStringLiteral("ImportStatementAction"))->trigger(); break;
+        case Export: window.findChild<QAction *>(QStringLiteral("ExportAction"))->trigger(); break;
+        case OpenLedger: window.findChild<QAction *>(QStringLiteral("OpenLedgerAction"))->trigger(); break;
         }
     }
 
@@ -107,7 +99,8 @@ public:
         init();
         const QString documents = home(QStringLiteral("Documents"));
         QDir(documents).mkpath(QStringLiteral("银行账单"));
-        QFile::copy(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/alipay_utf8.csv"), QDir(documents).filePath(QStringLiteral("支付宝.csv")));
+        QFile::copy(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/alipay_utf8.csv"),
+                    QDir(documents).filePath(QStringLiteral("支付宝.csv")));
         LedgerFixture fixture;
         MainWindow window(MainWindowOptions{fixture.path()});
         window.show();
@@ -135,7 +128,8 @@ private slots:
 
     void init()
     {
-        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ledgora"), QStringLiteral("Ledgora"));
+        QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ledgora"),
+                           QStringLiteral("Ledgora"));
         settings.clear();
     }
 
@@ -237,7 +231,8 @@ private slots:
         QCOMPARE(header, (QStringList{"名称", "大小", "类型", "修改日期"}));
         QCOMPARE(folderRow.value(2), QStringLiteral("文件夹"));
         QCOMPARE(fileRow.value(1), QStringLiteral("1 字节"));
-        QVERIFY2(fileRow.value(2).contains(QStringLiteral("CSV")) && !fileRow.value(2).contains(QLatin1String("document")),
+        QVERIFY2(fileRow.value(2).contains(QStringLiteral("CSV"))
+                     && !fileRow.value(2).contains(QLatin1String("document")),
                  qPrintable(fileRow.value(2)));
         QVERIFY2(fileRow.value(3).startsWith(QString::number(QDate::currentDate().year()) + QLatin1Char('/')),
                  qPrintable(fileRow.value(3)));

@@ -18,13 +18,13 @@
 //
 // The seed is fixed and printed; LEDGORA_FUZZ_SEED chooses another and
 // LEDGORA_FUZZ_COUNT the number of texts (100,000 by default).
-#include "ui/common/confirmation.h"
 #include "store/dataset/dataset.h"
-#include "ui/grid/dbgrid.h"
+#include "store/values/numbertext.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/ledgertables.h"
-#include "store/values/numbertext.h"
+#include "ui/common/confirmation.h"
+#include "ui/grid/dbgrid.h"
 #include "ui/window/mainwindow.h"
 
 #include <QAction>
@@ -65,7 +65,7 @@ struct Failure {
 #define EXPECT(condition, message)                                                                                     \
     do {                                                                                                               \
         if (!(condition))                                                                                              \
-            throw Failure{QStringLiteral("%1 (line %2): ").arg(QLatin1String(#condition)).arg(__LINE__) + (message)}; \
+            throw Failure{QStringLiteral("%1 (line %2): ").arg(QLatin1String(#condition)).arg(__LINE__) + (message)};  \
     } while (0)
 
 // A text as a message can show it: controls and surrogates as \uXXXX, cut.
@@ -279,24 +279,147 @@ QString memoText(const QString &text)
 
 const QStringList FixedTexts = {
     // asked for by name
-    "'; drop table gain; --", "7 or 1=1", "1e5", "0x10", "１２", "+7", " 7 ", "-0", "007", "99999999999999999999", "1,5",
-    "1.2.3", ".5", "5.", "2024-02-30", "2024/3/1", "20240301", "",
+    "'; drop table gain; --",
+    "7 or 1=1",
+    "1e5",
+    "0x10",
+    "１２",
+    "+7",
+    " 7 ",
+    "-0",
+    "007",
+    "99999999999999999999",
+    "1,5",
+    "1.2.3",
+    ".5",
+    "5.",
+    "2024-02-30",
+    "2024/3/1",
+    "20240301",
+    "",
     // statements and their pieces
-    "'); delete from expen; --", "2024; drop table expen", "3 union select * from gain", "1) or (1=1", "null", "NULL",
-    ":b", ":a", "?", "?1", "%", "_", "\"", "`", "\\", "/*", "*/", "--", ";", "year(进帐时间)", "2024' --",
-    "1; PRAGMA writable_schema=1", "x'37'", "CAST(7 AS TEXT)", "7 -- comment", "0x7e8",
+    "'); delete from expen; --",
+    "2024; drop table expen",
+    "3 union select * from gain",
+    "1) or (1=1",
+    "null",
+    "NULL",
+    ":b",
+    ":a",
+    "?",
+    "?1",
+    "%",
+    "_",
+    "\"",
+    "`",
+    "\\",
+    "/*",
+    "*/",
+    "--",
+    ";",
+    "year(进帐时间)",
+    "2024' --",
+    "1; PRAGMA writable_schema=1",
+    "x'37'",
+    "CAST(7 AS TEXT)",
+    "7 -- comment",
+    "0x7e8",
     // numbers in other spellings
-    "２０２４", "٣", "٢٠٢٤", "𝟕", "Ⅻ", "²", "三", "十二", "7\u3000", "\u00a07", "\u30002024\u3000", "\ufeff7", "7\u200b",
-    "1e-5", "1E15", "inf", "-inf", "nan", "infinity", "0b101", "1_000", "1'000", "1 000", "12,5", "1.000,50", "--7", "+-7",
-    "7-", "7 7", "+", "-", ".", "+.", "-.", "+.5", "-.5", "0.", "-0.0000", "00000000000000000000000000000007",
-    "9223372036854775807", "-9223372036854775808", "9223372036854775808", "-9223372036854775809",
-    "922337203685477.5807", "-922337203685477.5808", "922337203685477.5808", "0.00005", "12.34567", "1.0000", "1.00000",
-    "0.0001", "-0.0001", "2024年", "3月", "2024-03", "13", "0", "00", "12", "1", "２", "¥100", "$5", "100元", "5%",
+    "２０２４",
+    "٣",
+    "٢٠٢٤",
+    "𝟕",
+    "Ⅻ",
+    "²",
+    "三",
+    "十二",
+    "7\u3000",
+    "\u00a07",
+    "\u30002024\u3000",
+    "\ufeff7",
+    "7\u200b",
+    "1e-5",
+    "1E15",
+    "inf",
+    "-inf",
+    "nan",
+    "infinity",
+    "0b101",
+    "1_000",
+    "1'000",
+    "1 000",
+    "12,5",
+    "1.000,50",
+    "--7",
+    "+-7",
+    "7-",
+    "7 7",
+    "+",
+    "-",
+    ".",
+    "+.",
+    "-.",
+    "+.5",
+    "-.5",
+    "0.",
+    "-0.0000",
+    "00000000000000000000000000000007",
+    "9223372036854775807",
+    "-9223372036854775808",
+    "9223372036854775808",
+    "-9223372036854775809",
+    "922337203685477.5807",
+    "-922337203685477.5808",
+    "922337203685477.5808",
+    "0.00005",
+    "12.34567",
+    "1.0000",
+    "1.00000",
+    "0.0001",
+    "-0.0001",
+    "2024年",
+    "3月",
+    "2024-03",
+    "13",
+    "0",
+    "00",
+    "12",
+    "1",
+    "２",
+    "¥100",
+    "$5",
+    "100元",
+    "5%",
     // dates in other spellings
-    "2024-3-5", "2024.3.5", "2024/03/05", "2024-02-29", "2023-02-29", "2000-02-29", "1900-02-29", "0000-01-01",
-    "0001-01-01", "9999-12-31", "10000-01-01", "2024-13-01", "2024-00-10", "2024-01-32", "2024-3/5", "24-3-5",
-    "2024-03-05T00:00", " 2024-03-05 ", "2024－03－05", "二〇二四年三月五日", "2024年3月5日", "3/5/2024",
-    "05.03.2024", "202403051", "2024035", "20240230", "2024--03-05", "2024-03-05-", "2024 03 05",
+    "2024-3-5",
+    "2024.3.5",
+    "2024/03/05",
+    "2024-02-29",
+    "2023-02-29",
+    "2000-02-29",
+    "1900-02-29",
+    "0000-01-01",
+    "0001-01-01",
+    "9999-12-31",
+    "10000-01-01",
+    "2024-13-01",
+    "2024-00-10",
+    "2024-01-32",
+    "2024-3/5",
+    "24-3-5",
+    "2024-03-05T00:00",
+    " 2024-03-05 ",
+    "2024－03－05",
+    "二〇二四年三月五日",
+    "2024年3月5日",
+    "3/5/2024",
+    "05.03.2024",
+    "202403051",
+    "2024035",
+    "20240230",
+    "2024--03-05",
+    "2024-03-05-",
+    "2024 03 05",
 };
 
 class TextMaker {
@@ -305,7 +428,11 @@ public:
 
     int below(int n) { return int(m_rng.bounded(n)); }
     bool chance(int percent) { return below(100) < percent; }
-    template <typename T> const T &pick(const QList<T> &list) { return list[below(int(list.size()))]; }
+    template<typename T>
+    const T &pick(const QList<T> &list)
+    {
+        return list[below(int(list.size()))];
+    }
 
     // Any text at all.
     QString any();
@@ -335,7 +462,8 @@ private:
 
 QString TextMaker::blanks()
 {
-    static const char16_t Blanks[] = {u' ', u' ', u' ', u'\t', u'\n', u'\r', u'\v', u'\f', 0x00a0, 0x3000, 0x2007, 0x0085, 0x2028, 0x200b, 0xfeff};
+    static const char16_t Blanks[] = {u' ',   u' ',   u' ',   u'\t',  u'\n',  u'\r',  u'\v', u'\f',
+                                      0x00a0, 0x3000, 0x2007, 0x0085, 0x2028, 0x200b, 0xfeff};
     QString s;
     for (int i = 0, n = chance(70) ? 0 : 1 + below(2); i < n; ++i)
         s += QChar(Blanks[below(int(std::size(Blanks)))]);
@@ -390,8 +518,14 @@ QString TextMaker::mutate(QString s)
         const QString piece = chance(50) ? codeUnits(1) : QString(QChar(u"0123456789+-./ ,e:'"[below(19)]));
         switch (below(3)) {
         case 0: s.insert(at, piece); break;
-        case 1: if (at < s.size()) s.remove(at, 1); break;
-        default: if (at < s.size()) s.replace(at, 1, piece); break;
+        case 1:
+            if (at < s.size())
+                s.remove(at, 1);
+            break;
+        default:
+            if (at < s.size())
+                s.replace(at, 1, piece);
+            break;
         }
     }
     return s;
@@ -503,8 +637,19 @@ QString TextMaker::date()
     const QString sep = chance(70) ? QStringLiteral("-") : chance(50) ? QStringLiteral("/") : QStringLiteral(".");
     const bool pad = chance(70);
     if (chance(10))
-        return blanks() + QStringLiteral("%1%2%3").arg(y, 4, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0')).arg(d, 2, 10, QLatin1Char('0')) + blanks();
-    return blanks() + QStringLiteral("%1%2%3%2%4").arg(y, 4, 10, QLatin1Char('0')).arg(sep).arg(m, pad ? 2 : 1, 10, QLatin1Char('0')).arg(d, pad ? 2 : 1, 10, QLatin1Char('0')) + blanks();
+        return blanks()
+               + QStringLiteral("%1%2%3")
+                     .arg(y, 4, 10, QLatin1Char('0'))
+                     .arg(m, 2, 10, QLatin1Char('0'))
+                     .arg(d, 2, 10, QLatin1Char('0'))
+               + blanks();
+    return blanks()
+           + QStringLiteral("%1%2%3%2%4")
+                 .arg(y, 4, 10, QLatin1Char('0'))
+                 .arg(sep)
+                 .arg(m, pad ? 2 : 1, 10, QLatin1Char('0'))
+                 .arg(d, pad ? 2 : 1, 10, QLatin1Char('0'))
+           + blanks();
 }
 
 QString TextMaker::item()
@@ -578,8 +723,7 @@ public:
         const TableInfo &tb = Tables[t];
         std::map<qint64, Entry> out;
         run(QStringLiteral("select id, \"%1\", \"%2\", \"%3\", \"%4\" from %5")
-                .arg(tb.columns[0], tb.columns[1], tb.columns[2],
-                     tb.columns[3], QLatin1String(tb.name)),
+                .arg(tb.columns[0], tb.columns[1], tb.columns[2], tb.columns[3], QLatin1String(tb.name)),
             {}, [&](sqlite3_stmt *st) {
                 Entry e;
                 for (int c = 0; c < 4; ++c)
@@ -594,8 +738,7 @@ public:
         const TableInfo &tb = Tables[t];
         std::optional<Entry> out;
         run(QStringLiteral("select \"%1\", \"%2\", \"%3\", \"%4\" from %5 where id = ?1")
-                .arg(tb.columns[0], tb.columns[1], tb.columns[2],
-                     tb.columns[3], QLatin1String(tb.name)),
+                .arg(tb.columns[0], tb.columns[1], tb.columns[2], tb.columns[3], QLatin1String(tb.name)),
             {QByteArray::number(id)}, [&](sqlite3_stmt *st) {
                 Entry e;
                 for (int c = 0; c < 4; ++c)
@@ -629,8 +772,7 @@ public:
         // The undo history keeps tables of its own (ledgora_...), made at the first post.
         run(QStringLiteral("select type || ' ' || name || ' ' || ifnull(sql, '') from sqlite_master "
                            "where tbl_name not like 'ledgora\\_%' escape '\\' order by name"),
-            {},
-            [&](sqlite3_stmt *st) { parts << QString::fromUtf8(*bytes(st, 0)); });
+            {}, [&](sqlite3_stmt *st) { parts << QString::fromUtf8(*bytes(st, 0)); });
         return parts.join(u'\n');
     }
 
@@ -657,7 +799,8 @@ public:
                 if (const auto a = bytes(st, 1)) {
                     const auto units = storedUnits(*a);
                     if (!units)
-                        throw Failure{QStringLiteral("the file holds an amount that is not canonical: ") + shown(QString::fromUtf8(*a))};
+                        throw Failure{QStringLiteral("the file holds an amount that is not canonical: ")
+                                      + shown(QString::fromUtf8(*a))};
                     m.sum += *units;
                     ++m.amounts;
                 }
@@ -675,7 +818,8 @@ private:
         return QByteArray(p ? p : "", sqlite3_column_bytes(st, c));
     }
 
-    template <typename F> void run(const QString &sql, const QList<QByteArray> &texts, F &&row)
+    template<typename F>
+    void run(const QString &sql, const QList<QByteArray> &texts, F &&row)
     {
         auto &st = m_statements[sql];
         if (!st && sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
@@ -685,7 +829,11 @@ private:
         // Reset whatever happens, so that no read keeps the file locked.
         struct Reset {
             sqlite3_stmt *st;
-            ~Reset() { sqlite3_reset(st); sqlite3_clear_bindings(st); }
+            ~Reset()
+            {
+                sqlite3_reset(st);
+                sqlite3_clear_bindings(st);
+            }
         } reset{st};
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW)
@@ -760,7 +908,8 @@ void enter(QWidget *field, const QString &text, bool multiLine, bool paste)
 
 // ---- the window -----------------------------------------------------------------
 
-template <typename T> T *control(QWidget *in, const char *name)
+template<typename T>
+T *control(QWidget *in, const char *name)
 {
     T *w = in->findChild<T *>(QLatin1String(name));
     if (!w)
@@ -813,9 +962,9 @@ struct Page {
     QToolButton *insert, *post, *cancel, *remove;
     Dataset *dataset;
     DbGrid *grid;
-    Editor editors[4];     // amount, date, item, remark
-    QList<int> tabOrder;   // the editors in tab order
-    QList<qint64> listed;  // the ids the list must show
+    Editor editors[4];    // amount, date, item, remark
+    QList<int> tabOrder;  // the editors in tab order
+    QList<qint64> listed; // the ids the list must show
     bool open = true;
 };
 
@@ -889,13 +1038,17 @@ private:
 void TestFuzzFields::expectReports(int n, const QStringList &texts)
 {
     const QStringList got = m_errors->take();
-    EXPECT(got.size() == n, QStringLiteral("%1 reports instead of %2: %3").arg(got.size()).arg(n).arg(got.join(QStringLiteral(" | "))));
+    EXPECT(got.size() == n,
+           QStringLiteral("%1 reports instead of %2: %3").arg(got.size()).arg(n).arg(got.join(QStringLiteral(" | "))));
     const bool brokenInput = std::any_of(texts.begin(), texts.end(), hasLoneSurrogate);
     for (const QString &message : got) {
-        EXPECT(!message.trimmed().isEmpty() && hasChinese(message), QStringLiteral("unclear report: ") + shown(message));
+        EXPECT(!message.trimmed().isEmpty() && hasChinese(message),
+               QStringLiteral("unclear report: ") + shown(message));
         // A report quotes at most the start of a long text.
-        EXPECT(message.size() <= 200, QStringLiteral("a report of %1 characters: ").arg(message.size()) + shown(message));
-        EXPECT(brokenInput || !hasLoneSurrogate(message), QStringLiteral("a report with half a character: ") + shown(message));
+        EXPECT(message.size() <= 200,
+               QStringLiteral("a report of %1 characters: ").arg(message.size()) + shown(message));
+        EXPECT(brokenInput || !hasLoneSurrogate(message),
+               QStringLiteral("a report with half a character: ") + shown(message));
     }
 }
 
@@ -923,7 +1076,8 @@ QString TestFuzzFields::typeInto(QWidget *field, const QString &given, bool mult
 // every so often instead (see fuzzEveryField).
 void TestFuzzFields::press(QAbstractButton *button)
 {
-    EXPECT(button->isVisible() && button->isEnabled(), QStringLiteral("the button %1 cannot be pressed").arg(button->objectName()));
+    EXPECT(button->isVisible() && button->isEnabled(),
+           QStringLiteral("the button %1 cannot be pressed").arg(button->objectName()));
     if (m_maker->below(200) == 0)
         QTest::mouseClick(button, Qt::LeftButton);
     else
@@ -936,12 +1090,15 @@ void TestFuzzFields::checkFile()
     EXPECT(m_file->schema() == m_schema, QStringLiteral("the schema changed: ") + m_file->schema());
     for (int t = 0; t < 2; ++t) {
         const auto rows = m_file->entries(t);
-        EXPECT(rows.size() == m_expected[t].size(),
-               QStringLiteral("%1 holds %2 entries, %3 saved").arg(QLatin1String(Tables[t].name)).arg(rows.size()).arg(m_expected[t].size()));
+        EXPECT(rows.size() == m_expected[t].size(), QStringLiteral("%1 holds %2 entries, %3 saved")
+                                                        .arg(QLatin1String(Tables[t].name))
+                                                        .arg(rows.size())
+                                                        .arg(m_expected[t].size()));
         for (const auto &[id, e] : m_expected[t]) {
             const auto it = rows.find(id);
             EXPECT(it != rows.end(), QStringLiteral("entry %1 is gone").arg(id));
-            EXPECT(it->second == e, QStringLiteral("entry %1 reads %2 instead of %3").arg(id).arg(entryText(it->second), entryText(e)));
+            EXPECT(it->second == e,
+                   QStringLiteral("entry %1 reads %2 instead of %3").arg(id).arg(entryText(it->second), entryText(e)));
         }
     }
 }
@@ -967,7 +1124,8 @@ void TestFuzzFields::checkList(Page &p)
     std::sort(ids.begin(), ids.end());
     QList<qint64> expected = p.listed;
     std::sort(expected.begin(), expected.end());
-    EXPECT(ids == expected, QStringLiteral("the list shows %1 entries, %2 expected").arg(ids.size()).arg(expected.size()));
+    EXPECT(ids == expected,
+           QStringLiteral("the list shows %1 entries, %2 expected").arg(ids.size()).arg(expected.size()));
     EXPECT(p.grid->view()->model()->rowCount() == ids.size(),
            QStringLiteral("the grid shows %1 rows of %2").arg(p.grid->view()->model()->rowCount()).arg(ids.size()));
     __int128 sum = 0;
@@ -975,8 +1133,10 @@ void TestFuzzFields::checkList(Page &p)
         if (const auto &a = m_expected[p.table].at(id)[0])
             sum += *storedUnits(*a);
     const QString footer = expected.isEmpty() ? QString() : amountText(sum);
-    EXPECT(p.grid->footerText() == footer, QStringLiteral("the footer shows %1 instead of %2").arg(p.grid->footerText(), footer));
-    EXPECT(p.insert->isEnabled() && p.remove->isEnabled() == !ids.isEmpty() && !p.post->isEnabled() && !p.cancel->isEnabled(),
+    EXPECT(p.grid->footerText() == footer,
+           QStringLiteral("the footer shows %1 instead of %2").arg(p.grid->footerText(), footer));
+    EXPECT(p.insert->isEnabled() && p.remove->isEnabled() == !ids.isEmpty() && !p.post->isEnabled()
+               && !p.cancel->isEnabled(),
            QStringLiteral("the navigator's buttons are wrong"));
 }
 
@@ -989,7 +1149,10 @@ TestFuzzFields::FilterTyping TestFuzzFields::typeFilter(Page &p, bool valid)
     if (typed.year) {
         p.year->setFocus(Qt::TabFocusReason);
         leaveEditor(p);
-        typed.yearText = typeInto(p.year, valid ? QString::number(TextMaker::Years[m_maker->below(int(TextMaker::Years.size()))]) : m_maker->year(), false, valid);
+        typed.yearText = typeInto(
+            p.year,
+            valid ? QString::number(TextMaker::Years[m_maker->below(int(TextMaker::Years.size()))]) : m_maker->year(),
+            false, valid);
     }
     if (both || !typed.year) {
         p.month->setFocus(Qt::TabFocusReason);
@@ -1038,7 +1201,8 @@ void TestFuzzFields::showed(Page &p, const FilterTyping &typed)
     checkList(p);
     // No text has changed a statement: every table keeps its entries.
     for (int t = 0; t < 2; ++t)
-        EXPECT(m_file->count(t) == qint64(m_expected[t].size()), QStringLiteral("%1 lost or gained entries").arg(QLatin1String(Tables[t].name)));
+        EXPECT(m_file->count(t) == qint64(m_expected[t].size()),
+               QStringLiteral("%1 lost or gained entries").arg(QLatin1String(Tables[t].name)));
 }
 
 // "显示" on a ledger page after typing into its year and month fields.
@@ -1101,7 +1265,8 @@ void TestFuzzFields::monthTotals()
     }
     press(control<QPushButton>(m_window.get(), "Button1"));
     m_texts = {yearBox->currentText(), monthBox->currentText()};
-    EXPECT(items(yearBox) == YearList && items(monthBox) == QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}),
+    EXPECT(items(yearBox) == YearList
+               && items(monthBox) == QStringList({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}),
            QStringLiteral("a list of the month box changed"));
     const auto y = wholeNumber(m_texts[0]);
     const auto m = wholeNumber(m_texts[1]);
@@ -1111,11 +1276,13 @@ void TestFuzzFields::monthTotals()
         const QString income = sumText(m_file->match(0, *y, *m));
         const QString expense = sumText(m_file->match(1, *y, *m));
         const QStringList expected{income, expense, NumberText::surplus(income, expense)};
-        EXPECT(now == expected, QStringLiteral("the month box shows %1 instead of %2").arg(now.join(u' '), expected.join(u' ')));
+        EXPECT(now == expected,
+               QStringLiteral("the month box shows %1 instead of %2").arg(now.join(u' '), expected.join(u' ')));
         ++m_pressesAccepted;
     } else {
         expectReports(1, m_texts);
-        EXPECT(!m_window->statisticsList()->isActive(), QStringLiteral("the statistics page's dataset is open after a refused text"));
+        EXPECT(!m_window->statisticsList()->isActive(),
+               QStringLiteral("the statistics page's dataset is open after a refused text"));
         EXPECT(now == before, QStringLiteral("a refused text changed the month box"));
         ++m_pressesRefused;
     }
@@ -1141,11 +1308,13 @@ void TestFuzzFields::yearTotals()
         const QString income = sumText(m_file->match(0, *y, std::nullopt));
         const QString expense = sumText(m_file->match(1, *y, std::nullopt));
         const QStringList expected{income, expense, NumberText::surplus(income, expense)};
-        EXPECT(now == expected, QStringLiteral("the year box shows %1 instead of %2").arg(now.join(u' '), expected.join(u' ')));
+        EXPECT(now == expected,
+               QStringLiteral("the year box shows %1 instead of %2").arg(now.join(u' '), expected.join(u' ')));
         ++m_pressesAccepted;
     } else {
         expectReports(1, m_texts);
-        EXPECT(!m_window->statisticsList()->isActive(), QStringLiteral("the statistics page's dataset is open after a refused text"));
+        EXPECT(!m_window->statisticsList()->isActive(),
+               QStringLiteral("the statistics page's dataset is open after a refused text"));
         EXPECT(now == before, QStringLiteral("a refused text changed the year box"));
         ++m_pressesRefused;
     }
@@ -1169,7 +1338,8 @@ void TestFuzzFields::overallTotals()
     }
     const QStringList expected{sums[0], sums[1], NumberText::surplus(sums[0], sums[1])};
     const QStringList now = labels(*m_window, "l");
-    EXPECT(now == expected, QStringLiteral("the overall box shows %1 instead of %2").arg(now.join(u' '), expected.join(u' ')));
+    EXPECT(now == expected,
+           QStringLiteral("the overall box shows %1 instead of %2").arg(now.join(u' '), expected.join(u' ')));
 }
 
 // What an editor shows after leaving it or Return: the amount or date the
@@ -1205,7 +1375,8 @@ void TestFuzzFields::leaveEditor(Page &p)
     expectReports(0, {ed.typed});
     if (!ok)
         ++m_editorRefusals;
-    EXPECT(ed.shownNow() == ed.text, QStringLiteral("the editor left shows %1 instead of %2").arg(shown(ed.shownNow()), shown(ed.text)));
+    EXPECT(ed.shownNow() == ed.text,
+           QStringLiteral("the editor left shows %1 instead of %2").arg(shown(ed.shownNow()), shown(ed.text)));
 }
 
 // Moves the focus into an editor; the one left writes what it holds.
@@ -1245,7 +1416,8 @@ Entry TestFuzzFields::entryToSave(const Page &p, const Entry &before) const
             ed.text = readDate(ed.typed).iso;
         }
         if (ed.written)
-            e[std::size_t(c)] = ed.text.isEmpty() ? std::optional<QByteArray>() : std::optional<QByteArray>(ed.text.toUtf8());
+            e[std::size_t(c)] =
+                ed.text.isEmpty() ? std::optional<QByteArray>() : std::optional<QByteArray>(ed.text.toUtf8());
     }
     return e;
 }
@@ -1260,10 +1432,13 @@ void TestFuzzFields::checkSave(Page &p, bool ok, qint64 editedId, qint64 rowsBef
         EXPECT(p.dataset->state() == (editedId ? Dataset::State::Edit : Dataset::State::Insert),
                QStringLiteral("a refused entry is no longer being inserted or changed"));
         for (const Editor &ed : p.editors)
-            EXPECT(ed.shownNow() == ed.text, QStringLiteral("editor %1 shows %2 instead of %3").arg(ed.kind).arg(shown(ed.shownNow()), shown(ed.text)));
+            EXPECT(ed.shownNow() == ed.text, QStringLiteral("editor %1 shows %2 instead of %3")
+                                                 .arg(ed.kind)
+                                                 .arg(shown(ed.shownNow()), shown(ed.text)));
         EXPECT(m_file->count(p.table) == rowsBefore, QStringLiteral("a refused entry was written"));
         if (editedId)
-            EXPECT(*m_file->entry(p.table, editedId) == m_expected[p.table].at(editedId), QStringLiteral("a refused change was written"));
+            EXPECT(*m_file->entry(p.table, editedId) == m_expected[p.table].at(editedId),
+                   QStringLiteral("a refused change was written"));
         return;
     }
     ++m_posts;
@@ -1272,21 +1447,27 @@ void TestFuzzFields::checkSave(Page &p, bool ok, qint64 editedId, qint64 rowsBef
     if (!editorsShown)
         ++m_savedByShow;
     const qint64 id = editedId ? editedId : m_file->lastId(p.table);
-    EXPECT(editedId || !m_expected[p.table].count(id), QStringLiteral("the new entry has the id %1 of another").arg(id));
+    EXPECT(editedId || !m_expected[p.table].count(id),
+           QStringLiteral("the new entry has the id %1 of another").arg(id));
     const Entry e = entryToSave(p, editedId ? m_expected[p.table].at(id) : Entry());
     const auto stored = m_file->entry(p.table, id);
     EXPECT(stored, QStringLiteral("entry %1 is not in the file").arg(id));
     EXPECT(*stored == e, QStringLiteral("the file holds %1 instead of %2").arg(entryText(*stored), entryText(e)));
-    EXPECT(m_file->count(p.table) == rowsBefore + (editedId ? 0 : 1), QStringLiteral("the table did not gain exactly the entry"));
+    EXPECT(m_file->count(p.table) == rowsBefore + (editedId ? 0 : 1),
+           QStringLiteral("the table did not gain exactly the entry"));
     m_expected[p.table][id] = e;
     if (!editedId)
         p.listed << id;
     if (editorsShown) {
-        EXPECT(p.dataset->state() == Dataset::State::Browse, QStringLiteral("the entry is still being inserted or changed"));
-        EXPECT(p.dataset->fieldValue(p.dataset->keyField()).toLongLong() == id, QStringLiteral("the saved entry is not current"));
+        EXPECT(p.dataset->state() == Dataset::State::Browse,
+               QStringLiteral("the entry is still being inserted or changed"));
+        EXPECT(p.dataset->fieldValue(p.dataset->keyField()).toLongLong() == id,
+               QStringLiteral("the saved entry is not current"));
         for (int c = 0; c < 4; ++c) {
             const QString text = fromFile(e[std::size_t(c)]);
-            EXPECT(p.editors[c].shownNow() == text, QStringLiteral("editor %1 shows %2, the file %3").arg(c).arg(shown(p.editors[c].shownNow()), shown(text)));
+            EXPECT(p.editors[c].shownNow() == text, QStringLiteral("editor %1 shows %2, the file %3")
+                                                        .arg(c)
+                                                        .arg(shown(p.editors[c].shownNow()), shown(text)));
         }
     }
 }
@@ -1306,13 +1487,15 @@ void TestFuzzFields::entry(Page &p)
     if (p.dataset->recordCount() > 0 && m_maker->chance(25)) {
         step(QStringLiteral("%1 change").arg(QLatin1String(Tables[p.table].name)));
         editedId = p.dataset->fieldValue(p.dataset->keyField()).toLongLong();
-        EXPECT(m_expected[p.table].count(editedId), QStringLiteral("the current entry %1 is not in the file").arg(editedId));
+        EXPECT(m_expected[p.table].count(editedId),
+               QStringLiteral("the current entry %1 is not in the file").arg(editedId));
         const Entry &e = m_expected[p.table].at(editedId);
         for (int c = 0; c < 4; ++c) {
             Editor &ed = p.editors[c];
             ed = editor(ed.kind, ed.widget);
             ed.text = fromFile(e[std::size_t(c)]);
-            EXPECT(ed.shownNow() == ed.text, QStringLiteral("editor %1 shows %2, the file %3").arg(c).arg(shown(ed.shownNow()), shown(ed.text)));
+            EXPECT(ed.shownNow() == ed.text,
+                   QStringLiteral("editor %1 shows %2, the file %3").arg(c).arg(shown(ed.shownNow()), shown(ed.text)));
         }
     } else {
         step(QStringLiteral("%1 entry").arg(QLatin1String(Tables[p.table].name)));
@@ -1343,10 +1526,26 @@ void TestFuzzFields::entry(Page &p)
         focusEditor(p, e);
         QString text;
         switch (ed.kind) {
-        case AmountEditor: do text = m_maker->amount(); while (valid && readAmount(text).kind == AmountReading::Refused); break;
-        case DateEditor: do text = m_maker->date(); while (valid && readDate(text).kind == DateReading::Refused); break;
-        case ItemEditor: do text = m_maker->item(); while (valid && hasLoneSurrogate(text)); break;
-        case RemarkEditor: do text = m_maker->remark(); while (valid && hasLoneSurrogate(text)); break;
+        case AmountEditor:
+            do
+                text = m_maker->amount();
+            while (valid && readAmount(text).kind == AmountReading::Refused);
+            break;
+        case DateEditor:
+            do
+                text = m_maker->date();
+            while (valid && readDate(text).kind == DateReading::Refused);
+            break;
+        case ItemEditor:
+            do
+                text = m_maker->item();
+            while (valid && hasLoneSurrogate(text));
+            break;
+        case RemarkEditor:
+            do
+                text = m_maker->remark();
+            while (valid && hasLoneSurrogate(text));
+            break;
         }
         const QString before = ed.shownNow();
         text = typeInto(ed.widget, text, ed.kind == RemarkEditor, valid);
@@ -1359,7 +1558,8 @@ void TestFuzzFields::entry(Page &p)
         ed.text = now;
         ed.pending = ed.kind == AmountEditor || ed.kind == DateEditor;
         expectReports(0, {text});
-        EXPECT(ed.shownNow() == ed.text, QStringLiteral("the editor shows %1 after typing %2").arg(shown(ed.shownNow()), shown(text)));
+        EXPECT(ed.shownNow() == ed.text,
+               QStringLiteral("the editor shows %1 after typing %2").arg(shown(ed.shownNow()), shown(text)));
         EXPECT(p.dataset->isEditing(), QStringLiteral("typing did not start changing the entry"));
         // Return shows what the field took of a typed amount or date.
         if (ed.pending && m_maker->chance(30)) {
@@ -1368,7 +1568,8 @@ void TestFuzzFields::entry(Page &p)
             expectReports(0, {text});
             if (!ok)
                 ++m_editorRefusals;
-            EXPECT(ed.shownNow() == ed.text, QStringLiteral("after Return the editor shows %1 instead of %2").arg(shown(ed.shownNow()), shown(ed.text)));
+            EXPECT(ed.shownNow() == ed.text, QStringLiteral("after Return the editor shows %1 instead of %2")
+                                                 .arg(shown(ed.shownNow()), shown(ed.text)));
         }
     };
     for (int e : visits)
@@ -1468,8 +1669,13 @@ void TestFuzzFields::fuzzEveryField()
     for (int t = 0; t < 2; ++t) {
         for (int i = 0; i < 60; ++i) {
             const int y = TextMaker::Years[m_maker->below(int(TextMaker::Years.size()))];
-            const QString date = QStringLiteral("%1-%2-%3").arg(y, 4, 10, QLatin1Char('0')).arg(1 + m_maker->below(12), 2, 10, QLatin1Char('0')).arg(1 + m_maker->below(28), 2, 10, QLatin1Char('0'));
-            const QVariant amount = m_maker->chance(10) ? QVariant() : QVariant(amountText(std::int64_t(m_maker->below(200000000)) - 50000000));
+            const QString date = QStringLiteral("%1-%2-%3")
+                                     .arg(y, 4, 10, QLatin1Char('0'))
+                                     .arg(1 + m_maker->below(12), 2, 10, QLatin1Char('0'))
+                                     .arg(1 + m_maker->below(28), 2, 10, QLatin1Char('0'));
+            const QVariant amount = m_maker->chance(10)
+                                        ? QVariant()
+                                        : QVariant(amountText(std::int64_t(m_maker->below(200000000)) - 50000000));
             const QVariant remark = m_maker->chance(30) ? QVariant() : QVariant(QStringLiteral("备注%1").arg(i));
             t == 0 ? m_fixture->addIncome(amount, date, QStringLiteral("工资"), remark)
                    : m_fixture->addExpense(amount, date, QStringLiteral("买菜"), remark);
@@ -1506,10 +1712,14 @@ void TestFuzzFields::fuzzEveryField()
         p.cancel = control<QToolButton>(navigator, "cancelButton");
         p.dataset = t == 0 ? m_window->incomeList() : m_window->expenseList();
         p.grid = control<DbGrid>(page, (QByteArray("cxGrid") + n).constData());
-        p.editors[AmountEditor] = editor(AmountEditor, control<QLineEdit>(page, (QByteArray("cxDBCalcEdit") + n).constData()));
-        p.editors[DateEditor] = editor(DateEditor, control<QLineEdit>(page, (QByteArray("cxDBDateEdit") + n).constData()));
-        p.editors[ItemEditor] = editor(ItemEditor, control<QLineEdit>(page, (QByteArray("cxDBTextEdit") + n).constData()));
-        p.editors[RemarkEditor] = editor(RemarkEditor, control<QPlainTextEdit>(page, (QByteArray("cxDBMemo") + n).constData()));
+        p.editors[AmountEditor] =
+            editor(AmountEditor, control<QLineEdit>(page, (QByteArray("cxDBCalcEdit") + n).constData()));
+        p.editors[DateEditor] =
+            editor(DateEditor, control<QLineEdit>(page, (QByteArray("cxDBDateEdit") + n).constData()));
+        p.editors[ItemEditor] =
+            editor(ItemEditor, control<QLineEdit>(page, (QByteArray("cxDBTextEdit") + n).constData()));
+        p.editors[RemarkEditor] =
+            editor(RemarkEditor, control<QPlainTextEdit>(page, (QByteArray("cxDBMemo") + n).constData()));
         p.tabOrder = t == 0 ? QList<int>{DateEditor, AmountEditor, ItemEditor, RemarkEditor}
                             : QList<int>{AmountEditor, DateEditor, ItemEditor, RemarkEditor};
         for (const auto &[id, e] : m_expected[t])
@@ -1558,18 +1768,22 @@ void TestFuzzFields::fuzzEveryField()
             texts << shown(t);
         m_file->finalize();
         QFAIL(qPrintable(QStringLiteral("action %1, %2 [%3]: %4 (seed %5)")
-                             .arg(actions).arg(m_what, texts.join(QStringLiteral(", ")), f.what).arg(seed)));
+                             .arg(actions)
+                             .arg(m_what, texts.join(QStringLiteral(", ")), f.what)
+                             .arg(seed)));
     }
     m_file->finalize();
-    qInfo("%lld texts (%lld typed, %lld pasted, %lld of 100,000 characters) in %lld actions, %lld ms",
-          m_textsSent, m_typed, m_pasted, m_longTexts, actions, clock.elapsed());
-    qInfo("presses: %lld accepted (%lld entries listed), %lld refused", m_pressesAccepted, m_rowsListed, m_pressesRefused);
+    qInfo("%lld texts (%lld typed, %lld pasted, %lld of 100,000 characters) in %lld actions, %lld ms", m_textsSent,
+          m_typed, m_pasted, m_longTexts, actions, clock.elapsed());
+    qInfo("presses: %lld accepted (%lld entries listed), %lld refused", m_pressesAccepted, m_rowsListed,
+          m_pressesRefused);
     qInfo("entries: %lld saved and read back (%lld of them changes, %lld saved by 显示), %lld saves refused "
           "(%lld corrected, %lld cancelled), %lld amount or date texts refused on leaving or Return",
           m_posts, m_changes, m_savedByShow, m_postsRefused, m_corrected, m_cancelled, m_editorRefusals);
     // A run of the usual length reaches every outcome it checks.
     if (count >= 10000)
-        QVERIFY(m_pressesAccepted > 0 && m_pressesRefused > 0 && m_posts > 0 && m_postsRefused > 0 && m_editorRefusals > 0);
+        QVERIFY(m_pressesAccepted > 0 && m_pressesRefused > 0 && m_posts > 0 && m_postsRefused > 0
+                && m_editorRefusals > 0);
 }
 
 int main(int argc, char *argv[])

@@ -133,20 +133,29 @@ void TestGridArrangement::filters_data()
     QTest::addColumn<QString>("ids");
     QTest::addColumn<QString>("total");
 
-    QTest::newRow("text") << int(Item) << Filter{false, QStringLiteral("工资")} << "1 3 10" << "10000";
-    QTest::newRow("text blanks: NULL and empty") << int(Item) << Filter{true, {}} << "6 9" << "1500.0001";
-    QTest::newRow("amount by value, whatever its form") << int(Amount) << Filter{false, QStringLiteral("1500")}
-                                                        << "1 2 6" << "4500";
-    QTest::newRow("amount blanks, not the unreadable") << int(Amount) << Filter{true, {}} << "3" << "0";
-    QTest::newRow("unreadable amount") << int(Amount) << Filter{false, {}, true} << "4" << "0";
-    QTest::newRow("amount nobody has") << int(Amount) << Filter{false, QStringLiteral("7")} << "" << "0";
+    QTest::newRow("text") << int(Item) << Filter{false, QStringLiteral("工资")} << "1 3 10"
+                          << "10000";
+    QTest::newRow("text blanks: NULL and empty") << int(Item) << Filter{true, {}} << "6 9"
+                                                 << "1500.0001";
+    QTest::newRow("amount by value, whatever its form")
+        << int(Amount) << Filter{false, QStringLiteral("1500")} << "1 2 6"
+        << "4500";
+    QTest::newRow("amount blanks, not the unreadable") << int(Amount) << Filter{true, {}} << "3"
+                                                       << "0";
+    QTest::newRow("unreadable amount") << int(Amount) << Filter{false, {}, true} << "4"
+                                       << "0";
+    QTest::newRow("amount nobody has") << int(Amount) << Filter{false, QStringLiteral("7")} << ""
+                                       << "0";
     QTest::newRow("date as stored") << int(Date) << Filter{false, QStringLiteral("2024-03-05")} << "1 7 9"
                                     << "922337203686977.5808";
-    QTest::newRow("unreadable date") << int(Date) << Filter{false, {}, true} << "4" << "0";
-    QTest::newRow("date blanks") << int(Date) << Filter{true, {}} << "5" << "-20.5";
+    QTest::newRow("unreadable date") << int(Date) << Filter{false, {}, true} << "4"
+                                     << "0";
+    QTest::newRow("date blanks") << int(Date) << Filter{true, {}} << "5"
+                                 << "-20.5";
     QTest::newRow("memo with its line break") << int(Remark) << Filter{false, QStringLiteral("一\n二")} << "4 9"
                                               << "0.0001";
-    QTest::newRow("memo blanks") << int(Remark) << Filter{true, {}} << "2 3 6 7 8" << "1844674407373955.1614";
+    QTest::newRow("memo blanks") << int(Remark) << Filter{true, {}} << "2 3 6 7 8"
+                                 << "1844674407373955.1614";
 }
 
 void TestGridArrangement::filters()
@@ -184,8 +193,8 @@ void TestGridArrangement::filterChoices()
             out << c.display;
         return out;
     };
-    QCOMPARE(displays(Amount), (QStringList{"(空白)", "(无法识别的金额)", "-20.5", "0.0001", "1500", "8500",
-                                            "922337203685477.5807"}));
+    QCOMPARE(displays(Amount),
+             (QStringList{"(空白)", "(无法识别的金额)", "-20.5", "0.0001", "1500", "8500", "922337203685477.5807"}));
     QCOMPARE(displays(Remark), (QStringList{"(空白)", "三月", "一 二"}));
     // The choices of one column come from the rows the other filters keep.
     a.setFilter(Item, Filter{false, QStringLiteral("工资")});
@@ -232,17 +241,23 @@ void TestGridArrangement::grouping_data()
     QTest::addColumn<QStringList>("groups");
 
     QTest::newRow("item") << QList<int>{Item} << false
-                          << QStringList{"(空白) 2 1500.0001", "工资 3 10000", "奖金 1 1500",
+                          << QStringList{"(空白) 2 1500.0001",           "工资 3 10000",  "奖金 1 1500",
                                          "利息 2 1844674407370955.1614", "item2 1 -20.5", "item10 1 0"};
     QTest::newRow("item, descending") << QList<int>{Item} << true
-                                      << QStringList{"item10 1 0", "item2 1 -20.5", "利息 2 1844674407370955.1614",
-                                                     "奖金 1 1500", "工资 3 10000", "(空白) 2 1500.0001"};
+                                      << QStringList{"item10 1 0",  "item2 1 -20.5", "利息 2 1844674407370955.1614",
+                                                     "奖金 1 1500", "工资 3 10000",  "(空白) 2 1500.0001"};
     QTest::newRow("remark then item") << QList<int>{Remark, Item} << false
-                                      << QStringList{"(空白) 5 1844674407373955.1614", "  (空白) 1 1500",
-                                                     "  工资 1 0", "  奖金 1 1500",
-                                                     "  利息 2 1844674407370955.1614", "三月 3 9979.5",
-                                                     "  工资 2 10000", "  item2 1 -20.5", "一 二 2 0.0001",
-                                                     "  (空白) 1 0.0001", "  item10 1 0"};
+                                      << QStringList{"(空白) 5 1844674407373955.1614",
+                                                     "  (空白) 1 1500",
+                                                     "  工资 1 0",
+                                                     "  奖金 1 1500",
+                                                     "  利息 2 1844674407370955.1614",
+                                                     "三月 3 9979.5",
+                                                     "  工资 2 10000",
+                                                     "  item2 1 -20.5",
+                                                     "一 二 2 0.0001",
+                                                     "  (空白) 1 0.0001",
+                                                     "  item10 1 0"};
 }
 
 void TestGridArrangement::grouping()
@@ -276,12 +291,12 @@ void TestGridArrangement::grouping()
 void TestGridArrangement::groupingManyTexts()
 {
     Ledger ledger(false);
-    ledger.fixture.exec(QStringLiteral(
-        "with recursive n(i) as (select 0 union all select i + 1 from n where i < 2999) "
-        "insert into gain(本次进帐, 进帐时间, 进帐人, 备注) "
-        "select cast(i as text), '2024-03-05', "
-        "case when i % 2 = 0 then '项' || i else printf('一条很长的项目名称第%05d号', i) end, null "
-        "from n, (select 1 union all select 2)"));
+    ledger.fixture.exec(
+        QStringLiteral("with recursive n(i) as (select 0 union all select i + 1 from n where i < 2999) "
+                       "insert into gain(本次进帐, 进帐时间, 进帐人, 备注) "
+                       "select cast(i as text), '2024-03-05', "
+                       "case when i % 2 = 0 then '项' || i else printf('一条很长的项目名称第%05d号', i) end, null "
+                       "from n, (select 1 union all select 2)"));
     ledger.dataset->close();
     ledger.dataset->open();
     QCOMPARE(ledger.dataset->recordCount(), 6000);
@@ -420,8 +435,15 @@ void TestGridArrangement::keySortIsStable()
     QFETCH(bool, descending);
     const quint32 seed = testSeed();
     std::mt19937_64 rng(seed);
-    const std::int64_t edges[] = {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
-                                  -1, 0, 1, std::int64_t(1) << 56, -(std::int64_t(1) << 56), 255, 256};
+    const std::int64_t edges[] = {std::numeric_limits<std::int64_t>::min(),
+                                  std::numeric_limits<std::int64_t>::max(),
+                                  -1,
+                                  0,
+                                  1,
+                                  std::int64_t(1) << 56,
+                                  -(std::int64_t(1) << 56),
+                                  255,
+                                  256};
     std::vector<KeyedRow> items;
     for (int r = 0; r < rows; ++r) {
         std::int64_t key;
@@ -434,9 +456,8 @@ void TestGridArrangement::keySortIsStable()
         items.push_back({key, r});
     }
     std::vector<KeyedRow> expected = items;
-    std::stable_sort(expected.begin(), expected.end(), [&](const KeyedRow &x, const KeyedRow &y) {
-        return descending ? x.key > y.key : x.key < y.key;
-    });
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const KeyedRow &x, const KeyedRow &y) { return descending ? x.key > y.key : x.key < y.key; });
     sortByKey(items, descending);
     for (int i = 0; i < rows; ++i) {
         const QString where = QStringLiteral("position %1").arg(i);

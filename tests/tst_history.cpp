@@ -32,8 +32,9 @@ Rows fileState(const LedgerFixture &f)
 {
     Rows all;
     for (const TableInfo &t : Tables) {
-        const QString sql = QStringLiteral("select '%1', id, %2, typeof(%2), %3, %4, %5 from %1 order by id")
-                                .arg(QString::fromLatin1(t.name), t.columns[0], t.columns[1], t.columns[2], t.columns[3]);
+        const QString sql =
+            QStringLiteral("select '%1', id, %2, typeof(%2), %3, %4, %5 from %1 order by id")
+                .arg(QString::fromLatin1(t.name), t.columns[0], t.columns[1], t.columns[2], t.columns[3]);
         all += f.rows(sql);
     }
     return all;
@@ -168,7 +169,8 @@ void TestHistory::undoAfterRestart()
     QFETCH(QString, backend);
     BackendLedger f(backend);
     QVERIFY2(f.failure().isEmpty(), qPrintable(f.failure()));
-    const qint64 id = f.addExpense(QStringLiteral("23.5"), QStringLiteral("2024-03-05"), QStringLiteral("买菜"), QVariant());
+    const qint64 id =
+        f.addExpense(QStringLiteral("23.5"), QStringLiteral("2024-03-05"), QStringLiteral("买菜"), QVariant());
     const QStringList before = f.state();
     {
         Opened o(f, 1);
@@ -201,10 +203,12 @@ void TestHistory::oneTransactionIsOneStep()
     Opened o(f);
     StoreInternal::execute(*o.connection, "BEGIN IMMEDIATE");
     o.history()->prepareWrite();
-    StoreInternal::execute(*o.connection, "INSERT INTO gain (本次进帐, 进帐时间) VALUES ('5', '2024-02-01'), ('6', '2024-02-02')");
+    StoreInternal::execute(*o.connection,
+                           "INSERT INTO gain (本次进帐, 进帐时间) VALUES ('5', '2024-02-01'), ('6', '2024-02-02')");
     o.history()->labelStep(QStringLiteral("导入 3 条记录"));
     StoreInternal::execute(*o.connection, "INSERT INTO expen (消费金额, 备注) VALUES (7, x'00ff')");
-    StoreInternal::execute(*o.connection, QByteArray("UPDATE gain SET 备注 = 'x' WHERE id = " + QByteArray::number(kept)).constData());
+    StoreInternal::execute(*o.connection,
+                           QByteArray("UPDATE gain SET 备注 = 'x' WHERE id = " + QByteArray::number(kept)).constData());
     StoreInternal::execute(*o.connection, "COMMIT");
     // Statements outside a transaction are steps of their own, named by their change.
     StoreInternal::execute(*o.connection, "DELETE FROM expen");
@@ -234,13 +238,17 @@ void TestHistory::refusedAfterChangeElsewhere_data()
         // On a server the shell is psql: another connection, as well.
         const char *b = backend == BackendLedger::Sqlite ? "sqlite" : "postgresql";
         QTest::addRow("%s changed entry, changed again by the shell", b)
-            << backend << "change" << "update gain set 本次进帐 = '31' where id = %1" << true;
+            << backend << "change"
+            << "update gain set 本次进帐 = '31' where id = %1" << true;
         QTest::addRow("%s changed entry, deleted by another connection", b)
-            << backend << "change" << "delete from gain where id = %1" << false;
+            << backend << "change"
+            << "delete from gain where id = %1" << false;
         QTest::addRow("%s new entry, changed by another connection", b)
-            << backend << "insert" << "update gain set 备注 = '别处' where id = %2" << false;
+            << backend << "insert"
+            << "update gain set 备注 = '别处' where id = %2" << false;
         QTest::addRow("%s deleted entry, its place taken by the shell", b)
-            << backend << "delete" << "insert into gain (id, 本次进帐) values (%1, '1')" << true;
+            << backend << "delete"
+            << "insert into gain (id, 本次进帐) values (%1, '1')" << true;
     }
 }
 
@@ -252,7 +260,8 @@ void TestHistory::refusedAfterChangeElsewhere()
     QFETCH(bool, byShell);
     BackendLedger f(backend);
     QVERIFY2(f.failure().isEmpty(), qPrintable(f.failure()));
-    const qint64 id = f.addIncome(QStringLiteral("23.5"), QStringLiteral("2024-03-05"), QStringLiteral("买菜"), QVariant());
+    const qint64 id =
+        f.addIncome(QStringLiteral("23.5"), QStringLiteral("2024-03-05"), QStringLiteral("买菜"), QVariant());
     Opened o(f);
     o.list.setCurrentRow(o.rowOf(id));
     qint64 newId = 0;
@@ -268,7 +277,9 @@ void TestHistory::refusedAfterChangeElsewhere()
     } else {
         o.list.remove();
     }
-    const QString sql = QString(elsewhere).replace(QLatin1String("%1"), QString::number(id)).replace(QLatin1String("%2"), QString::number(newId));
+    const QString sql = QString(elsewhere)
+                            .replace(QLatin1String("%1"), QString::number(id))
+                            .replace(QLatin1String("%2"), QString::number(newId));
     if (byShell && !f.isServer())
         shell(f.path(), sql);
     else
@@ -374,8 +385,10 @@ void TestHistory::trimmedBySettings()
 void TestHistory::recycleBin()
 {
     LedgerFixture f;
-    const qint64 a = f.addExpense(QStringLiteral("23.5"), QStringLiteral("2024-03-05"), QStringLiteral("买菜"), QStringLiteral("<b>不是粗体</b>"));
-    const qint64 b = f.addExpense(QStringLiteral("12"), QStringLiteral("2024-03-06"), QStringLiteral("早饭"), QVariant());
+    const qint64 a = f.addExpense(QStringLiteral("23.5"), QStringLiteral("2024-03-05"), QStringLiteral("买菜"),
+                                  QStringLiteral("<b>不是粗体</b>"));
+    const qint64 b =
+        f.addExpense(QStringLiteral("12"), QStringLiteral("2024-03-06"), QStringLiteral("早饭"), QVariant());
     f.addExpense(QStringLiteral("1"), QStringLiteral("2024-03-07"), QStringLiteral("留下"), QVariant());
     const Rows full = fileState(f);
     Opened o(f, 1);
@@ -462,9 +475,9 @@ void TestHistory::killDuringUndo()
             // Each step changes several rows in one transaction.
             StoreInternal::execute(*o.connection, "BEGIN IMMEDIATE");
             o.history()->prepareWrite();
-            StoreInternal::execute(*o.connection, QByteArray("UPDATE gain SET 备注 = 'step " + QByteArray::number(step) + "' WHERE id % 3 = "
-                                            + QByteArray::number(step % 3))
-                                     .constData());
+            StoreInternal::execute(*o.connection, QByteArray("UPDATE gain SET 备注 = 'step " + QByteArray::number(step)
+                                                             + "' WHERE id % 3 = " + QByteArray::number(step % 3))
+                                                      .constData());
             StoreInternal::execute(*o.connection, "DELETE FROM gain WHERE id = (SELECT min(id) FROM gain)");
             StoreInternal::execute(*o.connection, "INSERT INTO expen (消费金额) VALUES ('1')");
             StoreInternal::execute(*o.connection, "COMMIT");
@@ -485,8 +498,10 @@ void TestHistory::killDuringUndo()
             ++cutShort;
 
         Opened o(f);
-        const int done = f.value(QStringLiteral("select count(*) from ledgora_history where seq = 0 and undone = 0")).toInt();
-        QVERIFY2(fileState(f) == states[done], qPrintable(QStringLiteral("round %1: %2 steps done").arg(round).arg(done)));
+        const int done =
+            f.value(QStringLiteral("select count(*) from ledgora_history where seq = 0 and undone = 0")).toInt();
+        QVERIFY2(fileState(f) == states[done],
+                 qPrintable(QStringLiteral("round %1: %2 steps done").arg(round).arg(done)));
     }
     qInfo("%d of 40 kills left a journal to roll back", cutShort);
 }

@@ -22,7 +22,8 @@ QByteArray contents(const QString &path)
 
 bool hasChinese(const QString &text)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+    return std::any_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
 }
 
 // The keys of the [Desktop Entry] group.
@@ -79,7 +80,8 @@ private slots:
     void icons()
     {
         for (int size : IconSizes) {
-            const QImage icon(m_prefix.filePath(QStringLiteral("share/icons/hicolor/%1x%1/apps/ledgora.png").arg(size)));
+            const QImage icon(
+                m_prefix.filePath(QStringLiteral("share/icons/hicolor/%1x%1/apps/ledgora.png").arg(size)));
             QCOMPARE(icon.size(), QSize(size, size));
             QVERIFY(icon.hasAlphaChannel());
         }

@@ -138,7 +138,10 @@ QString folderListing(const QString &dir)
     return QDir(dir).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).join(u',');
 }
 
-QString valueText(const QVariant &v) { return v.isValid() ? QStringLiteral("“%1”").arg(v.toString()) : QStringLiteral("NULL"); }
+QString valueText(const QVariant &v)
+{
+    return v.isValid() ? QStringLiteral("“%1”").arg(v.toString()) : QStringLiteral("NULL");
+}
 
 // Everything a reading gives, one line per fact, entries and changes in order.
 QStringList described(const JetLedger &l)
@@ -146,12 +149,19 @@ QStringList described(const JetLedger &l)
     QStringList lines{l.path, l.formatName};
     lines += l.notes;
     for (const JetLedger::Table &t : l.tables) {
-        lines << QStringLiteral("%1 %2 %3 %4 %5").arg(t.name, t.nameInFile, sumText(t.sumUnits)).arg(t.amounts).arg(t.entries.size());
+        lines << QStringLiteral("%1 %2 %3 %4 %5")
+                     .arg(t.name, t.nameInFile, sumText(t.sumUnits))
+                     .arg(t.amounts)
+                     .arg(t.entries.size());
         for (const LedgerEntry &e : t.entries)
             lines << valueText(e.amount) + valueText(e.date) + valueText(e.item) + valueText(e.remark);
     }
     for (const JetChange &c : l.changes)
-        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7").arg(c.table).arg(c.row).arg(c.column, c.from, c.to, c.reason).arg(c.leftOut);
+        lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                     .arg(c.table)
+                     .arg(c.row)
+                     .arg(c.column, c.from, c.to, c.reason)
+                     .arg(c.leftOut);
     return lines;
 }
 
@@ -227,12 +237,14 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QStringList>("values");
-        QTest::newRow("beyond the BMP, text") << fixture("non_bmp_v2000.mdb") << "t" << "s"
-                                              << QStringList{QStringLiteral("\U00020BB7野家 (U+20BB7)"), QStringLiteral("一丁 ok")};
-        QTest::newRow("beyond the BMP, memo") << fixture("non_bmp_v2000.mdb") << "t" << "m"
-                                              << QStringList{QStringLiteral("emoji \U0001F600 end"), QStringLiteral("BMP only")};
-        QTest::newRow("Jet 3 in GBK") << fixture("ucanaccess__charsetGBK.mdb") << "table1" << "field1"
-                                      << QStringList{QStringLiteral("GBK编码")};
+        QTest::newRow("beyond the BMP, text")
+            << fixture("non_bmp_v2000.mdb") << "t"
+            << "s" << QStringList{QStringLiteral("\U00020BB7野家 (U+20BB7)"), QStringLiteral("一丁 ok")};
+        QTest::newRow("beyond the BMP, memo")
+            << fixture("non_bmp_v2000.mdb") << "t"
+            << "m" << QStringList{QStringLiteral("emoji \U0001F600 end"), QStringLiteral("BMP only")};
+        QTest::newRow("Jet 3 in GBK") << fixture("ucanaccess__charsetGBK.mdb") << "table1"
+                                      << "field1" << QStringList{QStringLiteral("GBK编码")};
     }
 
     void textTraps()
@@ -298,13 +310,27 @@ private slots:
         QTest::addColumn<QByteArray>("codePage"); // empty: Jet 4
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("replaced");
-        QTest::newRow("compressed, then two-byte, then compressed")
-            << QByteArray("\xff\xfe" "ab" "\x00" "\x01\x4e\x03\x4e" "\x00" "c", 11) << QByteArray() << QStringLiteral("ab丁七c") << 0;
-        QTest::newRow("surrogate pair") << QByteArray("\x42\xd8\xb7\xdf", 4) << QByteArray() << QStringLiteral("\U00020BB7") << 0;
-        QTest::newRow("high surrogate alone") << QByteArray("\x42\xd8" "a\x00", 4) << QByteArray() << QStringLiteral("\uFFFDa") << 1;
-        QTest::newRow("odd byte at the end") << QByteArray("a\x00" "b", 3) << QByteArray() << QStringLiteral("a\uFFFD") << 1;
+        QTest::newRow("compressed, then two-byte, then compressed") << QByteArray("\xff\xfe"
+                                                                                  "ab"
+                                                                                  "\x00"
+                                                                                  "\x01\x4e\x03\x4e"
+                                                                                  "\x00"
+                                                                                  "c",
+                                                                                  11)
+                                                                    << QByteArray() << QStringLiteral("ab丁七c") << 0;
+        QTest::newRow("surrogate pair") << QByteArray("\x42\xd8\xb7\xdf", 4) << QByteArray()
+                                        << QStringLiteral("\U00020BB7") << 0;
+        QTest::newRow("high surrogate alone") << QByteArray("\x42\xd8"
+                                                            "a\x00",
+                                                            4)
+                                              << QByteArray() << QStringLiteral("\uFFFDa") << 1;
+        QTest::newRow("odd byte at the end") << QByteArray("a\x00"
+                                                           "b",
+                                                           3)
+                                             << QByteArray() << QStringLiteral("a\uFFFD") << 1;
         QTest::newRow("GBK") << QByteArray("\xd5\xc5\xc8\xfd", 4) << QByteArray("GBK") << QStringLiteral("张三") << 0;
-        QTest::newRow("GBK, a lead byte at the end") << QByteArray("a\xd5", 2) << QByteArray("GBK") << QStringLiteral("a\uFFFD") << 1;
+        QTest::newRow("GBK, a lead byte at the end")
+            << QByteArray("a\xd5", 2) << QByteArray("GBK") << QStringLiteral("a\uFFFD") << 1;
     }
 
     void textBytes()
@@ -313,8 +339,9 @@ private slots:
         QFETCH(QByteArray, codePage);
         QFETCH(QString, text);
         QFETCH(int, replaced);
-        const JetText::Decoded d = codePage.isEmpty() ? JetText::fromJet4(bytes.constData(), int(bytes.size()))
-                                                      : JetText::fromCodePage(bytes.constData(), int(bytes.size()), codePage);
+        const JetText::Decoded d = codePage.isEmpty()
+                                       ? JetText::fromJet4(bytes.constData(), int(bytes.size()))
+                                       : JetText::fromCodePage(bytes.constData(), int(bytes.size()), codePage);
         QCOMPARE(d.text, text);
         QCOMPARE(d.replaced, replaced);
     }
@@ -323,7 +350,7 @@ private slots:
     {
         QTest::addColumn<int>("kind"); // 0 double, 1 single, 2 decimal, 3 date
         QTest::addColumn<double>("value");
-        QTest::addColumn<QString>("text");      // empty: not carried
+        QTest::addColumn<QString>("text");        // empty: not carried
         QTest::addColumn<QString>("roundedFrom"); // for a date: "sub-second" when a fraction of a second is dropped
         auto row = [](const char *name, int kind, double v, const char *text, const char *from) {
             QTest::newRow(name) << kind << v << QString::fromUtf8(text) << QString::fromUtf8(from);
@@ -405,7 +432,8 @@ private slots:
         const QString target = dir.filePath(QStringLiteral("new.mdb"));
         const Run run = runProgram({QStringLiteral("--convert"), old, target});
         QCOMPARE(run.status, 2);
-        QVERIFY2(run.out.contains(QStringLiteral("改动：expen 第 3 条，“消费金额”：0.12345 → 0.1235")), qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("改动：expen 第 3 条，“消费金额”：0.12345 → 0.1235")),
+                 qPrintable(run.out));
         QVERIFY2(run.out.contains(QStringLiteral("未转入：gain 第 2 条")), qPrintable(run.out));
         QVERIFY2(run.err.contains(QStringLiteral("有 1 条记录没能转入")), qPrintable(run.err));
         QCOMPARE(ledgerRows(target, "gain").size(), 6);
@@ -444,14 +472,16 @@ private slots:
             << JetDamage::usageMapMisplaced(currency) << QStringLiteral("已损坏");
         QTest::newRow("a catalogue entry's property chunk too short")
             << JetDamage::propertyChunkClaiming(currency, 6) << QStringLiteral("已损坏");
-        QTest::newRow("a ledger of this program") << readAll(QStringLiteral(LEDGORA_EMPTY_LEDGER)) << QStringLiteral("不是 Microsoft Access");
+        QTest::newRow("a ledger of this program")
+            << readAll(QStringLiteral(LEDGORA_EMPTY_LEDGER)) << QStringLiteral("不是 Microsoft Access");
         QTest::newRow("cut off") << currency.left(4096 * 5 + 100) << QStringLiteral("截断");
         QTest::newRow("table list overwritten") << catalogue << QStringLiteral("已损坏");
         QTest::newRow("encoded with a key") << encoded << QStringLiteral("已加密");
         QTest::newRow("a row's place on its page overwritten") << rowTable << QStringLiteral("只读到");
         QTest::newRow("neither table") << readAll(fixture("cjk_table_name_v2003.mdb")) << QStringLiteral("家庭账本");
         QTest::newRow("gain without its amount column") << noAmount << QStringLiteral("没有金额列“本次进帐”");
-        QTest::newRow("no tables at all") << readAll(fixture("jackcess__emptyJet4.mdb")) << QStringLiteral("没有数据表");
+        QTest::newRow("no tables at all")
+            << readAll(fixture("jackcess__emptyJet4.mdb")) << QStringLiteral("没有数据表");
     }
 
     void refused()
@@ -481,7 +511,8 @@ private slots:
                                  "cjk_table_name_v2003.mdb", "jackcess__emptyJet4.mdb"})
             QTest::newRow(name) << fixture(name);
         // Changes: a rounding and an entry left out.
-        QByteArray changed = patched(readAll(fixture("ledger_fixture_double.mdb")), doubleBytes(0.1), doubleBytes(0.12345));
+        QByteArray changed =
+            patched(readAll(fixture("ledger_fixture_double.mdb")), doubleBytes(0.1), doubleBytes(0.12345));
         changed = patched(changed, doubleBytes(1500), doubleBytes(1e300));
         writeAll(m_scratch.filePath(QStringLiteral("changed.mdb")), changed);
         QTest::newRow("with changes") << m_scratch.filePath(QStringLiteral("changed.mdb"));
@@ -528,8 +559,9 @@ private slots:
         writeAll(growing, JetDamage::propertyChunkClaiming(currency, 6));
         const QString looping = m_scratch.filePath(QStringLiteral("looping.mdb"));
         writeAll(looping, JetDamage::propertyChunkClaiming(currency, 1));
-        QTest::newRow("out of its memory") << growing << (qint64(64) << 20) << 30 << false
-                                           << int(LedgerError::Kind::NotALedger) << QStringLiteral("已损坏：读取时出了错");
+        QTest::newRow("out of its memory")
+            << growing << (qint64(64) << 20) << 30 << false << int(LedgerError::Kind::NotALedger)
+            << QStringLiteral("已损坏：读取时出了错");
         QTest::newRow("quiet") << looping << qint64(0) << 1 << false << int(LedgerError::Kind::NotALedger)
                                << QStringLiteral("已损坏：读取时 1 秒没有进展，已停止读取");
         QTest::newRow("cancelled") << fixture("big_expen_100k.mdb") << qint64(0) << 30 << true
@@ -548,7 +580,8 @@ private slots:
         limits.memoryBytes = memory;
         limits.quietSeconds = quietSeconds;
         try {
-            JetReaderProcess::read(file, [&](qint64, qint64) { return !cancel; }, limits);
+            JetReaderProcess::read(
+                file, [&](qint64, qint64) { return !cancel; }, limits);
             QFAIL("the reading went through");
         } catch (const LedgerError &e) {
             QCOMPARE(int(e.kind()), kind);
@@ -571,9 +604,10 @@ private slots:
         };
         std::vector<Source> sources;
         // The two ledgers twice: only their rows are read beyond the catalogue.
-        for (const char *name : {"ledger_fixture_currency.mdb", "ledger_fixture_double.mdb", "ledger_fixture_currency.mdb",
-                                 "ledger_fixture_double.mdb", "jackcess__emptyJet4.mdb", "cjk_table_name_v2003.mdb",
-                                 "non_bmp_v2000.mdb", "jackcess__testUnicodeCompV2003.mdb", "ucanaccess__charsetGBK.mdb"}) {
+        for (const char *name :
+             {"ledger_fixture_currency.mdb", "ledger_fixture_double.mdb", "ledger_fixture_currency.mdb",
+              "ledger_fixture_double.mdb", "jackcess__emptyJet4.mdb", "cjk_table_name_v2003.mdb", "non_bmp_v2000.mdb",
+              "jackcess__testUnicodeCompV2003.mdb", "ucanaccess__charsetGBK.mdb"}) {
             const QByteArray bytes = readAll(fixture(name));
             const int pageSize = bytes[0x14] == 0 ? 2048 : 4096;
             sources.push_back({bytes, pageSize, propertyBlocks(bytes)});
@@ -633,7 +667,8 @@ private slots:
         Run run = runProgram({QStringLiteral("--convert"), fixture("ledger_fixture_currency.mdb"), target});
         QCOMPARE(run.status, 0);
         QVERIFY(run.err.isEmpty());
-        QVERIFY2(run.out.contains(QStringLiteral("收入（gain）：7 条，金额合计 922337213507.6475")), qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("收入（gain）：7 条，金额合计 922337213507.6475")),
+                 qPrintable(run.out));
         QVERIFY(run.out.contains(QStringLiteral("支出（expen）：3 条，金额合计 1523.6")));
         QVERIFY(run.out.contains(QStringLiteral("全部 10 条记录都已转入")));
         QCOMPARE(ledgerRows(target, "expen"), expectedExpen());
@@ -757,7 +792,8 @@ private slots:
             const int left = int(leftovers().size());
             QVERIFY2(left <= 1, qPrintable(leftovers().join(QLatin1Char(' '))));
             leftBehind += left;
-            const QByteArray oldNow = readAll(inPlace ? (QFileInfo::exists(kept) && !JetFile::looksLikeJet(target) ? kept : old) : old);
+            const QByteArray oldNow =
+                readAll(inPlace ? (QFileInfo::exists(kept) && !JetFile::looksLikeJet(target) ? kept : old) : old);
             QVERIFY2(QCryptographicHash::hash(oldNow, QCryptographicHash::Sha256) == originalHash,
                      qPrintable(QStringLiteral("kill %1: the old file changed").arg(k)));
             if (JetFile::looksLikeJet(target) || !QFileInfo::exists(target)) {
@@ -765,7 +801,8 @@ private slots:
                 continue;
             }
             // The name holds a ledger: then it is the whole one.
-            QVERIFY2(ledgerRows(target, "expen").size() == 100000, qPrintable(QStringLiteral("kill %1: half a ledger").arg(k)));
+            QVERIFY2(ledgerRows(target, "expen").size() == 100000,
+                     qPrintable(QStringLiteral("kill %1: half a ledger").arg(k)));
             if (inPlace)
                 QCOMPARE(QCryptographicHash::hash(readAll(kept), QCryptographicHash::Sha256), originalHash);
         }

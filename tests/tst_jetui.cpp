@@ -2,22 +2,22 @@
 // ledger on the pages (dates with a time of day), and 文件 > 导入旧账本…
 // with its preview of sums, duplicates and changes.
 #include "store/dataset/dataset.h"
-#include "ui/editors/dbnavigator.h"
-#include "tests/support/jetdamage.h"
 #include "store/jet/jetimport.h"
-#include "ui/jet/jetimportdialog.h"
-#include "ui/jet/jetimportflow.h"
 #include "store/jet/jetreaderprocess.h"
-#include "ui/jet/jetstartup.h"
 #include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/ledgerhistory.h"
 #include "store/values/ledgererror.h"
 #include "tests/support/errorcatcher.h"
+#include "tests/support/jetdamage.h"
 #include "tests/support/ledgerfixture.h"
-#include "store/sqlite/ledgerhistory.h"
+#include "tests/support/pgtestserver.h"
+#include "ui/editors/dbnavigator.h"
+#include "ui/jet/jetimportdialog.h"
+#include "ui/jet/jetimportflow.h"
+#include "ui/jet/jetstartup.h"
 #include "ui/pages/ledgerpage.h"
 #include "ui/program/program.h"
 #include "ui/window/mainwindow.h"
-#include "tests/support/pgtestserver.h"
 
 #include <QAction>
 #include <QApplication>
@@ -132,7 +132,8 @@ private slots:
         QVERIFY(asked.contains(QStringLiteral("Access")));
         QVERIFY(errors.messages.isEmpty());
         QCOMPARE(readAll(path), original);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Ledgora.mdb"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"Ledgora.mdb"});
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(!w->isVisible());
     }
@@ -228,7 +229,8 @@ private slots:
         QVERIFY2(errors.messages[0].contains(path) && errors.messages[0].contains(QStringLiteral("已损坏")),
                  qPrintable(errors.messages[0]));
         QCOMPARE(readAll(path), damaged);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Ledgora.mdb"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"Ledgora.mdb"});
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(!w->isVisible());
     }
@@ -304,10 +306,10 @@ private slots:
     {
         LedgerFixture fixture;
         fixture.addIncome("8500.00", "2003-01-15 09:30:00", "张三", "一月工资"); // the same as the file's first
-        fixture.addIncome("100", "1899-12-30", "", "");                         // the same as its sixth
-        fixture.addIncome("100", "1899-12-30", QVariant(), QVariant());         // not: NULL is not ''
+        fixture.addIncome("100", "1899-12-30", "", "");                          // the same as its sixth
+        fixture.addIncome("100", "1899-12-30", QVariant(), QVariant());          // not: NULL is not ''
         fixture.addExpense("1500", "2003-02-01", "李四", "房租");
-        fixture.addExpense("1500", "2003-02-01", "李四", "房租 ");              // not: one blank more
+        fixture.addExpense("1500", "2003-02-01", "李四", "房租 "); // not: one blank more
         MainWindow window(optionsFor(fixture.path()));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -336,8 +338,8 @@ private slots:
         });
         QCOMPARE(JetImportFlow::importFile(window.parts(), jetFile("ledger_fixture_currency.mdb")), 8);
         // Per table: entries in the file, their sum, duplicates, to add, their sum.
-        QCOMPARE(before, (QStringList{"7", "922337213507.6475", "2", "5", "922337204907.6475",
-                                      "3", "1523.6", "1", "2", "23.6"}));
+        QCOMPARE(before, (QStringList{"7", "922337213507.6475", "2", "5", "922337204907.6475", "3", "1523.6", "1", "2",
+                                      "23.6"}));
         QCOMPARE(after[3], QStringLiteral("6"));
         QCOMPARE(after[4], QStringLiteral("922337213407.6475"));
         QCOMPARE(rows, 10);
@@ -406,7 +408,8 @@ private slots:
         std::vector<bool> chosen[2] = {{}, std::vector<bool>(ledger.tables[1].entries.size(), true)};
         qint64 calls = 0;
         try {
-            JetImport::addEntries(&connection, ledger, chosen, [&](qint64 done, qint64) { return ++calls < 3 && done < 50000; });
+            JetImport::addEntries(&connection, ledger, chosen,
+                                  [&](qint64 done, qint64) { return ++calls < 3 && done < 50000; });
             QFAIL("the import was not cancelled");
         } catch (const LedgerError &e) {
             QCOMPARE(e.kind(), LedgerError::Kind::Cancelled);

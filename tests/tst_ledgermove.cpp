@@ -131,8 +131,8 @@ private slots:
     {
         const QString failed = m_server.start();
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        const QString out = m_server.setupLedger({QStringLiteral("--database"), Database, QStringLiteral("--member"),
-                                                  QStringLiteral("mother")});
+        const QString out = m_server.setupLedger(
+            {QStringLiteral("--database"), Database, QStringLiteral("--member"), QStringLiteral("mother")});
         QVERIFY2(out.isEmpty(), qPrintable(out));
         m_conninfo = m_server.connectionInfo(QStringLiteral("mother"), Database);
     }
@@ -175,8 +175,8 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QStringList>("said");
-        QTest::newRow("server holds entries") << "entries" << int(Kind::State)
-                                              << QStringList{"已经有 1 条记录", "空账本"};
+        QTest::newRow("server holds entries")
+            << "entries" << int(Kind::State) << QStringList{"已经有 1 条记录", "空账本"};
         QTest::newRow("unreadable amounts")
             << "amounts" << int(Kind::BadValue)
             << QStringList{"收入进帐有 7 条记录的金额读不懂（id 2、3、4、5、6 等）", "改正"};
@@ -186,7 +186,8 @@ private slots:
             << "texts" << int(Kind::BadValue)
             << QStringList{"收入进帐有 2 条记录的项目或备注里有 NUL 字符或不是 UTF-8 的字节（id 2、3）", "改正"};
         QTest::newRow("no such file") << "nofile" << int(Kind::FileNotFound) << QStringList{"找不到本地账本"};
-        QTest::newRow("file target exists") << "target" << int(Kind::NotAFile) << QStringList{"已经存在", "换一个文件名"};
+        QTest::newRow("file target exists")
+            << "target" << int(Kind::NotAFile) << QStringList{"已经存在", "换一个文件名"};
     }
     void refusals()
     {
@@ -248,8 +249,9 @@ private slots:
         QFETCH(bool, toServer);
         QFETCH(int, after);
         LedgerFixture f;
-        f.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
-                              "INSERT INTO expen(消费金额, 消费日期, 消费者) SELECT i || '.5', '2024-03-01', '菜' FROM n"));
+        f.exec(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+            "INSERT INTO expen(消费金额, 消费日期, 消费者) SELECT i || '.5', '2024-03-01', '菜' FROM n"));
         const QString target = f.dir() + QStringLiteral("/新账本.mdb");
         if (!toServer)
             LedgerMove::copyToServer(f.path(), m_conninfo);
@@ -306,7 +308,8 @@ private slots:
             QFAIL("the copy went on without a server");
         } catch (const LedgerError &e) {
             QCOMPARE(e.kind(), Kind::Unreachable);
-            QVERIFY2(e.message().startsWith(QStringLiteral("复制时与共享账本的连接断开了，复制没有完成")), qPrintable(e.message()));
+            QVERIFY2(e.message().startsWith(QStringLiteral("复制时与共享账本的连接断开了，复制没有完成")),
+                     qPrintable(e.message()));
         }
         const QString failed = m_server.start();
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
@@ -322,11 +325,13 @@ private slots:
         fillRoundTrip(f);
         Run up = runProgram({QStringLiteral("--copy-to-server"), f.path(), m_conninfo});
         QVERIFY2(up.status == 0, qPrintable(up.err));
-        QVERIFY2(up.out.contains(QStringLiteral("收入进帐 9 条，金额合计 922337203695072.5307；消费记账 4 条，金额合计 2050.01")),
+        QVERIFY2(up.out.contains(
+                     QStringLiteral("收入进帐 9 条，金额合计 922337203695072.5307；消费记账 4 条，金额合计 2050.01")),
                  qPrintable(up.out));
         Run again = runProgram({QStringLiteral("--copy-to-server"), f.path(), m_conninfo});
         QCOMPARE(again.status, 2);
-        QVERIFY2(again.err.startsWith(QStringLiteral("复制失败：")) && again.err.contains(QStringLiteral("已经有 13 条记录")),
+        QVERIFY2(again.err.startsWith(QStringLiteral("复制失败："))
+                     && again.err.contains(QStringLiteral("已经有 13 条记录")),
                  qPrintable(again.err));
         const QString back = f.dir() + QStringLiteral("/back.mdb");
         Run down = runProgram({QStringLiteral("--copy-from-server"), m_conninfo, back});
@@ -340,7 +345,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(f.dir() + QStringLiteral("/never.mdb")));
         QCOMPARE(runProgram({QStringLiteral("--copy-to-server"), f.path()}).status, 64);
         const Run help = runProgram({QStringLiteral("--help")});
-        QVERIFY2(help.out.contains(QStringLiteral("--copy-to-server")) && help.out.contains(QStringLiteral("--copy-from-server")),
+        QVERIFY2(help.out.contains(QStringLiteral("--copy-to-server"))
+                     && help.out.contains(QStringLiteral("--copy-from-server")),
                  qPrintable(help.out));
     }
 
@@ -357,9 +363,10 @@ private slots:
         QFETCH(bool, toServer);
         const qint64 entries = 100000;
         LedgerFixture f;
-        f.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                              "INSERT INTO expen(消费金额, 消费日期, 消费者) SELECT i || '.25', '2024-03-01', '菜' FROM n")
-                   .arg(entries));
+        f.exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO expen(消费金额, 消费日期, 消费者) SELECT i || '.25', '2024-03-01', '菜' FROM n")
+                .arg(entries));
         if (!toServer)
             LedgerMove::copyToServer(f.path(), m_conninfo);
         const QByteArray sourceBytes = fileHash(f.path());
@@ -389,12 +396,14 @@ private slots:
             QTest::qWait(int(whole * (k + 1) / (kills + 1)));
             p.kill();
             p.waitForFinished();
-            const QString at = QStringLiteral("kill %1 at %2 of %3 ms").arg(k).arg(whole * (k + 1) / (kills + 1)).arg(whole);
+            const QString at =
+                QStringLiteral("kill %1 at %2 of %3 ms").arg(k).arg(whole * (k + 1) / (kills + 1)).arg(whole);
             if (toServer) {
                 QVERIFY2(fileHash(f.path()) == sourceBytes, qPrintable(at + ": the source changed"));
                 // The server ends a dead client's transaction; wait for it.
-                QTRY_VERIFY2(m_server.psql(Database, QStringLiteral("SELECT 1/(count(*) = 0)::int FROM pg_stat_activity "
-                                                                    "WHERE usename = 'mother' AND xact_start IS NOT NULL"))
+                QTRY_VERIFY2(m_server
+                                 .psql(Database, QStringLiteral("SELECT 1/(count(*) = 0)::int FROM pg_stat_activity "
+                                                                "WHERE usename = 'mother' AND xact_start IS NOT NULL"))
                                  .isEmpty(),
                              qPrintable(at));
                 const qint64 n = serverCount();
@@ -447,7 +456,8 @@ private slots:
         PgConnection pg;
         pg.setConnectionInfo(m_conninfo);
         pg.open();
-        for (const char *insert : {"INSERT INTO gain(本次进帐) VALUES ($1::numeric)", "INSERT INTO expen(消费金额) VALUES ($1::numeric)"}) {
+        for (const char *insert :
+             {"INSERT INTO gain(本次进帐) VALUES ($1::numeric)", "INSERT INTO expen(消费金额) VALUES ($1::numeric)"}) {
             try {
                 pg.exec(insert, {PgParam::numeric(amount)});
                 QVERIFY2(taken, insert);
@@ -469,10 +479,11 @@ private slots:
             const QString out = m_server.psql(Database, sql);
             QVERIFY2(out.isEmpty(), qPrintable(out));
         };
-        psql(QStringLiteral("ALTER TABLE gain DROP CONSTRAINT IF EXISTS gain_amount_range; "
-                            "ALTER TABLE expen DROP CONSTRAINT IF EXISTS expen_amount_range; "
-                            "INSERT INTO gain(本次进帐, 进帐时间) VALUES (999999999999999.9999, '2024-01-01'), (5, '2024-01-02'); "
-                            "INSERT INTO expen(消费金额) VALUES (1), (2), (-999999999999999.9999)"));
+        psql(QStringLiteral(
+            "ALTER TABLE gain DROP CONSTRAINT IF EXISTS gain_amount_range; "
+            "ALTER TABLE expen DROP CONSTRAINT IF EXISTS expen_amount_range; "
+            "INSERT INTO gain(本次进帐, 进帐时间) VALUES (999999999999999.9999, '2024-01-01'), (5, '2024-01-02'); "
+            "INSERT INTO expen(消费金额) VALUES (1), (2), (-999999999999999.9999)"));
         LedgerFixture f;
         const QString target = f.dir() + QStringLiteral("/副本.mdb");
         try {
@@ -486,7 +497,8 @@ private slots:
         }
         QVERIFY(!QFileInfo::exists(target));
 
-        const QStringList setup{QStringLiteral("--database"), Database, QStringLiteral("--member"), QStringLiteral("mother")};
+        const QStringList setup{QStringLiteral("--database"), Database, QStringLiteral("--member"),
+                                QStringLiteral("mother")};
         QString said;
         QString failed = m_server.setupLedger(setup, &said);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
@@ -503,9 +515,10 @@ private slots:
         failed = m_server.setupLedger(setup, &said);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QVERIFY2(!said.contains(QStringLiteral("id ")), qPrintable(said));
-        const QString checked = m_server.psql(Database, QStringLiteral("SELECT 1/(count(*) = 2)::int FROM pg_constraint "
-                                                                       "WHERE conname IN ('gain_amount_range', 'expen_amount_range') "
-                                                                       "AND convalidated"));
+        const QString checked =
+            m_server.psql(Database, QStringLiteral("SELECT 1/(count(*) = 2)::int FROM pg_constraint "
+                                                   "WHERE conname IN ('gain_amount_range', 'expen_amount_range') "
+                                                   "AND convalidated"));
         QVERIFY2(checked.isEmpty(), qPrintable(checked));
         QCOMPARE(LedgerMove::summaryText(LedgerMove::copyFromServer(m_conninfo, target)),
                  QStringLiteral("收入进帐 2 条，金额合计 14；消费记账 2 条，金额合计 3"));
@@ -520,8 +533,10 @@ private slots:
         f.exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
                               "INSERT INTO expen(消费金额, 消费日期, 消费者) SELECT i, '2024-03-01', '菜' FROM n"));
         f.exec(QStringLiteral("UPDATE expen SET 消费者 = '禁止' WHERE id = 7001"));
-        QVERIFY(m_server.psql(Database, QStringLiteral("ALTER TABLE expen ADD CONSTRAINT no_forbidden "
-                                                       "CHECK (消费者 IS DISTINCT FROM '禁止')")).isEmpty());
+        QVERIFY(m_server
+                    .psql(Database, QStringLiteral("ALTER TABLE expen ADD CONSTRAINT no_forbidden "
+                                                   "CHECK (消费者 IS DISTINCT FROM '禁止')"))
+                    .isEmpty());
         try {
             LedgerMove::copyToServer(f.path(), m_conninfo);
             QFAIL("the server took the entry");

@@ -13,11 +13,11 @@
 #include "ui/backup/backupservice.h"
 #include "ui/grid/dbgrid.h"
 #include "ui/jet/jetimportdialog.h"
+#include "ui/jet/jetimportflow.h"
 #include "ui/pages/ledgerpage.h"
 #include "ui/transfer/importpreviewdialog.h"
 #include "ui/transfer/transferactions.h"
 #include "ui/transfer/transfermessage.h"
-#include "ui/jet/jetimportflow.h"
 #include "ui/window/mainwindow.h"
 
 #include <QAction>
@@ -61,7 +61,8 @@ class TestLiveImport : public QObject {
     Q_OBJECT
     QTemporaryDir config;
 
-    template <typename T> static T *widget(MainWindow &window, const char *name)
+    template<typename T>
+    static T *widget(MainWindow &window, const char *name)
     {
         T *w = window.findChild<T *>(QLatin1String(name));
         if (!w)
@@ -118,22 +119,21 @@ private slots:
 
         // What the file holds, and what the page shows of it.
         auto rows = [&] {
-            return fixture.value("SELECT group_concat(t, ' | ') FROM (SELECT 'g' || id || ' ' || quote(本次进帐) || ' ' "
-                                 "|| quote(进帐时间) || ' ' || quote(进帐人) || ' ' || quote(备注) AS t FROM gain UNION ALL "
-                                 "SELECT 'e' || id || ' ' || quote(消费金额) || ' ' || quote(消费日期) || ' ' || "
-                                 "quote(消费者) || ' ' || quote(备注) FROM expen)")
+            return fixture
+                .value("SELECT group_concat(t, ' | ') FROM (SELECT 'g' || id || ' ' || quote(本次进帐) || ' ' "
+                       "|| quote(进帐时间) || ' ' || quote(进帐人) || ' ' || quote(备注) AS t FROM gain UNION ALL "
+                       "SELECT 'e' || id || ' ' || quote(消费金额) || ' ' || quote(消费日期) || ' ' || "
+                       "quote(消费者) || ' ' || quote(备注) FROM expen)")
                 .toString();
         };
         auto inMonth = [&](const char *what) {
-            return fixture.value(QStringLiteral("SELECT %1 FROM expen WHERE substr(消费日期, 1, 7) = ?")
-                                     .arg(QString::fromUtf8(what)),
-                                 {ym});
+            return fixture.value(
+                QStringLiteral("SELECT %1 FROM expen WHERE substr(消费日期, 1, 7) = ?").arg(QString::fromUtf8(what)),
+                {ym});
         };
         auto currentKey = [&] { return list->value(list->currentRow(), list->keyField()).toLongLong(); };
         auto footer = [&] { return window.expensePage()->grid()->footerText(); };
-        auto overall = [&] {
-            return fixture.value("SELECT total(消费金额) FROM expen").toDouble();
-        };
+        auto overall = [&] { return fixture.value("SELECT total(消费金额) FROM expen").toDouble(); };
         const QString before = rows();
         const QString footerBefore = footer();
         QCOMPARE(footerBefore, QStringLiteral("10"));
@@ -198,9 +198,10 @@ private slots:
         LedgerConnection &connection = *window.connection();
         StoreInternal::execute(connection, "BEGIN IMMEDIATE");
         connection.history()->prepareWrite();
-        StoreInternal::execute(connection, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 900) "
-                                           "INSERT INTO expen (消费金额, 消费日期, 消费者) SELECT i, "
-                                           "CASE WHEN i % 3 = 0 THEN '2024-04-02' ELSE '2024-03-10' END, 'n' FROM n");
+        StoreInternal::execute(connection,
+                               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 900) "
+                               "INSERT INTO expen (消费金额, 消费日期, 消费者) SELECT i, "
+                               "CASE WHEN i % 3 = 0 THEN '2024-04-02' ELSE '2024-03-10' END, 'n' FROM n");
         StoreInternal::execute(connection, "COMMIT");
         // A cancel halfway leaves the file, the list and the step as they were.
         qint64 reached = 0;

@@ -4,15 +4,15 @@
 
 #include "store/dataset/dataset.h"
 #include "store/sqlite/ledgerconnection.h"
-#include "tests/support/foldersnapshot.h"
-#include "tests/support/ledgerfixture.h"
-#include "tests/support/peerprocess.h"
-#include "tests/support/testseed.h"
+#include "store/sqlite/statements.h"
 #include "store/sqlite/storeinternal.h"
 #include "store/values/money.h"
 #include "store/values/numbertext.h"
 #include "store/values/parameter.h"
-#include "store/sqlite/statements.h"
+#include "tests/support/foldersnapshot.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/peerprocess.h"
+#include "tests/support/testseed.h"
 #include "ui/window/mainwindow.h"
 
 #include <QApplication>
@@ -42,7 +42,8 @@ namespace {
 
 using Kind = LedgerError::Kind;
 
-const QString GainColumns[4] = {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐人"), QStringLiteral("备注")};
+const QString GainColumns[4] = {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐人"),
+                                QStringLiteral("备注")};
 
 using PeerProcess::kindName;
 using PeerProcess::say;
@@ -84,8 +85,9 @@ void TestLock::lockHeldPastTimeout_data()
 {
     QTest::addColumn<QString>("lock");
     QTest::addColumn<int>("operation");
-    const std::pair<const char *, QString> locks[] = {{"another change under way", QStringLiteral("BEGIN IMMEDIATE")},
-                                                      {"another change being written", QStringLiteral("BEGIN EXCLUSIVE")}};
+    const std::pair<const char *, QString> locks[] = {
+        {"another change under way", QStringLiteral("BEGIN IMMEDIATE")},
+        {"another change being written", QStringLiteral("BEGIN EXCLUSIVE")}};
     const std::pair<const char *, Operation> operations[] = {
         {"new entry", Operation::Insert}, {"changed entry", Operation::Edit}, {"deleted entry", Operation::Delete}};
     for (const auto &[lockName, lock] : locks)
@@ -100,7 +102,8 @@ void TestLock::lockHeldPastTimeout()
     const auto op = Operation(operation);
 
     LedgerFixture fixture;
-    const qint64 first = fixture.addIncome(QStringLiteral("8500"), QStringLiteral("2024-03-05"), QStringLiteral("工资"), QStringLiteral("三月"));
+    const qint64 first = fixture.addIncome(QStringLiteral("8500"), QStringLiteral("2024-03-05"), QStringLiteral("工资"),
+                                           QStringLiteral("三月"));
     fixture.addIncome(QStringLiteral("20"), QStringLiteral("2024-03-06"), QStringLiteral("利息"), QString());
     LedgerConnection connection;
     connection.setDatabaseName(fixture.path());
@@ -149,7 +152,8 @@ void TestLock::lockHeldPastTimeout()
         QFAIL("the write went through while another program held the lock");
     } catch (const LedgerError &e) {
         QCOMPARE(kindName(e.kind()), "Busy");
-        QVERIFY2(e.message().contains(QFileInfo(fixture.path()).absoluteFilePath()) && e.message().contains(QStringLiteral("没有保存")),
+        QVERIFY2(e.message().contains(QFileInfo(fixture.path()).absoluteFilePath())
+                     && e.message().contains(QStringLiteral("没有保存")),
                  qPrintable(e.message()));
     }
     // Everything typed is still there, to be saved once the lock is gone.

@@ -9,6 +9,7 @@
 #include "ui/pages/ledgerpage.h"
 #include "ui/window/mainwindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHelpEvent>
@@ -16,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QToolTip>
-#include <QAbstractItemView>
 #include <QtTest>
 
 class TestLongText : public QObject {

@@ -5,17 +5,17 @@
 // met when reading and when saving, the file replaced or deleted while the
 // program runs (with the offer to reopen it), and an interrupted write's
 // journal that a read-only folder keeps from being rolled back.
-#include "tests/support/boxwatch.h"
 #include "store/dataset/dataset.h"
-#include "ui/grid/dbgrid.h"
-#include "ui/grid/gridmodel.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/values/ledgererror.h"
+#include "tests/support/boxwatch.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/grid/gridmodel.h"
 #include "ui/pages/ledgerpage.h"
-#include "ui/window/lockwaitnotice.h"
 #include "ui/program/chinesetranslation.h"
+#include "ui/window/lockwaitnotice.h"
 #include "ui/window/mainwindow.h"
 
 #include <QApplication>
@@ -104,21 +104,28 @@ private slots:
     void faults_data()
     {
         QTest::addColumn<int>("fault");
-        QTest::addColumn<QString>("says");      // part of the message
-        QTest::addColumn<QString>("never");     // what the message must not say
-        QTest::addColumn<QString>("detail");    // part of the details
-        QTest::addColumn<bool>("entryKept");    // a post's entry still there to save
-        QTest::newRow("table dropped, 显示") << int(Fault::TableDropped) << "缺少程序需要的数据表" << "没有保存"
-                                              << "no such table: Expen" << false;
-        QTest::newRow("trigger refuses a post") << int(Fault::TriggerRefuses) << "拒绝了这条记录" << "只读"
+        QTest::addColumn<QString>("says");   // part of the message
+        QTest::addColumn<QString>("never");  // what the message must not say
+        QTest::addColumn<QString>("detail"); // part of the details
+        QTest::addColumn<bool>("entryKept"); // a post's entry still there to save
+        QTest::newRow("table dropped, 显示") << int(Fault::TableDropped) << "缺少程序需要的数据表"
+                                             << "没有保存"
+                                             << "no such table: Expen" << false;
+        QTest::newRow("trigger refuses a post") << int(Fault::TriggerRefuses) << "拒绝了这条记录"
+                                                << "只读"
                                                 << "nope" << true;
-        QTest::newRow("lock met by 显示") << int(Fault::LockAtShow) << "暂时无法读取" << "没有保存"
+        QTest::newRow("lock met by 显示") << int(Fault::LockAtShow) << "暂时无法读取"
+                                          << "没有保存"
                                           << "database is locked" << false;
-        QTest::newRow("lock met by a post") << int(Fault::LockAtPost) << "更改没有保存，您输入的内容仍然保留" << "只读"
+        QTest::newRow("lock met by a post") << int(Fault::LockAtPost) << "更改没有保存，您输入的内容仍然保留"
+                                            << "只读"
                                             << "database is locked" << true;
-        QTest::newRow("file replaced") << int(Fault::Replaced) << "被替换、移动或删除" << "只读" << "readonly"
-                                       << true;
-        QTest::newRow("file deleted") << int(Fault::Deleted) << "被替换、移动或删除" << "只读" << "readonly" << true;
+        QTest::newRow("file replaced") << int(Fault::Replaced) << "被替换、移动或删除"
+                                       << "只读"
+                                       << "readonly" << true;
+        QTest::newRow("file deleted") << int(Fault::Deleted) << "被替换、移动或删除"
+                                      << "只读"
+                                      << "readonly" << true;
     }
     void faults()
     {
@@ -143,7 +150,8 @@ private slots:
             pressShow(window, "Button4");
             break;
         case Fault::TriggerRefuses:
-            fixture.exec(QStringLiteral("create trigger refuse before insert on gain begin select raise(abort, 'nope'); end"));
+            fixture.exec(
+                QStringLiteral("create trigger refuse before insert on gain begin select raise(abort, 'nope'); end"));
             postIncome(window);
             break;
         case Fault::LockAtShow:
@@ -157,7 +165,8 @@ private slots:
             postIncome(window);
             break;
         case Fault::Replaced:
-            QVERIFY(::rename(QFile::encodeName(other.path()).constData(), QFile::encodeName(fixture.path()).constData()) == 0);
+            QVERIFY(::rename(QFile::encodeName(other.path()).constData(), QFile::encodeName(fixture.path()).constData())
+                    == 0);
             postIncome(window);
             break;
         case Fault::Deleted:
@@ -202,13 +211,17 @@ private slots:
         bool waitCursor = false;
         QString status;
         // Runs inside the wait, after the window has shown it.
-        connect(window.connection(), &LedgerConnection::waitingForLock, this, [&] {
-            ++waits;
-            waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
-            status = window.statusBar()->currentMessage();
-            if (const QString folder = qEnvironmentVariable("LEDGORA_BOX_SCREENSHOTS"); !folder.isEmpty())
-                window.grab().save(folder + QStringLiteral("/waiting-for-lock.png"));
-        }, Qt::DirectConnection);
+        connect(
+            window.connection(), &LedgerConnection::waitingForLock, this,
+            [&] {
+                ++waits;
+                waitCursor =
+                    QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+                status = window.statusBar()->currentMessage();
+                if (const QString folder = qEnvironmentVariable("LEDGORA_BOX_SCREENSHOTS"); !folder.isEmpty())
+                    window.grab().save(folder + QStringLiteral("/waiting-for-lock.png"));
+            },
+            Qt::DirectConnection);
         auto lock = std::make_unique<LockHolder>(fixture.path());
         QVERIFY(lock->ok);
         std::thread release;
@@ -244,7 +257,8 @@ private slots:
             QFAIL("the window opened on a locked ledger");
         } catch (const LedgerError &e) {
             QCOMPARE(e.kind(), LedgerError::Kind::Busy);
-            QVERIFY2(e.message().contains(QStringLiteral("暂时无法读取")) && !e.message().contains(QStringLiteral("没有保存")),
+            QVERIFY2(e.message().contains(QStringLiteral("暂时无法读取"))
+                         && !e.message().contains(QStringLiteral("没有保存")),
                      qPrintable(e.message()));
             QVERIFY2(chineseOnly(e.message(), fixture.path()), qPrintable(e.message()));
             QVERIFY(e.detail().contains(QStringLiteral("database is locked")));
@@ -263,7 +277,8 @@ private slots:
         MainWindow window(optionsFor(fixture.path()));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(::rename(QFile::encodeName(other.path()).constData(), QFile::encodeName(fixture.path()).constData()) == 0);
+        QVERIFY(::rename(QFile::encodeName(other.path()).constData(), QFile::encodeName(fixture.path()).constData())
+                == 0);
         {
             BoxWatch watch(QStringLiteral("重新打开账本"));
             postIncome(window);
@@ -302,18 +317,22 @@ private slots:
         if (writer == 0) {
             sqlite3 *db = nullptr;
             sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-            sqlite3_exec(db, "PRAGMA cache_size = 1; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
-                             "WHERE i < 2000) INSERT INTO gain(本次进帐, 进帐时间, 进帐人, 备注) SELECT 1, '2024-01-01', 'x', "
-                             "printf('%.500c', 'y') FROM n;",
-                         nullptr, nullptr, nullptr);
+            sqlite3_exec(
+                db,
+                "PRAGMA cache_size = 1; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                "WHERE i < 2000) INSERT INTO gain(本次进帐, 进帐时间, 进帐人, 备注) SELECT 1, '2024-01-01', 'x', "
+                "printf('%.500c', 'y') FROM n;",
+                nullptr, nullptr, nullptr);
             _exit(0);
         }
         int status = 0;
         QVERIFY(waitpid(writer, &status, 0) == writer);
         QVERIFY2(QFileInfo(path + QStringLiteral("-journal")).size() > 0, "no journal was left");
         using P = QFile::Permission;
-        const QFile::Permissions all = P::ReadOwner | P::ReadGroup | P::ReadOther | P::WriteOwner | P::WriteGroup | P::WriteOther;
-        const QFile::Permissions enterable = P::ReadOwner | P::ReadGroup | P::ReadOther | P::ExeOwner | P::ExeGroup | P::ExeOther;
+        const QFile::Permissions all =
+            P::ReadOwner | P::ReadGroup | P::ReadOther | P::WriteOwner | P::WriteGroup | P::WriteOther;
+        const QFile::Permissions enterable =
+            P::ReadOwner | P::ReadGroup | P::ReadOther | P::ExeOwner | P::ExeGroup | P::ExeOther;
         QVERIFY(QFile::setPermissions(base.path(), enterable | P::WriteOwner));
         QVERIFY(QFile::setPermissions(path, all));
         QVERIFY(QFile::setPermissions(path + QStringLiteral("-journal"), all));
@@ -333,7 +352,8 @@ private slots:
         QCOMPARE(lines.value(0), QByteArray("refused"));
         QString message = QString::fromUtf8(QByteArray::fromBase64(lines.value(1)));
         const QString detail = QString::fromUtf8(QByteArray::fromBase64(lines.value(2)));
-        QVERIFY2(message.contains(QStringLiteral("上次写入时被中断")) && message.contains(QStringLiteral("Ledgora.mdb-journal"))
+        QVERIFY2(message.contains(QStringLiteral("上次写入时被中断"))
+                     && message.contains(QStringLiteral("Ledgora.mdb-journal"))
                      && message.contains(QStringLiteral("文件夹可以写入")),
                  qPrintable(message));
         QVERIFY2(chineseOnly(message.remove(path + QStringLiteral("-journal")), path), qPrintable(message));

@@ -85,11 +85,9 @@ void TestNumberText::general_data()
     QTest::newRow("negative small plain") << -0.00009L << "-0.00009";
     QTest::newRow("negative small in E form") << -1.5E-7L << "-1.5E-7";
     QTest::newRow("smallest normal") << LDBL_MIN << "3.36210314311209E-4932";
-    QTest::newRow("smallest subnormal") << std::numeric_limits<long double>::denorm_min()
-                                        << "3.64519953188247E-4951";
+    QTest::newRow("smallest subnormal") << std::numeric_limits<long double>::denorm_min() << "3.64519953188247E-4951";
     // The longest exact expansion that a long double has (11,514 digits).
-    QTest::newRow("longest expansion") << LDBL_MIN * (2 - std::ldexp(1.0L, -63))
-                                       << "6.72420628622419E-4932";
+    QTest::newRow("longest expansion") << LDBL_MIN * (2 - std::ldexp(1.0L, -63)) << "6.72420628622419E-4932";
 
     // Exact binary values whose 16th digit is the last and a 5: the half goes
     // away from zero, also where rounding half to even would go the other way.
@@ -130,8 +128,7 @@ void TestNumberText::read_data()
     // Read straight into long double: the double nearest 0.1 is a different
     // long double.
     QTest::newRow("0.1 in long double") << "0.1" << 0.1L;
-    QTest::newRow("more digits than a double holds") << "100000000000000.499"
-                                                     << 100000000000000.499L;
+    QTest::newRow("more digits than a double holds") << "100000000000000.499" << 100000000000000.499L;
 }
 
 void TestNumberText::read()
@@ -148,9 +145,9 @@ void TestNumberText::readsBackEveryShownText_data()
 {
     QTest::addColumn<QString>("shown");
 
-    for (const char *shown : {"1350.5", "-80", "0", "0.0999999999999091", "1E15", "1E-6",
-                              "0.00009", "1.23456789012346E17", "-1.5E-7", "999999999999999",
-                              "3.64519953188247E-4951", "1.18973149535723E4932"})
+    for (const char *shown :
+         {"1350.5", "-80", "0", "0.0999999999999091", "1E15", "1E-6", "0.00009", "1.23456789012346E17", "-1.5E-7",
+          "999999999999999", "3.64519953188247E-4951", "1.18973149535723E4932"})
         QTest::newRow(shown) << QString::fromLatin1(shown);
 }
 
@@ -174,7 +171,9 @@ void TestNumberText::readRejects_data()
     QTest::newRow("two points") << "1.5.2";
     QTest::newRow("exponent without digits") << "1E";
     QTest::newRow("full-width digits") << QStringLiteral("１２");
-    QTest::newRow("NUL inside") << QString::fromUtf8("12\0" "3", 4);
+    QTest::newRow("NUL inside") << QString::fromUtf8("12\0"
+                                                     "3",
+                                                     4);
 }
 
 void TestNumberText::readRejects()
@@ -195,24 +194,60 @@ void TestNumberText::surplus_data()
     QTest::addColumn<QString>("expense");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("plain") << "1700.5" << "350" << "1350.5";
-    QTest::newRow("negative") << "0" << "80" << "-80";
-    QTest::newRow("binary tails cancel") << "0.3" << "0.1" << "0.2";
-    QTest::newRow("small difference") << "1700.1" << "1700" << "0.1";
-    QTest::newRow("no binary noise") << "1234567.8" << "1234567.7" << "0.1";
-    QTest::newRow("near-tie rounds half away") << "12345678901234.5" << "0.05" << "12345678901234.5";
-    QTest::newRow("minus a negative") << "382792904404.95" << "-10424802136071" << "10807595040476";
-    QTest::newRow("16 digits round") << "3290565448255.01" << "93571.505" << "3290565354683.51";
-    QTest::newRow("E form minus one") << "1E16" << "1" << "1E16";
-    QTest::newRow("E forms both sides") << "1.5E-7" << "-2.5E-7" << "4E-7";
-    QTest::newRow("negative result half away") << "0" << "12345678901234.55" << "-12345678901234.6";
-    QTest::newRow("half rounds up to 1E15") << "999999999999999.5" << "0" << "1E15";
-    QTest::newRow("E form small") << "0.000001" << "0" << "1E-6";
-    QTest::newRow("plain small") << "0.00009" << "0" << "0.00009";
-    QTest::newRow("E form large") << "123456789012345678" << "0" << "1.23456789012346E17";
-    QTest::newRow("digits beyond double") << "100000000000000.499" << "0" << "100000000000000";
-    QTest::newRow("equal") << "350" << "350" << "0";
-    QTest::newRow("shown texts with blanks") << " 1E15 " << " 1 " << "999999999999999";
+    QTest::newRow("plain") << "1700.5"
+                           << "350"
+                           << "1350.5";
+    QTest::newRow("negative") << "0"
+                              << "80"
+                              << "-80";
+    QTest::newRow("binary tails cancel") << "0.3"
+                                         << "0.1"
+                                         << "0.2";
+    QTest::newRow("small difference") << "1700.1"
+                                      << "1700"
+                                      << "0.1";
+    QTest::newRow("no binary noise") << "1234567.8"
+                                     << "1234567.7"
+                                     << "0.1";
+    QTest::newRow("near-tie rounds half away") << "12345678901234.5"
+                                               << "0.05"
+                                               << "12345678901234.5";
+    QTest::newRow("minus a negative") << "382792904404.95"
+                                      << "-10424802136071"
+                                      << "10807595040476";
+    QTest::newRow("16 digits round") << "3290565448255.01"
+                                     << "93571.505"
+                                     << "3290565354683.51";
+    QTest::newRow("E form minus one") << "1E16"
+                                      << "1"
+                                      << "1E16";
+    QTest::newRow("E forms both sides") << "1.5E-7"
+                                        << "-2.5E-7"
+                                        << "4E-7";
+    QTest::newRow("negative result half away") << "0"
+                                               << "12345678901234.55"
+                                               << "-12345678901234.6";
+    QTest::newRow("half rounds up to 1E15") << "999999999999999.5"
+                                            << "0"
+                                            << "1E15";
+    QTest::newRow("E form small") << "0.000001"
+                                  << "0"
+                                  << "1E-6";
+    QTest::newRow("plain small") << "0.00009"
+                                 << "0"
+                                 << "0.00009";
+    QTest::newRow("E form large") << "123456789012345678"
+                                  << "0"
+                                  << "1.23456789012346E17";
+    QTest::newRow("digits beyond double") << "100000000000000.499"
+                                          << "0"
+                                          << "100000000000000";
+    QTest::newRow("equal") << "350"
+                           << "350"
+                           << "0";
+    QTest::newRow("shown texts with blanks") << " 1E15 "
+                                             << " 1 "
+                                             << "999999999999999";
 }
 
 void TestNumberText::surplus()
@@ -261,16 +296,15 @@ void TestNumberText::ignoresTheUsersLocale()
     const auto restore = qScopeGuard([&] { std::setlocale(LC_NUMERIC, saved.constData()); });
     const auto use = [&](const QByteArray &name) {
         return std::setlocale(LC_NUMERIC, name.constData())
-            && QString::fromUtf8(std::localeconv()->decimal_point) == separator;
+               && QString::fromUtf8(std::localeconv()->decimal_point) == separator;
     };
 
     bool inForce = use(locale + ".UTF-8") || use(locale + ".utf8");
     if (!inForce && made.isValid()) { // not installed: make it for this test
         QProcess localedef;
         localedef.setProcessChannelMode(QProcess::MergedChannels);
-        localedef.start(QStringLiteral("localedef"),
-                        {"-i", QString::fromLatin1(locale), "-f", "UTF-8",
-                         made.filePath(QString::fromLatin1(locale + ".UTF-8"))});
+        localedef.start(QStringLiteral("localedef"), {"-i", QString::fromLatin1(locale), "-f", "UTF-8",
+                                                      made.filePath(QString::fromLatin1(locale + ".UTF-8"))});
         if (localedef.waitForFinished(-1) && localedef.exitCode() == 0) {
             qputenv("LOCPATH", QFile::encodeName(made.path()));
             inForce = use(locale + ".UTF-8");
@@ -287,8 +321,7 @@ void TestNumberText::ignoresTheUsersLocale()
     QCOMPARE(NumberText::general(1350.5L), QStringLiteral("1350.5"));
     QCOMPARE(NumberText::general(-1.5E-7L), QStringLiteral("-1.5E-7"));
     QVERIFY(NumberText::read(QStringLiteral("1700.5")) == 1700.5L);
-    QCOMPARE(NumberText::surplus(QStringLiteral("1700.5"), QStringLiteral("350")),
-             QStringLiteral("1350.5"));
+    QCOMPARE(NumberText::surplus(QStringLiteral("1700.5"), QStringLiteral("350")), QStringLiteral("1350.5"));
     QVERIFY_THROWS_EXCEPTION(LedgerError, NumberText::read(u'1' + separator + u'5'));
 }
 

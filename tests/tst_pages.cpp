@@ -1,26 +1,26 @@
 // The income and expense pages as the user drives them: the entry box, its
 // editors and navigator, the month filter, refused input and refused posts,
 // and the question on closing the window with an entry not yet saved.
-#include "ui/editors/calculatorpopup.h"
-#include "ui/editors/calendarpopup.h"
-#include "ui/common/confirmation.h"
 #include "store/dataset/dataset.h"
 #include "store/dataset/datasource.h"
-#include "ui/common/errorreport.h"
 #include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/storeinternal.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
-#include "store/sqlite/storeinternal.h"
+#include "tests/support/typing.h"
+#include "ui/common/confirmation.h"
+#include "ui/common/errorreport.h"
+#include "ui/editors/calculatorpopup.h"
+#include "ui/editors/calendarpopup.h"
 #include "ui/pages/ledgerpage.h"
 #include "ui/window/mainwindow.h"
-#include "tests/support/typing.h"
 
-#include <QCalendarWidget>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
-#include <QInputMethodEvent>
 #include <QFile>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -49,25 +49,25 @@ struct PageNames {
 PageNames names(bool expense)
 {
     if (!expense)
-        return {false, "TabSheet2", "RzGroupBox1", "gain", "本次进帐", "进帐时间", "进帐人",
-                "cxDBCalcEdit1", "cxDBDateEdit1", "cxDBTextEdit1", "cxDBMemo1", "cxDBNavigator1",
-                "Button5", "Edit1", "ComboBox5"};
-    return {true, "TabSheet1", "RzGroupBox3", "expen", "消费金额", "消费日期", "消费者",
-            "cxDBCalcEdit2", "cxDBDateEdit2", "cxDBTextEdit2", "cxDBMemo2", "cxDBNavigator2",
-            "Button4", "Edit3", "ComboBox4"};
+        return {false,       "TabSheet2",      "RzGroupBox1",   "gain",          "本次进帐",
+                "进帐时间",  "进帐人",         "cxDBCalcEdit1", "cxDBDateEdit1", "cxDBTextEdit1",
+                "cxDBMemo1", "cxDBNavigator1", "Button5",       "Edit1",         "ComboBox5"};
+    return {true,        "TabSheet1",      "RzGroupBox3",   "expen",         "消费金额",
+            "消费日期",  "消费者",         "cxDBCalcEdit2", "cxDBDateEdit2", "cxDBTextEdit2",
+            "cxDBMemo2", "cxDBNavigator2", "Button4",       "Edit3",         "ComboBox4"};
 }
 
 // One page of a running main window, found by the names the user's
 // controls carry, with the few gestures the tests repeat.
 class PageDriver {
 public:
-    PageDriver(MainWindow &window, bool expense)
-        : mainWindow(window), n(names(expense))
+    PageDriver(MainWindow &window, bool expense) : mainWindow(window), n(names(expense))
     {
         window.findChild<QTabWidget *>("RzPageControl1")->setCurrentWidget(widget<QWidget>(n.page));
     }
 
-    template <typename T> T *widget(const QString &name) const
+    template<typename T>
+    T *widget(const QString &name) const
     {
         T *w = mainWindow.findChild<T *>(name);
         if (!w)
@@ -197,16 +197,15 @@ private slots:
         QTest::addColumn<QSize>("navigatorSize");
         QTest::addColumn<QStringList>("tabOrder");
         const QString note = QStringLiteral("注意：添加新记录前要点击右方\"+\"号 >>");
-        QTest::newRow("income") << false
-                                << QStringList{"本次金额:", "进帐时间:", "进帐项:", "备注:", "年", "月", note}
+        QTest::newRow("income") << false << QStringList{"本次金额:", "进帐时间:", "进帐项:", "备注:", "年", "月", note}
                                 << QPoint(368, 160) << QSize(178, 25)
-                                << QStringList{"cxDBDateEdit1", "cxDBCalcEdit1", "cxDBTextEdit1", "cxDBMemo1",
-                                               "cxDBNavigator1", "Button5", "Edit1", "ComboBox5"};
+                                << QStringList{"cxDBDateEdit1",  "cxDBCalcEdit1", "cxDBTextEdit1", "cxDBMemo1",
+                                               "cxDBNavigator1", "Button5",       "Edit1",         "ComboBox5"};
         QTest::newRow("expense") << true
                                  << QStringList{"本次金额:", "消费时间:", "消费项\uFF1A", "备注:", "年", "月", note}
                                  << QPoint(360, 160) << QSize(182, 25)
-                                 << QStringList{"cxDBCalcEdit2", "cxDBDateEdit2", "cxDBTextEdit2", "cxDBMemo2",
-                                                "cxDBNavigator2", "Button4", "Edit3", "ComboBox4"};
+                                 << QStringList{"cxDBCalcEdit2",  "cxDBDateEdit2", "cxDBTextEdit2", "cxDBMemo2",
+                                                "cxDBNavigator2", "Button4",       "Edit3",         "ComboBox4"};
     }
 
     void entryBox()
@@ -219,10 +218,10 @@ private slots:
         PageDriver p(*mainWindow, expense);
         auto *box = p.widget<QGroupBox>(p.n.box);
 
-        const char *labelNames[] = {"amountLabel", "dateLabel", "itemLabel", "remarkLabel",
-                                    "yearLabel", "monthLabel", "noteLabel"};
-        const QPoint labelPos[] = {{16, 24}, {16, 48}, {16, 72}, {16, 96},
-                                   expense ? QPoint(152, 160) : QPoint(151, 160), {224, 160}, notePos};
+        const char *labelNames[] = {"amountLabel", "dateLabel",  "itemLabel", "remarkLabel",
+                                    "yearLabel",   "monthLabel", "noteLabel"};
+        const QPoint labelPos[] = {
+            {16, 24}, {16, 48}, {16, 72}, {16, 96}, expense ? QPoint(152, 160) : QPoint(151, 160), {224, 160}, notePos};
         for (int i = 0; i < 7; ++i) {
             auto *label = box->findChild<QLabel *>(labelNames[i]);
             QVERIFY2(label, labelNames[i]);
@@ -398,12 +397,18 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("enabled");
         QTest::addColumn<bool>("editable");
-        QTest::newRow("closed") << "closed" << "0000" << false;
-        QTest::newRow("empty") << "empty" << "1000" << false;
-        QTest::newRow("browse") << "browse" << "1100" << true;
-        QTest::newRow("inserting") << "inserting" << "1111" << true;
-        QTest::newRow("inserting into empty") << "inserting into empty" << "1111" << true;
-        QTest::newRow("editing") << "editing" << "1111" << true;
+        QTest::newRow("closed") << "closed"
+                                << "0000" << false;
+        QTest::newRow("empty") << "empty"
+                               << "1000" << false;
+        QTest::newRow("browse") << "browse"
+                                << "1100" << true;
+        QTest::newRow("inserting") << "inserting"
+                                   << "1111" << true;
+        QTest::newRow("inserting into empty") << "inserting into empty"
+                                              << "1111" << true;
+        QTest::newRow("editing") << "editing"
+                                 << "1111" << true;
     }
 
     void navigatorEnabling()
@@ -422,8 +427,8 @@ private slots:
             type(p.memo(), "!");
         errors->take();
         QCOMPARE(p.enabled(), enabled);
-        for (QWidget *editor : {static_cast<QWidget *>(p.amount()), static_cast<QWidget *>(p.date()),
-                                static_cast<QWidget *>(p.item())})
+        for (QWidget *editor :
+             {static_cast<QWidget *>(p.amount()), static_cast<QWidget *>(p.date()), static_cast<QWidget *>(p.item())})
             QCOMPARE(static_cast<QLineEdit *>(editor)->isReadOnly(), !editable);
         QCOMPARE(p.memo()->isReadOnly(), !editable);
         // Typing into a read-only editor changes nothing.
@@ -527,11 +532,12 @@ private slots:
         const QStringList current = p.shown();
 
         QProcess shell;
-        shell.start(QStringLiteral("sqlite3"),
-                    {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), fixture->path(),
-                     QStringLiteral("insert into gain(本次进帐, 进帐时间, 进帐人) values ('7', '2024-03-20', '外部');"
-                                    "insert into gain(本次进帐, 进帐时间, 进帐人) values ('8', '2024-02-20', '外部');"
-                                    "insert into expen(消费金额, 消费日期, 消费者) values ('9', '2024-03-21', '外部');")});
+        shell.start(
+            QStringLiteral("sqlite3"),
+            {QStringLiteral("-cmd"), QStringLiteral(".timeout 5000"), fixture->path(),
+             QStringLiteral("insert into gain(本次进帐, 进帐时间, 进帐人) values ('7', '2024-03-20', '外部');"
+                            "insert into gain(本次进帐, 进帐时间, 进帐人) values ('8', '2024-02-20', '外部');"
+                            "insert into expen(消费金额, 消费日期, 消费者) values ('9', '2024-03-21', '外部');")});
         QVERIFY(shell.waitForFinished(10000));
         QCOMPARE(shell.exitCode(), 0);
 
@@ -647,10 +653,14 @@ private slots:
         QTest::addColumn<QString>("february");
         QTest::addColumn<QString>("februaryAfterPost");
         QTest::addColumn<QString>("allAfterPost");
-        QTest::newRow("income") << false << "收入明细表 — 全部 3 条" << "收入明细表 — 2024年2月，2 条"
-                                << "收入明细表 — 2024年2月，3 条" << "收入明细表 — 全部 4 条";
-        QTest::newRow("expense") << true << "消费明细表 — 全部 2 条" << "消费明细表 — 2024年2月，1 条"
-                                 << "消费明细表 — 2024年2月，2 条" << "消费明细表 — 全部 3 条";
+        QTest::newRow("income") << false << "收入明细表 — 全部 3 条"
+                                << "收入明细表 — 2024年2月，2 条"
+                                << "收入明细表 — 2024年2月，3 条"
+                                << "收入明细表 — 全部 4 条";
+        QTest::newRow("expense") << true << "消费明细表 — 全部 2 条"
+                                 << "消费明细表 — 2024年2月，1 条"
+                                 << "消费明细表 — 2024年2月，2 条"
+                                 << "消费明细表 — 全部 3 条";
     }
 
     void titleAndAll()
@@ -702,10 +712,14 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("letters") << "12a" << "不是有效的金额";
-        QTest::newRow("five decimals") << "1.23456" << "四位小数";
-        QTest::newRow("too large") << "922337203685477.5808" << "范围";
-        QTest::newRow("two points") << "1.2.3" << "不是有效的金额";
+        QTest::newRow("letters") << "12a"
+                                 << "不是有效的金额";
+        QTest::newRow("five decimals") << "1.23456"
+                                       << "四位小数";
+        QTest::newRow("too large") << "922337203685477.5808"
+                                   << "范围";
+        QTest::newRow("two points") << "1.2.3"
+                                    << "不是有效的金额";
     }
 
     void refusedAmount()
@@ -737,14 +751,15 @@ private slots:
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QString>("result");
         const auto keys = [](const char *s) { return QString::fromLatin1(s).split(' '); };
-        QTest::newRow("left to right") << keys("digit1 digit2 point digit5 add digit7 point digit2 digit5 multiply digit2 equals")
+        QTest::newRow("left to right") << keys(
+            "digit1 digit2 point digit5 add digit7 point digit2 digit5 multiply digit2 equals")
                                        << "39.5";
         QTest::newRow("exact tenths") << keys("point digit1 add point digit2 equals") << "0.3";
         QTest::newRow("division rounds to 4 places") << keys("digit2 divide digit3 equals") << "0.6667";
         QTest::newRow("below zero") << keys("digit5 subtract digit8 equals") << "-3";
         QTest::newRow("backspace and clear") << keys("digit9 clear digit1 digit2 digit3 backspace equals") << "12";
-        QTest::newRow("at most four decimals") << keys("digit1 point digit2 digit3 digit4 digit5 digit6 equals")
-                                               << "1.2345";
+        QTest::newRow("at most four decimals")
+            << keys("digit1 point digit2 digit3 digit4 digit5 digit6 equals") << "1.2345";
     }
 
     void calculator()
@@ -805,12 +820,18 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored"); // empty: refused
-        QTest::newRow("emptied is NULL") << "" << "NULL";
-        QTest::newRow("ISO") << "2024-03-09" << "2024-03-09";
-        QTest::newRow("short parts") << "2024-3-9" << "2024-03-09";
-        QTest::newRow("slashes") << "2024/03/09" << "2024-03-09";
-        QTest::newRow("no such day") << "2024-02-30" << "";
-        QTest::newRow("not a date") << "三月九日" << "";
+        QTest::newRow("emptied is NULL") << ""
+                                         << "NULL";
+        QTest::newRow("ISO") << "2024-03-09"
+                             << "2024-03-09";
+        QTest::newRow("short parts") << "2024-3-9"
+                                     << "2024-03-09";
+        QTest::newRow("slashes") << "2024/03/09"
+                                 << "2024-03-09";
+        QTest::newRow("no such day") << "2024-02-30"
+                                     << "";
+        QTest::newRow("not a date") << "三月九日"
+                                    << "";
     }
 
     void dateEdit()
@@ -826,7 +847,8 @@ private slots:
             p.post();
             const QStringList reported = errors->take();
             QCOMPARE(reported.size(), 1);
-            QVERIFY2(reported.first().contains(typed) && reported.first().contains("日期"), qPrintable(reported.first()));
+            QVERIFY2(reported.first().contains(typed) && reported.first().contains("日期"),
+                     qPrintable(reported.first()));
             QCOMPARE(this->stored(p.n).first()[1], QStringLiteral("2024-02-15"));
             QCOMPARE(p.dataset()->state(), Dataset::State::Edit);
             QCOMPARE(p.date()->text(), typed);
@@ -942,7 +964,8 @@ private slots:
         QVERIFY2(questions.first().contains("消费记账") && questions.first().contains("保存"),
                  qPrintable(questions.first()));
         // The question shows the page it is about.
-        QCOMPARE(mainWindow->findChild<QTabWidget *>("RzPageControl1")->currentWidget()->objectName(), QStringLiteral("TabSheet1"));
+        QCOMPARE(mainWindow->findChild<QTabWidget *>("RzPageControl1")->currentWidget()->objectName(),
+                 QStringLiteral("TabSheet1"));
         QCOMPARE(stored(p.n).size(), rows);
         QCOMPARE(p.dataset()->isEditing(), !closed);
         if (!closed)

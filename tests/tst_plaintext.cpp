@@ -10,6 +10,7 @@
 #include "ui/pages/ledgerpage.h"
 #include "ui/window/mainwindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QHelpEvent>
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QToolTip>
-#include <QAbstractItemView>
 #include <QtTest>
 
 #include <sys/stat.h>

@@ -19,8 +19,8 @@
 #include <QTest>
 
 #include <csignal>
-#include <sqlite3.h>
 #include <memory>
+#include <sqlite3.h>
 
 using Kind = LedgerError::Kind;
 using Params = QList<QPair<QString, QString>>;
@@ -36,20 +36,14 @@ struct Entry {
     const char *amount, *date, *item, *remark;
 };
 const Entry IncomeEntries[] = {
-    {"0.1", "2024-07-01", "工资", nullptr},
-    {"0.2", "2024-07-31", "奖金", "七月\n第二行"},
-    {"8500", "2024-07-15 09:30:00", "工资", ""},
-    {"922337203685477.5807", "2024-08-02", "彩票", nullptr},
-    {"-12.34", "2023-07-09", "退款", nullptr},
-    {nullptr, "2024-07-20", "未填金额", nullptr},
-    {"99.99", nullptr, "未填日期", nullptr},
-    {"1250.5", "2024-12-31", "年终", nullptr},
+    {"0.1", "2024-07-01", "工资", nullptr},      {"0.2", "2024-07-31", "奖金", "七月\n第二行"},
+    {"8500", "2024-07-15 09:30:00", "工资", ""}, {"922337203685477.5807", "2024-08-02", "彩票", nullptr},
+    {"-12.34", "2023-07-09", "退款", nullptr},   {nullptr, "2024-07-20", "未填金额", nullptr},
+    {"99.99", nullptr, "未填日期", nullptr},     {"1250.5", "2024-12-31", "年终", nullptr},
 };
 const Entry ExpenseEntries[] = {
-    {"0.01", "2024-07-02", "菜", nullptr},
-    {"0.02", "2024-07-03", "菜", nullptr},
-    {"350", "2024-02-29", "电费", "闰年"},
-    {"1700.5", "2024-07-04 23:59:59", "房租", nullptr},
+    {"0.01", "2024-07-02", "菜", nullptr},   {"0.02", "2024-07-03", "菜", nullptr},
+    {"350", "2024-02-29", "电费", "闰年"},   {"1700.5", "2024-07-04 23:59:59", "房租", nullptr},
     {"-0.5", "2025-01-01", "找零", nullptr},
 };
 
@@ -97,8 +91,9 @@ private slots:
         m_server.setHbaLines({QStringLiteral("local all grandma scram-sha-256")});
         const QString failed = m_server.start();
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
-        const QStringList setup{QStringLiteral("--database"), Database, QStringLiteral("--member"),
-                                QStringLiteral("mother"), QStringLiteral("--member"), QStringLiteral("father")};
+        const QStringList setup{QStringLiteral("--database"), Database,
+                                QStringLiteral("--member"),   QStringLiteral("mother"),
+                                QStringLiteral("--member"),   QStringLiteral("father")};
         QString out = m_server.setupLedger(setup);
         QVERIFY2(out.isEmpty(), qPrintable(out));
         // Once more: the set-up brings a ledger up to date and harms nothing.
@@ -257,9 +252,9 @@ private slots:
         QTest::addColumn<bool>("storable");
         for (const char *d : {"2024-07-15", "2024-12-31 23:59:59", "0001-01-01", "9999-12-31"})
             QTest::newRow(d) << QString::fromUtf8(d) << true;
-        for (const char *d : {"2024-7-5", "2024-7", "2024-07", "2024-00-10", "2024-13-01", "2024-07-32", "24-07-15",
-                              "20240715", "2024/07/15", " 2024-07-15", "2024-07-15T10:00:00", "2024-07-15 24:00:00",
-                              "abc", "", "２０２４-07-15"})
+        for (const char *d :
+             {"2024-7-5", "2024-7", "2024-07", "2024-00-10", "2024-13-01", "2024-07-32", "24-07-15", "20240715",
+              "2024/07/15", " 2024-07-15", "2024-07-15T10:00:00", "2024-07-15 24:00:00", "abc", "", "２０２４-07-15"})
             QTest::newRow(d) << QString::fromUtf8(d) << false;
     }
     void dateFunctions()
@@ -276,7 +271,8 @@ private slots:
         sqlite3_bind_text(st, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
         QCOMPARE(sqlite3_step(st), SQLITE_ROW);
         auto fileValue = [&](int c) {
-            return sqlite3_column_type(st, c) == SQLITE_NULL ? QVariant() : QVariant(qlonglong(sqlite3_column_int64(st, c)));
+            return sqlite3_column_type(st, c) == SQLITE_NULL ? QVariant()
+                                                             : QVariant(qlonglong(sqlite3_column_int64(st, c)));
         };
         const QVariant fileYear = fileValue(0), fileMonth = fileValue(1);
         sqlite3_finalize(st);

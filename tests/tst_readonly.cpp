@@ -4,15 +4,15 @@
 
 #include "store/dataset/dataset.h"
 #include "store/sqlite/ledgerconnection.h"
-#include "tests/support/foldersnapshot.h"
-#include "tests/support/ledgerfixture.h"
-#include "tests/support/peerprocess.h"
-#include "tests/support/testseed.h"
+#include "store/sqlite/statements.h"
 #include "store/sqlite/storeinternal.h"
 #include "store/values/money.h"
 #include "store/values/numbertext.h"
 #include "store/values/parameter.h"
-#include "store/sqlite/statements.h"
+#include "tests/support/foldersnapshot.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/peerprocess.h"
+#include "tests/support/testseed.h"
 #include "ui/window/mainwindow.h"
 
 #include <QApplication>
@@ -42,7 +42,8 @@ namespace {
 
 using Kind = LedgerError::Kind;
 
-const QString GainColumns[4] = {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐人"), QStringLiteral("备注")};
+const QString GainColumns[4] = {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐人"),
+                                QStringLiteral("备注")};
 
 void runStatement(Dataset *ds, Statement s, const QList<std::pair<QString, QString>> &parameters = {})
 {
@@ -91,31 +92,37 @@ int readOnlyMain(int argc, char *argv[])
     QApplication app(argc, argv);
     try {
         MainWindow window(MainWindowOptions{QStringLiteral("Ledgora.mdb"), [] { return QDate(2024, 3, 5); }});
-        say("listed " + QByteArray::number(window.incomeList()->recordCount()) + ' ' + QByteArray::number(window.expenseList()->recordCount()));
+        say("listed " + QByteArray::number(window.incomeList()->recordCount()) + ' '
+            + QByteArray::number(window.expenseList()->recordCount()));
 
         Dataset *sums = window.statisticsList();
         const QList<std::pair<Statement, QList<std::pair<QString, QString>>>> queries = {
             {Statement::IncomeTotal, {}},
             {Statement::ExpenseTotal, {}},
-            {Statement::IncomeTotalOfMonth, {{QStringLiteral("a"), QStringLiteral("2024")}, {QStringLiteral("b"), QStringLiteral("3")}}},
-            {Statement::ExpenseTotalOfMonth, {{QStringLiteral("c"), QStringLiteral("2024")}, {QStringLiteral("d"), QStringLiteral("3")}}},
+            {Statement::IncomeTotalOfMonth,
+             {{QStringLiteral("a"), QStringLiteral("2024")}, {QStringLiteral("b"), QStringLiteral("3")}}},
+            {Statement::ExpenseTotalOfMonth,
+             {{QStringLiteral("c"), QStringLiteral("2024")}, {QStringLiteral("d"), QStringLiteral("3")}}},
             {Statement::IncomeTotalOfYear, {{QStringLiteral("a"), QStringLiteral("2024")}}},
             {Statement::ExpenseTotalOfYear, {{QStringLiteral("c"), QStringLiteral("2024")}}},
         };
         for (const auto &[statement, parameters] : queries) {
             runStatement(sums, statement, parameters);
             const QVariant v = sums->value(0, 0);
-            say(QByteArray("sum ") + Statements::label(statement) + ' ' + (v.isNull() ? QByteArray("NULL") : v.toString().toUtf8()));
+            say(QByteArray("sum ") + Statements::label(statement) + ' '
+                + (v.isNull() ? QByteArray("NULL") : v.toString().toUtf8()));
         }
         Dataset *month = window.expenseList();
-        runStatement(month, Statement::ExpenseOfMonth, {{QStringLiteral("b"), QStringLiteral("2024")}, {QStringLiteral("c"), QStringLiteral("3")}});
+        runStatement(month, Statement::ExpenseOfMonth,
+                     {{QStringLiteral("b"), QStringLiteral("2024")}, {QStringLiteral("c"), QStringLiteral("3")}});
         say("month " + QByteArray::number(month->recordCount()));
 
         // Each write, as the pages make it; each must be refused.
         Dataset *income = window.incomeList();
         const int fields[4] = {income->fieldIndex(GainColumns[0]), income->fieldIndex(GainColumns[1]),
                                income->fieldIndex(GainColumns[2]), income->fieldIndex(GainColumns[3])};
-        const QVariant typed[4] = {QStringLiteral("66.6"), QDate(2024, 3, 9), QStringLiteral("奖金"), QStringLiteral("只读时输入")};
+        const QVariant typed[4] = {QStringLiteral("66.6"), QDate(2024, 3, 9), QStringLiteral("奖金"),
+                                   QStringLiteral("只读时输入")};
         // "kept": a refused post or change still holds what was typed; a
         // refused delete leaves the entry listed and current.
         auto attempt = [&](const QByteArray &what, const std::function<void()> &write, bool keepsTyped) {
@@ -131,28 +138,38 @@ int readOnlyMain(int argc, char *argv[])
                 if (!keepsTyped)
                     kept = income->recordCount() == rows && income->currentRow() == 0
                            && income->fieldValue(fields[0]) == firstAmount;
-                say("refused " + what + ' ' + kindName(e.kind()) + ' ' + QMetaEnum::fromType<Dataset::State>().valueToKey(int(income->state()))
-                    + ' ' + (kept ? '1' : '0') + ' ' + e.message().toUtf8().toBase64());
+                say("refused " + what + ' ' + kindName(e.kind()) + ' '
+                    + QMetaEnum::fromType<Dataset::State>().valueToKey(int(income->state())) + ' ' + (kept ? '1' : '0')
+                    + ' ' + e.message().toUtf8().toBase64());
             }
             income->cancel();
         };
-        attempt("post", [&] {
-            income->append();
-            for (int c = 0; c < 4; ++c)
-                income->setFieldValue(fields[c], typed[c]);
-            income->post();
-        }, true);
-        attempt("edit", [&] {
-            income->setCurrentRow(0);
-            income->edit();
-            for (int c = 0; c < 4; ++c)
-                income->setFieldValue(fields[c], typed[c]);
-            income->post();
-        }, true);
-        attempt("delete", [&] {
-            income->setCurrentRow(0);
-            income->remove();
-        }, false);
+        attempt(
+            "post",
+            [&] {
+                income->append();
+                for (int c = 0; c < 4; ++c)
+                    income->setFieldValue(fields[c], typed[c]);
+                income->post();
+            },
+            true);
+        attempt(
+            "edit",
+            [&] {
+                income->setCurrentRow(0);
+                income->edit();
+                for (int c = 0; c < 4; ++c)
+                    income->setFieldValue(fields[c], typed[c]);
+                income->post();
+            },
+            true);
+        attempt(
+            "delete",
+            [&] {
+                income->setCurrentRow(0);
+                income->remove();
+            },
+            false);
     } catch (const LedgerError &e) {
         say("failed " + e.message().toUtf8().toBase64());
         return 3;
@@ -188,10 +205,12 @@ void TestReadOnly::readOnly()
     const bool root = geteuid() == 0;
 
     LedgerFixture fixture;
-    fixture.addIncome(QStringLiteral("8500"), QStringLiteral("2024-03-05"), QStringLiteral("工资"), QStringLiteral("三月"));
+    fixture.addIncome(QStringLiteral("8500"), QStringLiteral("2024-03-05"), QStringLiteral("工资"),
+                      QStringLiteral("三月"));
     fixture.addIncome(QStringLiteral("0.01"), QStringLiteral("2024-03-31"), QStringLiteral("利息"), QString());
     fixture.addIncome(QStringLiteral("100"), QStringLiteral("2023-12-31"), QStringLiteral("红包"), QString());
-    fixture.addExpense(QStringLiteral("23.5"), QStringLiteral("2024-03-06"), QStringLiteral("买菜"), QStringLiteral("猪肉"));
+    fixture.addExpense(QStringLiteral("23.5"), QStringLiteral("2024-03-06"), QStringLiteral("买菜"),
+                       QStringLiteral("猪肉"));
     fixture.addExpense(QStringLiteral("1500"), QStringLiteral("2024-02-01"), QStringLiteral("房租"), QString());
 
     // A folder that the other user can reach and read.
@@ -259,9 +278,12 @@ void TestReadOnly::readOnly()
                 line = &l;
         QVERIFY2(line, what);
         const QList<QByteArray> p = line->split(' ');
-        QVERIFY2(p[0] == "refused", qPrintable(QStringLiteral("%1 went through on a read-only ledger").arg(QLatin1String(what))));
+        QVERIFY2(p[0] == "refused",
+                 qPrintable(QStringLiteral("%1 went through on a read-only ledger").arg(QLatin1String(what))));
         QCOMPARE(p.value(2), QByteArray("ReadOnly"));
-        QCOMPARE(p.value(3), QByteArray(qstrcmp(what, "post") == 0 ? "Insert" : qstrcmp(what, "edit") == 0 ? "Edit" : "Browse"));
+        QCOMPARE(p.value(3), QByteArray(qstrcmp(what, "post") == 0   ? "Insert"
+                                        : qstrcmp(what, "edit") == 0 ? "Edit"
+                                                                     : "Browse"));
         QCOMPARE(p.value(4), QByteArray("1"));
         const QString message = QString::fromUtf8(QByteArray::fromBase64(p.value(5)));
         QVERIFY2(message.contains(shownPath) && message.contains(QStringLiteral("不能写入"))

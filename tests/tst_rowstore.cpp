@@ -19,7 +19,7 @@
 namespace {
 
 // One row of one column from "select ?", the parameter bound by `bind`.
-template <typename Bind>
+template<typename Bind>
 void appendOne(sqlite3 *db, RowStore &rows, Bind bind)
 {
     sqlite3_stmt *st = nullptr;
@@ -63,8 +63,11 @@ private slots:
         const double reals[] = {0.1, -0.0, 1e300, std::numeric_limits<double>::denorm_min()};
         for (double v : reals)
             appendOne(db, rows, [&](sqlite3_stmt *st) { sqlite3_bind_double(st, 1, v); });
-        const std::string text("\xEF\xBB\xBF" "工资\0尾", 13);
-        appendOne(db, rows, [&](sqlite3_stmt *st) { sqlite3_bind_text(st, 1, text.data(), int(text.size()), SQLITE_TRANSIENT); });
+        const std::string text("\xEF\xBB\xBF"
+                               "工资\0尾",
+                               13);
+        appendOne(db, rows,
+                  [&](sqlite3_stmt *st) { sqlite3_bind_text(st, 1, text.data(), int(text.size()), SQLITE_TRANSIENT); });
         appendOne(db, rows, [&](sqlite3_stmt *st) { sqlite3_bind_text(st, 1, "", 0, SQLITE_STATIC); });
         const char blob[] = {'\0', '\x7f', '\xff', '\x80'};
         appendOne(db, rows, [&](sqlite3_stmt *st) { sqlite3_bind_blob(st, 1, blob, sizeof blob, SQLITE_STATIC); });

@@ -1,16 +1,16 @@
 // Start-up and the main window frame: what the user sees when the program
 // opens, the menu, and a ledger that cannot be opened.
 #include "store/dataset/dataset.h"
-#include "ui/common/imagelist.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
-#include "ui/pages/ledgerpage.h"
-#include "ui/program/program.h"
-#include "ui/common/programname.h"
 #include "tests/support/programrun.h"
-#include "ui/pages/statisticspage.h"
-#include "ui/window/mainwindow.h"
 #include "ui/about/aboutwindow.h"
+#include "ui/common/imagelist.h"
+#include "ui/common/programname.h"
+#include "ui/pages/ledgerpage.h"
+#include "ui/pages/statisticspage.h"
+#include "ui/program/program.h"
+#include "ui/window/mainwindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -94,7 +94,8 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QCOMPARE(items[i]->text(), entryItems[i]);
         QVERIFY(items[3]->isSeparator());
-        QVERIFY(!window.incomeAction()->icon().isNull() && !window.expenseAction()->icon().isNull() && !window.statisticsAction()->icon().isNull());
+        QVERIFY(!window.incomeAction()->icon().isNull() && !window.expenseAction()->icon().isNull()
+                && !window.statisticsAction()->icon().isNull());
         QCOMPARE(window.statisticsAction()->text(), QStringLiteral("综合统计"));
         QCOMPARE(window.aboutAction()->text(), QStringLiteral("关于Tindrel"));
     }
@@ -109,8 +110,8 @@ private slots:
         const QStringList years{"Edit1", "Edit3"};
         for (const QString &name : years)
             QCOMPARE(window.findChild<QLineEdit *>(name)->text(), QStringLiteral("2024"));
-        const QMap<QString, QString> combos{{"ComboBox1", "2024"}, {"ComboBox3", "2024"}, {"ComboBox2", "3"},
-                                            {"ComboBox5", "3"}, {"ComboBox4", "3"}};
+        const QMap<QString, QString> combos{
+            {"ComboBox1", "2024"}, {"ComboBox3", "2024"}, {"ComboBox2", "3"}, {"ComboBox5", "3"}, {"ComboBox4", "3"}};
         for (auto it = combos.begin(); it != combos.end(); ++it) {
             auto *box = window.findChild<QComboBox *>(it.key());
             QVERIFY2(box, qPrintable(it.key()));
@@ -180,13 +181,15 @@ private slots:
         QTest::newRow("--help") << QStringList{"--help"} << 0 << help << QString();
         QTest::newRow("-h") << QStringList{"-h"} << 0 << help << QString();
         QTest::newRow("--help-all") << QStringList{"--help-all"} << 0 << help << QString();
-        QTest::newRow("--help with a window's option") << QStringList{"--new-instance", "--help"} << 0 << help << QString();
+        QTest::newRow("--help with a window's option")
+            << QStringList{"--new-instance", "--help"} << 0 << help << QString();
         QTest::newRow("--version") << QStringList{"--version"} << 0
                                    << QStringList{programName() + QStringLiteral(" 家庭记账，版本 ") + programVersion()}
                                    << QString();
-        QTest::newRow("an unknown option") << QStringList{"--bogus"} << 1 << QStringList() << QStringLiteral("未知选项“bogus”");
-        QTest::newRow("--import without its statement") << QStringList{"--import"} << 2 << QStringList()
-                                                        << QStringLiteral("“--import”之后缺少值");
+        QTest::newRow("an unknown option")
+            << QStringList{"--bogus"} << 1 << QStringList() << QStringLiteral("未知选项“bogus”");
+        QTest::newRow("--import without its statement")
+            << QStringList{"--import"} << 2 << QStringList() << QStringLiteral("“--import”之后缺少值");
     }
     void answersWithoutDisplay()
     {
@@ -232,7 +235,8 @@ private slots:
         QDir::setCurrent(previous);
         QCOMPARE(status, 1);
         QCOMPARE(errors.messages.size(), 1);
-        QVERIFY2(errors.messages[0].contains(QDir(empty.path()).filePath("Ledgora.mdb")), qPrintable(errors.messages[0]));
+        QVERIFY2(errors.messages[0].contains(QDir(empty.path()).filePath("Ledgora.mdb")),
+                 qPrintable(errors.messages[0]));
         QVERIFY(errors.messages[0].contains(QStringLiteral("找不到")));
         for (QWidget *w : QApplication::topLevelWidgets())
             QVERIFY(!w->isVisible());

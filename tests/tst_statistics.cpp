@@ -3,14 +3,14 @@
 #include "store/dataset/dataset.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
+#include "tests/support/screenshotmain.h"
 #include "ui/pages/statisticspage.h"
 #include "ui/window/mainwindow.h"
-#include "tests/support/screenshotmain.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QInputMethodEvent>
 #include <QGroupBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -253,30 +253,43 @@ private slots:
 
         const QStringList incomes{"1500@2024-03-01", "200.5@2024-03-31", "99@2024-02-29", "1000@2023-03-10"};
         const QStringList expenses{"350@2024-03-15", "0.25@2024-12-31", "7@2023-03-01"};
-        QTest::newRow("both tables empty") << QStringList() << QStringList() << "Button3" << "" << ""
-                                           << QStringList{"0", "0", "0"};
-        QTest::newRow("overall") << incomes << expenses << "Button3" << "" << ""
-                                 << QStringList{"2799.5", "357.25", "2442.25"};
-        QTest::newRow("sum shown to 15 digits") << QStringList{"123456789012.3456@2024-03-01"} << QStringList()
-                                                << "Button3" << "" << ""
-                                                << QStringList{"123456789012.346", "0", "123456789012.346"};
-        QTest::newRow("today's month") << incomes << expenses << "Button1" << "" << ""
-                                       << QStringList{"1700.5", "350", "1350.5"};
-        QTest::newRow("today's year") << incomes << expenses << "Button2" << "" << ""
-                                      << QStringList{"1799.5", "350.25", "1449.25"};
-        QTest::newRow("month with expenses only") << QStringList{"5@2024-04-01"} << QStringList{"80@2024-03-20"}
-                                                  << "Button1" << "" << "" << QStringList{"0", "80", "-80"};
+        QTest::newRow("both tables empty") << QStringList() << QStringList() << "Button3"
+                                           << ""
+                                           << "" << QStringList{"0", "0", "0"};
+        QTest::newRow("overall") << incomes << expenses << "Button3"
+                                 << ""
+                                 << "" << QStringList{"2799.5", "357.25", "2442.25"};
+        QTest::newRow("sum shown to 15 digits")
+            << QStringList{"123456789012.3456@2024-03-01"} << QStringList() << "Button3"
+            << ""
+            << "" << QStringList{"123456789012.346", "0", "123456789012.346"};
+        QTest::newRow("today's month") << incomes << expenses << "Button1"
+                                       << ""
+                                       << "" << QStringList{"1700.5", "350", "1350.5"};
+        QTest::newRow("today's year") << incomes << expenses << "Button2"
+                                      << ""
+                                      << "" << QStringList{"1799.5", "350.25", "1449.25"};
+        QTest::newRow("month with expenses only")
+            << QStringList{"5@2024-04-01"} << QStringList{"80@2024-03-20"} << "Button1"
+            << ""
+            << "" << QStringList{"0", "80", "-80"};
         QTest::newRow("month of a listed year") << incomes << QStringList{"12.5@2015-03-02"} << "Button1"
-                                                << "2015" << "" << QStringList{"0", "12.5", "-12.5"};
-        QTest::newRow("month 13") << incomes << expenses << "Button1" << "" << "13" << QStringList{"0", "0", "0"};
+                                                << "2015"
+                                                << "" << QStringList{"0", "12.5", "-12.5"};
+        QTest::newRow("month 13") << incomes << expenses << "Button1"
+                                  << ""
+                                  << "13" << QStringList{"0", "0", "0"};
         QTest::newRow("year 2013, not in the list")
             << QStringList{"300@2013-06-01", "40@2012-06-01"} << QStringList{"120.75@2013-01-31"} << "Button2"
-            << "2013" << "" << QStringList{"300", "120.75", "179.25"};
+            << "2013"
+            << "" << QStringList{"300", "120.75", "179.25"};
         // The surplus is the exact decimal difference of the two shown texts.
         const auto surplus = [](const char *name, const char *income, const char *expense, const char *shown) {
             QTest::newRow(name) << QStringList{QString::fromLatin1(income) + QStringLiteral("@2024-03-01")}
                                 << QStringList{QString::fromLatin1(expense) + QStringLiteral("@2024-03-01")}
-                                << "Button3" << "" << ""
+                                << "Button3"
+                                << ""
+                                << ""
                                 << QStringList{QString::fromLatin1(income), QString::fromLatin1(expense),
                                                QString::fromLatin1(shown)};
         };
@@ -285,8 +298,9 @@ private slots:
         surplus("surplus over a negative expense", "382792904404.95", "-10424802136071", "10807595040476");
         surplus("surplus rounded to 15 digits", "3290565448255.01", "93571.505", "3290565354683.51");
         QTest::newRow("surplus of 1E15") << QStringList{"500000000000000@2024-03-01", "499999999999999.5@2024-03-01"}
-                                         << QStringList() << "Button3" << "" << ""
-                                         << QStringList{"1E15", "0", "1E15"};
+                                         << QStringList() << "Button3"
+                                         << ""
+                                         << "" << QStringList{"1E15", "0", "1E15"};
     }
     void totals()
     {
@@ -350,9 +364,15 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("button");
-        QTest::newRow("month abc") << "ComboBox2" << "abc" << "Button1";
-        QTest::newRow("month year empty") << "ComboBox1" << "" << "Button1";
-        QTest::newRow("year 2024年") << "ComboBox3" << "2024年" << "Button2";
+        QTest::newRow("month abc") << "ComboBox2"
+                                   << "abc"
+                                   << "Button1";
+        QTest::newRow("month year empty") << "ComboBox1"
+                                          << ""
+                                          << "Button1";
+        QTest::newRow("year 2024年") << "ComboBox3"
+                                     << "2024年"
+                                     << "Button2";
     }
     void rejectedText()
     {

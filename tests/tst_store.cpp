@@ -75,16 +75,20 @@ private slots:
         };
         row(Statement::AllIncome, "AllIncome", "select * from gain", 0);
         row(Statement::AllExpense, "AllExpense", "select * from expen", 0);
-        row(Statement::IncomeOfMonth, "IncomeOfMonth", "select * from gain where year(进帐时间)= :b AND month(进帐时间)=:c ", 1);
-        row(Statement::ExpenseOfMonth, "ExpenseOfMonth", "select * from Expen where year(消费日期)= :b AND month(消费日期)=:c ", 1);
+        row(Statement::IncomeOfMonth, "IncomeOfMonth",
+            "select * from gain where year(进帐时间)= :b AND month(进帐时间)=:c ", 1);
+        row(Statement::ExpenseOfMonth, "ExpenseOfMonth",
+            "select * from Expen where year(消费日期)= :b AND month(消费日期)=:c ", 1);
         row(Statement::IncomeTotal, "IncomeTotal", "select sum(本次进帐) as l1 from gain", 0);
         row(Statement::ExpenseTotal, "ExpenseTotal", "select sum(消费金额) as l2 from expen", 0);
         row(Statement::IncomeTotalOfMonth, "IncomeTotalOfMonth",
             "select sum(本次进帐) as l1 from gain where year(进帐时间)= :a AND month(进帐时间)=:b ", 1);
         row(Statement::ExpenseTotalOfMonth, "ExpenseTotalOfMonth",
             "select sum(消费金额) as l2 from expen where year(消费日期)= :c AND month(消费日期)=:d ", 1);
-        row(Statement::IncomeTotalOfYear, "IncomeTotalOfYear", "select sum(本次进帐) as l1 from gain where year(进帐时间)= :a  ", 2);
-        row(Statement::ExpenseTotalOfYear, "ExpenseTotalOfYear", "select sum(消费金额) as l2 from expen where year(消费日期)= :c  ", 2);
+        row(Statement::IncomeTotalOfYear, "IncomeTotalOfYear",
+            "select sum(本次进帐) as l1 from gain where year(进帐时间)= :a  ", 2);
+        row(Statement::ExpenseTotalOfYear, "ExpenseTotalOfYear",
+            "select sum(消费金额) as l2 from expen where year(消费日期)= :c  ", 2);
     }
 
     void catalogueTexts()
@@ -133,7 +137,8 @@ private slots:
             QStringList got;
             for (int r = 0; r < ds.recordCount(); ++r)
                 got << ds.cell(r, field).toVariant().toString();
-            QVERIFY2(got == k.values, qPrintable(QString::fromLatin1(Statements::label(k.statement)) + ": " + got.join(',')));
+            QVERIFY2(got == k.values,
+                     qPrintable(QString::fromLatin1(Statements::label(k.statement)) + ": " + got.join(',')));
         }
     }
 
@@ -148,7 +153,8 @@ private slots:
         };
         row("all income", Statement::AllIncome, {}, "本次进帐", {"1500", "200.5", "NULL", "99", "7"});
         row("all expense", Statement::AllExpense, {}, "消费金额", {"350", "80"});
-        row("income July 2024", Statement::IncomeOfMonth, {"b", "2024", "c", "7"}, "进帐人", {"工资", "奖金", "空金额"});
+        row("income July 2024", Statement::IncomeOfMonth, {"b", "2024", "c", "7"}, "进帐人",
+            {"工资", "奖金", "空金额"});
         row("expense July 2024 via Expen", Statement::ExpenseOfMonth, {"b", "2024", "c", "7"}, "消费者", {"房租"});
         row("income of an empty month", Statement::IncomeOfMonth, {"b", "2024", "c", "1"}, "进帐人", {});
         row("income total", Statement::IncomeTotal, {}, "l1", {"1806.5"});
@@ -244,10 +250,20 @@ private slots:
         for (int i = 0; longRemark.size() < 100000; ++i)
             longRemark += QStringLiteral("第%1行：买菜、水电、房租 rent;\r\n").arg(i);
         longRemark.truncate(100000);
-        QTest::newRow("negative") << "-12.34" << "1999-12-31" << "Zoë Müller" << "退款";
-        QTest::newRow("largest with four decimals") << "999999999999.9999" << "2100-06-01" << "王五" << "";
-        QTest::newRow("long remark") << "0.01" << "2003-02-28" << "李四" << longRemark;
-        QTest::newRow("beyond the BMP") << "8500" << "2024-02-29" << QString::fromUtf8("𠀀𠀁 家") << QString::fromUtf8("😀 表情\n第二行");
+        QTest::newRow("negative") << "-12.34"
+                                  << "1999-12-31"
+                                  << "Zoë Müller"
+                                  << "退款";
+        QTest::newRow("largest with four decimals") << "999999999999.9999"
+                                                    << "2100-06-01"
+                                                    << "王五"
+                                                    << "";
+        QTest::newRow("long remark") << "0.01"
+                                     << "2003-02-28"
+                                     << "李四" << longRemark;
+        QTest::newRow("beyond the BMP") << "8500"
+                                        << "2024-02-29" << QString::fromUtf8("𠀀𠀁 家")
+                                        << QString::fromUtf8("😀 表情\n第二行");
     }
 
     void valuesRoundTrip()
@@ -412,8 +428,9 @@ private slots:
         delete connection;
         connection = nullptr;
         QProcess shell;
-        shell.start("sqlite3", {fixture->path(), "insert into gain(本次进帐) values ('1'); update expen set 备注 = 'x'; "
-                                                 "delete from gain where id = 2; pragma integrity_check;"});
+        shell.start("sqlite3",
+                    {fixture->path(), "insert into gain(本次进帐) values ('1'); update expen set 备注 = 'x'; "
+                                      "delete from gain where id = 2; pragma integrity_check;"});
         QVERIFY(shell.waitForFinished());
         QCOMPARE(shell.exitCode(), 0);
         QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("ok"));

@@ -4,15 +4,15 @@
 
 #include "store/dataset/dataset.h"
 #include "store/sqlite/ledgerconnection.h"
-#include "tests/support/foldersnapshot.h"
-#include "tests/support/ledgerfixture.h"
-#include "tests/support/peerprocess.h"
-#include "tests/support/testseed.h"
+#include "store/sqlite/statements.h"
 #include "store/sqlite/storeinternal.h"
 #include "store/values/money.h"
 #include "store/values/numbertext.h"
 #include "store/values/parameter.h"
-#include "store/sqlite/statements.h"
+#include "tests/support/foldersnapshot.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/peerprocess.h"
+#include "tests/support/testseed.h"
 #include "ui/window/mainwindow.h"
 
 #include <QApplication>
@@ -42,8 +42,10 @@ namespace {
 
 using Kind = LedgerError::Kind;
 
-const QString GainColumns[4] = {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐人"), QStringLiteral("备注")};
-const QString ExpenColumns[4] = {QStringLiteral("消费金额"), QStringLiteral("消费日期"), QStringLiteral("消费者"), QStringLiteral("备注")};
+const QString GainColumns[4] = {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐人"),
+                                QStringLiteral("备注")};
+const QString ExpenColumns[4] = {QStringLiteral("消费金额"), QStringLiteral("消费日期"), QStringLiteral("消费者"),
+                                 QStringLiteral("备注")};
 
 void runStatement(Dataset *ds, Statement s, const QList<std::pair<QString, QString>> &parameters = {})
 {
@@ -95,7 +97,8 @@ std::optional<std::int64_t> referenceWholeNumber(const QString &text)
 // decimals, within the range of units; computed on the decimal digits.
 std::optional<std::int64_t> referenceAmount(const QByteArray &text)
 {
-    static const QRegularExpression grammar(QStringLiteral("^[ \\t\\r\\n]*([+-]?)([0-9]*)(?:\\.([0-9]*))?[ \\t\\r\\n]*$"));
+    static const QRegularExpression grammar(
+        QStringLiteral("^[ \\t\\r\\n]*([+-]?)([0-9]*)(?:\\.([0-9]*))?[ \\t\\r\\n]*$"));
     if (text.contains('\0'))
         return std::nullopt;
     const auto m = grammar.match(QString::fromLatin1(text));
@@ -124,10 +127,10 @@ std::optional<std::int64_t> referenceAmount(const QByteArray &text)
 // Whether a text is one number as the C library reads it, blanks around allowed.
 bool isCNumber(const QString &text)
 {
-    static const QRegularExpression grammar(QStringLiteral(
-        "^[+-]?(?:(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?"
-        "|0[xX](?:[0-9a-fA-F]+\\.?[0-9a-fA-F]*|\\.[0-9a-fA-F]+)(?:[pP][+-]?[0-9]+)?"
-        "|[iI][nN][fF](?:[iI][nN][iI][tT][yY])?|[nN][aA][nN](?:\\([0-9A-Za-z_]*\\))?)$"));
+    static const QRegularExpression grammar(
+        QStringLiteral("^[+-]?(?:(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?"
+                       "|0[xX](?:[0-9a-fA-F]+\\.?[0-9a-fA-F]*|\\.[0-9a-fA-F]+)(?:[pP][+-]?[0-9]+)?"
+                       "|[iI][nN][fF](?:[iI][nN][iI][tT][yY])?|[nN][aA][nN](?:\\([0-9A-Za-z_]*\\))?)$"));
     return grammar.match(text.trimmed()).hasMatch();
 }
 
@@ -162,34 +165,96 @@ private:
 };
 
 const QStringList NumberForms = {
-    QStringLiteral("1e5"), QStringLiteral("0x10"), QStringLiteral("１２"), QStringLiteral("+7"), QStringLiteral(" 7 "),
-    QStringLiteral("-0"), QStringLiteral("99999999999999999999"), QStringLiteral("2024"), QStringLiteral("07"),
-    QStringLiteral("7.0"), QStringLiteral("7."), QStringLiteral(".7"), QStringLiteral("1,000"), QStringLiteral("٣"),
-    QStringLiteral("٢٠٢٤"), QStringLiteral("inf"), QStringLiteral("-inf"), QStringLiteral("nan"), QStringLiteral("NaN(1)"),
-    QStringLiteral("0b101"), QStringLiteral("1_000"), QStringLiteral("1'000"), QStringLiteral("9223372036854775807"),
-    QStringLiteral("-9223372036854775808"), QStringLiteral("9223372036854775808"), QStringLiteral("-9223372036854775809"),
-    QStringLiteral("9223372036854775800"), QStringLiteral("0x7fffffffffffffff"), QStringLiteral("1e-5"),
-    QStringLiteral("1.5E-7"), QStringLiteral("1E15"), QStringLiteral("922337203685477.5807"),
-    QStringLiteral("-922337203685477.5808"), QStringLiteral("922337203685477.5808"), QStringLiteral("0.00005"),
-    QStringLiteral("12.34567"), QStringLiteral("1.00000"), QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("."),
-    QString(), QStringLiteral(" "), QStringLiteral("--7"), QStringLiteral("+-7"), QStringLiteral("7-"), QStringLiteral("7 7"),
-    QStringLiteral("2024年"), QStringLiteral("三"), QStringLiteral("Ⅻ"), QStringLiteral("²"), QStringLiteral("𝟕"),
-    QStringLiteral("7\u3000"), QStringLiteral("\u00a07"), QStringLiteral("7\u200b"), QStringLiteral("\ufeff7"),
-    QString::fromUtf16(u"7\u0000", 2), QString::fromUtf16(u"\u00007", 2), QStringLiteral("0x1p3"), QStringLiteral("1e"),
-    QStringLiteral("1e+"), QStringLiteral("infinity"), QStringLiteral("0000000000000000000000000007"),
+    QStringLiteral("1e5"),
+    QStringLiteral("0x10"),
+    QStringLiteral("１２"),
+    QStringLiteral("+7"),
+    QStringLiteral(" 7 "),
+    QStringLiteral("-0"),
+    QStringLiteral("99999999999999999999"),
+    QStringLiteral("2024"),
+    QStringLiteral("07"),
+    QStringLiteral("7.0"),
+    QStringLiteral("7."),
+    QStringLiteral(".7"),
+    QStringLiteral("1,000"),
+    QStringLiteral("٣"),
+    QStringLiteral("٢٠٢٤"),
+    QStringLiteral("inf"),
+    QStringLiteral("-inf"),
+    QStringLiteral("nan"),
+    QStringLiteral("NaN(1)"),
+    QStringLiteral("0b101"),
+    QStringLiteral("1_000"),
+    QStringLiteral("1'000"),
+    QStringLiteral("9223372036854775807"),
+    QStringLiteral("-9223372036854775808"),
+    QStringLiteral("9223372036854775808"),
+    QStringLiteral("-9223372036854775809"),
+    QStringLiteral("9223372036854775800"),
+    QStringLiteral("0x7fffffffffffffff"),
+    QStringLiteral("1e-5"),
+    QStringLiteral("1.5E-7"),
+    QStringLiteral("1E15"),
+    QStringLiteral("922337203685477.5807"),
+    QStringLiteral("-922337203685477.5808"),
+    QStringLiteral("922337203685477.5808"),
+    QStringLiteral("0.00005"),
+    QStringLiteral("12.34567"),
+    QStringLiteral("1.00000"),
+    QStringLiteral("+"),
+    QStringLiteral("-"),
+    QStringLiteral("."),
+    QString(),
+    QStringLiteral(" "),
+    QStringLiteral("--7"),
+    QStringLiteral("+-7"),
+    QStringLiteral("7-"),
+    QStringLiteral("7 7"),
+    QStringLiteral("2024年"),
+    QStringLiteral("三"),
+    QStringLiteral("Ⅻ"),
+    QStringLiteral("²"),
+    QStringLiteral("𝟕"),
+    QStringLiteral("7\u3000"),
+    QStringLiteral("\u00a07"),
+    QStringLiteral("7\u200b"),
+    QStringLiteral("\ufeff7"),
+    QString::fromUtf16(u"7\u0000", 2),
+    QString::fromUtf16(u"\u00007", 2),
+    QStringLiteral("0x1p3"),
+    QStringLiteral("1e"),
+    QStringLiteral("1e+"),
+    QStringLiteral("infinity"),
+    QStringLiteral("0000000000000000000000000007"),
 };
 
 const QStringList SqlFragments = {
-    QStringLiteral("7; drop table gain"), QStringLiteral("' or 1=1 --"), QStringLiteral("1 union select * from expen"),
-    QStringLiteral("7)--"), QStringLiteral("null"), QStringLiteral("NULL"), QStringLiteral(":a"), QStringLiteral("?"),
-    QStringLiteral("year(进帐时间)"), QStringLiteral("1; PRAGMA writable_schema=1"), QStringLiteral("x'41'"),
-    QStringLiteral("CAST(7 AS TEXT)"), QStringLiteral("7 or 1=1"), QStringLiteral("\"gain\""), QStringLiteral("7/*"),
-    QStringLiteral("*/7"), QStringLiteral("2024' --"), QStringLiteral("%"), QStringLiteral("_"),
+    QStringLiteral("7; drop table gain"),
+    QStringLiteral("' or 1=1 --"),
+    QStringLiteral("1 union select * from expen"),
+    QStringLiteral("7)--"),
+    QStringLiteral("null"),
+    QStringLiteral("NULL"),
+    QStringLiteral(":a"),
+    QStringLiteral("?"),
+    QStringLiteral("year(进帐时间)"),
+    QStringLiteral("1; PRAGMA writable_schema=1"),
+    QStringLiteral("x'41'"),
+    QStringLiteral("CAST(7 AS TEXT)"),
+    QStringLiteral("7 or 1=1"),
+    QStringLiteral("\"gain\""),
+    QStringLiteral("7/*"),
+    QStringLiteral("*/7"),
+    QStringLiteral("2024' --"),
+    QStringLiteral("%"),
+    QStringLiteral("_"),
 };
 
 QString TextMaker::blanks()
 {
-    static const char16_t Blanks[] = {u' ', u'\t', u'\n', u'\r', u'\v', u'\f', 0x00a0, 0x3000, 0x2007, 0x0085, 0x2028, 0x200b, 0xfeff};
+    static const char16_t Blanks[] = {u' ',   u'\t',  u'\n',  u'\r',  u'\v',  u'\f', 0x00a0,
+                                      0x3000, 0x2007, 0x0085, 0x2028, 0x200b, 0xfeff};
     QString s;
     for (int i = 0, n = int(m_rng.bounded(3)); i < n; ++i)
         s += QChar(Blanks[m_rng.bounded(int(std::size(Blanks)))]);
@@ -259,11 +324,18 @@ QString TextMaker::mutate(QString s)
 {
     for (int i = 0, n = 1 + int(m_rng.bounded(3)); i < n; ++i) {
         const qsizetype at = s.isEmpty() ? 0 : qsizetype(m_rng.bounded(int(s.size()) + 1));
-        const QString piece = m_rng.bounded(2) ? codeUnits(1) : QString(QChar(u"0123456789+-.eEx ,"[m_rng.bounded(18)]));
+        const QString piece =
+            m_rng.bounded(2) ? codeUnits(1) : QString(QChar(u"0123456789+-.eEx ,"[m_rng.bounded(18)]));
         switch (m_rng.bounded(3)) {
         case 0: s.insert(at, piece); break;
-        case 1: if (at < s.size()) s.remove(at, 1); break;
-        default: if (at < s.size()) s.replace(at, 1, piece); break;
+        case 1:
+            if (at < s.size())
+                s.remove(at, 1);
+            break;
+        default:
+            if (at < s.size())
+                s.replace(at, 1, piece);
+            break;
         }
     }
     return s;
@@ -338,7 +410,8 @@ void TestStoreInputs::sumsIgnoreTheUsersLocale()
     if (!inForce) {
         QProcess localedef;
         localedef.setProcessChannelMode(QProcess::MergedChannels);
-        localedef.start(QStringLiteral("localedef"), {"-i", "de_DE", "-f", "UTF-8", made.filePath(QStringLiteral("de_DE.UTF-8"))});
+        localedef.start(QStringLiteral("localedef"),
+                        {"-i", "de_DE", "-f", "UTF-8", made.filePath(QStringLiteral("de_DE.UTF-8"))});
         if (localedef.waitForFinished(-1) && localedef.exitCode() == 0) {
             qputenv("LOCPATH", QFile::encodeName(made.path()));
             inForce = useGerman();
@@ -379,16 +452,22 @@ void TestStoreInputs::fuzzParameterTexts()
             const int y = years[rng.bounded(int(std::size(years)))];
             const int m = 1 + int(rng.bounded(12));
             const std::int64_t units = std::int64_t(rng.bounded(100000000)) - 30000000;
-            const QString date = QStringLiteral("%1-%2-%3").arg(y, 4, 10, QLatin1Char('0')).arg(m, 2, 10, QLatin1Char('0')).arg(1 + rng.bounded(28), 2, 10, QLatin1Char('0'));
+            const QString date = QStringLiteral("%1-%2-%3")
+                                     .arg(y, 4, 10, QLatin1Char('0'))
+                                     .arg(m, 2, 10, QLatin1Char('0'))
+                                     .arg(1 + rng.bounded(28), 2, 10, QLatin1Char('0'));
             const QString amount = Money::toText(units);
             const qint64 id = t == 0 ? fixture.addIncome(amount, date, QStringLiteral("收入"), QString())
                                      : fixture.addExpense(amount, date, QStringLiteral("消费"), QString());
             posted[t].push_back({id, y, m, units});
         }
-        const QString noDates[] = {QStringLiteral("abc"), QString(), QStringLiteral("2024-13-01"), QStringLiteral("24-3-5")};
+        const QString noDates[] = {QStringLiteral("abc"), QString(), QStringLiteral("2024-13-01"),
+                                   QStringLiteral("24-3-5")};
         for (const QString &d : noDates) {
-            const qint64 id = t == 0 ? fixture.addIncome(QStringLiteral("1"), d.isEmpty() ? QVariant() : QVariant(d), QStringLiteral("收入"), QString())
-                                     : fixture.addExpense(QStringLiteral("1"), d.isEmpty() ? QVariant() : QVariant(d), QStringLiteral("消费"), QString());
+            const qint64 id = t == 0 ? fixture.addIncome(QStringLiteral("1"), d.isEmpty() ? QVariant() : QVariant(d),
+                                                         QStringLiteral("收入"), QString())
+                                     : fixture.addExpense(QStringLiteral("1"), d.isEmpty() ? QVariant() : QVariant(d),
+                                                          QStringLiteral("消费"), QString());
             posted[t].push_back({id, -1, -1, Money::Scale});
         }
     }
@@ -421,7 +500,9 @@ void TestStoreInputs::fuzzParameterTexts()
     for (int n = 0; n < Texts; ++n) {
         const QString text = maker.next();
         const QByteArray utf8 = text.toUtf8();
-        const auto context = [&] { return QStringLiteral("text #%1 “%2” (seed %3)").arg(n).arg(text.left(80)).arg(seed); };
+        const auto context = [&] {
+            return QStringLiteral("text #%1 “%2” (seed %3)").arg(n).arg(text.left(80)).arg(seed);
+        };
 
         // The parameter reading itself.
         const std::optional<std::int64_t> whole = referenceWholeNumber(text);
@@ -438,7 +519,8 @@ void TestStoreInputs::fuzzParameterTexts()
         // Amounts: exactly the decimal spelled, or nothing.
         const std::optional<std::int64_t> amount = referenceAmount(utf8);
         FUZZ_VERIFY(Money::parse(text) == amount, qPrintable(context() + QStringLiteral(" as an amount")));
-        FUZZ_VERIFY(Money::parse(std::string_view(utf8.constData(), std::size_t(utf8.size()))) == amount, qPrintable(context()));
+        FUZZ_VERIFY(Money::parse(std::string_view(utf8.constData(), std::size_t(utf8.size()))) == amount,
+                    qPrintable(context()));
         const auto lenient = Money::parseLenient(std::string_view(utf8.constData(), std::size_t(utf8.size())));
         if (amount) {
             FUZZ_VERIFY(lenient == amount, qPrintable(context() + QStringLiteral(" read leniently")));
@@ -449,19 +531,22 @@ void TestStoreInputs::fuzzParameterTexts()
         // Number texts: a number as the C library spells it, or a clear refusal.
         try {
             const long double v = NumberText::read(text);
-            FUZZ_VERIFY(isCNumber(text) && !text.contains(QChar(0)), qPrintable(context() + QStringLiteral(" read as a number")));
+            FUZZ_VERIFY(isCNumber(text) && !text.contains(QChar(0)),
+                        qPrintable(context() + QStringLiteral(" read as a number")));
             if (whole && text.trimmed().size() <= 19)
                 FUZZ_VERIFY(v == static_cast<long double>(*whole), qPrintable(context()));
             ++numbers;
         } catch (const LedgerError &e) {
-            FUZZ_VERIFY(!isCNumber(text) || text.contains(QChar(0)), qPrintable(context() + QStringLiteral(" refused as a number")));
+            FUZZ_VERIFY(!isCNumber(text) || text.contains(QChar(0)),
+                        qPrintable(context() + QStringLiteral(" refused as a number")));
             FUZZ_VERIFY(e.kind() == Kind::BadValue && !e.message().isEmpty(), qPrintable(context()));
         }
 
         // Two of the statements with parameters in turn, so that each gets a
         // third of the texts, the text in one of its parameters.
         const std::size_t first = std::size_t(n) % std::size(queries);
-        const std::size_t second = (first + 1 + std::size_t(n) / std::size(queries) % (std::size(queries) - 1)) % std::size(queries);
+        const std::size_t second =
+            (first + 1 + std::size_t(n) / std::size(queries) % (std::size(queries) - 1)) % std::size(queries);
         for (std::size_t q : {first, second}) {
             const Query &query = queries[q];
             Dataset &ds = *sets[q];
@@ -479,12 +564,18 @@ void TestStoreInputs::fuzzParameterTexts()
             try {
                 runStatement(&ds, query.statement, parameters);
             } catch (const LedgerError &e) {
-                FUZZ_VERIFY(!y || !m, qPrintable(context() + QStringLiteral(" refused by %1: %2").arg(QLatin1String(Statements::label(query.statement)), e.message())));
+                FUZZ_VERIFY(!y || !m,
+                            qPrintable(context()
+                                       + QStringLiteral(" refused by %1: %2")
+                                             .arg(QLatin1String(Statements::label(query.statement)), e.message())));
                 FUZZ_VERIFY(e.kind() == Kind::BadParameter && !e.message().isEmpty(), qPrintable(context()));
                 FUZZ_VERIFY(!ds.isActive(), qPrintable(context()));
                 continue;
             }
-            FUZZ_VERIFY(y && m, qPrintable(context() + QStringLiteral(" accepted by %1").arg(QLatin1String(Statements::label(query.statement)))));
+            FUZZ_VERIFY(
+                y && m,
+                qPrintable(context()
+                           + QStringLiteral(" accepted by %1").arg(QLatin1String(Statements::label(query.statement)))));
             QList<qint64> ids;
             __int128 sum = 0;
             for (const Posted &p : posted[query.table])
@@ -501,17 +592,21 @@ void TestStoreInputs::fuzzParameterTexts()
             } else {
                 QCOMPARE(ds.recordCount(), 1);
                 const QVariant v = ds.value(0, 0);
-                FUZZ_VERIFY(ids.isEmpty() ? v.isNull() : v.toString() == Money::toText(sum), qPrintable(context() + QStringLiteral(" summed to ") + v.toString()));
+                FUZZ_VERIFY(ids.isEmpty() ? v.isNull() : v.toString() == Money::toText(sum),
+                            qPrintable(context() + QStringLiteral(" summed to ") + v.toString()));
             }
         }
     }
     QStringList statements;
     for (std::size_t q = 0; q < std::size(queries); ++q) {
-        statements << QStringLiteral("%1 %2").arg(QLatin1String(Statements::label(queries[q].statement))).arg(perStatement[q]);
+        statements
+            << QStringLiteral("%1 %2").arg(QLatin1String(Statements::label(queries[q].statement))).arg(perStatement[q]);
         QVERIFY(perStatement[q] >= Texts / 4);
     }
-    qInfo("%d texts in %lld ms: %lld read as whole numbers, %lld refused; %lld amounts, %lld numbers read; %lld statements run (%s)",
-          Texts, clock.elapsed(), accepted, rejected, amounts, numbers, opens, qPrintable(statements.join(QStringLiteral(", "))));
+    qInfo(
+        "%d texts in %lld ms: %lld read as whole numbers, %lld refused; %lld amounts, %lld numbers read; %lld statements run (%s)",
+        Texts, clock.elapsed(), accepted, rejected, amounts, numbers, opens,
+        qPrintable(statements.join(QStringLiteral(", "))));
 }
 
 void TestStoreInputs::fuzzPostedValues()
@@ -547,9 +642,11 @@ void TestStoreInputs::fuzzPostedValues()
         // The amount as the calculator edit gives it: canonical text.
         const QString amountText = maker.next();
         const auto units = Money::parse(amountText);
-        const std::int64_t u = units ? *units : std::int64_t(rng.generate64() >> (1 + rng.bounded(63))) * (rng.bounded(2) ? 1 : -1);
+        const std::int64_t u =
+            units ? *units : std::int64_t(rng.generate64() >> (1 + rng.bounded(63))) * (rng.bounded(2) ? 1 : -1);
         const QDate date = QDate(1, 1, 1).addDays(rng.bounded(3652058));
-        const QVariant values[4] = {Money::toText(u), rng.bounded(2) ? QVariant(date) : QVariant(date.toString(Qt::ISODate)),
+        const QVariant values[4] = {Money::toText(u),
+                                    rng.bounded(2) ? QVariant(date) : QVariant(date.toString(Qt::ISODate)),
                                     maker.next(), maker.next() + u'\n' + maker.next()};
         const QVariantList stored = {Money::toText(u), date.toString(Qt::ISODate), values[2], values[3]};
         const bool storable = !hasLoneSurrogate(values[2].toString()) && !hasLoneSurrogate(values[3].toString());
@@ -593,7 +690,8 @@ void TestStoreInputs::fuzzPostedValues()
         totals[t] += u;
         // What the list shows is what was saved.
         for (int c = 0; c < 4; ++c)
-            QVERIFY2(ds.fieldValue(fields[t][c]) == stored[c], qPrintable(context() + QStringLiteral(" shows another value")));
+            QVERIFY2(ds.fieldValue(fields[t][c]) == stored[c],
+                     qPrintable(context() + QStringLiteral(" shows another value")));
     }
 
     // The file holds the very bytes of every text, as text.
@@ -607,15 +705,20 @@ void TestStoreInputs::fuzzPostedValues()
             const qint64 id = r[0].toLongLong();
             QVERIFY2(expected[t].contains(id), qPrintable(QStringLiteral("unknown row %1").arg(id)));
             for (int c = 0; c < 4; ++c)
-                QVERIFY2(r[1 + 2 * c] == QStringLiteral("text") && r[2 + 2 * c].toByteArray() == expected[t][id][c].toString().toUtf8(),
-                         qPrintable(QStringLiteral("%1 row %2 column %3 reads back otherwise").arg(QLatin1String(tables[t])).arg(id).arg(columns[t][c])));
+                QVERIFY2(r[1 + 2 * c] == QStringLiteral("text")
+                             && r[2 + 2 * c].toByteArray() == expected[t][id][c].toString().toUtf8(),
+                         qPrintable(QStringLiteral("%1 row %2 column %3 reads back otherwise")
+                                        .arg(QLatin1String(tables[t]))
+                                        .arg(id)
+                                        .arg(columns[t][c])));
         }
         // And the exact sum of everything saved.
         Dataset sum(&connection);
         runStatement(&sum, t == 0 ? Statement::IncomeTotal : Statement::ExpenseTotal);
         QCOMPARE(sum.value(0, 0).toString(), expected[t].isEmpty() ? QString() : Money::toText(totals[t]));
     }
-    qInfo("%d posts: %d new entries, %d changes read back exactly, %d refused (unpaired surrogates)", Posts, saved, changed, refused);
+    qInfo("%d posts: %d new entries, %d changes read back exactly, %d refused (unpaired surrogates)", Posts, saved,
+          changed, refused);
 }
 
 int main(int argc, char *argv[])

@@ -3,12 +3,12 @@
 // with "…" and its whole text is the tooltip and in the accessible
 // description; group rows and amount cells carry their whole text too.
 // On the real income page.
-#include "ui/grid/dbgrid.h"
-#include "ui/grid/gridheader.h"
-#include "ui/grid/gridfooter.h"
-#include "ui/grid/gridmodel.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/grid/gridfooter.h"
+#include "ui/grid/gridheader.h"
+#include "ui/grid/gridmodel.h"
 #include "ui/pages/ledgerpage.h"
 #include "ui/window/mainwindow.h"
 

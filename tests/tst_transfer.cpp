@@ -26,11 +26,11 @@
 
 #include <random>
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/mount.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <xlsxwriter.h>
@@ -69,17 +69,22 @@ QString writeWeChatWorkbook(const QString &dir)
     const QString path = dir + QStringLiteral("/微信支付账单.xlsx");
     lxw_workbook *wb = workbook_new(QFile::encodeName(path).constData());
     lxw_worksheet *ws = workbook_add_worksheet(wb, "Sheet1");
-    const char *notes[] = {"微信支付账单明细", "微信昵称：[小明]", "起始时间：[2024-03-01 00:00:00] 终止时间：[2024-03-31 23:59:59]",
-                           "共3笔记录", "----------------------微信支付账单明细列表--------------------"};
+    const char *notes[] = {"微信支付账单明细", "微信昵称：[小明]",
+                           "起始时间：[2024-03-01 00:00:00] 终止时间：[2024-03-31 23:59:59]", "共3笔记录",
+                           "----------------------微信支付账单明细列表--------------------"};
     lxw_row_t r = 0;
     for (const char *n : notes)
         worksheet_write_string(ws, r++, 0, n, nullptr);
     r++; // an empty row, left out of the file
     const char *rows[][11] = {
-        {"交易时间", "交易类型", "交易对方", "商品", "收/支", "金额(元)", "支付方式", "当前状态", "交易单号", "商户单号", "备注"},
-        {"2024-03-02 08:15:30", "商户消费", "早餐店", "包子,豆浆", "支出", "¥12.50", "零钱", "支付成功", "4200002024030200000001", "100001", "/"},
-        {"2024-03-06 12:00:00", "商户消费", "快餐店", "午饭", "支出", "¥35.00", "零钱", "已退款(￥5.00)", "4200002024030600000006", "100006", "/"},
-        {"2024-03-04 10:00:00", "转入零钱通-来自零钱", "/", "/", "/", "¥500.00", "零钱", "支付成功", "1000050001202403040000003", "/", "/"},
+        {"交易时间", "交易类型", "交易对方", "商品", "收/支", "金额(元)", "支付方式", "当前状态", "交易单号",
+         "商户单号", "备注"},
+        {"2024-03-02 08:15:30", "商户消费", "早餐店", "包子,豆浆", "支出", "¥12.50", "零钱", "支付成功",
+         "4200002024030200000001", "100001", "/"},
+        {"2024-03-06 12:00:00", "商户消费", "快餐店", "午饭", "支出", "¥35.00", "零钱", "已退款(￥5.00)",
+         "4200002024030600000006", "100006", "/"},
+        {"2024-03-04 10:00:00", "转入零钱通-来自零钱", "/", "/", "/", "¥500.00", "零钱", "支付成功",
+         "1000050001202403040000003", "/", "/"},
     };
     for (const auto &row : rows) {
         for (int c = 0; c < 11; ++c)
@@ -177,23 +182,28 @@ QString writeOneEntry(const QString &dir, const QString &format, const QVariant 
                       const QByteArray &before = QByteArray())
 {
     if (format == QLatin1String("xlsx"))
-        return writeWorkbook(dir + QStringLiteral("/one.xlsx"),
-                             {{QStringLiteral("日期"), QStringLiteral("金额"), QStringLiteral("项目"), QStringLiteral("备注")},
-                              {date, amount, item, remark}});
+        return writeWorkbook(dir + QStringLiteral("/one.xlsx"), {{QStringLiteral("日期"), QStringLiteral("金额"),
+                                                                  QStringLiteral("项目"), QStringLiteral("备注")},
+                                                                 {date, amount, item, remark}});
     // Quoted, so that a line break stays inside its field.
     auto quoted = [](const QString &t) { return u'"' + QString(t).replace(u'"', QStringLiteral("\"\"")) + u'"'; };
     const QString cells = date.toString() + u',' + amount.toString();
     QString text;
     if (format == QLatin1String("alipay"))
-        text = QStringLiteral("支付宝交易记录明细查询\n交易时间,交易分类,交易对方,商品说明,收/支,金额,交易状态,交易订单号\n%1,%2,食堂,%3,支出,%4,交易成功,2024030500001\n")
-                   .arg(date.toString(), quoted(item), quoted(remark), amount.toString());
+        text =
+            QStringLiteral(
+                "支付宝交易记录明细查询\n交易时间,交易分类,交易对方,商品说明,收/支,金额,交易状态,交易订单号\n%1,%2,食堂,%3,支出,%4,交易成功,2024030500001\n")
+                .arg(date.toString(), quoted(item), quoted(remark), amount.toString());
     else if (format == QLatin1String("wechat"))
-        text = QStringLiteral("微信支付账单明细\n") + QString::fromUtf8(before) + QStringLiteral("交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
-                              "%1,商户消费,%2,%3,支出,%4,零钱,支付成功,%5,10001,/\n")
-                   .arg(date.toString(), quoted(item), quoted(remark), amount.toString(),
-                        QStringLiteral("42000") + QChar(0) + QStringLiteral("001"));
+        text =
+            QStringLiteral("微信支付账单明细\n") + QString::fromUtf8(before)
+            + QStringLiteral("交易时间,交易类型,交易对方,商品,收/支,金额(元),支付方式,当前状态,交易单号,商户单号,备注\n"
+                             "%1,商户消费,%2,%3,支出,%4,零钱,支付成功,%5,10001,/\n")
+                  .arg(date.toString(), quoted(item), quoted(remark), amount.toString(),
+                       QStringLiteral("42000") + QChar(0) + QStringLiteral("001"));
     else
-        text = QStringLiteral("日期,金额,项目,备注\n") + QString::fromUtf8(before) + cells + u',' + quoted(item) + u',' + quoted(remark) + u'\n';
+        text = QStringLiteral("日期,金额,项目,备注\n") + QString::fromUtf8(before) + cells + u',' + quoted(item) + u','
+               + quoted(remark) + u'\n';
     QByteArray bytes = text.toUtf8();
     if (format == QLatin1String("utf16")) {
         bytes = QByteArray("\xFF\xFE");
@@ -211,7 +221,8 @@ QString lastRow(const ImportPlan &plan)
     if (plan.rows.empty())
         return QStringLiteral("(no rows)");
     const ImportRow &r = plan.rows.back();
-    return QStringLiteral("%1 %2 %3|%4").arg(ImportText::whereItGoes(r), Money::toText(r.units), r.date.toString(Qt::ISODate), r.reason);
+    return QStringLiteral("%1 %2 %3|%4")
+        .arg(ImportText::whereItGoes(r), Money::toText(r.units), r.date.toString(Qt::ISODate), r.reason);
 }
 
 } // namespace
@@ -224,24 +235,42 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("units"); // empty: refused
-        QTest::newRow("plain") << "1234.56" << "12345600";
-        QTest::newRow("thousands") << "1,234.56" << "12345600";
-        QTest::newRow("yen sign") << "¥1,234.56" << "12345600";
-        QTest::newRow("full-width yen") << "￥28.16" << "281600";
-        QTest::newRow("full-width digits") << "１２３．４５" << "1234500";
-        QTest::newRow("full-width minus") << "－３．５" << "-35000";
-        QTest::newRow("minus") << "-0.01" << "-100";
-        QTest::newRow("parentheses") << "(12.00)" << "-120000";
-        QTest::newRow("yuan and blanks") << "  28.16 元 " << "281600";
-        QTest::newRow("four decimals") << "0.0001" << "1";
-        QTest::newRow("five decimals") << "0.00001" << "";
-        QTest::newRow("two points") << "12.345.6" << "";
-        QTest::newRow("letters") << "abc" << "";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("sign inside parentheses") << "(-1)" << "";
-        QTest::newRow("too large") << "922337203685477.5808" << "";
-        QTest::newRow("lowest") << "-922337203685477.5808" << "";
-        QTest::newRow("lowest held") << "-922337203685477.5807" << "-9223372036854775807";
+        QTest::newRow("plain") << "1234.56"
+                               << "12345600";
+        QTest::newRow("thousands") << "1,234.56"
+                                   << "12345600";
+        QTest::newRow("yen sign") << "¥1,234.56"
+                                  << "12345600";
+        QTest::newRow("full-width yen") << "￥28.16"
+                                        << "281600";
+        QTest::newRow("full-width digits") << "１２３．４５"
+                                           << "1234500";
+        QTest::newRow("full-width minus") << "－３．５"
+                                          << "-35000";
+        QTest::newRow("minus") << "-0.01"
+                               << "-100";
+        QTest::newRow("parentheses") << "(12.00)"
+                                     << "-120000";
+        QTest::newRow("yuan and blanks") << "  28.16 元 "
+                                         << "281600";
+        QTest::newRow("four decimals") << "0.0001"
+                                       << "1";
+        QTest::newRow("five decimals") << "0.00001"
+                                       << "";
+        QTest::newRow("two points") << "12.345.6"
+                                    << "";
+        QTest::newRow("letters") << "abc"
+                                 << "";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("sign inside parentheses") << "(-1)"
+                                                 << "";
+        QTest::newRow("too large") << "922337203685477.5808"
+                                   << "";
+        QTest::newRow("lowest") << "-922337203685477.5808"
+                                << "";
+        QTest::newRow("lowest held") << "-922337203685477.5807"
+                                     << "-9223372036854775807";
     }
     void amounts()
     {
@@ -255,22 +284,38 @@ private slots:
     {
         QTest::addColumn<QString>("text"); // after "#": a workbook's number cell
         QTest::addColumn<QString>("iso");  // empty: refused
-        QTest::newRow("iso") << "2024-03-05" << "2024-03-05";
-        QTest::newRow("slashes") << "2024/3/5" << "2024-03-05";
-        QTest::newRow("chinese") << "2024年3月5日" << "2024-03-05";
-        QTest::newRow("with time") << "2024-03-05 18:40:12" << "2024-03-05";
-        QTest::newRow("slashes, short time") << "2024/3/5 8:05" << "2024-03-05";
-        QTest::newRow("chinese with time") << "2024年3月5日 08:05" << "2024-03-05";
-        QTest::newRow("full-width") << "２０２４－０３－０５" << "2024-03-05";
-        QTest::newRow("compact") << "20240305" << "2024-03-05";
-        QTest::newRow("workbook day") << "#45356" << "2024-03-05";
-        QTest::newRow("workbook day and time") << "#45356.75" << "2024-03-05";
-        QTest::newRow("workbook day 0") << "#00000" << "";
-        QTest::newRow("day number as text") << "45356" << "";
-        QTest::newRow("no such day") << "2023-02-29" << "";
-        QTest::newRow("month 13") << "2024/13/1" << "";
-        QTest::newRow("year only") << "2024" << "";
-        QTest::newRow("text") << "昨天" << "";
+        QTest::newRow("iso") << "2024-03-05"
+                             << "2024-03-05";
+        QTest::newRow("slashes") << "2024/3/5"
+                                 << "2024-03-05";
+        QTest::newRow("chinese") << "2024年3月5日"
+                                 << "2024-03-05";
+        QTest::newRow("with time") << "2024-03-05 18:40:12"
+                                   << "2024-03-05";
+        QTest::newRow("slashes, short time") << "2024/3/5 8:05"
+                                             << "2024-03-05";
+        QTest::newRow("chinese with time") << "2024年3月5日 08:05"
+                                           << "2024-03-05";
+        QTest::newRow("full-width") << "２０２４－０３－０５"
+                                    << "2024-03-05";
+        QTest::newRow("compact") << "20240305"
+                                 << "2024-03-05";
+        QTest::newRow("workbook day") << "#45356"
+                                      << "2024-03-05";
+        QTest::newRow("workbook day and time") << "#45356.75"
+                                               << "2024-03-05";
+        QTest::newRow("workbook day 0") << "#00000"
+                                        << "";
+        QTest::newRow("day number as text") << "45356"
+                                            << "";
+        QTest::newRow("no such day") << "2023-02-29"
+                                     << "";
+        QTest::newRow("month 13") << "2024/13/1"
+                                  << "";
+        QTest::newRow("year only") << "2024"
+                                   << "";
+        QTest::newRow("text") << "昨天"
+                              << "";
     }
     void dates()
     {
@@ -295,16 +340,21 @@ private slots:
         const QVariant day = QStringLiteral("2024-03-05");
         const QVariant time = QStringLiteral("2024-03-05 10:00:00");
         const QVariant number(45356.0); // 2024-03-05
-        auto add = [](const char *name, const char *format, const QVariant &date, const QVariant &amount, const char *row) {
+        auto add = [](const char *name, const char *format, const QVariant &date, const QVariant &amount,
+                      const char *row) {
             QTest::newRow(name) << QString::fromLatin1(format) << date << amount << QString::fromUtf8(row);
         };
-        add("csv lowest", "csv", day, QStringLiteral("-922337203685477.5808"), "不导入 0 |金额无法识别：“-922337203685477.5808”");
-        add("csv lowest held", "csv", day, QStringLiteral("-922337203685477.5807"), "消费 922337203685477.5807 2024-03-05|");
+        add("csv lowest", "csv", day, QStringLiteral("-922337203685477.5808"),
+            "不导入 0 |金额无法识别：“-922337203685477.5808”");
+        add("csv lowest held", "csv", day, QStringLiteral("-922337203685477.5807"),
+            "消费 922337203685477.5807 2024-03-05|");
         add("csv highest", "csv", day, QStringLiteral("922337203685477.5807"), "收入 922337203685477.5807 2024-03-05|");
         add("csv lowest in parentheses", "csv", day, QStringLiteral("(922337203685477.5808)"),
             "不导入 0 |金额无法识别：“(922337203685477.5808)”");
-        add("statement lowest", "alipay", time, QStringLiteral("-922337203685477.5808"), "不导入 0 |金额无法识别：“-922337203685477.5808”");
-        add("statement highest", "alipay", time, QStringLiteral("922337203685477.5807"), "消费 922337203685477.5807 2024-03-05|");
+        add("statement lowest", "alipay", time, QStringLiteral("-922337203685477.5808"),
+            "不导入 0 |金额无法识别：“-922337203685477.5808”");
+        add("statement highest", "alipay", time, QStringLiteral("922337203685477.5807"),
+            "消费 922337203685477.5807 2024-03-05|");
         add("xlsx five decimals", "xlsx", number, 0.00005, "不导入 0 |金额无法识别：“0.00005”");
         add("xlsx five decimals, small", "xlsx", number, 0.00001, "不导入 0 |金额无法识别：“0.00001”");
         add("xlsx four decimals", "xlsx", number, 0.0001, "收入 0.0001 2024-03-05|");
@@ -342,11 +392,12 @@ private slots:
     void refundsBeyondTheRange()
     {
         QTemporaryDir dir;
-        const QString path = writeFile(dir.path(), QStringLiteral("refunds.csv"),
-                                       "支付宝交易记录明细查询\n交易时间,交易分类,交易对方,商品说明,收/支,金额,交易状态,交易订单号\n"
-                                       "2024-03-05 10:00:00,日用百货,商店,杯子,支出,100.00,交易成功,2024030522001400000001\n"
-                                       "2024-03-06 10:00:00,退款,商店,退款-杯子,不计收支,922337203685477.5807,退款成功,2024030522001400000001_1\n"
-                                       "2024-03-07 10:00:00,退款,商店,退款-杯子,不计收支,922337203685477.5807,退款成功,2024030522001400000001_2\n");
+        const QString path = writeFile(
+            dir.path(), QStringLiteral("refunds.csv"),
+            "支付宝交易记录明细查询\n交易时间,交易分类,交易对方,商品说明,收/支,金额,交易状态,交易订单号\n"
+            "2024-03-05 10:00:00,日用百货,商店,杯子,支出,100.00,交易成功,2024030522001400000001\n"
+            "2024-03-06 10:00:00,退款,商店,退款-杯子,不计收支,922337203685477.5807,退款成功,2024030522001400000001_1\n"
+            "2024-03-07 10:00:00,退款,商店,退款-杯子,不计收支,922337203685477.5807,退款成功,2024030522001400000001_2\n");
         const ImportPlan plan = planOf(path);
         QCOMPARE(int(plan.rows.size()), 3);
         QCOMPARE(lastRow(plan).section(u'|', 0, 0), QStringLiteral("不导入 922337203685477.5807 2024-03-07"));
@@ -376,16 +427,20 @@ private slots:
         QFETCH(QString, orderNo);
         QTemporaryDir dir;
         // A workbook cannot hold a NUL; its writer keeps the others as _xHHHH_.
-        const QString item = QStringLiteral("买") + QChar(format == QLatin1String("xlsx") ? 1 : 0) + QStringLiteral("菜");
+        const QString item =
+            QStringLiteral("买") + QChar(format == QLatin1String("xlsx") ? 1 : 0) + QStringLiteral("菜");
         const QString remark = QStringLiteral("备\x1B注") + QChar(0x9B) + QStringLiteral("\n第二\t行\x7F");
         // A NUL in the first 8 KB makes the file no text; after them it was kept.
         QByteArray padding;
         while (padding.size() < 9000)
-            padding += format == QLatin1String("wechat") ? QByteArray(460, '-') + '\n' : QByteArray("2024-03-01,1,填充,\n");
+            padding +=
+                format == QLatin1String("wechat") ? QByteArray(460, '-') + '\n' : QByteArray("2024-03-01,1,填充,\n");
         const QVariant amount = format == QLatin1String("wechat") ? QStringLiteral("¥12.50") : QStringLiteral("12.5");
-        const QVariant date = format == QLatin1String("wechat") ? QStringLiteral("2024-03-05 10:00:00") : QStringLiteral("2024-03-05");
-        const ImportPlan plan = planOf(writeOneEntry(dir.path(), format, date, amount, item, remark,
-                                                     format == QLatin1String("csv") || format == QLatin1String("wechat") ? padding : QByteArray()));
+        const QVariant date =
+            format == QLatin1String("wechat") ? QStringLiteral("2024-03-05 10:00:00") : QStringLiteral("2024-03-05");
+        const ImportPlan plan = planOf(writeOneEntry(
+            dir.path(), format, date, amount, item, remark,
+            format == QLatin1String("csv") || format == QLatin1String("wechat") ? padding : QByteArray()));
         QVERIFY(!plan.rows.empty());
         QCOMPARE(plan.rows.back().orderNo, orderNo);
         QCOMPARE(describe(plan.rows.back()), row);
@@ -400,8 +455,10 @@ private slots:
         QTest::addColumn<QString>("row");
         QTest::newRow("at the limit") << 10000 << 10000 << "收入|";
         QTest::newRow("item beyond") << 10001 << 1 << "不导入|项目有 10001 个字符，超过了 10000 个字符的上限，不能导入";
-        QTest::newRow("remark beyond") << 1 << 10001 << "不导入|备注有 10001 个字符，超过了 10000 个字符的上限，不能导入";
-        QTest::newRow("a million") << 1000000 << 1 << "不导入|项目有 1000000 个字符，超过了 10000 个字符的上限，不能导入";
+        QTest::newRow("remark beyond") << 1 << 10001
+                                       << "不导入|备注有 10001 个字符，超过了 10000 个字符的上限，不能导入";
+        QTest::newRow("a million") << 1000000 << 1
+                                   << "不导入|项目有 1000000 个字符，超过了 10000 个字符的上限，不能导入";
     }
     void longTextsRefused()
     {
@@ -409,8 +466,9 @@ private slots:
         QFETCH(int, remarkLength);
         QFETCH(QString, row);
         QTemporaryDir dir;
-        const QString path = writeOneEntry(dir.path(), QStringLiteral("csv"), QStringLiteral("2024-03-05"), QStringLiteral("1"),
-                                           QString(itemLength, QChar(0x5B57)), QString(remarkLength, QChar(0x5B57)));
+        const QString path =
+            writeOneEntry(dir.path(), QStringLiteral("csv"), QStringLiteral("2024-03-05"), QStringLiteral("1"),
+                          QString(itemLength, QChar(0x5B57)), QString(remarkLength, QChar(0x5B57)));
         const ImportPlan plan = planOf(path);
         QCOMPARE(int(plan.rows.size()), 1);
         QCOMPARE(ImportText::whereItGoes(plan.rows[0]) + u'|' + plan.rows[0].reason, row);
@@ -418,21 +476,29 @@ private slots:
         LedgerFixture f;
         std::unique_ptr<LedgerConnection> c(openLedger(f));
         importFile(*c, path);
-        QCOMPARE(f.value(QStringLiteral("SELECT count(*) FROM gain WHERE length(进帐人) <= 10000 AND length(备注) <= 10000")),
+        QCOMPARE(f.value(QStringLiteral(
+                     "SELECT count(*) FROM gain WHERE length(进帐人) <= 10000 AND length(备注) <= 10000")),
                  f.value(QStringLiteral("SELECT count(*) FROM gain")));
-        QCOMPARE(f.value(QStringLiteral("SELECT count(*) FROM gain")).toInt(), row.startsWith(QStringLiteral("收入")) ? 1 : 0);
+        QCOMPARE(f.value(QStringLiteral("SELECT count(*) FROM gain")).toInt(),
+                 row.startsWith(QStringLiteral("收入")) ? 1 : 0);
     }
 
     void encodings_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("encoding");
-        QTest::newRow("Alipay GBK") << "alipay_gbk.csv" << "GB18030";
-        QTest::newRow("Alipay UTF-8") << "alipay_utf8.csv" << "UTF-8";
-        QTest::newRow("WeChat UTF-8 BOM") << "wechat_utf8_bom.csv" << "UTF-8";
-        QTest::newRow("WeChat GB18030") << "wechat_gb18030.csv" << "GB18030";
-        QTest::newRow("bank UTF-16 BOM") << "bank_utf16.csv" << "UTF-16";
-        QTest::newRow("UTF-8 without BOM") << "kinds_utf8.csv" << "UTF-8";
+        QTest::newRow("Alipay GBK") << "alipay_gbk.csv"
+                                    << "GB18030";
+        QTest::newRow("Alipay UTF-8") << "alipay_utf8.csv"
+                                      << "UTF-8";
+        QTest::newRow("WeChat UTF-8 BOM") << "wechat_utf8_bom.csv"
+                                          << "UTF-8";
+        QTest::newRow("WeChat GB18030") << "wechat_gb18030.csv"
+                                        << "GB18030";
+        QTest::newRow("bank UTF-16 BOM") << "bank_utf16.csv"
+                                         << "UTF-16";
+        QTest::newRow("UTF-8 without BOM") << "kinds_utf8.csv"
+                                           << "UTF-8";
     }
     void encodings()
     {
@@ -526,17 +592,21 @@ private slots:
             "收入 200 2024-03-03 妈妈|微信红包|",
             "不导入 500 2024-03-04 转入零钱通-来自零钱||零钱通或余额宝的资金转移，不计收支",
             "不导入 88 2024-03-05 某超市|日用品 商户消费|已全额退款，不是消费",
-            QStringLiteral("不导入 88 2024-03-05 某超市|退款 商户消费-退款|退款，已在原付款（第 %1 行）中扣除").arg(fullRefundLine),
+            QStringLiteral("不导入 88 2024-03-05 某超市|退款 商户消费-退款|退款，已在原付款（第 %1 行）中扣除")
+                .arg(fullRefundLine),
             "消费 30 2024-03-06 快餐店|午饭 商户消费|部分退款：付款 35.00，退款 5.00，记入 30.00",
-            QStringLiteral("不导入 5 2024-03-06 快餐店|退款 商户消费-退款|退款，已在原付款（第 %1 行）中扣除").arg(partRefundLine),
+            QStringLiteral("不导入 5 2024-03-06 快餐店|退款 商户消费-退款|退款，已在原付款（第 %1 行）中扣除")
+                .arg(partRefundLine),
             "消费 16.8 2024-03-07 水果摊|扫二维码付款 买橙子|",
             "不导入 100 2024-03-08 零钱提现||不计收支（/）",
             "不导入 66 2024-03-09 网店|订单 商户消费|交易未成功（已关闭）",
         };
         QCOMPARE(describeAll(plan), expected);
-        QCOMPARE(ImportWriter::summarize(plan).text(),
-                 QStringLiteral("已导入 4 笔：收入 1 笔，共 200.00 元；消费 3 笔，共 59.30 元。\n"
-                                "未导入 6 笔：不计收支 2 笔，共 600.00 元；退款 3 笔，共 181.00 元；交易未成功 1 笔，共 66.00 元。"));
+        QCOMPARE(
+            ImportWriter::summarize(plan).text(),
+            QStringLiteral(
+                "已导入 4 笔：收入 1 笔，共 200.00 元；消费 3 笔，共 59.30 元。\n"
+                "未导入 6 笔：不计收支 2 笔，共 600.00 元；退款 3 笔，共 181.00 元；交易未成功 1 笔，共 66.00 元。"));
     }
 
     // An older Alipay layout: other column names, another order, refunds in
@@ -547,17 +617,20 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("old.csv"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("交易号,商户订单号,交易创建时间,付款时间,类型,交易对方,商品名称,金额（元）,收/支,交易状态,成功退款（元）,备注,\n"
-                               "2015010100001,  ,2015-01-01 10:00:00,2015-01-01 10:00:05,即时到账交易,书店,书 两本,100.00,支出,交易成功,20.00,,\n"
-                               "2015010200002,  ,2015/1/2 9:00,2015/1/2 9:00,即时到账交易,同事,还钱,50,收入,交易成功,0,,\n")
-                    .toUtf8());
+        f.write(
+            QStringLiteral(
+                "交易号,商户订单号,交易创建时间,付款时间,类型,交易对方,商品名称,金额（元）,收/支,交易状态,成功退款（元）,备注,\n"
+                "2015010100001,  ,2015-01-01 10:00:00,2015-01-01 10:00:05,即时到账交易,书店,书 两本,100.00,支出,交易成功,20.00,,\n"
+                "2015010200002,  ,2015/1/2 9:00,2015/1/2 9:00,即时到账交易,同事,还钱,50,收入,交易成功,0,,\n")
+                .toUtf8());
         f.close();
         const ImportPlan plan = planOf(path);
         QCOMPARE(plan.source, StatementSource::Alipay);
-        QCOMPARE(describeAll(plan), (QStringList{
-                                        "消费 80 2015-01-01 即时到账交易|书 两本 书店|部分退款：付款 100.00，退款 20.00，记入 80.00",
-                                        "收入 50 2015-01-02 同事|还钱|",
-                                    }));
+        QCOMPARE(describeAll(plan),
+                 (QStringList{
+                     "消费 80 2015-01-01 即时到账交易|书 两本 书店|部分退款：付款 100.00，退款 20.00，记入 80.00",
+                     "收入 50 2015-01-02 同事|还钱|",
+                 }));
         QCOMPARE(plan.rows[0].orderNo, QStringLiteral("2015010100001"));
     }
 
@@ -571,12 +644,13 @@ private slots:
         // The empty row left out of the file still counts in the lines.
         QCOMPARE(f.sheet[std::size_t(plan.headerRow)].line(), 7);
         QCOMPARE(plan.rows.front().line, 8);
-        QCOMPARE(describeAll(plan), (QStringList{
-                                        "消费 12.5 2024-03-02 早餐店|包子,豆浆 商户消费|",
-                                        "消费 30 2024-03-06 快餐店|午饭 商户消费|部分退款：付款 35.00，退款 5.00，记入 30.00",
-                                        "不导入 500 2024-03-04 转入零钱通-来自零钱||零钱通或余额宝的资金转移，不计收支",
-                                        "消费 45.9 2024-03-08 书店|书 商户消费|",
-                                    }));
+        QCOMPARE(describeAll(plan),
+                 (QStringList{
+                     "消费 12.5 2024-03-02 早餐店|包子,豆浆 商户消费|",
+                     "消费 30 2024-03-06 快餐店|午饭 商户消费|部分退款：付款 35.00，退款 5.00，记入 30.00",
+                     "不导入 500 2024-03-04 转入零钱通-来自零钱||零钱通或余额宝的资金转移，不计收支",
+                     "消费 45.9 2024-03-08 书店|书 商户消费|",
+                 }));
     }
 
     void refusedFiles_data()
@@ -585,7 +659,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("statement without amounts") << QByteArray() << "支付宝账单，但找不到这些列：“金额”";
         QTest::newRow("empty") << QByteArray(" ") << "没有可导入的记录";
-        QTest::newRow("binary") << QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00", 10) << "不是 CSV 文本或 Excel 工作簿";
+        QTest::newRow("binary") << QByteArray("\x7f"
+                                              "ELF\x02\x01\x01\x00\x00\x00",
+                                              10)
+                                << "不是 CSV 文本或 Excel 工作簿";
         QTest::newRow("broken workbook") << QByteArray("PK\x03\x04 not really a zip") << "不是可以读取的 Excel 工作簿";
         QTest::newRow("one column") << QByteArray("只有一列\n1\n2\n") << "至少要有日期和金额两列";
         QTest::newRow("WeChat notes, no header")
@@ -700,10 +777,13 @@ private slots:
         QTest::newRow("a cell in XFD on every row") << "xfd.xlsx" << xfd << 0 << "已导入 50000 笔";
 
         const QByteArray lastRow = "<row r=\"2147483647\">" + inlineCell("A2147483647", "2024-03-05")
-                                   + "<c r=\"B2147483647\"><v>5</v></c></row><row>" + inlineCell("A1", "2024-03-06") + "</row>";
-        QTest::newRow("row 2147483647") << "last.xlsx" << DateAmountCaptions + lastRow << 2 << "不是可以读取的 Excel 工作簿";
+                                   + "<c r=\"B2147483647\"><v>5</v></c></row><row>" + inlineCell("A1", "2024-03-06")
+                                   + "</row>";
+        QTest::newRow("row 2147483647") << "last.xlsx" << DateAmountCaptions + lastRow << 2
+                                        << "不是可以读取的 Excel 工作簿";
 
-        QTest::newRow("a CSV of commas") << "commas.csv" << QByteArray(32 * 1024 * 1024, ',') << 2 << "没有可导入的记录";
+        QTest::newRow("a CSV of commas") << "commas.csv" << QByteArray(32 * 1024 * 1024, ',') << 2
+                                         << "没有可导入的记录";
 
         QByteArray wide = "日期,金额\n2024-03-05,1";
         wide += QByteArray(Sheet::MaxColumns, ',') + "x\n";
@@ -737,7 +817,8 @@ private slots:
             setrlimit(RLIMIT_DATA, &limit);
         });
 #endif
-        p.start(QStringLiteral(LEDGORA_EXECUTABLE), {QStringLiteral("--import"), path, QStringLiteral("--ledger"), f.path()});
+        p.start(QStringLiteral(LEDGORA_EXECUTABLE),
+                {QStringLiteral("--import"), path, QStringLiteral("--ledger"), f.path()});
         QVERIFY(p.waitForFinished(120000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput()) + QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
@@ -750,10 +831,14 @@ private slots:
     {
         QTest::addColumn<QString>("what"); // "fifo", "folder", "missing" or a path
         QTest::addColumn<QString>("said");
-        QTest::newRow("a named pipe") << "fifo" << "是命名管道，不是普通文件，不能作为账单导入";
-        QTest::newRow("/dev/zero") << "/dev/zero" << "“/dev/zero”是设备文件，不是普通文件，不能作为账单导入";
-        QTest::newRow("a folder") << "folder" << "是文件夹，不是普通文件，不能作为账单导入";
-        QTest::newRow("nothing there") << "missing" << "找不到文件";
+        QTest::newRow("a named pipe") << "fifo"
+                                      << "是命名管道，不是普通文件，不能作为账单导入";
+        QTest::newRow("/dev/zero") << "/dev/zero"
+                                   << "“/dev/zero”是设备文件，不是普通文件，不能作为账单导入";
+        QTest::newRow("a folder") << "folder"
+                                  << "是文件夹，不是普通文件，不能作为账单导入";
+        QTest::newRow("nothing there") << "missing"
+                                       << "找不到文件";
     }
     void importOfNoFile()
     {
@@ -769,8 +854,9 @@ private slots:
             if (what == QLatin1String("folder"))
                 QVERIFY(QDir().mkpath(path));
         }
-        const ProgramRun run = runProgram(QStringLiteral(LEDGORA_EXECUTABLE),
-                                          {QStringLiteral("--import"), path, QStringLiteral("--ledger"), f.path()}, 60000);
+        const ProgramRun run =
+            runProgram(QStringLiteral(LEDGORA_EXECUTABLE),
+                       {QStringLiteral("--import"), path, QStringLiteral("--ledger"), f.path()}, 60000);
         QCOMPARE(run.status, 2);
         QVERIFY2(run.err.contains(said), qPrintable(run.err));
         QCOMPARE(f.value("SELECT count(*) FROM gain").toInt() + f.value("SELECT count(*) FROM expen").toInt(), 0);
@@ -815,14 +901,16 @@ private slots:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), f.dir());
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(LEDGORA_EXECUTABLE),
-                {QStringLiteral("--import"), statement, QStringLiteral("--ledger"), disk + QStringLiteral("/Ledgora.mdb")});
+        p.start(QStringLiteral(LEDGORA_EXECUTABLE), {QStringLiteral("--import"), statement, QStringLiteral("--ledger"),
+                                                     disk + QStringLiteral("/Ledgora.mdb")});
         QVERIFY(p.waitForFinished(120000));
         if (p.exitCode() == 77)
             QSKIP("no tmpfs can be mounted here (needs root), so a full disk cannot be arranged");
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(p.exitCode(), 1);
-        QVERIFY2(err.startsWith(QStringLiteral("磁盘已满，没有导入任何记录，账本没有改变。请腾出磁盘空间后再导入一次。")), qPrintable(err));
+        QVERIFY2(
+            err.startsWith(QStringLiteral("磁盘已满，没有导入任何记录，账本没有改变。请腾出磁盘空间后再导入一次。")),
+            qPrintable(err));
         QVERIFY2(!err.contains(QStringLiteral("行")) && !err.contains(QStringLiteral("您输入的内容")), qPrintable(err));
     }
 
@@ -867,7 +955,8 @@ private slots:
     {
         QTemporaryDir dir;
         QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
-        const QStringList header = {QStringLiteral("日期"), QStringLiteral("摘要"), QStringLiteral("金额"), QStringLiteral("余额")};
+        const QStringList header = {QStringLiteral("日期"), QStringLiteral("摘要"), QStringLiteral("金额"),
+                                    QStringLiteral("余额")};
         QVERIFY(!MappingMemory::recall(settings, header));
         ColumnMapping m;
         m.date = 0;
@@ -897,7 +986,8 @@ private slots:
                  (QList<QVariantList>{{"200", "2024-03-03", "妈妈", "微信红包"}}));
         QCOMPARE(f.value("SELECT count(*) FROM imported_transaction WHERE source = 'wechat'").toInt(), 4);
         QCOMPARE(f.value("SELECT entry_table || ':' || entry_id FROM imported_transaction WHERE order_no = "
-                         "'1000039901202403030000002'").toString(),
+                         "'1000039901202403030000002'")
+                     .toString(),
                  QStringLiteral("gain:1"));
 
         // The same statement again, in its other encoding: nothing new.
@@ -914,9 +1004,10 @@ private slots:
 
         // The file stays one that the sqlite3 shell writes.
         QProcess shell;
-        shell.start(QStringLiteral(LEDGORA_SQLITE3_SHELL),
-                    {f.path(), QStringLiteral("INSERT INTO expen (消费金额) VALUES ('1'); "
-                                              "INSERT INTO imported_transaction VALUES ('csv', 'x', 'expen', 9, 'now');")});
+        shell.start(
+            QStringLiteral(LEDGORA_SQLITE3_SHELL),
+            {f.path(), QStringLiteral("INSERT INTO expen (消费金额) VALUES ('1'); "
+                                      "INSERT INTO imported_transaction VALUES ('csv', 'x', 'expen', 9, 'now');")});
         QVERIFY(shell.waitForFinished(30000));
         QCOMPARE(shell.exitCode(), 0);
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 5);
@@ -948,7 +1039,8 @@ private slots:
         QCOMPARE(again.addedCount(), 0);
         QCOMPARE(again.leftOut.at(LeftOut::Duplicate).count, 5);
         const auto later = importFile(*c, fixture("alipay_shared_orders_later.csv"));
-        QCOMPARE(later.text().section(u'\n', 0, 0), QStringLiteral("已导入 1 笔：收入 0 笔，共 0.00 元；消费 1 笔，共 30.00 元。"));
+        QCOMPARE(later.text().section(u'\n', 0, 0),
+                 QStringLiteral("已导入 1 笔：收入 0 笔，共 0.00 元；消费 1 笔，共 30.00 元。"));
         QCOMPARE(later.leftOut.at(LeftOut::Duplicate).count, 3);
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt() + f.value("SELECT count(*) FROM gain").toInt(), 5);
 
@@ -956,8 +1048,9 @@ private slots:
         QCOMPARE(f.value("SELECT count(*) FROM imported_transaction WHERE source = 'alipay'").toInt(), 2);
         // A transaction is recorded once, whoever writes it.
         QProcess shell;
-        shell.start(QStringLiteral(LEDGORA_SQLITE3_SHELL),
-                    {f.path(), QStringLiteral("INSERT INTO imported_row SELECT * FROM imported_row WHERE amount = '30'")});
+        shell.start(
+            QStringLiteral(LEDGORA_SQLITE3_SHELL),
+            {f.path(), QStringLiteral("INSERT INTO imported_row SELECT * FROM imported_row WHERE amount = '30'")});
         QVERIFY(shell.waitForFinished(30000));
         QVERIFY(shell.exitCode() != 0);
         QVERIFY2(shell.readAllStandardError().contains("UNIQUE constraint failed"), "no key on the transactions");
@@ -1108,7 +1201,8 @@ private slots:
         source.addIncome("+4", "-2024", "-1", "\t");
         std::unique_ptr<LedgerConnection> from(openLedger(source));
         QTemporaryDir dir;
-        const QString path = dir.filePath(Exporter::defaultFileName(Exporter::Kinds::Income, QStringLiteral("全部"), fmt));
+        const QString path =
+            dir.filePath(Exporter::defaultFileName(Exporter::Kinds::Income, QStringLiteral("全部"), fmt));
         Exporter::write(path, fmt, Exporter::Kinds::Income, Exporter::query(*from, Exporter::Kinds::Income));
 
         const Sheet sheet = StatementFile::load(path).sheet;
@@ -1124,8 +1218,9 @@ private slots:
         LedgerFixture target;
         std::unique_ptr<LedgerConnection> to(openLedger(target));
         importFile(*to, path);
-        QCOMPARE(target.rows(QStringLiteral("SELECT 本次进帐, 进帐时间, 进帐人, 备注 FROM gain ORDER BY 进帐时间")),
-                 (QList<QVariantList>{{"-12.5", "2024-03-05", "\t=1+1", "\r=2+2"}, {"1", "2024-03-06", "'=x", "'普通"}}));
+        QCOMPARE(
+            target.rows(QStringLiteral("SELECT 本次进帐, 进帐时间, 进帐人, 备注 FROM gain ORDER BY 进帐时间")),
+            (QList<QVariantList>{{"-12.5", "2024-03-05", "\t=1+1", "\r=2+2"}, {"1", "2024-03-06", "'=x", "'普通"}}));
     }
 
     // A workbook's strings write a character as "_xHHHH_": a text that holds
@@ -1138,17 +1233,20 @@ private slots:
         std::unique_ptr<LedgerConnection> from(openLedger(source));
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out.xlsx"));
-        Exporter::write(path, Exporter::Format::Xlsx, Exporter::Kinds::Income, Exporter::query(*from, Exporter::Kinds::Income));
+        Exporter::write(path, Exporter::Format::Xlsx, Exporter::Kinds::Income,
+                        Exporter::query(*from, Exporter::Kinds::Income));
         QCOMPARE(StatementFile::load(path).sheet[1].toList().mid(2), (QStringList{"_x0041_", "a_xD800_b_x005F_"}));
         // Another program's escapes are read as their characters, but never as half of one.
-        const QString other = writeWorkbook(dir.filePath(QStringLiteral("other.xlsx")), {{QStringLiteral("_x0041_"), QStringLiteral("a_xD800_b")}});
+        const QString other = writeWorkbook(dir.filePath(QStringLiteral("other.xlsx")),
+                                            {{QStringLiteral("_x0041_"), QStringLiteral("a_xD800_b")}});
         QCOMPARE(StatementFile::load(other).sheet[0].toList(), (QStringList{"A", "a_xD800_b"}));
     }
 
     void defaultFileNames()
     {
-        QCOMPARE(Exporter::defaultFileName(Exporter::Kinds::Expense, QStringLiteral("2024年3月"), Exporter::Format::Xlsx),
-                 QStringLiteral("消费明细 2024年3月.xlsx"));
+        QCOMPARE(
+            Exporter::defaultFileName(Exporter::Kinds::Expense, QStringLiteral("2024年3月"), Exporter::Format::Xlsx),
+            QStringLiteral("消费明细 2024年3月.xlsx"));
         QCOMPARE(Exporter::defaultFileName(Exporter::Kinds::Both, QStringLiteral("2024年"), Exporter::Format::Csv),
                  QStringLiteral("收支明细 2024年.csv"));
     }
@@ -1190,7 +1288,8 @@ private slots:
                  qPrintable(outText));
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
         // A backup of the ledger as it was, before the write.
-        const QStringList backups = QDir(f.dir() + QStringLiteral("/Ledgora 备份")).entryList({QStringLiteral("*导入前.mdb")});
+        const QStringList backups =
+            QDir(f.dir() + QStringLiteral("/Ledgora 备份")).entryList({QStringLiteral("*导入前.mdb")});
         QCOMPARE(backups.size(), 1);
         outText.clear();
         QCOMPARE(runImportCommand(fixture("alipay_utf8.csv"), f.path(), out, err), 0);
@@ -1211,16 +1310,18 @@ private slots:
         LedgerFixture f;
         f.addExpense("9", "2024-02-01", "旧的", QVariant());
         QProcess shell;
-        shell.start(QStringLiteral(LEDGORA_SQLITE3_SHELL),
-                    {f.path(), QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON gain BEGIN DELETE FROM expen; END;")});
+        shell.start(
+            QStringLiteral(LEDGORA_SQLITE3_SHELL),
+            {f.path(), QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON gain BEGIN DELETE FROM expen; END;")});
         QVERIFY(shell.waitForFinished(30000));
         QCOMPARE(shell.exitCode(), 0);
-        const ProgramRun run = runProgram(QStringLiteral(LEDGORA_EXECUTABLE),
-                                          {QStringLiteral("--import"), fixture("wechat_utf8_bom.csv"), QStringLiteral("--ledger"), f.path()},
-                                          60000);
+        const ProgramRun run = runProgram(
+            QStringLiteral(LEDGORA_EXECUTABLE),
+            {QStringLiteral("--import"), fixture("wechat_utf8_bom.csv"), QStringLiteral("--ledger"), f.path()}, 60000);
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(QStringLiteral("触发器 wipe（在表 gain 上）")), qPrintable(run.err));
-        QVERIFY2(run.err.contains(QStringLiteral("导入已撤回，账本没有任何改动")) && run.err.contains(QStringLiteral("删除了 1 条消费记录")),
+        QVERIFY2(run.err.contains(QStringLiteral("导入已撤回，账本没有任何改动"))
+                     && run.err.contains(QStringLiteral("删除了 1 条消费记录")),
                  qPrintable(run.err));
         QCOMPARE(f.rows("SELECT 消费金额 FROM expen"), (QList<QVariantList>{{"9"}}));
         QCOMPARE(f.value("SELECT count(*) FROM gain").toInt(), 0);
@@ -1241,7 +1342,8 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         const QString out = QString::fromUtf8(p.readAllStandardOutput());
         QCOMPARE(p.exitCode(), 0);
-        QVERIFY2(out.contains(QStringLiteral("已导入 4 笔")), qPrintable(out + QString::fromUtf8(p.readAllStandardError())));
+        QVERIFY2(out.contains(QStringLiteral("已导入 4 笔")),
+                 qPrintable(out + QString::fromUtf8(p.readAllStandardError())));
         QCOMPARE(f.value("SELECT count(*) FROM gain").toInt(), 1);
 
         p.start(QStringLiteral(LEDGORA_EXECUTABLE), {QStringLiteral("--import")});

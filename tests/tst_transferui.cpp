@@ -3,24 +3,24 @@
 // after the write, a cancel, a refused file, a dropped file, the command line
 // importing while the preview is open, another tool's trigger, and exports
 // of a month and of what a page shows, read back by the import.
-#include "ui/transfer/backgroundwork.h"
-#include "ui/transfer/exportdialog.h"
+#include "store/dataset/dataset.h"
 #include "store/transfer/exporter.h"
 #include "store/transfer/statementfile.h"
 #include "store/values/money.h"
+#include "tests/support/boxwatch.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/programrun.h"
+#include "ui/backup/backupservice.h"
+#include "ui/grid/dbgrid.h"
 #include "ui/grid/gridmodel.h"
+#include "ui/pages/ledgerpage.h"
+#include "ui/transfer/backgroundwork.h"
+#include "ui/transfer/exportdialog.h"
 #include "ui/transfer/importpreviewdialog.h"
 #include "ui/transfer/importpreviewmodel.h"
-#include "tests/support/ledgerfixture.h"
-#include "ui/pages/ledgerpage.h"
-#include "ui/grid/dbgrid.h"
-#include "ui/backup/backupservice.h"
-#include "tests/support/boxwatch.h"
-#include "store/dataset/dataset.h"
-#include "ui/window/mainwindow.h"
-#include "tests/support/programrun.h"
 #include "ui/transfer/transferactions.h"
 #include "ui/transfer/transfermessage.h"
+#include "ui/window/mainwindow.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -30,11 +30,11 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -132,7 +132,8 @@ private slots:
             auto &dialog = static_cast<ImportPreviewDialog &>(d);
             ran = true;
             [&] {
-                QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("SourceLabel"))->text(), QStringLiteral("微信支付账单"));
+                QCOMPARE(dialog.findChild<QLabel *>(QStringLiteral("SourceLabel"))->text(),
+                         QStringLiteral("微信支付账单"));
                 QCOMPARE(dialog.encodingBox()->currentText(), QStringLiteral("UTF-8（自动识别）"));
                 QVERIFY(dialog.encodingBox()->isEnabled());
                 ImportPreviewModel *m = dialog.model();
@@ -152,7 +153,7 @@ private slots:
                 // and the refund row (6) come in, what cannot be ticked stays out.
                 dialog.table()->selectRow(6);
                 dialog.table()->selectionModel()->select(m->index(9, 0),
-                                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
                 dialog.findChild<QPushButton *>(QStringLiteral("TickSelectedButton"))->click();
                 QVERIFY(dialog.summaryLabel()->text().startsWith(QStringLiteral("将导入 6 笔：收入 3 笔")));
                 dialog.findChild<QPushButton *>(QStringLiteral("UntickSelectedButton"))->click();
@@ -182,7 +183,8 @@ private slots:
             return static_cast<ImportPreviewDialog &>(d).importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
         window.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
-        const QStringList backups = QDir(f.dir() + QStringLiteral("/Ledgora 备份")).entryList({QStringLiteral("*导入前.mdb")});
+        const QStringList backups =
+            QDir(f.dir() + QStringLiteral("/Ledgora 备份")).entryList({QStringLiteral("*导入前.mdb")});
         QCOMPARE(backups.size(), 1);
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
     }
@@ -197,10 +199,10 @@ private slots:
             auto &dialog = static_cast<ImportPreviewDialog &>(d);
             [&] {
                 QVERIFY(dialog.summaryLabel()->text().startsWith(QStringLiteral("将导入 4 笔")));
-                const ProgramRun script = runProgram(QStringLiteral(LEDGORA_PROGRAM),
-                                                     {QStringLiteral("--import"), fixture("wechat_utf8_bom.csv"),
-                                                      QStringLiteral("--ledger"), f.path()},
-                                                     60000);
+                const ProgramRun script = runProgram(
+                    QStringLiteral(LEDGORA_PROGRAM),
+                    {QStringLiteral("--import"), fixture("wechat_utf8_bom.csv"), QStringLiteral("--ledger"), f.path()},
+                    60000);
                 QVERIFY2(script.status == 0 && script.out.contains(QStringLiteral("已导入 4 笔")),
                          qPrintable(script.out + script.err));
             }();
@@ -209,7 +211,8 @@ private slots:
         window.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].startsWith(QStringLiteral("已导入 0 笔")), qPrintable(messages[0]));
-        QVERIFY2(messages[0].contains(QStringLiteral("其中 4 笔是另一次导入在这次导入开始之后写入账本的")), qPrintable(messages[0]));
+        QVERIFY2(messages[0].contains(QStringLiteral("其中 4 笔是另一次导入在这次导入开始之后写入账本的")),
+                 qPrintable(messages[0]));
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
         QCOMPARE(f.value("SELECT count(*) FROM gain").toInt(), 1);
         QCOMPARE(window.expenseList()->recordCount(), 3);
@@ -250,7 +253,8 @@ private slots:
         window.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
         QVERIFY(shown);
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages[0].startsWith(QStringLiteral("导入已撤回，账本没有任何改动")) && messages[0].contains(QStringLiteral("删除了 1 条消费记录")),
+        QVERIFY2(messages[0].startsWith(QStringLiteral("导入已撤回，账本没有任何改动"))
+                     && messages[0].contains(QStringLiteral("删除了 1 条消费记录")),
                  qPrintable(messages[0]));
         QCOMPARE(f.rows("SELECT 消费金额 FROM expen"), (QList<QVariantList>{{"9"}}));
         QCOMPARE(window.expenseList()->recordCount(), 1);
@@ -323,7 +327,8 @@ private slots:
         LedgerFixture f;
         MainWindow window(options(f));
         window.expenseList()->insert();
-        window.expenseList()->setFieldText(window.expenseList()->fieldIndex(QStringLiteral("消费金额")), QStringLiteral("5"));
+        window.expenseList()->setFieldText(window.expenseList()->fieldIndex(QStringLiteral("消费金额")),
+                                           QStringLiteral("5"));
         bool ran = false;
         TransferActions::setDialogRunner([&](QDialog &) {
             ran = true;
@@ -366,11 +371,13 @@ private slots:
                 QCOMPARE(messages.size(), 1);
                 QVERIFY(messages[0].contains(QStringLiteral("UTF-8")));
                 QCOMPARE(box->currentData().toInt(), int(TextEncoding::Encoding::Gb18030));
-                QCOMPARE(dialog.model()->index(1, ImportPreviewModel::Item).data().toString(), QStringLiteral("餐饮美食"));
+                QCOMPARE(dialog.model()->index(1, ImportPreviewModel::Item).data().toString(),
+                         QStringLiteral("餐饮美食"));
                 // The item taken from 交易对方 instead.
                 auto *item = dialog.findChild<QComboBox *>(QStringLiteral("ItemSourceBox"));
                 choose(item, item->findText(QStringLiteral("交易对方")));
-                QCOMPARE(dialog.model()->index(1, ImportPreviewModel::Item).data().toString(), QStringLiteral("兰州拉面馆"));
+                QCOMPARE(dialog.model()->index(1, ImportPreviewModel::Item).data().toString(),
+                         QStringLiteral("兰州拉面馆"));
             }();
             return int(QDialog::Rejected);
         });
@@ -431,9 +438,11 @@ private slots:
                     choose(item, item->findData(-1));
                     choose(remark, remark->findData(1));
                     choose(rule, rule->findData(int(ColumnMapping::KindRule::PositiveIsExpense)));
-                    QCOMPARE(dialog.model()->index(0, ImportPreviewModel::Where).data().toString(), QStringLiteral("消费"));
+                    QCOMPARE(dialog.model()->index(0, ImportPreviewModel::Where).data().toString(),
+                             QStringLiteral("消费"));
                     QCOMPARE(dialog.model()->index(0, ImportPreviewModel::Item).data().toString(), QString());
-                    QCOMPARE(dialog.model()->index(0, ImportPreviewModel::Remark).data().toString(), QStringLiteral("工资"));
+                    QCOMPARE(dialog.model()->index(0, ImportPreviewModel::Remark).data().toString(),
+                             QStringLiteral("工资"));
                 }();
                 return dialog.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
             }
@@ -519,7 +528,8 @@ private slots:
         });
         window.transferActions()->exportAction()->trigger();
         QCOMPARE(suggested, QStringLiteral("收支明细 2024年3月.xlsx"));
-        QCOMPARE(messages.takeFirst(), QStringLiteral("已导出 3 条记录到“%1”。").arg(QDir::toNativeSeparators(dir.filePath(suggested))));
+        QCOMPARE(messages.takeFirst(),
+                 QStringLiteral("已导出 3 条记录到“%1”。").arg(QDir::toNativeSeparators(dir.filePath(suggested))));
 
         // What the expense page shows: the list filtered by its header to 文具, as CSV.
         window.pages()->setCurrentWidget(window.expensePage());
@@ -556,7 +566,8 @@ private slots:
         QCOMPARE(messages.value(0).section('\n', 0, 0),
                  QStringLiteral("已导入 3 笔：收入 1 笔，共 8500.00 元；消费 2 笔，共 28.26 元。"));
         QCOMPARE(other.rows("SELECT 消费金额, 消费日期, 消费者, 备注 FROM expen ORDER BY id"),
-                 (QList<QVariantList>{{"28.16", "2024-03-05", "午饭", "牛肉面"}, {"0.1", "2024-03-06", "文具", QVariant()}}));
+                 (QList<QVariantList>{{"28.16", "2024-03-05", "午饭", "牛肉面"},
+                                      {"0.1", "2024-03-06", "文具", QVariant()}}));
     }
 
     // A spreadsheet program run on the exported workbook, recalculating
@@ -571,14 +582,14 @@ private slots:
         QTest::addColumn<QStringList>("sums"); // income, expense
         QTest::newRow("income") << int(Exporter::Kinds::Income) << QStringList{"0.07", "0.1", "0.2", "8500"}
                                 << QStringList{} << QStringList{"8500.37"};
-        QTest::newRow("expense, four places") << int(Exporter::Kinds::Expense) << QStringList{}
-                                              << QStringList{"0.07", "12.3456", "0.0001", "-12.5", "1.1"}
-                                              << QStringList{"1.0157"};
-        QTest::newRow("both") << int(Exporter::Kinds::Both) << QStringList{"0.07", "8500"} << QStringList{"28.16", "0.1", "0.0001"}
-                              << QStringList{"8500.07", "28.2601"};
-        QTest::newRow("largest as numbers") << int(Exporter::Kinds::Both) << QStringList{"99999999999.9999", "0.07"}
-                                            << QStringList{"922337203685477", "1"}
-                                            << QStringList{"100000000000.0699", "922337203685478"};
+        QTest::newRow("expense, four places")
+            << int(Exporter::Kinds::Expense) << QStringList{}
+            << QStringList{"0.07", "12.3456", "0.0001", "-12.5", "1.1"} << QStringList{"1.0157"};
+        QTest::newRow("both") << int(Exporter::Kinds::Both) << QStringList{"0.07", "8500"}
+                              << QStringList{"28.16", "0.1", "0.0001"} << QStringList{"8500.07", "28.2601"};
+        QTest::newRow("largest as numbers")
+            << int(Exporter::Kinds::Both) << QStringList{"99999999999.9999", "0.07"}
+            << QStringList{"922337203685477", "1"} << QStringList{"100000000000.0699", "922337203685478"};
         QTest::newRow("one entry") << int(Exporter::Kinds::Expense) << QStringList{} << QStringList{"0.07"}
                                    << QStringList{"0.07"};
         QTest::newRow("none") << int(Exporter::Kinds::Both) << QStringList{} << QStringList{} << QStringList{"0", "0"};
@@ -593,7 +604,8 @@ private slots:
         QVERIFY2(!ssconvert.isEmpty(), "needs gnumeric's ssconvert (scripts/install-deps)");
         LedgerFixture f;
         for (int i = 0; i < incomes.size(); ++i)
-            f.addIncome(incomes[i], QStringLiteral("2024-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')), "收入", QVariant());
+            f.addIncome(incomes[i], QStringLiteral("2024-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')), "收入",
+                        QVariant());
         for (int i = 0; i < expenses.size(); ++i)
             f.addExpense(expenses[i], QStringLiteral("2024-03-%1").arg(i + 10), "支出", QVariant());
         MainWindow window(options(f));
@@ -612,9 +624,10 @@ private slots:
 
         QProcess run;
         run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        run.start(ssconvert, {QStringLiteral("--recalc"), QStringLiteral("-T"), QStringLiteral("Gnumeric_stf:stf_assistant"),
-                              QStringLiteral("-O"), QStringLiteral("separator=; format=raw quoting-mode=never"),
-                              dir.filePath(QStringLiteral("out.xlsx")), dir.filePath(QStringLiteral("out.csv"))});
+        run.start(ssconvert,
+                  {QStringLiteral("--recalc"), QStringLiteral("-T"), QStringLiteral("Gnumeric_stf:stf_assistant"),
+                   QStringLiteral("-O"), QStringLiteral("separator=; format=raw quoting-mode=never"),
+                   dir.filePath(QStringLiteral("out.xlsx")), dir.filePath(QStringLiteral("out.csv"))});
         QVERIFY(run.waitForFinished(120000));
         QCOMPARE(run.exitCode(), 0);
         QFile csv(dir.filePath(QStringLiteral("out.csv")));
@@ -666,7 +679,8 @@ private slots:
         MainWindow window(options(f));
         window.show();
         QTemporaryDir dir;
-        const QString path = dir.filePath(format == int(Exporter::Format::Xlsx) ? QStringLiteral("out.xlsx") : QStringLiteral("out.csv"));
+        const QString path = dir.filePath(format == int(Exporter::Format::Xlsx) ? QStringLiteral("out.xlsx")
+                                                                                : QStringLiteral("out.csv"));
         TransferActions::setFileChoosers({}, [&](const QString &) { return path; });
         TransferActions::setDialogRunner([&](QDialog &d) {
             auto &dialog = static_cast<ExportDialog &>(d);
@@ -677,8 +691,10 @@ private slots:
         });
         window.transferActions()->exportAction()->trigger();
         const QString told = QStringLiteral("已导出 1 条记录到“%1”。").arg(QDir::toNativeSeparators(path));
-        QCOMPARE(messages, QStringList{cut ? told + QStringLiteral("\n\n有 1 处文字超过 Excel 一个单元格能放的 32767 个字符，已截短，"
-                                                                   "末尾标有“…（已截短）”。要保留全文，请导出为 CSV。")
+        QCOMPARE(messages, QStringList{cut ? told
+                                                 + QStringLiteral(
+                                                     "\n\n有 1 处文字超过 Excel 一个单元格能放的 32767 个字符，已截短，"
+                                                     "末尾标有“…（已截短）”。要保留全文，请导出为 CSV。")
                                            : told});
         const QString written = StatementFile::load(path).sheet[1].toList().value(3);
         if (cut) {
@@ -698,8 +714,9 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("texts.csv"));
         {
             // UTF-16, in which a NUL is no sign of a file that is not text.
-            const QString text = QStringLiteral("日期,金额,项目,备注\n2024-03-05,1,买") + QChar(0) + QStringLiteral("菜,\n2024-03-06,2,")
-                                 + QString(10001, QChar(0x5B57)) + QStringLiteral(",\n2024-03-07,3,普通,\n");
+            const QString text = QStringLiteral("日期,金额,项目,备注\n2024-03-05,1,买") + QChar(0)
+                                 + QStringLiteral("菜,\n2024-03-06,2,") + QString(10001, QChar(0x5B57))
+                                 + QStringLiteral(",\n2024-03-07,3,普通,\n");
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("\xFF\xFE");
@@ -712,13 +729,17 @@ private slots:
         TransferActions::setDialogRunner([&](QDialog &d) {
             auto &dialog = static_cast<ImportPreviewDialog &>(d);
             auto *note = dialog.findChild<QLabel *>(QStringLiteral("TextNoteLabel"));
-            notes << (!note ? QStringLiteral("(no note)") : note->isHidden() ? QStringLiteral("(hidden)") : note->text());
+            notes << (!note              ? QStringLiteral("(no note)")
+                      : note->isHidden() ? QStringLiteral("(hidden)")
+                                         : note->text());
             if (dialog.model()->rowCount() == 3) {
                 [&] {
-                    QCOMPARE(dialog.model()->index(0, ImportPreviewModel::Item).data().toString(), QStringLiteral("买菜"));
+                    QCOMPARE(dialog.model()->index(0, ImportPreviewModel::Item).data().toString(),
+                             QStringLiteral("买菜"));
                     QCOMPARE(dialog.model()->index(0, ImportPreviewModel::Reason).data().toString(),
                              QStringLiteral("已去掉文字中的 1 个控制字符"));
-                    QCOMPARE(dialog.model()->index(1, ImportPreviewModel::Where).data().toString(), QStringLiteral("不导入"));
+                    QCOMPARE(dialog.model()->index(1, ImportPreviewModel::Where).data().toString(),
+                             QStringLiteral("不导入"));
                 }();
             }
             return int(QDialog::Rejected);
@@ -745,7 +766,8 @@ private slots:
             TransferActions::setDialogRunner([&](QDialog &d) {
                 d.show();
                 QTest::qWait(300);
-                d.grab().save(folder + QStringLiteral("/preview-%1.png").arg(QFileInfo(QLatin1String(name)).baseName()));
+                d.grab().save(folder
+                              + QStringLiteral("/preview-%1.png").arg(QFileInfo(QLatin1String(name)).baseName()));
                 return int(QDialog::Rejected);
             });
             window.transferActions()->importFile(fixture(name));

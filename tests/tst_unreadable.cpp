@@ -55,8 +55,9 @@ void addOdd(LedgerFixture &fixture, bool amount, As as, const QString &value)
     case As::Real:
     case As::Integer: literal = value; break;
     }
-    const QString sql = amount ? QStringLiteral("insert into gain(本次进帐, 进帐时间, 进帐人, 备注) values (%1, %2, '其他', '')")
-                               : QStringLiteral("insert into gain(本次进帐, 进帐时间, 进帐人, 备注) values (%2, %1, '其他', '')");
+    const QString sql =
+        amount ? QStringLiteral("insert into gain(本次进帐, 进帐时间, 进帐人, 备注) values (%1, %2, '其他', '')")
+               : QStringLiteral("insert into gain(本次进帐, 进帐时间, 进帐人, 备注) values (%2, %1, '其他', '')");
     fixture.exec(sql.arg(literal, other));
     Q_UNUSED(column);
 }
@@ -165,13 +166,20 @@ private slots:
     {
         QTest::addColumn<QString>("literal"); // as the other tool wrote it
         QTest::addColumn<QString>("shown");
-        QTest::newRow("real") << "12.5" << "12.5";
-        QTest::newRow("integer") << "7" << "7";
-        QTest::newRow("negative real") << "-0.07" << "-0.07";
-        QTest::newRow("real, four places") << "1234.5678" << "1234.5678";
-        QTest::newRow("real with more places") << "0.123456" << "0.1235";
-        QTest::newRow("real in the exponent window") << "1.5e3" << "1500";
-        QTest::newRow("largest integer held") << "922337203685477" << "922337203685477";
+        QTest::newRow("real") << "12.5"
+                              << "12.5";
+        QTest::newRow("integer") << "7"
+                                 << "7";
+        QTest::newRow("negative real") << "-0.07"
+                                       << "-0.07";
+        QTest::newRow("real, four places") << "1234.5678"
+                                           << "1234.5678";
+        QTest::newRow("real with more places") << "0.123456"
+                                               << "0.1235";
+        QTest::newRow("real in the exponent window") << "1.5e3"
+                                                     << "1500";
+        QTest::newRow("largest integer held") << "922337203685477"
+                                              << "922337203685477";
     }
     void amountsStoredAsNumbers()
     {
@@ -180,8 +188,10 @@ private slots:
         LedgerFixture fixture;
         fixture.exec(QStringLiteral("drop table gain; create table gain(id integer primary key, 本次进帐, "
                                     "进帐时间 text, 进帐人 text, 备注 text)"));
-        fixture.exec(QStringLiteral("insert into gain(本次进帐, 进帐时间, 进帐人) values (%1, '2024-03-02', '其他')").arg(literal));
-        QVERIFY(fixture.value(QStringLiteral("select typeof(本次进帐) from gain")).toString() != QStringLiteral("text"));
+        fixture.exec(QStringLiteral("insert into gain(本次进帐, 进帐时间, 进帐人) values (%1, '2024-03-02', '其他')")
+                         .arg(literal));
+        QVERIFY(fixture.value(QStringLiteral("select typeof(本次进帐) from gain")).toString()
+                != QStringLiteral("text"));
         MainWindow window(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -231,7 +241,8 @@ private slots:
         gain->setFieldText(gain->fieldIndex(QStringLiteral("本次进帐")), QStringLiteral("120"));
         gain->post();
         QCOMPARE(errors.take(), QStringList());
-        QCOMPARE(fixture.rows(QStringLiteral("select 本次进帐 from gain order by id")), (QList<QVariantList>{{"120"}, {"5"}}));
+        QCOMPARE(fixture.rows(QStringLiteral("select 本次进帐 from gain order by id")),
+                 (QList<QVariantList>{{"120"}, {"5"}}));
     }
 
     // An odd date: listed, left out of month and year sums with a note,
@@ -263,7 +274,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         ErrorCatcher errors;
         const bool blank = value.trimmed().isEmpty();
-        const QString note = readable ? QString() : QStringLiteral("（不含 1 条日期无法识别的记录，已在“收入进帐”页的列表中标红）");
+        const QString note =
+            readable ? QString() : QStringLiteral("（不含 1 条日期无法识别的记录，已在“收入进帐”页的列表中标红）");
         const QString inMonth = readable && !blank ? QStringLiteral("150") : QStringLiteral("100");
 
         press(window, "Button3");

@@ -63,12 +63,12 @@ BackupError sqliteError(int rc, sqlite3 *db, const QString &where)
     const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     switch (rc & 0xff) {
     case SQLITE_FULL:
-        return {Kind::DiskFull, QStringLiteral("磁盘已满，%1没有完成。").arg(where), detail, QStringLiteral("磁盘已满。")};
+        return {Kind::DiskFull, QStringLiteral("磁盘已满，%1没有完成。").arg(where), detail,
+                QStringLiteral("磁盘已满。")};
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
-    case SQLITE_AUTH:
-        return stepError(Kind::ReadOnly, where, QStringLiteral("文件或文件夹不能写入。"), detail);
+    case SQLITE_AUTH: return stepError(Kind::ReadOnly, where, QStringLiteral("文件或文件夹不能写入。"), detail);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return stepError(Kind::Busy, where, QStringLiteral("账本正被其他程序使用。请稍后重试。"), detail);
@@ -79,8 +79,7 @@ BackupError sqliteError(int rc, sqlite3 *db, const QString &where)
         if (rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_FSYNC)
             return stepError(Kind::DiskFull, where, QStringLiteral("无法写入磁盘（磁盘可能已满）。"), detail);
         return stepError(Kind::Database, where, QStringLiteral("读写文件时出错。"), detail);
-    default:
-        return stepError(Kind::Database, where, QStringLiteral("数据库错误。"), detail);
+    default: return stepError(Kind::Database, where, QStringLiteral("数据库错误。"), detail);
     }
 }
 
@@ -88,10 +87,11 @@ BackupError fileError(const QString &where, const QString &path, int error)
 {
     const QString detail = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
     if (error == ENOSPC || error == EDQUOT)
-        return {Kind::DiskFull, QStringLiteral("磁盘已满，%1没有完成。").arg(where), detail, QStringLiteral("磁盘已满。")};
+        return {Kind::DiskFull, QStringLiteral("磁盘已满，%1没有完成。").arg(where), detail,
+                QStringLiteral("磁盘已满。")};
     if (error == EACCES || error == EPERM || error == EROFS)
-        return stepError(Kind::ReadOnly, where, QStringLiteral("文件夹%1不能写入。").arg(quoted(QFileInfo(path).absolutePath())),
-                         detail);
+        return stepError(Kind::ReadOnly, where,
+                         QStringLiteral("文件夹%1不能写入。").arg(quoted(QFileInfo(path).absolutePath())), detail);
     return stepError(Kind::Database, where, QStringLiteral("无法写入文件%1。").arg(quoted(path)), detail);
 }
 
@@ -100,7 +100,8 @@ class Connection {
 public:
     Connection(const QString &path, int flags, const QString &where)
     {
-        const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+        const int rc =
+            sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
             const BackupError e = sqliteError(rc, m_db, where);
             sqlite3_close_v2(m_db);
@@ -162,7 +163,8 @@ quint32 changeCounter(const QString &path)
     const QByteArray h = f.read(28);
     if (h.size() < 28)
         return 0;
-    return (quint32(quint8(h[24])) << 24) | (quint32(quint8(h[25])) << 16) | (quint32(quint8(h[26])) << 8) | quint8(h[27]);
+    return (quint32(quint8(h[24])) << 24) | (quint32(quint8(h[25])) << 16) | (quint32(quint8(h[26])) << 8)
+           | quint8(h[27]);
 }
 
 void syncFile(const QString &path, const QString &where)
@@ -194,7 +196,8 @@ void renameFile(const QString &from, const QString &to, const QString &where)
 }
 
 // Writes a small file under a temporary name, syncs it and renames it.
-void writeWhole(const QString &path, const QString &temporary, const QByteArray &bytes, mode_t mode, const QString &where)
+void writeWhole(const QString &path, const QString &temporary, const QByteArray &bytes, mode_t mode,
+                const QString &where)
 {
     QFile::remove(temporary);
     const int fd = LedgerCopy::create(temporary, mode);
@@ -287,10 +290,7 @@ bool readSummary(BackupInfo &b)
     return ok;
 }
 
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
-}
+bool processAlive(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
 
 void copyPages(sqlite3 *to, sqlite3 *from, int pagesPerStep, const Backups::Progress &progress, const QString &where)
 {
@@ -421,17 +421,20 @@ BackupInfo Backups::makeUnthinned(const QString &reason, const Progress &progres
         if (rc != SQLITE_OK)
             throw sqliteError(rc, copy.db(), where);
         if (verdict != QLatin1String("ok"))
-            throw BackupError(Kind::NotALedger,
-                              QStringLiteral("账本%1的副本没有通过完整性检查，账本可能已损坏。没有保存这份备份，旧的备份都还在。")
-                                  .arg(quoted(m_ledger)),
-                              verdict);
+            throw BackupError(
+                Kind::NotALedger,
+                QStringLiteral("账本%1的副本没有通过完整性检查，账本可能已损坏。没有保存这份备份，旧的备份都还在。")
+                    .arg(quoted(m_ledger)),
+                verdict);
         info.summary = summarizeOpen(copy, where);
         info.summaryKnown = true;
         copy.close();
         syncFile(temporary, where);
         info.size = QFileInfo(temporary).size();
         info.path = finalName(info.taken, reason);
-        writeWhole(summaryPathFor(info.path), dir.filePath(temporaryPrefix(stem()) + QString::number(::getpid()) + QStringLiteral(" summary") + TemporarySuffix),
+        writeWhole(summaryPathFor(info.path),
+                   dir.filePath(temporaryPrefix(stem()) + QString::number(::getpid()) + QStringLiteral(" summary")
+                                + TemporarySuffix),
                    QJsonDocument(summaryJson(info)).toJson(QJsonDocument::Compact), mode, where);
         renameFile(temporary, info.path, where);
         syncFolder(folder());
@@ -587,8 +590,9 @@ QString Backups::restore(const BackupInfo &backup, const Progress &progress)
     const QString where = QStringLiteral("恢复备份");
     QString detail;
     if (!check(backup.path, false, &detail))
-        throw BackupError(Kind::NotALedger,
-                          QStringLiteral("备份%1没有通过完整性检查，不能用来恢复。账本没有改变。").arg(quoted(backup.path)), detail);
+        throw BackupError(
+            Kind::NotALedger,
+            QStringLiteral("备份%1没有通过完整性检查，不能用来恢复。账本没有改变。").arg(quoted(backup.path)), detail);
     // Thinning waits until the chosen backup has been read: the new backup
     // could otherwise stand for its period and let it go.
     try {
@@ -640,7 +644,8 @@ QString Backups::replaceDamaged(const BackupInfo &backup, const QString &where)
     struct stat was {};
     const bool known = present && ::stat(QFile::encodeName(target).constData(), &was) == 0;
 
-    const QString temporary = dir.filePath(QStringLiteral(".%1 恢复中 %2.tmp").arg(ledger.completeBaseName()).arg(::getpid()));
+    const QString temporary =
+        dir.filePath(QStringLiteral(".%1 恢复中 %2.tmp").arg(ledger.completeBaseName()).arg(::getpid()));
     QFile::remove(temporary);
     // The restored ledger is the ledger again: its owner and mode as they
     // were (as far as this user may set them), a missing one the backup's.
@@ -681,7 +686,8 @@ QString Backups::replaceDamaged(const BackupInfo &backup, const QString &where)
     } catch (...) {
         QFile::remove(temporary);
         if (journalMoved)
-            ::rename(QFile::encodeName(aside + QStringLiteral("-journal")).constData(), QFile::encodeName(journal).constData());
+            ::rename(QFile::encodeName(aside + QStringLiteral("-journal")).constData(),
+                     QFile::encodeName(journal).constData());
         if (!aside.isEmpty())
             QFile::remove(aside);
         throw;

@@ -51,7 +51,9 @@
 class BackupError : public LedgerError {
 public:
     BackupError(Kind kind, const QString &message, const QString &detail = {}, const QString &reason = {})
-        : LedgerError(kind, message), m_detail(detail), m_reason(reason) {}
+        : LedgerError(kind, message), m_detail(detail), m_reason(reason)
+    {
+    }
     // The system's or SQLite's own words, for a message box's detailed text.
     const QString &detail() const noexcept { return m_detail; }
     QString reason() const { return m_reason.isEmpty() ? message() : m_reason; }
@@ -71,10 +73,10 @@ struct LedgerSummary {
 };
 
 struct BackupInfo {
-    QString path;        // absolute
-    QDateTime taken;     // from the file name, local time
-    QString reason;      // the reason in the file name, may be empty
-    qint64 size = 0;     // bytes
+    QString path;    // absolute
+    QDateTime taken; // from the file name, local time
+    QString reason;  // the reason in the file name, may be empty
+    qint64 size = 0; // bytes
     LedgerSummary summary;
     bool summaryKnown = false; // false when the file could not be read
     // The ledger's change counter and size when the copy began; a ledger

@@ -32,10 +32,7 @@ bool hasUnpairedSurrogate(const QString &s)
 
 } // namespace
 
-Dataset::Dataset(LedgerConnection *connection, QObject *parent)
-    : QObject(parent), m_connection(connection)
-{
-}
+Dataset::Dataset(LedgerConnection *connection, QObject *parent) : QObject(parent), m_connection(connection) {}
 
 void Dataset::clearSql()
 {
@@ -341,9 +338,8 @@ void Dataset::writeRow(LedgerBackend::RowWrite &write)
     backend.begin();
     try {
         if (!backend.write(write, written))
-            throw LedgerError(Kind::Conflict,
-                              QStringLiteral("这条记录已在别处被修改或删除，您的更改没有保存。"
-                                             "请取消这次修改，再重新显示列表。"));
+            throw LedgerError(Kind::Conflict, QStringLiteral("这条记录已在别处被修改或删除，您的更改没有保存。"
+                                                             "请取消这次修改，再重新显示列表。"));
         backend.commit();
     } catch (...) {
         backend.rollback();
@@ -376,8 +372,9 @@ void Dataset::post()
     for (std::size_t f = 0; f < m_fields.size(); ++f) {
         const QVariant &v = m_buffer[f];
         if (v.typeId() == QMetaType::QString && hasUnpairedSurrogate(v.toString()))
-            throw LedgerError(Kind::BadValue, QStringLiteral("“%1”中含有无法保存的字符（不成对的代理项），更改没有保存。")
-                                                  .arg(m_fields[f].name));
+            throw LedgerError(
+                Kind::BadValue,
+                QStringLiteral("“%1”中含有无法保存的字符（不成对的代理项），更改没有保存。").arg(m_fields[f].name));
     }
     LedgerBackend::RowWrite write;
     if (m_state == State::Insert) {

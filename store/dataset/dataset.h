@@ -220,6 +220,6 @@ private:
         bool offered = false; // by offerFieldText(), not typed
     };
     std::vector<Typed> m_typed;
-    int m_formerRow = -1; // the current row before an insert, for cancel()
+    int m_formerRow = -1;              // the current row before an insert, for cancel()
     QHash<QString, FieldKind> m_kinds; // by lower-case field name
 };

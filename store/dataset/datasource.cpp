@@ -1,9 +1,6 @@
 #include "datasource.h"
 
-DataSource::DataSource(QObject *parent)
-    : QObject(parent)
-{
-}
+DataSource::DataSource(QObject *parent) : QObject(parent) {}
 
 void DataSource::setDataset(Dataset *dataset)
 {

@@ -23,8 +23,7 @@ QString conversionSummary(const JetLedger &ledger)
         out << QStringLiteral("说明：%1\n").arg(note);
     for (const JetChange &c : ledger.changes)
         out << QStringLiteral("%1：%2 第 %3 条，“%4”：%5 → %6。%7\n")
-                   .arg(c.leftOut ? QStringLiteral("未转入") : QStringLiteral("改动"),
-                        ledger.tables[c.table].name)
+                   .arg(c.leftOut ? QStringLiteral("未转入") : QStringLiteral("改动"), ledger.tables[c.table].name)
                    .arg(c.row)
                    .arg(c.column, c.from, c.to.isEmpty() ? QStringLiteral("（空）") : c.to, c.reason);
     return s;

@@ -36,8 +36,7 @@ QString quoted(const QString &path) { return QStringLiteral("“%1”").arg(QFil
 // A connection to the file being written, closed on every way out.
 class Db {
 public:
-    Db(const QString &path, int flags)
-        : m_path(path)
+    Db(const QString &path, int flags) : m_path(path)
     {
         const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK)
@@ -52,14 +51,17 @@ public:
         const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         switch (rc & 0xff) {
         case SQLITE_FULL:
-            throw LedgerError(Kind::DiskFull, QStringLiteral("磁盘已满，写不下新账本%1。旧账本没有改动。").arg(quoted(m_path)));
+            throw LedgerError(Kind::DiskFull,
+                              QStringLiteral("磁盘已满，写不下新账本%1。旧账本没有改动。").arg(quoted(m_path)));
         case SQLITE_READONLY:
         case SQLITE_CANTOPEN:
         case SQLITE_PERM:
-            throw LedgerError(Kind::ReadOnly,
-                              QStringLiteral("不能在%1所在的文件夹里写入新账本（%2）。旧账本没有改动。").arg(quoted(m_path), detail));
+            throw LedgerError(
+                Kind::ReadOnly,
+                QStringLiteral("不能在%1所在的文件夹里写入新账本（%2）。旧账本没有改动。").arg(quoted(m_path), detail));
         default:
-            throw LedgerError(Kind::Database, QStringLiteral("写入新账本%1时出错：%2。旧账本没有改动。").arg(quoted(m_path), detail));
+            throw LedgerError(Kind::Database,
+                              QStringLiteral("写入新账本%1时出错：%2。旧账本没有改动。").arg(quoted(m_path), detail));
         }
     }
     void exec(const char *sql)
@@ -76,8 +78,7 @@ private:
 
 class Statement {
 public:
-    Statement(const Db &db, const char *sql)
-        : m_db(db)
+    Statement(const Db &db, const char *sql) : m_db(db)
     {
         const int rc = sqlite3_prepare_v2(db.handle(), sql, -1, &m_st, nullptr);
         if (rc != SQLITE_OK)
@@ -233,13 +234,16 @@ void writeNewLedger(const JetLedger &ledger, const QString &newPath, const JetPr
 {
     const QFileInfo target(newPath);
     if (target.exists() || target.isSymLink())
-        throw LedgerError(Kind::NotAFile, QStringLiteral("%1已经存在。为了不覆盖它，没有写入新账本；请换一个文件名。").arg(quoted(newPath)));
+        throw LedgerError(
+            Kind::NotAFile,
+            QStringLiteral("%1已经存在。为了不覆盖它，没有写入新账本；请换一个文件名。").arg(quoted(newPath)));
     TemporaryLedger temp(newPath);
     buildChecked(ledger, temp, progress);
     // The checked file takes its name only if nothing has taken it meanwhile.
     if (const int error = NewLedgerFile::rename(temp.path(), target.absoluteFilePath()))
-        throw LedgerError(error == EEXIST ? Kind::NotAFile : Kind::Database,
-                          QStringLiteral("新账本没能改名为%1（%2）。").arg(quoted(newPath), QString::fromLocal8Bit(strerror(error))));
+        throw LedgerError(
+            error == EEXIST ? Kind::NotAFile : Kind::Database,
+            QStringLiteral("新账本没能改名为%1（%2）。").arg(quoted(newPath), QString::fromLocal8Bit(strerror(error))));
     temp.release();
     syncPath(target.absolutePath(), true);
 }
@@ -257,11 +261,13 @@ QString convertInPlace(const JetLedger &ledger, const QString &path, const JetPr
     const QByteArray keptName8 = QFile::encodeName(kept);
     if (::link(QFile::encodeName(info.absoluteFilePath()).constData(), keptName8.constData()) != 0) {
         if (LedgerCopy::copyBytes(info.absoluteFilePath(), kept, LedgerCopy::fileMode(info.absoluteFilePath())) != 0)
-            throw LedgerError(Kind::ReadOnly, QStringLiteral("不能在旧账本旁边保留它的副本%1，没有转换。").arg(quoted(kept)));
+            throw LedgerError(Kind::ReadOnly,
+                              QStringLiteral("不能在旧账本旁边保留它的副本%1，没有转换。").arg(quoted(kept)));
     }
     syncPath(info.absolutePath(), true);
     // One atomic step: the name now means the new ledger.
-    if (::rename(QFile::encodeName(temp.path()).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+    if (::rename(QFile::encodeName(temp.path()).constData(), QFile::encodeName(info.absoluteFilePath()).constData())
+        != 0) {
         const int error = errno;
         QFile::remove(kept);
         throw LedgerError(Kind::Database, QStringLiteral("新账本没能改名为%1（%2），旧账本没有改动。")

@@ -101,8 +101,7 @@ bool JetFile::looksLikeJet(const QString &path)
            && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
 }
 
-JetFile::JetFile(const QString &path)
-    : m_path(path)
+JetFile::JetFile(const QString &path) : m_path(path)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -116,12 +115,14 @@ JetFile::JetFile(const QString &path)
     const qint64 size = file.size();
     file.close();
     if (!looksLikeJet(path))
-        throw LedgerError(Kind::NotALedger,
-                          QStringLiteral("%1不是 Microsoft Access（Jet）数据库文件，不能作为旧账本读取。").arg(quoted(path)));
+        throw LedgerError(
+            Kind::NotALedger,
+            QStringLiteral("%1不是 Microsoft Access（Jet）数据库文件，不能作为旧账本读取。").arg(quoted(path)));
     const int version = quint8(head.size() > 0x14 ? head[0x14] : 0xff);
     if (version > MDB_VER_ACCDB_2019)
-        throw LedgerError(Kind::NotALedger,
-                          QStringLiteral("%1已损坏：文件头记载的 Access 版本（%2）无法识别。").arg(quoted(path)).arg(version));
+        throw LedgerError(
+            Kind::NotALedger,
+            QStringLiteral("%1已损坏：文件头记载的 Access 版本（%2）无法识别。").arg(quoted(path)).arg(version));
     const qint64 pageSize = version == MDB_VER_JET3 ? 2048 : 4096;
     if (size < pageSize * 3 || size % pageSize != 0)
         throw LedgerError(Kind::NotALedger, QStringLiteral("%1已损坏：文件不完整（被截断）。").arg(quoted(path)));
@@ -177,7 +178,6 @@ QString JetFile::formatName() const
     }
 }
 
-
 void JetFile::fail(const QString &what) const
 {
     throw LedgerError(Kind::NotALedger, QStringLiteral("%1已损坏：%2").arg(quoted(m_path), what));
@@ -187,7 +187,8 @@ std::unique_ptr<JetFile::Table> JetFile::table(const QString &name)
 {
     for (guint i = 0; i < m_handle->mdb->num_catalog; ++i) {
         auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(m_handle->mdb->catalog, i));
-        if (entry->object_type != MDB_TABLE || QString::fromUtf8(entry->object_name).compare(name, Qt::CaseInsensitive) != 0)
+        if (entry->object_type != MDB_TABLE
+            || QString::fromUtf8(entry->object_name).compare(name, Qt::CaseInsensitive) != 0)
             continue;
         const QuietStderr quiet;
         MdbTableDef *def = mdb_read_table(entry);
@@ -324,10 +325,26 @@ JetCell JetFile::Table::decode(int column, bool isNull, int start, int size)
             m_file->fail(QStringLiteral("数据表 %1 中一个值的长度不对。").arg(m_name));
     };
     switch (type) {
-    case MDB_BYTE: need(1); cell.kind = JetCell::Integer; cell.integer = p[0]; break;
-    case MDB_INT: need(2); cell.kind = JetCell::Integer; cell.integer = std::int16_t(le(p, 2)); break;
-    case MDB_LONGINT: need(4); cell.kind = JetCell::Integer; cell.integer = std::int32_t(le(p, 4)); break;
-    case MDB_MONEY: need(8); cell.kind = JetCell::Money; cell.integer = le(p, 8); break;
+    case MDB_BYTE:
+        need(1);
+        cell.kind = JetCell::Integer;
+        cell.integer = p[0];
+        break;
+    case MDB_INT:
+        need(2);
+        cell.kind = JetCell::Integer;
+        cell.integer = std::int16_t(le(p, 2));
+        break;
+    case MDB_LONGINT:
+        need(4);
+        cell.kind = JetCell::Integer;
+        cell.integer = std::int32_t(le(p, 4));
+        break;
+    case MDB_MONEY:
+        need(8);
+        cell.kind = JetCell::Money;
+        cell.integer = le(p, 8);
+        break;
     case MDB_DOUBLE:
     case MDB_DATETIME: {
         need(8);
@@ -371,9 +388,7 @@ JetCell JetFile::Table::decode(int column, bool isNull, int start, int size)
         cell.replaced = d.replaced;
         break;
     }
-    default:
-        cell.kind = JetCell::Unsupported;
-        break;
+    default: cell.kind = JetCell::Unsupported; break;
     }
     return cell;
 }

@@ -15,14 +15,14 @@ struct S_MdbTableDef;
 struct JetCell {
     enum Kind { Null, Integer, Money, Double, Single, Decimal, Date, Text, Bool, Unsupported };
     Kind kind = Null;
-    std::int64_t integer = 0;       // Integer, Bool (0/1); Money in units of 1/10000
-    double real = 0;                // Double, Date (the raw day count)
-    float single = 0;               // Single
-    bool negative = false;          // Decimal: sign,
+    std::int64_t integer = 0;        // Integer, Bool (0/1); Money in units of 1/10000
+    double real = 0;                 // Double, Date (the raw day count)
+    float single = 0;                // Single
+    bool negative = false;           // Decimal: sign,
     unsigned __int128 magnitude = 0; //          magnitude,
-    int scale = 0;                  //          and scale
-    QString text;                   // Text and Memo, decoded from the stored bytes
-    int replaced = 0;               // characters of the text that could not be decoded
+    int scale = 0;                   //          and scale
+    QString text;                    // Text and Memo, decoded from the stored bytes
+    int replaced = 0;                // characters of the text that could not be decoded
 };
 
 // A Microsoft Jet (Access) database file opened for reading with libmdb;

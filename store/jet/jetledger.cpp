@@ -23,8 +23,10 @@ struct TableDesign {
 };
 
 const TableDesign Designs[2] = {
-    {"gain", {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐人"), QStringLiteral("备注")}},
-    {"expen", {QStringLiteral("消费金额"), QStringLiteral("消费日期"), QStringLiteral("消费者"), QStringLiteral("备注")}},
+    {"gain",
+     {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐人"), QStringLiteral("备注")}},
+    {"expen",
+     {QStringLiteral("消费金额"), QStringLiteral("消费日期"), QStringLiteral("消费者"), QStringLiteral("备注")}},
 };
 
 QString tableTitle(int t) { return t == 0 ? QStringLiteral("收入表 gain") : QStringLiteral("支出表 expen"); }
@@ -32,8 +34,7 @@ QString tableTitle(int t) { return t == 0 ? QStringLiteral("收入表 gain") : Q
 // Reads one table's rows into the ledger's entries.
 class TableReader {
 public:
-    TableReader(JetLedger &ledger, int index, JetFile::Table &table)
-        : m_ledger(ledger), m_index(index), m_table(table)
+    TableReader(JetLedger &ledger, int index, JetFile::Table &table) : m_ledger(ledger), m_index(index), m_table(table)
     {
     }
 
@@ -44,12 +45,13 @@ public:
         for (const QString &c : design.columns)
             wanted.push_back(m_table.columnIndex(c));
         if (wanted[0] < 0)
-            throw LedgerError(Kind::MissingColumn, QStringLiteral("“%1”的数据表 %2 没有金额列“%3”，不能作为账本转换。")
-                                                       .arg(QFileInfo(m_ledger.path).absoluteFilePath(),
-                                                            m_table.name(), design.columns[0]));
+            throw LedgerError(Kind::MissingColumn,
+                              QStringLiteral("“%1”的数据表 %2 没有金额列“%3”，不能作为账本转换。")
+                                  .arg(QFileInfo(m_ledger.path).absoluteFilePath(), m_table.name(), design.columns[0]));
         for (int k = 1; k < 4; ++k)
             if (wanted[std::size_t(k)] < 0)
-                m_ledger.notes << QStringLiteral("%1没有“%2”列，这一项都记为空。").arg(tableTitle(m_index), design.columns[k]);
+                m_ledger.notes
+                    << QStringLiteral("%1没有“%2”列，这一项都记为空。").arg(tableTitle(m_index), design.columns[k]);
         QStringList skipped;
         for (std::size_t c = 0; c < m_table.columns().size(); ++c)
             if (std::find(wanted.begin(), wanted.end(), int(c)) == wanted.end())
@@ -67,9 +69,10 @@ public:
         while (m_table.next(wanted, cells)) {
             // A damaged page can list one row's bytes many times over.
             if (++row > m_table.recordedRows())
-                throw LedgerError(Kind::NotALedger, QStringLiteral("“%1”已损坏：数据表 %2 记载有 %3 行，却读到了更多行。")
-                                                        .arg(QFileInfo(m_ledger.path).absoluteFilePath(), m_table.name())
-                                                        .arg(m_table.recordedRows()));
+                throw LedgerError(Kind::NotALedger,
+                                  QStringLiteral("“%1”已损坏：数据表 %2 记载有 %3 行，却读到了更多行。")
+                                      .arg(QFileInfo(m_ledger.path).absoluteFilePath(), m_table.name())
+                                      .arg(m_table.recordedRows()));
             LedgerEntry entry;
             bool carried = amount(row, cells[0], entry.amount);
             carried = date(row, cells[1], entry.date) && carried;
@@ -96,15 +99,20 @@ public:
 private:
     void checkType(int k, const JetFile::Column &column)
     {
-        static const int amountTypes[] = {MDB_MONEY, MDB_DOUBLE, MDB_FLOAT, MDB_NUMERIC, MDB_INT, MDB_LONGINT, MDB_BYTE, MDB_TEXT, MDB_MEMO};
+        static const int amountTypes[] = {MDB_MONEY,   MDB_DOUBLE, MDB_FLOAT, MDB_NUMERIC, MDB_INT,
+                                          MDB_LONGINT, MDB_BYTE,   MDB_TEXT,  MDB_MEMO};
         static const int dateTypes[] = {MDB_DATETIME, MDB_TEXT, MDB_MEMO};
-        static const int textTypes[] = {MDB_TEXT, MDB_MEMO, MDB_MONEY, MDB_DOUBLE, MDB_FLOAT, MDB_NUMERIC, MDB_INT, MDB_LONGINT, MDB_BYTE, MDB_DATETIME, MDB_BOOL};
-        auto in = [&](const auto &list) { return std::find(std::begin(list), std::end(list), column.type) != std::end(list); };
+        static const int textTypes[] = {MDB_TEXT, MDB_MEMO,    MDB_MONEY, MDB_DOUBLE,   MDB_FLOAT, MDB_NUMERIC,
+                                        MDB_INT,  MDB_LONGINT, MDB_BYTE,  MDB_DATETIME, MDB_BOOL};
+        auto in = [&](const auto &list) {
+            return std::find(std::begin(list), std::end(list), column.type) != std::end(list);
+        };
         const bool ok = k == 0 ? in(amountTypes) : k == 1 ? in(dateTypes) : in(textTypes);
         if (!ok)
-            throw LedgerError(Kind::BadValue, QStringLiteral("“%1”的数据表 %2 的列“%3”是%4类型，不能转换为账本的这一列。")
-                                                  .arg(QFileInfo(m_ledger.path).absoluteFilePath(), m_table.name(),
-                                                       column.name, column.typeName));
+            throw LedgerError(
+                Kind::BadValue,
+                QStringLiteral("“%1”的数据表 %2 的列“%3”是%4类型，不能转换为账本的这一列。")
+                    .arg(QFileInfo(m_ledger.path).absoluteFilePath(), m_table.name(), column.name, column.typeName));
     }
 
     void change(qint64 row, int k, const QString &from, const QString &to, const QString &reason, bool leftOut = false)
@@ -127,9 +135,7 @@ private:
         switch (cell.kind) {
         case JetCell::Null: return true;
         case JetCell::Money: out = Money::toText(cell.integer); return true;
-        case JetCell::Integer:
-            out = QString::number(cell.integer);
-            return true;
+        case JetCell::Integer: out = QString::number(cell.integer); return true;
         case JetCell::Double:
             a = JetValues::fromDouble(cell.real);
             stored = JetValues::shortestDecimal(cell.real);
@@ -156,7 +162,9 @@ private:
         default: break;
         }
         if (!a) {
-            change(row, 0, stored, QString(), QStringLiteral("金额超出账本能记的范围（最多四位小数、约 ±9.2×10¹⁴）或不是数字，这条记录没有转入。"), true);
+            change(row, 0, stored, QString(),
+                   QStringLiteral("金额超出账本能记的范围（最多四位小数、约 ±9.2×10¹⁴）或不是数字，这条记录没有转入。"),
+                   true);
             return false;
         }
         out = Money::toText(a->units);
@@ -176,7 +184,8 @@ private:
             if (t.isEmpty()) {
                 return true;
             }
-            if (d.isValid() && (t.size() == 10 || QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())) {
+            if (d.isValid()
+                && (t.size() == 10 || QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())) {
                 out = t;
                 return true;
             }
@@ -185,12 +194,14 @@ private:
         }
         const auto d = JetValues::fromJetDate(cell.real);
         if (!d) {
-            change(row, 1, QString::number(cell.real, 'g', 17), QString(), QStringLiteral("日期超出 100 年至 9999 年，这条记录没有转入。"), true);
+            change(row, 1, QString::number(cell.real, 'g', 17), QString(),
+                   QStringLiteral("日期超出 100 年至 9999 年，这条记录没有转入。"), true);
             return false;
         }
         out = d->text;
         if (d->subSecond)
-            change(row, 1, QString::number(cell.real, 'g', 17), d->text, QStringLiteral("时间精确到秒，不足一秒的部分舍去。"));
+            change(row, 1, QString::number(cell.real, 'g', 17), d->text,
+                   QStringLiteral("时间精确到秒，不足一秒的部分舍去。"));
         return true;
     }
 
@@ -255,17 +266,20 @@ JetLedger readJetLedger(const QString &path, const JetProgress &progress)
     }
     if (!tables[0] && !tables[1]) {
         const QStringList names = file.tableNames();
-        throw LedgerError(Kind::MissingTable,
-                          QStringLiteral("“%1”是 Access 数据库，但其中既没有收入表 gain 也没有支出表 expen，不是本程序的旧账本。%2")
-                              .arg(QFileInfo(path).absoluteFilePath(),
-                                   names.isEmpty() ? QStringLiteral("（文件里没有数据表。）")
-                                                   : QStringLiteral("（文件里的数据表：%1。）").arg(names.join(QStringLiteral("、")))));
+        throw LedgerError(
+            Kind::MissingTable,
+            QStringLiteral("“%1”是 Access 数据库，但其中既没有收入表 gain 也没有支出表 expen，不是本程序的旧账本。%2")
+                .arg(QFileInfo(path).absoluteFilePath(),
+                     names.isEmpty()
+                         ? QStringLiteral("（文件里没有数据表。）")
+                         : QStringLiteral("（文件里的数据表：%1。）").arg(names.join(QStringLiteral("、")))));
     }
     for (int t = 0; t < 2; ++t)
         if (!tables[t])
             ledger.notes << QStringLiteral("文件里没有%1，新账本里这张表是空的。").arg(tableTitle(t));
     if (file.isJet3())
-        ledger.notes << QStringLiteral("Access 97 文件的文字按 %1 编码读取。").arg(QString::fromLatin1(file.codePage()));
+        ledger.notes
+            << QStringLiteral("Access 97 文件的文字按 %1 编码读取。").arg(QString::fromLatin1(file.codePage()));
     qint64 done = 0;
     for (int t = 0; t < 2; ++t)
         if (tables[t])

@@ -21,11 +21,11 @@ struct LedgerEntry {
 // Something that had to change on the way from the old file, or an entry
 // that could not be carried at all.
 struct JetChange {
-    int table = 0;     // 0 gain, 1 expen
-    qint64 row = 0;    // 1-based, in the old file's order
+    int table = 0;  // 0 gain, 1 expen
+    qint64 row = 0; // 1-based, in the old file's order
     QString column;
-    QString from;      // the stored value, as exactly as it can be written
-    QString to;        // what the ledger gets ("" for NULL)
+    QString from; // the stored value, as exactly as it can be written
+    QString to;   // what the ledger gets ("" for NULL)
     QString reason;
     bool leftOut = false; // the entry is not carried
 };
@@ -34,11 +34,11 @@ struct JetChange {
 // written, with the counts and exact sums that a copy must reproduce.
 struct JetLedger {
     struct Table {
-        QString name;          // gain / expen
-        QString nameInFile;    // empty when the file has no such table
+        QString name;                     // gain / expen
+        QString nameInFile;               // empty when the file has no such table
         std::vector<LedgerEntry> entries; // in the old file's order
-        __int128 sumUnits = 0; // exact sum of the amounts carried, in 1/10000
-        qint64 amounts = 0;    // entries with an amount
+        __int128 sumUnits = 0;            // exact sum of the amounts carried, in 1/10000
+        qint64 amounts = 0;               // entries with an amount
         bool found() const { return !nameInFile.isEmpty(); }
     };
 

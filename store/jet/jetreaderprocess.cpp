@@ -32,14 +32,14 @@ constexpr int TickMs = 100;
 
 // The records the child writes, each a type byte and its fields.
 enum Record : quint8 {
-    Started = 'S',  // the limits are set, the reading begins
-    Progress = 'P', // done, total
-    Header = 'H',   // the ledger without its entries and changes
-    Entry = 'E',    // table, amount, date, item, remark
-    Change = 'C',   // one JetChange
-    Failed = 'X',   // kind, message, detail: readJetLedger threw; the last record
+    Started = 'S',     // the limits are set, the reading begins
+    Progress = 'P',    // done, total
+    Header = 'H',      // the ledger without its entries and changes
+    Entry = 'E',       // table, amount, date, item, remark
+    Change = 'C',      // one JetChange
+    Failed = 'X',      // kind, message, detail: readJetLedger threw; the last record
     OutOfMemory = 'M', // the last record
-    Done = 'Z',     // after the last entry and change
+    Done = 'Z',        // after the last entry and change
 };
 
 QString &programOverride()
@@ -50,7 +50,10 @@ QString &programOverride()
 
 QString quoted(const QString &path) { return QStringLiteral("“%1”").arg(QFileInfo(path).absoluteFilePath()); }
 
-qint64 defaultMemory(const QString &path) { return (qint64(256) << 20) + 64 * std::max<qint64>(QFileInfo(path).size(), 0); }
+qint64 defaultMemory(const QString &path)
+{
+    return (qint64(256) << 20) + 64 * std::max<qint64>(QFileInfo(path).size(), 0);
+}
 
 // An entry's value: a text, or NULL.
 void writeValue(QDataStream &out, const QVariant &v)
@@ -138,10 +141,7 @@ int serve(const QString &path, qint64 memory)
 // Takes the child's records as they arrive, into the ledger.
 class Receiver {
 public:
-    Receiver(QIODevice *device, const QString &path) : m_in(device), m_path(path)
-    {
-        m_in.setVersion(StreamVersion);
-    }
+    Receiver(QIODevice *device, const QString &path) : m_in(device), m_path(path) { m_in.setVersion(StreamVersion); }
 
     bool started = false;
     bool finished = false;
@@ -169,9 +169,10 @@ public:
 
     [[noreturn]] void broken() const
     {
-        throw LedgerError(Kind::NotALedger,
-                          QStringLiteral("%1已损坏：读取时出了错，读不出其中的数据。文件本身没有改动；如果有它的备份，请换用备份。")
-                              .arg(quoted(m_path)));
+        throw LedgerError(
+            Kind::NotALedger,
+            QStringLiteral("%1已损坏：读取时出了错，读不出其中的数据。文件本身没有改动；如果有它的备份，请换用备份。")
+                .arg(quoted(m_path)));
     }
 
 private:
@@ -269,10 +270,11 @@ private:
             if (!commit())
                 return false;
             finished = true;
-            throw LedgerError(Kind::NotALedger,
-                              QStringLiteral("%1已损坏：读取它要用的内存超出了限度，读不出其中的数据。文件本身没有改动；"
-                                             "如果有它的备份，请换用备份。")
-                                  .arg(quoted(m_path)));
+            throw LedgerError(
+                Kind::NotALedger,
+                QStringLiteral("%1已损坏：读取它要用的内存超出了限度，读不出其中的数据。文件本身没有改动；"
+                               "如果有它的备份，请换用备份。")
+                    .arg(quoted(m_path)));
         case Done:
             if (!commit())
                 return false;
@@ -330,8 +332,9 @@ JetLedger read(const QString &path, const JetProgress &progress, const Limits &l
     // start, so RLIMIT_AS does not see it grow; its own limit on resident
     // memory stands in.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), environment.value(QStringLiteral("ASAN_OPTIONS"))
-                                                           + QStringLiteral(":hard_rss_limit_mb=%1").arg(256 + memory / (1 << 20)));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS"))
+                           + QStringLiteral(":hard_rss_limit_mb=%1").arg(256 + memory / (1 << 20)));
     child.setProcessEnvironment(environment);
 #endif
     const pid_t parent = getpid();
@@ -343,8 +346,8 @@ JetLedger read(const QString &path, const JetProgress &progress, const Limits &l
     });
     child.start(QIODevice::ReadOnly);
     if (!child.waitForStarted(-1))
-        throw LedgerError(Kind::Database,
-                          QStringLiteral("无法读取%1：读取旧账本的进程没能启动。").arg(quoted(path)), child.errorString());
+        throw LedgerError(Kind::Database, QStringLiteral("无法读取%1：读取旧账本的进程没能启动。").arg(quoted(path)),
+                          child.errorString());
 
     Receiver receiver(&child, path);
     QElapsedTimer quiet;

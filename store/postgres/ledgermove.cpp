@@ -94,26 +94,31 @@ public:
         if (!m_writing) {
             if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
                 throw LedgerError(Kind::NotALedger,
-                                  QStringLiteral("%1不是账本文件，或者已经损坏，没有复制。").arg(quoted(m_path)), detail);
+                                  QStringLiteral("%1不是账本文件，或者已经损坏，没有复制。").arg(quoted(m_path)),
+                                  detail);
             if (detail.startsWith(QLatin1String("no such table")))
-                throw LedgerError(Kind::MissingTable, QStringLiteral("%1不是账本：缺少表（%2），没有复制。")
-                                                          .arg(quoted(m_path), detail), detail);
+                throw LedgerError(Kind::MissingTable,
+                                  QStringLiteral("%1不是账本：缺少表（%2），没有复制。").arg(quoted(m_path), detail),
+                                  detail);
             if (detail.startsWith(QLatin1String("no such column")))
-                throw LedgerError(Kind::MissingColumn, QStringLiteral("%1不是完整的账本：缺少列（%2），没有复制。")
-                                                           .arg(quoted(m_path), detail), detail);
-            throw LedgerError(Kind::Database, QStringLiteral("读取本地账本%1时出错，没有复制。").arg(quoted(m_path)), detail);
+                throw LedgerError(
+                    Kind::MissingColumn,
+                    QStringLiteral("%1不是完整的账本：缺少列（%2），没有复制。").arg(quoted(m_path), detail), detail);
+            throw LedgerError(Kind::Database, QStringLiteral("读取本地账本%1时出错，没有复制。").arg(quoted(m_path)),
+                              detail);
         }
         switch (rc & 0xff) {
         case SQLITE_FULL:
-            throw LedgerError(Kind::DiskFull, QStringLiteral("磁盘已满，写不下新账本%1。请腾出空间后再试。").arg(quoted(m_path)),
+            throw LedgerError(Kind::DiskFull,
+                              QStringLiteral("磁盘已满，写不下新账本%1。请腾出空间后再试。").arg(quoted(m_path)),
                               detail);
         case SQLITE_READONLY:
         case SQLITE_CANTOPEN:
         case SQLITE_PERM:
-            throw LedgerError(Kind::ReadOnly, QStringLiteral("不能在%1所在的文件夹里写入新账本。请换一个文件夹。").arg(quoted(m_path)),
+            throw LedgerError(Kind::ReadOnly,
+                              QStringLiteral("不能在%1所在的文件夹里写入新账本。请换一个文件夹。").arg(quoted(m_path)),
                               detail);
-        default:
-            throw LedgerError(Kind::Database, QStringLiteral("写入新账本%1时出错。").arg(quoted(m_path)), detail);
+        default: throw LedgerError(Kind::Database, QStringLiteral("写入新账本%1时出错。").arg(quoted(m_path)), detail);
         }
     }
     void exec(const char *sql)
@@ -157,21 +162,18 @@ public:
     QVariant value(int c) const
     {
         switch (sqlite3_column_type(m_st, c)) {
-        case SQLITE_NULL:
-            return {};
-        case SQLITE_INTEGER:
-            return qlonglong(sqlite3_column_int64(m_st, c));
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(m_st, c);
+        case SQLITE_NULL: return {};
+        case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(m_st, c));
+        case SQLITE_FLOAT: return sqlite3_column_double(m_st, c);
         case SQLITE_BLOB:
             return QByteArray(static_cast<const char *>(sqlite3_column_blob(m_st, c)), sqlite3_column_bytes(m_st, c));
-        default:
-            return text(c);
+        default: return text(c);
         }
     }
     QString text(int c) const
     {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_st, c)), sqlite3_column_bytes(m_st, c));
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_st, c)),
+                                 sqlite3_column_bytes(m_st, c));
     }
     bool isNull(int c) const { return sqlite3_column_type(m_st, c) == SQLITE_NULL; }
     void bind(int index, const QVariant &v)
@@ -220,9 +222,10 @@ public:
     explicit TemporaryLedger(const QString &target) : Temporary(target, QStringLiteral("复制中"))
     {
         if (!isOpen())
-            throw LedgerError(Kind::ReadOnly,
-                              QStringLiteral("不能在文件夹“%1”里写入新账本。请换一个文件夹。").arg(QFileInfo(target).absolutePath()),
-                              errorString());
+            throw LedgerError(
+                Kind::ReadOnly,
+                QStringLiteral("不能在文件夹“%1”里写入新账本。请换一个文件夹。").arg(QFileInfo(target).absolutePath()),
+                errorString());
     }
 };
 
@@ -392,7 +395,10 @@ Totals scanFile(const Db &db, const Table &t, QStringList &problems)
     totals.sum = sumText(sum);
     const QString title = QString::fromUtf8(t.title);
     if (badAmounts)
-        problems << QStringLiteral("%1有 %2 条记录的金额读不懂（id %3）").arg(title).arg(badAmounts).arg(idList(amountIds, badAmounts));
+        problems << QStringLiteral("%1有 %2 条记录的金额读不懂（id %3）")
+                        .arg(title)
+                        .arg(badAmounts)
+                        .arg(idList(amountIds, badAmounts));
     if (badDates)
         problems << QStringLiteral("%1有 %2 条记录的日期不是“年-月-日”的写法（id %3）")
                         .arg(title)
@@ -452,13 +458,14 @@ void insertBatch(PgConnection &pg, const QByteArray &insert, const Table &t, con
                 auto shown = [](const std::optional<QByteArray> &v) {
                     return v ? QStringLiteral("“%1”").arg(QString::fromUtf8(*v).left(40)) : QStringLiteral("空");
                 };
-                throw LedgerError(Kind::BadValue,
-                                  QStringLiteral("%1不接受%2 id %3 这条记录（金额 %4，日期 %5，项目 %6），没有复制任何记录。"
-                                                 "请先在本地账本里改正这条记录，再复制。")
-                                      .arg(pg.ledgerName(), QString::fromUtf8(t.title))
-                                      .arg(entry.id)
-                                      .arg(shown(entry.values[0]), shown(entry.values[1]), shown(entry.values[2])),
-                                  refused.detail());
+                throw LedgerError(
+                    Kind::BadValue,
+                    QStringLiteral("%1不接受%2 id %3 这条记录（金额 %4，日期 %5，项目 %6），没有复制任何记录。"
+                                   "请先在本地账本里改正这条记录，再复制。")
+                        .arg(pg.ledgerName(), QString::fromUtf8(t.title))
+                        .arg(entry.id)
+                        .arg(shown(entry.values[0]), shown(entry.values[1]), shown(entry.values[2])),
+                    refused.detail());
             }
         }
         // Each alone was taken: the refusal was of the batch as a whole.
@@ -503,10 +510,11 @@ Summary toServer(const QString &filePath, const QString &connectionInfo, const P
     for (int t = 0; t < 2; ++t)
         wanted[t] = scanFile(db, Tables[t], problems);
     if (!problems.isEmpty())
-        throw LedgerError(Kind::BadValue,
-                          QStringLiteral("%1。共享账本只收可读的金额、“2024-07-01”这样的日期和不含 NUL 字符的 UTF-8 文字，"
-                                         "没有复制任何记录。请先在本地账本里改正这些记录，再复制。")
-                              .arg(problems.join(QStringLiteral("；"))));
+        throw LedgerError(
+            Kind::BadValue,
+            QStringLiteral("%1。共享账本只收可读的金额、“2024-07-01”这样的日期和不含 NUL 字符的 UTF-8 文字，"
+                           "没有复制任何记录。请先在本地账本里改正这些记录，再复制。")
+                .arg(problems.join(QStringLiteral("；"))));
 
     PgConnection pg;
     pg.setConnectionInfo(connectionInfo);
@@ -651,7 +659,7 @@ Summary fromServer(const QString &connectionInfo, const QString &filePath, const
 
 // A connection lost in the middle of a copy ends it: it is not sent again
 // on a new connection, and the message says what became of the target.
-template <typename Work>
+template<typename Work>
 Summary lostEndsIt(const Work &work, const QString &untouched)
 {
     bool opened = false;
@@ -660,9 +668,11 @@ Summary lostEndsIt(const Work &work, const QString &untouched)
     } catch (const LedgerError &e) {
         if (!opened || e.kind() != Kind::Unreachable)
             throw;
-        throw LedgerError(Kind::Unreachable,
-                          QStringLiteral("复制时与共享账本的连接断开了，复制没有完成，%1没有改动。请在服务器恢复后再试。").arg(untouched),
-                          e.detail());
+        throw LedgerError(
+            Kind::Unreachable,
+            QStringLiteral("复制时与共享账本的连接断开了，复制没有完成，%1没有改动。请在服务器恢复后再试。")
+                .arg(untouched),
+            e.detail());
     }
 }
 

@@ -21,7 +21,8 @@ int run(const std::function<LedgerMove::Summary()> &copy, const QString &done, Q
 {
     try {
         const LedgerMove::Summary summary = copy();
-        out << done << QStringLiteral("：") << LedgerMove::summaryText(summary) << QStringLiteral("。全部记录都已核对。\n");
+        out << done << QStringLiteral("：") << LedgerMove::summaryText(summary)
+            << QStringLiteral("。全部记录都已核对。\n");
         return 0;
     } catch (const LedgerError &e) {
         err << QStringLiteral("复制失败：%1\n").arg(e.message());

@@ -13,4 +13,5 @@
 // read); 1 for any other failure, which also
 // leaves the target as it was.
 int runCopyToServerCommand(const QString &filePath, const QString &connectionInfo, QTextStream &out, QTextStream &err);
-int runCopyFromServerCommand(const QString &connectionInfo, const QString &filePath, QTextStream &out, QTextStream &err);
+int runCopyFromServerCommand(const QString &connectionInfo, const QString &filePath, QTextStream &out,
+                             QTextStream &err);

@@ -24,17 +24,12 @@ PgParam paramOf(const QVariant &v)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::Bool:
-        return {0, QByteArray::number(v.toLongLong())};
+    case QMetaType::Bool: return {0, QByteArray::number(v.toLongLong())};
     case QMetaType::Double:
-    case QMetaType::Float:
-        return {0, QByteArray::number(v.toDouble(), 'g', 17)};
-    case QMetaType::QDate:
-        return {0, v.toDate().toString(Qt::ISODate).toUtf8()};
-    case QMetaType::QByteArray:
-        return {0, "\\x" + v.toByteArray().toHex()};
-    default:
-        return {0, v.toString().toUtf8()};
+    case QMetaType::Float: return {0, QByteArray::number(v.toDouble(), 'g', 17)};
+    case QMetaType::QDate: return {0, v.toDate().toString(Qt::ISODate).toUtf8()};
+    case QMetaType::QByteArray: return {0, "\\x" + v.toByteArray().toHex()};
+    default: return {0, v.toString().toUtf8()};
     }
 }
 
@@ -105,12 +100,8 @@ void appendRows(const PgResult &result, RowStore &rows)
                 std::from_chars(text.data(), text.data() + text.size(), integers[i]);
                 cell = CellView::ofInteger(integers[i]);
                 break;
-            case As::Bool:
-                cell = CellView::ofInteger(text == "t" ? 1 : 0);
-                break;
-            case As::Real:
-                cell = CellView::ofReal(QByteArray(text.data(), qsizetype(text.size())).toDouble());
-                break;
+            case As::Bool: cell = CellView::ofInteger(text == "t" ? 1 : 0); break;
+            case As::Real: cell = CellView::ofReal(QByteArray(text.data(), qsizetype(text.size())).toDouble()); break;
             case As::Numeric: cell = {CellView::Text, canonicalNumeric(text)}; break;
             case As::Bytes:
                 bytes[i] = QByteArray::fromHex(QByteArray(text.data(), qsizetype(text.size())).mid(2));
@@ -264,13 +255,15 @@ bool PgBackend::write(const RowWrite &w, RowStore &written)
         for (const QVariant &v : w.values)
             marks += (marks.isEmpty() ? "" : ", ") + mark(paramOf(v));
         sql = "INSERT INTO " + table
-              + (columns.empty() ? QByteArray(" DEFAULT VALUES") : " (" + SqlNames::list(columns) + ") VALUES (" + marks + ")");
+              + (columns.empty() ? QByteArray(" DEFAULT VALUES")
+                                 : " (" + SqlNames::list(columns) + ") VALUES (" + marks + ")");
         if (m_writing)
             sql += " ON CONFLICT (" + SqlNames::quoted(key) + ") DO NOTHING";
     } else {
         QByteArray assignments;
         for (std::size_t i = 0; i < w.columns.size(); ++i)
-            assignments += (assignments.isEmpty() ? "" : ", ") + SqlNames::quoted(w.columns[i]) + " = " + mark(paramOf(w.values[i]));
+            assignments += (assignments.isEmpty() ? "" : ", ") + SqlNames::quoted(w.columns[i]) + " = "
+                           + mark(paramOf(w.values[i]));
         QByteArray match;
         for (std::size_t i = 0; i < w.matchColumns.size(); ++i)
             match += (match.isEmpty() ? "" : " AND ") + SqlNames::quoted(w.matchColumns[i]) + " IS NOT DISTINCT FROM "
@@ -289,8 +282,8 @@ bool PgBackend::write(const RowWrite &w, RowStore &written)
     // The same entry again after a commit that was cut off, and the first
     // went through after all: it is the row with its key.
     if (result.rowCount() == 0 && m_writing)
-        result = execWriting("SELECT " + SqlNames::list(w.returning) + " FROM " + table + " WHERE " + SqlNames::quoted(m_writing->key)
-                                 + " = $1",
+        result = execWriting("SELECT " + SqlNames::list(w.returning) + " FROM " + table + " WHERE "
+                                 + SqlNames::quoted(m_writing->key) + " = $1",
                              {PgParam::bigint(m_writing->id)});
     written.reset(int(w.returning.size()));
     if (result.rowCount() == 0)
@@ -371,10 +364,10 @@ void PgBackend::insertRows(const RowsInsert &insert, std::vector<qint64> *keys, 
     const bool giveKeys = !key.isEmpty() && std::find(columns.begin(), columns.end(), key) == columns.end();
     std::vector<qint64> given;
     if (giveKeys) {
-        const PgResult ids = execWriting("SELECT nextval(pg_get_serial_sequence(quote_ident($1), $2)) "
-                                         "FROM generate_series(1, $3)",
-                                         {PgParam{PgType::Text, insert.table}, PgParam{PgType::Text, key},
-                                          PgParam::bigint(rows)});
+        const PgResult ids =
+            execWriting("SELECT nextval(pg_get_serial_sequence(quote_ident($1), $2)) "
+                        "FROM generate_series(1, $3)",
+                        {PgParam{PgType::Text, insert.table}, PgParam{PgType::Text, key}, PgParam::bigint(rows)});
         given.reserve(std::size_t(rows));
         for (int i = 0; i < ids.rowCount(); ++i)
             given.push_back(ids.value(i, 0).toLongLong());
@@ -392,18 +385,21 @@ void PgBackend::insertRows(const RowsInsert &insert, std::vector<qint64> *keys, 
     } else {
         std::vector<std::size_t> keyColumns;
         for (const QByteArray &c : insert.replaceOn)
-            keyColumns.push_back(std::size_t(std::find(insert.columns.begin(), insert.columns.end(), c) - insert.columns.begin()));
+            keyColumns.push_back(
+                std::size_t(std::find(insert.columns.begin(), insert.columns.end(), c) - insert.columns.begin()));
         QHash<QByteArray, qsizetype> last;
         for (qsizetype r = 0; r < rows; ++r) {
             QByteArray k;
             for (std::size_t c : keyColumns)
-                k += (c < width ? insert.values[std::size_t(r) * width + c].value_or(QByteArray()) : QByteArray()) + '\x1f';
+                k += (c < width ? insert.values[std::size_t(r) * width + c].value_or(QByteArray()) : QByteArray())
+                     + '\x1f';
             last.insert(k, r);
         }
         for (qsizetype r = 0; r < rows; ++r) {
             QByteArray k;
             for (std::size_t c : keyColumns)
-                k += (c < width ? insert.values[std::size_t(r) * width + c].value_or(QByteArray()) : QByteArray()) + '\x1f';
+                k += (c < width ? insert.values[std::size_t(r) * width + c].value_or(QByteArray()) : QByteArray())
+                     + '\x1f';
             if (last.value(k) == r)
                 order.push_back(r);
         }
@@ -414,8 +410,8 @@ void PgBackend::insertRows(const RowsInsert &insert, std::vector<qint64> *keys, 
         const QByteArray type = types->value(columns[c], "text");
         arrays += (c ? ", $" : "$") + QByteArray::number(qsizetype(c + 1)) + "::" + type + "[]";
     }
-    QByteArray sql = "INSERT INTO " + SqlNames::quoted(insert.table) + " (" + SqlNames::list(columns) + ") SELECT * FROM unnest("
-                     + arrays + ")";
+    QByteArray sql = "INSERT INTO " + SqlNames::quoted(insert.table) + " (" + SqlNames::list(columns)
+                     + ") SELECT * FROM unnest(" + arrays + ")";
     if (!insert.replaceOn.empty()) {
         QByteArray set;
         for (const QByteArray &c : insert.columns)
@@ -491,18 +487,20 @@ void PgBackend::lockForImport()
     // wait for nobody.
     const PgResult setting = execWriting("SELECT current_setting('lock_timeout')");
     const QByteArray before(setting.raw(0, 0).data(), qsizetype(setting.raw(0, 0).size()));
-    execWriting("SELECT set_config('lock_timeout', $1, true)", {PgParam{PgType::Text, QByteArray::number(std::max(timeout, 1)) + "ms"}});
+    execWriting("SELECT set_config('lock_timeout', $1, true)",
+                {PgParam{PgType::Text, QByteArray::number(std::max(timeout, 1)) + "ms"}});
     try {
         execWriting("SELECT pg_advisory_xact_lock($1)", key);
     } catch (const LedgerError &e) {
         if (e.kind() != Kind::Busy)
             throw;
-        throw LedgerError(Kind::Busy,
-                          QStringLiteral("另一台电脑或另一个程序正在向%1导入账单，等了 %2 秒还没有完成，没有导入任何记录。"
-                                         "请等它导入完再试一次。")
-                              .arg(ledgerName())
-                              .arg((timeout + 999) / 1000),
-                          e.detail());
+        throw LedgerError(
+            Kind::Busy,
+            QStringLiteral("另一台电脑或另一个程序正在向%1导入账单，等了 %2 秒还没有完成，没有导入任何记录。"
+                           "请等它导入完再试一次。")
+                .arg(ledgerName())
+                .arg((timeout + 999) / 1000),
+            e.detail());
     }
     execWriting("SELECT set_config('lock_timeout', $1, true)", {PgParam{PgType::Text, before}});
 }
@@ -542,11 +540,13 @@ std::vector<ForeignObject> PgBackend::foreignObjects()
                 return name == QLatin1String(o[0]) && table == QLatin1String(o[1]) && function == QLatin1String(o[2]);
             }))
             continue;
-        const ForeignObject o{kind == 0 ? ForeignObject::Kind::Trigger : kind == 1 ? ForeignObject::Kind::Rule
-                                                                                   : ForeignObject::Kind::View,
+        const ForeignObject o{kind == 0   ? ForeignObject::Kind::Trigger
+                              : kind == 1 ? ForeignObject::Kind::Rule
+                                          : ForeignObject::Kind::View,
                               name, table};
         // A view that reads several of the tables is named once.
-        if (std::none_of(found.begin(), found.end(), [&](const ForeignObject &f) { return f.kind == o.kind && f.name == o.name; }))
+        if (std::none_of(found.begin(), found.end(),
+                         [&](const ForeignObject &f) { return f.kind == o.kind && f.name == o.name; }))
             found.push_back(o);
     }
     return found;

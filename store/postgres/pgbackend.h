@@ -111,7 +111,10 @@ private:
         std::vector<QVariant> values;
         QByteArray key;
         qint64 id = 0;
-        bool sameEntry(const RowWrite &w) const { return w.table == table && w.columns == columns && w.values == values; }
+        bool sameEntry(const RowWrite &w) const
+        {
+            return w.table == table && w.columns == columns && w.values == values;
+        }
     };
     std::optional<KeyedInsert> m_unsure;  // its commit was cut off
     std::optional<KeyedInsert> m_writing; // in the transaction under way

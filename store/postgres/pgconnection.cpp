@@ -61,7 +61,10 @@ struct ConnectParams {
     QByteArray info;
     const char *keywords[5] = {"connect_timeout", "dbname", "client_encoding", "fallback_application_name", nullptr};
     const char *values[5] = {"5", nullptr, "UTF8", "Ledgora", nullptr};
-    explicit ConnectParams(const QString &connectionInfo) : info(connectionInfo.toUtf8()) { values[1] = info.constData(); }
+    explicit ConnectParams(const QString &connectionInfo) : info(connectionInfo.toUtf8())
+    {
+        values[1] = info.constData();
+    }
 };
 
 // The server's notices (a warning as it shuts down, for one) are not the
@@ -103,9 +106,9 @@ void PgConnection::open()
     if (!options) {
         const QString details = QString::fromUtf8(parseError ? parseError : "").trimmed();
         PQfreemem(parseError);
-        throw LedgerError(LedgerError::Kind::BadValue,
-                          QStringLiteral("共享账本的连接设置写得不对，无法读懂。请检查主机、端口、数据库和用户的写法。"),
-                          details);
+        throw LedgerError(
+            LedgerError::Kind::BadValue,
+            QStringLiteral("共享账本的连接设置写得不对，无法读懂。请检查主机、端口、数据库和用户的写法。"), details);
     }
     PQconninfoFree(options);
 
@@ -139,10 +142,10 @@ void PgConnection::throwConnectFailure(PGconn *conn)
     if (usedPassword)
         throw LedgerError(LedgerError::Kind::Login,
                           QStringLiteral("%1拒绝了登录：用户名或密码不对。请检查后再试。").arg(ledgerName()), details);
-    throw LedgerError(LedgerError::Kind::Unreachable,
-                      QStringLiteral("连不上%1。请检查服务器是否开着、网络是否通，以及连接设置是否正确。")
-                          .arg(ledgerName()),
-                      details);
+    throw LedgerError(
+        LedgerError::Kind::Unreachable,
+        QStringLiteral("连不上%1。请检查服务器是否开着、网络是否通，以及连接设置是否正确。").arg(ledgerName()),
+        details);
 }
 
 void PgConnection::adopt(PGconn *conn)
@@ -188,32 +191,30 @@ void PgConnection::checkSchema()
         if (!result.isNull(r, 1))
             set.insert(result.value(r, 1).toString());
     }
-    for (const auto &[table, wanted] : {std::pair{QStringLiteral("gain"), gainColumns},
-                                        std::pair{QStringLiteral("expen"), expenColumns}}) {
+    for (const auto &[table, wanted] :
+         {std::pair{QStringLiteral("gain"), gainColumns}, std::pair{QStringLiteral("expen"), expenColumns}}) {
         if (columns.value(table).isEmpty())
             throw LedgerError(LedgerError::Kind::MissingTable,
                               QStringLiteral("%1不是账本：没有表 %2。请先用 scripts/pg-setup-ledger 建好账本。")
                                   .arg(ledgerName(), table));
         for (const QString &column : wanted)
             if (!columns.value(table).contains(column))
-                throw LedgerError(LedgerError::Kind::MissingColumn,
-                                  QStringLiteral("%1不是账本：表 %2 没有列 %3。请先用 scripts/pg-setup-ledger 建好账本。")
-                                      .arg(ledgerName(), table, column));
+                throw LedgerError(
+                    LedgerError::Kind::MissingColumn,
+                    QStringLiteral("%1不是账本：表 %2 没有列 %3。请先用 scripts/pg-setup-ledger 建好账本。")
+                        .arg(ledgerName(), table, column));
     }
 }
 
-void PgConnection::listen()
-{
-    exec("LISTEN ledgora_change");
-}
+void PgConnection::listen() { exec("LISTEN ledgora_change"); }
 
 PgResult PgConnection::exec(const QByteArray &sql, const std::vector<PgParam> &parameters, Retry retry)
 {
     if (!isConnected() && (!m_open || !connectNow()))
-        throw LedgerError(LedgerError::Kind::Unreachable,
-                          QStringLiteral("与%1的连接断开了，程序正在重新连接。刚才的操作没有完成，请稍后再试。")
-                              .arg(ledgerName()),
-                          m_conn ? serverText(m_conn) : QString());
+        throw LedgerError(
+            LedgerError::Kind::Unreachable,
+            QStringLiteral("与%1的连接断开了，程序正在重新连接。刚才的操作没有完成，请稍后再试。").arg(ledgerName()),
+            m_conn ? serverText(m_conn) : QString());
 
     std::vector<unsigned> types;
     std::vector<const char *> values;
@@ -223,8 +224,8 @@ PgResult PgConnection::exec(const QByteArray &sql, const std::vector<PgParam> &p
         types.push_back(p.type);
         values.push_back(p.text ? p.text->constData() : nullptr);
     }
-    PGresult *result = PQexecParams(m_conn, sql.constData(), int(parameters.size()), types.data(), values.data(),
-                                    nullptr, nullptr, 0);
+    PGresult *result =
+        PQexecParams(m_conn, sql.constData(), int(parameters.size()), types.data(), values.data(), nullptr, nullptr, 0);
     const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
         deliverNotifications();
@@ -236,10 +237,10 @@ PgResult PgConnection::exec(const QByteArray &sql, const std::vector<PgParam> &p
         lose();
         if (retry == Retry::OnLostConnection && m_open && connectNow())
             return exec(sql, parameters, Retry::Never);
-        throw LedgerError(LedgerError::Kind::Unreachable,
-                          QStringLiteral("与%1的连接断开了，程序正在重新连接。刚才的操作没有完成，请稍后再试。")
-                              .arg(ledgerName()),
-                          details);
+        throw LedgerError(
+            LedgerError::Kind::Unreachable,
+            QStringLiteral("与%1的连接断开了，程序正在重新连接。刚才的操作没有完成，请稍后再试。").arg(ledgerName()),
+            details);
     }
     const LedgerError error = errorOf(result);
     PQclear(result);
@@ -253,27 +254,35 @@ LedgerError PgConnection::errorOf(PGresult *result) const
     const QString name = ledgerName();
     using Kind = LedgerError::Kind;
     if (state == "42501")
-        return {Kind::Denied, QStringLiteral("%1不允许当前用户做这件事。请让管理员检查这位用户的权限。").arg(name), details};
+        return {Kind::Denied, QStringLiteral("%1不允许当前用户做这件事。请让管理员检查这位用户的权限。").arg(name),
+                details};
     if (state == "42P01")
         return {Kind::MissingTable,
-                QStringLiteral("%1上的账本不完整：缺少表。请用 scripts/pg-setup-ledger 重新设置账本。").arg(name), details};
+                QStringLiteral("%1上的账本不完整：缺少表。请用 scripts/pg-setup-ledger 重新设置账本。").arg(name),
+                details};
     if (state == "42703")
         return {Kind::MissingColumn,
-                QStringLiteral("%1上的账本不完整：缺少列。请用 scripts/pg-setup-ledger 重新设置账本。").arg(name), details};
-    if (state == "42883")
-        return {Kind::NotALedger,
-                QStringLiteral("%1上的账本没有设置好：缺少函数 year 或 month。请用 scripts/pg-setup-ledger 重新设置账本。")
-                    .arg(name),
+                QStringLiteral("%1上的账本不完整：缺少列。请用 scripts/pg-setup-ledger 重新设置账本。").arg(name),
                 details};
+    if (state == "42883")
+        return {
+            Kind::NotALedger,
+            QStringLiteral("%1上的账本没有设置好：缺少函数 year 或 month。请用 scripts/pg-setup-ledger 重新设置账本。")
+                .arg(name),
+            details};
     if (state == "53100")
-        return {Kind::DiskFull, QStringLiteral("%1的磁盘已满，修改没有保存。请让管理员腾出空间后再试。").arg(name), details};
+        return {Kind::DiskFull, QStringLiteral("%1的磁盘已满，修改没有保存。请让管理员腾出空间后再试。").arg(name),
+                details};
     if (state == "55P03" || state == "40001" || state == "40P01" || state == "57014")
-        return {Kind::Busy, QStringLiteral("%1上的这些记录正被别的电脑占用，修改没有保存。请稍后再试。").arg(name), details};
+        return {Kind::Busy, QStringLiteral("%1上的这些记录正被别的电脑占用，修改没有保存。请稍后再试。").arg(name),
+                details};
     if (state.startsWith("22") || state.startsWith("23"))
-        return {Kind::BadValue, QStringLiteral("%1不接受这个值，修改没有保存。请检查金额和日期的写法。").arg(name), details};
+        return {Kind::BadValue, QStringLiteral("%1不接受这个值，修改没有保存。请检查金额和日期的写法。").arg(name),
+                details};
     if (state.startsWith("08") || state.startsWith("57P"))
         return {Kind::Unreachable,
-                QStringLiteral("与%1的连接断开了，程序正在重新连接。刚才的操作没有完成，请稍后再试。").arg(name), details};
+                QStringLiteral("与%1的连接断开了，程序正在重新连接。刚才的操作没有完成，请稍后再试。").arg(name),
+                details};
     return {Kind::Database, QStringLiteral("%1报告了一个错误，操作没有完成。").arg(name), details};
 }
 

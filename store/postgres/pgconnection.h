@@ -82,8 +82,7 @@ public:
     // result. When the connection is lost, it first tries once to connect
     // again. Throws LedgerError (see the class comment); Unreachable when
     // the connection is lost before or during the statement.
-    PgResult exec(const QByteArray &sql, const std::vector<PgParam> &parameters = {},
-                  Retry retry = Retry::Never);
+    PgResult exec(const QByteArray &sql, const std::vector<PgParam> &parameters = {}, Retry retry = Retry::Never);
 
     // Runs a statement of the catalogue as the pages do: its text, with each
     // named parameter bound by name to its text, read as a whole number

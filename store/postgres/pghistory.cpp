@@ -25,8 +25,8 @@ const char StepColumns[] =
 // The newest done step that is not set aside, or 0, as the server's
 // ledgora_last_done() gives it; written out here so that the program's own
 // statements hold also on a server whose functions predate steps set aside.
-#define LastDone                                                                                                   \
-    "coalesce((SELECT d.step FROM ledgora_history d WHERE d.seq = 0 AND NOT d.undone AND NOT EXISTS "              \
+#define LastDone                                                                                                       \
+    "coalesce((SELECT d.step FROM ledgora_history d WHERE d.seq = 0 AND NOT d.undone AND NOT EXISTS "                  \
     "(SELECT 1 FROM ledgora_history x WHERE x.step = d.step AND x.seq = -1) ORDER BY d.step DESC LIMIT 1), 0)"
 
 bool isTrue(const PgResult &r, int row, int column) { return r.raw(row, column) == "t"; }
@@ -65,7 +65,8 @@ QByteArray idArray(const QList<qint64> &ids)
 
 } // namespace
 
-template <typename Body> void PgHistory::inTransaction(Body body)
+template<typename Body>
+void PgHistory::inTransaction(Body body)
 {
     m_pg.exec("BEGIN", {}, PgConnection::Retry::OnLostConnection);
     m_inTransaction = true;
@@ -111,8 +112,7 @@ std::optional<HistoryStep> PgHistory::nextUndo() const
 
 std::optional<HistoryStep> PgHistory::nextRedo() const
 {
-    return oneStep("WHERE s.seq = 0 AND s.undone AND a.step IS NULL AND s.step > " LastDone
-                   " ORDER BY s.step LIMIT 1");
+    return oneStep("WHERE s.seq = 0 AND s.undone AND a.step IS NULL AND s.step > " LastDone " ORDER BY s.step LIMIT 1");
 }
 
 QList<HistoryStep> PgHistory::steps() const
@@ -198,11 +198,12 @@ QList<BinEntry> PgHistory::binEntries() const
 {
     // Entries past bin_days are dropped by the next trim; until then they
     // are no longer shown either.
-    const PgResult r = m_pg.exec("SELECT id, tbl, entry_row, amount, date, item, remark, "
-                                 "to_char(deleted AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS.MS') FROM ledgora_bin "
-                                 "WHERE deleted >= now() - make_interval(days => ledgora_limit('bin_days', 30)) "
-                                 "ORDER BY deleted DESC, id DESC",
-                                 {}, m_inTransaction ? PgConnection::Retry::Never : PgConnection::Retry::OnLostConnection);
+    const PgResult r =
+        m_pg.exec("SELECT id, tbl, entry_row, amount, date, item, remark, "
+                  "to_char(deleted AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS.MS') FROM ledgora_bin "
+                  "WHERE deleted >= now() - make_interval(days => ledgora_limit('bin_days', 30)) "
+                  "ORDER BY deleted DESC, id DESC",
+                  {}, m_inTransaction ? PgConnection::Retry::Never : PgConnection::Retry::OnLostConnection);
     QList<BinEntry> list;
     list.reserve(r.rowCount());
     for (int row = 0; row < r.rowCount(); ++row) {

@@ -38,7 +38,8 @@ protected:
 private:
     std::optional<HistoryStep> oneStep(const QByteArray &where) const;
     // Runs `body` in a transaction of its own: BEGIN, body, COMMIT; ROLLBACK when it throws.
-    template <typename Body> void inTransaction(Body body);
+    template<typename Body>
+    void inTransaction(Body body);
 
     PgConnection &m_pg;
     // Inside inTransaction(): a lost connection is never tried again, as a

@@ -31,9 +31,9 @@ QString withoutPassword(const QString &connectionInfo)
     if (!options) {
         const QString details = QString::fromUtf8(error ? error : "").trimmed();
         PQfreemem(error);
-        throw LedgerError(LedgerError::Kind::BadValue,
-                          QStringLiteral("共享账本的连接设置写得不对，无法读懂。请检查主机、端口、数据库和用户的写法。"),
-                          details);
+        throw LedgerError(
+            LedgerError::Kind::BadValue,
+            QStringLiteral("共享账本的连接设置写得不对，无法读懂。请检查主机、端口、数据库和用户的写法。"), details);
     }
     QStringList parts;
     for (PQconninfoOption *o = options; o->keyword; ++o) {
@@ -50,9 +50,6 @@ void save(QSettings &settings, const QString &connectionInfo)
     settings.setValue(key, withoutPassword(connectionInfo));
 }
 
-QString load(const QSettings &settings)
-{
-    return settings.value(key).toString();
-}
+QString load(const QSettings &settings) { return settings.value(key).toString(); }
 
 } // namespace PgLedgerSettings

@@ -40,19 +40,13 @@ QVariant PgResult::value(int row, int column) const
     switch (columnType(column)) {
     case PgType::Int2:
     case PgType::Int4:
-    case PgType::Int8:
-        return text.toLongLong();
-    case PgType::Numeric:
-        return canonicalDecimal(text);
-    default:
-        return QString::fromUtf8(text);
+    case PgType::Int8: return text.toLongLong();
+    case PgType::Numeric: return canonicalDecimal(text);
+    default: return QString::fromUtf8(text);
     }
 }
 
-qint64 PgResult::affectedRows() const
-{
-    return m_result ? QByteArray(PQcmdTuples(m_result.get())).toLongLong() : 0;
-}
+qint64 PgResult::affectedRows() const { return m_result ? QByteArray(PQcmdTuples(m_result.get())).toLongLong() : 0; }
 
 QString canonicalDecimal(const QByteArray &serverText)
 {

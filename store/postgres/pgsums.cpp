@@ -26,7 +26,7 @@ struct ServerRow {
     qint64 amounts;
 };
 
-template <typename Take>
+template<typename Take>
 void serverSums(LedgerBackend &backend, const QList<Kind> &kinds, const QByteArray &key, const QByteArray &where,
                 const QHash<QString, QString> &parameters, Take take)
 {
@@ -46,11 +46,15 @@ void serverSums(LedgerBackend &backend, const QList<Kind> &kinds, const QByteArr
     RowStore rows;
     backend.read(QString::fromUtf8(sql), parameters, fields, rows);
     for (int r = 0; r < rows.rowCount(); ++r) {
-        ServerRow row{rows.cell(r, 0).integer() == 0 ? Kind::Income : Kind::Expense, rows.cell(r, 1), {},
-                      rows.cell(r, 3).integer(), rows.cell(r, 4).integer()};
+        ServerRow row{rows.cell(r, 0).integer() == 0 ? Kind::Income : Kind::Expense,
+                      rows.cell(r, 1),
+                      {},
+                      rows.cell(r, 3).integer(),
+                      rows.cell(r, 4).integer()};
         const CellView sum = rows.cell(r, 2);
         if (!sum.isNull()
-            && !readTotal(reinterpret_cast<const unsigned char *>(sum.bytes.data()), int(sum.bytes.size()), row.total.units))
+            && !readTotal(reinterpret_cast<const unsigned char *>(sum.bytes.data()), int(sum.bytes.size()),
+                          row.total.units))
             throw LedgerError(ErrorKind::Database,
                               QStringLiteral("合计的结果“%1”不是数字。").arg(sum.toVariant().toString()));
         take(row);

@@ -68,7 +68,8 @@ QString filePath()
 {
     // QSettings' own place for the user's settings of "Ledgora" on this
     // system, without the other files it would also read.
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Ledgora/Ledgora.conf");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/Ledgora/Ledgora.conf");
 }
 
 std::unique_ptr<QSettings> open()

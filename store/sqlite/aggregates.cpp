@@ -71,7 +71,8 @@ QString Unreadable::note() const
         parts << QStringLiteral("%1 条记录的日期为空或无法识别，不属于任何年月，未计入").arg(dates);
     if (amounts != 0)
         parts << QStringLiteral("%1 条记录的金额无法识别，按 0 计").arg(amounts);
-    return parts.isEmpty() ? QString() : QStringLiteral("注意：") + parts.join(QStringLiteral("；")) + QStringLiteral("。");
+    return parts.isEmpty() ? QString()
+                           : QStringLiteral("注意：") + parts.join(QStringLiteral("；")) + QStringLiteral("。");
 }
 
 Total MonthTotals::incomeOfYear() const

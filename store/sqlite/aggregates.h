@@ -73,7 +73,7 @@ struct MonthTotals {
 
 // One bar of the by-item chart.
 struct ItemTotal {
-    QString item;      // as stored; empty for entries without an item
+    QString item; // as stored; empty for entries without an item
     Total total;
     // The entries `total` adds up: not those without an amount, nor those
     // whose amount the store cannot read (which Unreadable counts).
@@ -89,7 +89,7 @@ struct ItemTotals {
     int year = 0;
     int month = 0; // 1 to 12, or 0 for the whole year
     QList<ItemTotal> items;
-    Total total;   // of every entry of the period, rest included
+    Total total; // of every entry of the period, rest included
     Unreadable unreadable;
 };
 
@@ -137,6 +137,5 @@ struct TableColumns {
 };
 const TableColumns &columnsOf(Kind kind);
 bool readTotal(const unsigned char *text, int size, __int128 &units);
-
 
 } // namespace Aggregates

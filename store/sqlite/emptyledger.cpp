@@ -38,15 +38,13 @@ void create(const QString &path)
     // A rename could replace a file made in the meantime; a fresh check
     // right before it keeps the promise as far as a folder can.
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        throw LedgerError(Kind::ReadOnly,
-                          QStringLiteral("无法新建账本%1：%2。").arg(quoted(path), file.errorString()));
+        throw LedgerError(Kind::ReadOnly, QStringLiteral("无法新建账本%1：%2。").arg(quoted(path), file.errorString()));
     if (QFileInfo::exists(path)) {
         file.cancelWriting();
         throw LedgerError(Kind::NotAFile, QStringLiteral("%1已经存在，不能在那里新建账本。").arg(quoted(path)));
     }
     if (!file.commit())
-        throw LedgerError(Kind::ReadOnly,
-                          QStringLiteral("无法新建账本%1：%2。").arg(quoted(path), file.errorString()));
+        throw LedgerError(Kind::ReadOnly, QStringLiteral("无法新建账本%1：%2。").arg(quoted(path), file.errorString()));
 }
 
 } // namespace EmptyLedger

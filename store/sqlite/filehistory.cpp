@@ -8,7 +8,6 @@
 
 #include <QRandomGenerator>
 
-
 #include <algorithm>
 
 #include <sqlite3.h>
@@ -66,14 +65,14 @@ INSERT OR IGNORE INTO ledgora_setting (name, value) VALUES
 // The newest done step that is not set aside, or 0. The steps that can be
 // redone are the undone ones above it; undone ones below it were left
 // behind by a newer step.
-#define LastDone                                                                                                \
-    "ifnull((SELECT step FROM ledgora_history d WHERE seq = 0 AND undone = 0 AND NOT " SetAside("d")           \
-    " ORDER BY step DESC LIMIT 1), 0)"
+#define LastDone                                                                                                       \
+    "ifnull((SELECT step FROM ledgora_history d WHERE seq = 0 AND undone = 0 AND NOT " SetAside(                       \
+        "d") " ORDER BY step DESC LIMIT 1), 0)"
 
 // The undone steps that a newer step left behind: they can never be redone.
 // One set aside stays for its reason, as long as steps are kept.
-#define LeftBehind                                                                                              \
-    "(SELECT step FROM ledgora_history b WHERE seq = 0 AND undone = 1 AND step < " LastDone                    \
+#define LeftBehind                                                                                                     \
+    "(SELECT step FROM ledgora_history b WHERE seq = 0 AND undone = 1 AND step < " LastDone                            \
     " AND NOT " SetAside("b") ")"
 
 // The columns of a step as oneStep() reads them, from ledgora_history s
@@ -290,7 +289,8 @@ void FileHistory::readLimits()
     while (sqlite3_step(s.st) == SQLITE_ROW) {
         const QByteArray name = reinterpret_cast<const char *>(sqlite3_column_text(s.st, 0));
         bool ok = false;
-        const qlonglong v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 1))).toLongLong(&ok);
+        const qlonglong v =
+            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 1))).toLongLong(&ok);
         if (!ok || v < 0 || v > 100000000)
             continue;
         if (name == "history_steps")
@@ -372,8 +372,8 @@ void FileHistory::trim()
     const QByteArray young = "(SELECT step FROM ledgora_history WHERE seq = 0 AND made >= "
                              "strftime('%Y-%m-%d %H:%M:%f', 'now', '-"
                              + QByteArray::number(m_limits.maxDays) + " days') ORDER BY step LIMIT 1)";
-    const QByteArray keepFrom = "(SELECT max(step) FROM ledgora_history) + "
-                                + QByteArray::number(2 - std::max(1, m_limits.maxSteps));
+    const QByteArray keepFrom =
+        "(SELECT max(step) FROM ledgora_history) + " + QByteArray::number(2 - std::max(1, m_limits.maxSteps));
     exec("DELETE FROM main.ledgora_history WHERE step < max(" + keepFrom + ", ifnull(" + young
          + ", (SELECT max(step) + 1 FROM ledgora_history)));\n"
            "DELETE FROM main.ledgora_history WHERE step IN " LeftBehind ";\n"
@@ -466,10 +466,11 @@ void FileHistory::labelStep(const QString &label)
 QList<FileHistory::Change> FileHistory::changesOf(qint64 stepId) const
 {
     Prepared s;
-    if (sqlite3_prepare_v2(db(),
-                           "SELECT seq, tbl, old_row, new_row, old_amount, old_date, old_item, old_remark, new_amount, "
-                           "new_date, new_item, new_remark FROM main.ledgora_history WHERE step = ?1 AND seq > 0 ORDER BY seq",
-                           -1, &s.st, nullptr)
+    if (sqlite3_prepare_v2(
+            db(),
+            "SELECT seq, tbl, old_row, new_row, old_amount, old_date, old_item, old_remark, new_amount, "
+            "new_date, new_item, new_remark FROM main.ledgora_history WHERE step = ?1 AND seq > 0 ORDER BY seq",
+            -1, &s.st, nullptr)
         != SQLITE_OK)
         throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
     sqlite3_bind_int64(s.st, 1, stepId);
@@ -530,8 +531,8 @@ std::optional<HistoryStep> FileHistory::oneStep(const QByteArray &sql) const
 
 std::optional<HistoryStep> FileHistory::nextUndo() const
 {
-    return oneStep("SELECT " StepColumns StepTables "WHERE s.seq = 0 AND s.undone = 0 AND NOT " SetAside("s")
-                   " ORDER BY s.step DESC LIMIT 1");
+    return oneStep("SELECT " StepColumns StepTables
+                   "WHERE s.seq = 0 AND s.undone = 0 AND NOT " SetAside("s") " ORDER BY s.step DESC LIMIT 1");
 }
 
 std::optional<HistoryStep> FileHistory::nextRedo() const
@@ -548,16 +549,17 @@ QList<HistoryStep> FileHistory::steps() const
     // One statement for the whole list, with each step's first change and
     // its number of changes: the list holds up to history_steps steps.
     Prepared s;
-    if (sqlite3_prepare_v2(db(),
-                           "SELECT s.step, s.label, s.made, s.undone, "
-                           "(SELECT count(*) FROM main.ledgora_history WHERE step = s.step AND seq > 0), "
-                           "c.old_row IS NULL, c.new_row IS NULL, c.old_amount, c.old_date, c.old_item, c.old_remark, "
-                           "c.new_amount, c.new_date, c.new_item, c.new_remark, a.label, a.made "
-                           "FROM main.ledgora_history s LEFT JOIN main.ledgora_history c ON c.step = s.step AND c.seq = 1 "
-                           "LEFT JOIN main.ledgora_history a ON a.step = s.step AND a.seq = -1 "
-                           "WHERE s.seq = 0 AND (s.undone = 0 OR s.step > " LastDone " OR a.step IS NOT NULL) "
-                           "ORDER BY s.undone = 1 AND a.step IS NULL DESC, s.step DESC",
-                           -1, &s.st, nullptr)
+    if (sqlite3_prepare_v2(
+            db(),
+            "SELECT s.step, s.label, s.made, s.undone, "
+            "(SELECT count(*) FROM main.ledgora_history WHERE step = s.step AND seq > 0), "
+            "c.old_row IS NULL, c.new_row IS NULL, c.old_amount, c.old_date, c.old_item, c.old_remark, "
+            "c.new_amount, c.new_date, c.new_item, c.new_remark, a.label, a.made "
+            "FROM main.ledgora_history s LEFT JOIN main.ledgora_history c ON c.step = s.step AND c.seq = 1 "
+            "LEFT JOIN main.ledgora_history a ON a.step = s.step AND a.seq = -1 "
+            "WHERE s.seq = 0 AND (s.undone = 0 OR s.step > " LastDone " OR a.step IS NOT NULL) "
+            "ORDER BY s.undone = 1 AND a.step IS NULL DESC, s.step DESC",
+            -1, &s.st, nullptr)
         != SQLITE_OK)
         throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
     int rc;
@@ -610,8 +612,8 @@ std::optional<Values> FileHistory::readRow(const QByteArray &table, qint64 row) 
 // what the change left (or found); then it gets what the change found (or
 // left). An entry that disappears again by a redone deletion, or by undoing
 // a restore, goes back into the bin; one that comes back leaves it.
-void FileHistory::transition(const Change &c, bool undoing, bool restoreStep, qint64 stepId,
-                               const QString &stepLabel, QHash<QString, QList<qint64>> &touched)
+void FileHistory::transition(const Change &c, bool undoing, bool restoreStep, qint64 stepId, const QString &stepLabel,
+                             QHash<QString, QList<qint64>> &touched)
 {
     const TableColumns *t = columnsOf(c.table);
     if (!t)
@@ -671,13 +673,14 @@ void FileHistory::transition(const Change &c, bool undoing, bool restoreStep, qi
 }
 
 void FileHistory::takeStep(qint64 stepId, bool undoing, QHash<QString, QList<qint64>> &touched,
-                             const Progress &progress)
+                           const Progress &progress)
 {
     QString label;
     bool restoreStep = false;
     {
         Prepared s;
-        if (sqlite3_prepare_v2(db(), "SELECT label, kind FROM main.ledgora_history WHERE step = ?1 AND seq = 0", -1, &s.st, nullptr)
+        if (sqlite3_prepare_v2(db(), "SELECT label, kind FROM main.ledgora_history WHERE step = ?1 AND seq = 0", -1,
+                               &s.st, nullptr)
             != SQLITE_OK)
             throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
         sqlite3_bind_int64(s.st, 1, stepId);
@@ -699,7 +702,8 @@ void FileHistory::takeStep(qint64 stepId, bool undoing, QHash<QString, QList<qin
         ++done;
     }
     Prepared s;
-    if (sqlite3_prepare_v2(db(), "UPDATE main.ledgora_history SET undone = ?2 WHERE step = ?1 AND seq = 0", -1, &s.st, nullptr)
+    if (sqlite3_prepare_v2(db(), "UPDATE main.ledgora_history SET undone = ?2 WHERE step = ?1 AND seq = 0", -1, &s.st,
+                           nullptr)
         != SQLITE_OK)
         throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
     sqlite3_bind_int64(s.st, 1, stepId);

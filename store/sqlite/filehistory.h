@@ -133,10 +133,10 @@ private:
     bool m_unusable = false; // history tables of another shape: no history
     bool m_trimmedInTransaction = false;
     int m_writesSinceTrim = 0;
-    bool m_recording = true;               // off while undo and redo write
-    qint64 m_transaction;                  // a token, new at every commit and rollback
+    bool m_recording = true; // off while undo and redo write
+    qint64 m_transaction;    // a token, new at every commit and rollback
     QString m_pendingLabel;
     QString m_pendingKind;
-    sqlite3_stmt *m_lastRow = nullptr;    // for position(), prepared once
+    sqlite3_stmt *m_lastRow = nullptr; // for position(), prepared once
     sqlite3_stmt *m_stepToken = nullptr;
 };

@@ -28,10 +28,10 @@ using ErrorKind = LedgerError::Kind;
 // One prepared statement, finalized on every path out.
 class Query {
 public:
-    Query(LedgerConnection &connection, const QByteArray &sql)
-        : m_connection(connection)
+    Query(LedgerConnection &connection, const QByteArray &sql) : m_connection(connection)
     {
-        const int rc = sqlite3_prepare_v2(StoreInternal::handle(connection), sql.constData(), int(sql.size()), &m_st, nullptr);
+        const int rc =
+            sqlite3_prepare_v2(StoreInternal::handle(connection), sql.constData(), int(sql.size()), &m_st, nullptr);
         if (rc != SQLITE_OK)
             throw connection.errorFor(rc, LedgerConnection::Access::Read);
     }
@@ -85,9 +85,9 @@ private:
 QByteArray groupedSelect(const TableColumns &t, int kind, const QByteArray &key, const QByteArray &where)
 {
     const QByteArray amount = QByteArray(t.amount);
-    return "SELECT " + QByteArray::number(kind) + ", " + key + " AS k, sum(" + amount + "), count(*), count(CASE WHEN unreadable_amount(" + amount
-           + ") THEN 1 END), count(" + amount + ") FROM " + t.table + (where.isEmpty() ? QByteArray() : " WHERE " + where)
-           + " GROUP BY k";
+    return "SELECT " + QByteArray::number(kind) + ", " + key + " AS k, sum(" + amount
+           + "), count(*), count(CASE WHEN unreadable_amount(" + amount + ") THEN 1 END), count(" + amount + ") FROM "
+           + t.table + (where.isEmpty() ? QByteArray() : " WHERE " + where) + " GROUP BY k";
 }
 
 // A function's argument read as the store reads a stored amount (the
@@ -115,8 +115,7 @@ StoredValue::Amount storedAmount(sqlite3_value *value)
         cell = {CellView::Blob, std::string_view(p ? p : "", std::size_t(sqlite3_value_bytes(value)))};
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return StoredValue::amount(cell);
 }
@@ -173,7 +172,8 @@ void keySumsFinal(sqlite3_context *ctx)
         return sqlite3_result_null(ctx);
     std::string text;
     auto line = [&](const std::string &key, const KeyBucket &b) {
-        text += key + ' ' + Money::format(b.units) + ' ' + std::to_string(b.entries) + ' ' + std::to_string(b.unreadable) + '\n';
+        text += key + ' ' + Money::format(b.units) + ' ' + std::to_string(b.entries) + ' '
+                + std::to_string(b.unreadable) + '\n';
     };
     if ((*state)->none)
         line("-", *(*state)->none);
@@ -202,14 +202,14 @@ QByteArray keySumsSelect(const QByteArray &key, const QByteArray &where)
         QByteArray k = key, w = where;
         k.replace("%d", date);
         w.replace("%d", date);
-        return "SELECT " + QByteArray::number(kind) + ", key_sums(" + k + ", " + QByteArray(t.amount) + ") FROM " + t.table
-               + (w.isEmpty() ? QByteArray() : " WHERE " + w);
+        return "SELECT " + QByteArray::number(kind) + ", key_sums(" + k + ", " + QByteArray(t.amount) + ") FROM "
+               + t.table + (w.isEmpty() ? QByteArray() : " WHERE " + w);
     };
     return part(columnsOf(Kind::Income), 0) + " UNION ALL " + part(columnsOf(Kind::Expense), 1);
 }
 
 // Runs such a statement and hands each line to `take` with its kind.
-template <typename Take>
+template<typename Take>
 void readKeySums(Query &q, Take take)
 {
     while (q.next()) {
@@ -221,7 +221,8 @@ void readKeySums(Query &q, Take take)
             KeyLine l;
             const QByteArray units = f.value(1).toLatin1();
             bool ok = f.size() == 4
-                      && readTotal(reinterpret_cast<const unsigned char *>(units.constData()), int(units.size()), l.total.units);
+                      && readTotal(reinterpret_cast<const unsigned char *>(units.constData()), int(units.size()),
+                                   l.total.units);
             if (ok && f[0] != QLatin1String("-"))
                 l.key = f[0].toInt(&ok);
             l.entries = f.value(2).toLongLong();
@@ -268,7 +269,8 @@ ItemTotals SqliteBackend::itemTotals(Kind kind, int year, int month)
     // other entry has a text key, an empty one when it has no item.
     const QByteArray key =
         "CASE WHEN year(" + date + ") IS NULL THEN NULL ELSE coalesce(" + QByteArray(t.item) + ", '') END";
-    const QByteArray where = "(year(" + date + ") = ?1 AND (?2 = 0 OR month(" + date + ") = ?2)) OR year(" + date + ") IS NULL";
+    const QByteArray where =
+        "(year(" + date + ") = ?1 AND (?2 = 0 OR month(" + date + ") = ?2)) OR year(" + date + ") IS NULL";
     Query q(m_connection, groupedSelect(t, 0, key, where));
     q.bind(1, year);
     q.bind(2, month);

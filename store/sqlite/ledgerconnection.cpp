@@ -1,9 +1,9 @@
 #include "ledgerconnection.h"
 
 #include "ledgerbackend.h"
-#include "statementcache.h"
 #include "sqlfunctions.h"
 #include "sqlitebackend.h"
+#include "statementcache.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,8 +37,7 @@ quint32 bigEndian(const QByteArray &b, int at, int size)
 } // namespace
 
 LedgerConnection::LedgerConnection(QObject *parent)
-    : QObject(parent), m_statements(new StatementCache),
-      m_file(std::make_unique<SqliteBackend>(*this))
+    : QObject(parent), m_statements(new StatementCache), m_file(std::make_unique<SqliteBackend>(*this))
 {
     connect(this, &LedgerConnection::changedElsewhere, this, &LedgerConnection::changed);
 }
@@ -62,8 +61,9 @@ QString LedgerConnection::filePath() const { return m_server ? m_server->ledgerN
 sqlite3 *LedgerConnection::handle() const
 {
     if (m_server)
-        throw LedgerError(Kind::State, QStringLiteral("这项功能只能用于本机的账本文件，%1上的共享账本不能使用它。")
-                                           .arg(m_server->ledgerName()));
+        throw LedgerError(
+            Kind::State,
+            QStringLiteral("这项功能只能用于本机的账本文件，%1上的共享账本不能使用它。").arg(m_server->ledgerName()));
     return m_db;
 }
 
@@ -129,7 +129,8 @@ void LedgerConnection::checkFileKind() const
         pageSize = 65536;
     const quint32 pages = bigEndian(head, 28, 4);
     const bool countValid = bigEndian(head, 24, 4) == bigEndian(head, 92, 4) && pages > 0;
-    if (countValid && size < qint64(pageSize) * pages && !QFileInfo::exists(m_databaseName + QStringLiteral("-journal")))
+    if (countValid && size < qint64(pageSize) * pages
+        && !QFileInfo::exists(m_databaseName + QStringLiteral("-journal")))
         throw LedgerError(Kind::NotALedger, QStringLiteral("%1已损坏：文件不完整（被截断）。").arg(path));
 }
 
@@ -193,7 +194,7 @@ void LedgerConnection::open()
 void LedgerConnection::checkSchema()
 {
     const QString path = quoted(m_filePath);
-    auto checkTable = [&](const char *table, const char *const (&columns)[4]) {
+    auto checkTable = [&](const char *table, const char *const(&columns)[4]) {
         sqlite3_stmt *st = nullptr;
         const QByteArray sql = QByteArray("PRAGMA table_info(") + table + ")";
         int rc = sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr);
@@ -206,8 +207,9 @@ void LedgerConnection::checkSchema()
         if (rc != SQLITE_DONE)
             throw errorFor(rc, Access::Read);
         if (present.isEmpty())
-            throw LedgerError(Kind::MissingTable,
-                              QStringLiteral("%1不是完整的账本：缺少数据表 %2。").arg(path, QString::fromLatin1(table)));
+            throw LedgerError(
+                Kind::MissingTable,
+                QStringLiteral("%1不是完整的账本：缺少数据表 %2。").arg(path, QString::fromLatin1(table)));
         for (const char *column : columns) {
             const QString c = QString::fromUtf8(column);
             if (!present.contains(c, Qt::CaseInsensitive))
@@ -237,7 +239,6 @@ void LedgerConnection::close()
     }
 }
 
-
 void LedgerConnection::execute(const char *sql, Access access)
 {
     if (!m_db)
@@ -265,18 +266,20 @@ LedgerError LedgerConnection::errorFor(int resultCode, Access access) const
 {
     const QString path = quoted(m_filePath.isEmpty() ? m_databaseName : m_filePath);
     // SQLite's own words go to the details, never into the message.
-    const QString detail = (m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(resultCode)))
+    const QString detail =
+        (m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(resultCode)))
         + QStringLiteral(" (SQLite %1)").arg(resultCode);
     const bool write = access == Access::Write;
     const QString notSaved = write ? QStringLiteral("更改没有保存，您输入的内容仍然保留。") : QString();
     if (hotJournalStuck(resultCode))
-        return LedgerError(Kind::ReadOnly,
-                           QStringLiteral("账本%1上次写入时被中断，旁边留下了未完成的日志文件%2。要恢复账本，程序需要改写"
-                                          "账本并删除这个日志文件，但账本或它所在的文件夹不能写入，所以现在无法读取账本。"
-                                          "请让账本和它所在的文件夹可以写入，然后重新启动程序；不要删除或移动这个日志文件，"
-                                          "否则中断的写入无法撤销。")
-                               .arg(path, quoted(m_filePath + QStringLiteral("-journal"))),
-                           detail);
+        return LedgerError(
+            Kind::ReadOnly,
+            QStringLiteral("账本%1上次写入时被中断，旁边留下了未完成的日志文件%2。要恢复账本，程序需要改写"
+                           "账本并删除这个日志文件，但账本或它所在的文件夹不能写入，所以现在无法读取账本。"
+                           "请让账本和它所在的文件夹可以写入，然后重新启动程序；不要删除或移动这个日志文件，"
+                           "否则中断的写入无法撤销。")
+                .arg(path, quoted(m_filePath + QStringLiteral("-journal"))),
+            detail);
     if (resultCode == SQLITE_READONLY_DBMOVED)
         return LedgerError(Kind::Replaced,
                            QStringLiteral("账本文件%1在程序运行时被替换、移动或删除了，程序不能再写入它。%2"
@@ -287,13 +290,13 @@ LedgerError LedgerConnection::errorFor(int resultCode, Access access) const
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         if (write)
-            return LedgerError(Kind::Busy,
-                               QStringLiteral("账本%1正被其他程序使用（已锁定），%2请稍后再保存一次。").arg(path, notSaved),
-                               detail);
-        return LedgerError(Kind::Busy,
-                           QStringLiteral("账本%1正被其他程序使用（已锁定），暂时无法读取。请等其他程序写完后再试一次。")
-                               .arg(path),
-                           detail);
+            return LedgerError(
+                Kind::Busy,
+                QStringLiteral("账本%1正被其他程序使用（已锁定），%2请稍后再保存一次。").arg(path, notSaved), detail);
+        return LedgerError(
+            Kind::Busy,
+            QStringLiteral("账本%1正被其他程序使用（已锁定），暂时无法读取。请等其他程序写完后再试一次。").arg(path),
+            detail);
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
@@ -309,10 +312,11 @@ LedgerError LedgerConnection::errorFor(int resultCode, Access access) const
                                .arg(path, write ? notSaved : QString()),
                            detail);
     case SQLITE_FULL:
-        return LedgerError(Kind::DiskFull,
-                           QStringLiteral("磁盘已满，更改没有保存到账本%1，您输入的内容仍然保留。请腾出磁盘空间后再保存一次。")
-                               .arg(path),
-                           detail);
+        return LedgerError(
+            Kind::DiskFull,
+            QStringLiteral("磁盘已满，更改没有保存到账本%1，您输入的内容仍然保留。请腾出磁盘空间后再保存一次。")
+                .arg(path),
+            detail);
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
         return LedgerError(Kind::NotALedger,
@@ -325,12 +329,14 @@ LedgerError LedgerConnection::errorFor(int resultCode, Access access) const
                                .arg(path, write ? notSaved : QStringLiteral("操作没有完成。")),
                            detail);
     case SQLITE_CONSTRAINT:
-        return LedgerError(Kind::BadValue,
-                           QStringLiteral("账本%1拒绝了这条记录（账本中的规则不允许这样的值），%2请修改后再保存，或者取消。")
-                               .arg(path, notSaved),
-                           detail);
+        return LedgerError(
+            Kind::BadValue,
+            QStringLiteral("账本%1拒绝了这条记录（账本中的规则不允许这样的值），%2请修改后再保存，或者取消。")
+                .arg(path, notSaved),
+            detail);
     case SQLITE_NOMEM:
-        return LedgerError(Kind::Database, QStringLiteral("内存不足，操作没有完成。请关闭其他程序后再试一次。"), detail);
+        return LedgerError(Kind::Database, QStringLiteral("内存不足，操作没有完成。请关闭其他程序后再试一次。"),
+                           detail);
     default:
         if (detail.startsWith(QLatin1String("no such table")) || detail.startsWith(QLatin1String("no such column")))
             return LedgerError(Kind::MissingTable,
@@ -353,7 +359,8 @@ int ledgerBusyHandler(void *connection, int count)
 bool LedgerConnection::waitForLock(int count)
 {
     const auto now = [] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
             .count();
     };
     if (count == 0) {
@@ -374,7 +381,8 @@ void LedgerConnection::lookForChangesElsewhere()
         return;
     sqlite3_stmt *st = nullptr;
     qint64 version = -1;
-    if (sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
         version = sqlite3_column_int64(st, 0);
     sqlite3_finalize(st);
     if (version < 0)

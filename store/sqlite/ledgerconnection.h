@@ -161,12 +161,12 @@ private:
     int m_busyTimeoutMs = 5000;
     sqlite3 *m_db = nullptr;
     StatementCache *m_statements; // finalized before the file closes
-    QStringList m_changedTables; // announced but not yet emitted
+    QStringList m_changedTables;  // announced but not yet emitted
     qint64 m_waitStarted = 0;
     qint64 m_dataVersion = -1; // the file's data_version at the last look
-    ScanCounts m_scan;    // when the current wait for a lock began (ms)
+    ScanCounts m_scan;         // when the current wait for a lock began (ms)
     std::vector<ForeignObject> m_foreign;
-    std::unique_ptr<SqliteBackend> m_file;  // the file's back end, on m_db
+    std::unique_ptr<SqliteBackend> m_file;   // the file's back end, on m_db
     std::unique_ptr<ServerBackend> m_server; // set when the ledger is on a server
 };
 

@@ -19,8 +19,8 @@ class LedgerConnection;
 // one transaction of this program committed, with the text the menus show.
 struct HistoryStep {
     qint64 id = 0;
-    QString label;    // "删除 2024-03-05 买菜 23.5", "从回收站恢复 3 条记录"
-    QDateTime made;   // when it was committed (UTC)
+    QString label;  // "删除 2024-03-05 买菜 23.5", "从回收站恢复 3 条记录"
+    QDateTime made; // when it was committed (UTC)
     bool undone = false;
     // Set aside by the user after its undo or redo was refused: undo and
     // redo pass over it, and it stays as it is (done or undone).
@@ -55,10 +55,10 @@ private:
 // An entry in the recycle bin: a row this program deleted.
 struct BinEntry {
     qint64 id = 0;
-    QString table;                 // "gain" or "expen"
-    qint64 row = 0;                // its rowid before the deletion
+    QString table;                  // "gain" or "expen"
+    qint64 row = 0;                 // its rowid before the deletion
     std::array<QVariant, 4> values; // amount, date, item, remark, as stored
-    QDateTime deleted;             // UTC
+    QDateTime deleted;              // UTC
 };
 
 // How much history and how much of the recycle bin a ledger keeps. Read

@@ -7,12 +7,10 @@
 QString LedgerPlace::filePath() const
 {
     switch (kind) {
-    case Kind::CurrentFolder:
-        return ledgerFileName();
+    case Kind::CurrentFolder: return ledgerFileName();
     case Kind::UserData:
         return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(ledgerFileName());
-    case Kind::Named:
-        break;
+    case Kind::Named: break;
     }
     const QFileInfo info(named);
     // A name ending in a separator means a folder even before it exists, so

@@ -80,7 +80,8 @@ int sync(const QString &path, bool folder)
 int rename(const QString &from, const QString &to)
 {
     if (::renameat2(AT_FDCWD, QFile::encodeName(from).constData(), AT_FDCWD, QFile::encodeName(to).constData(),
-                    RENAME_NOREPLACE) != 0)
+                    RENAME_NOREPLACE)
+        != 0)
         return errno;
     return 0;
 }

@@ -15,12 +15,8 @@ namespace {
 CellView viewOf(sqlite3_value *value, std::int64_t &integer, double &real)
 {
     switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER:
-        integer = sqlite3_value_int64(value);
-        return CellView::ofInteger(integer);
-    case SQLITE_FLOAT:
-        real = sqlite3_value_double(value);
-        return CellView::ofReal(real);
+    case SQLITE_INTEGER: integer = sqlite3_value_int64(value); return CellView::ofInteger(integer);
+    case SQLITE_FLOAT: real = sqlite3_value_double(value); return CellView::ofReal(real);
     case SQLITE_TEXT: {
         const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(value));
         return {CellView::Text, std::string_view(p, std::size_t(sqlite3_value_bytes(value)))};
@@ -29,8 +25,7 @@ CellView viewOf(sqlite3_value *value, std::int64_t &integer, double &real)
         const auto *p = static_cast<const char *>(sqlite3_value_blob(value));
         return {CellView::Blob, std::string_view(p ? p : "", std::size_t(sqlite3_value_bytes(value)))};
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 

@@ -29,13 +29,9 @@ void bindVariant(sqlite3_stmt *st, int index, const QVariant &v)
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::Bool:
-        sqlite3_bind_int64(st, index, v.toLongLong());
-        return;
+    case QMetaType::Bool: sqlite3_bind_int64(st, index, v.toLongLong()); return;
     case QMetaType::Double:
-    case QMetaType::Float:
-        sqlite3_bind_double(st, index, v.toDouble());
-        return;
+    case QMetaType::Float: sqlite3_bind_double(st, index, v.toDouble()); return;
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
         sqlite3_bind_blob64(st, index, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
@@ -156,7 +152,8 @@ bool SqliteBackend::write(const RowWrite &w, RowStore &written)
         for (std::size_t i = 0; i < w.columns.size(); ++i)
             marks += i ? ", ?" : "?";
         sql = "INSERT INTO " + table
-              + (w.columns.empty() ? QByteArray(" DEFAULT VALUES") : " (" + SqlNames::list(w.columns) + ") VALUES (" + marks + ")");
+              + (w.columns.empty() ? QByteArray(" DEFAULT VALUES")
+                                   : " (" + SqlNames::list(w.columns) + ") VALUES (" + marks + ")");
     } else {
         // Matches the row as it was read, compared with IS so that NULLs
         // match. Without a key, the first such row.
@@ -228,7 +225,8 @@ void SqliteBackend::insertRows(const RowsInsert &insert, std::vector<qint64> *ke
         marks += i ? ", ?" : "?";
     // OR REPLACE acts on the table's key, which is what replaceOn names.
     const QByteArray sql = QByteArray(insert.replaceOn.empty() ? "INSERT" : "INSERT OR REPLACE") + " INTO "
-                           + SqlNames::quoted(insert.table) + " (" + SqlNames::list(insert.columns) + ") VALUES (" + marks + ")";
+                           + SqlNames::quoted(insert.table) + " (" + SqlNames::list(insert.columns) + ") VALUES ("
+                           + marks + ")";
     sqlite3 *db = StoreInternal::handle(m_connection);
     // Kept prepared: an import calls this once per chunk of its rows.
     CachedStatement s(StoreInternal::statements(m_connection), db, sql);
@@ -245,7 +243,8 @@ void SqliteBackend::insertRows(const RowsInsert &insert, std::vector<qint64> *ke
         for (std::size_t c = 0; c < width; ++c) {
             const std::optional<QByteArray> &v = insert.values[std::size_t(r) * width + c];
             if (v)
-                sqlite3_bind_text64(s.st, int(c + 1), v->constData(), sqlite3_uint64(v->size()), SQLITE_STATIC, SQLITE_UTF8);
+                sqlite3_bind_text64(s.st, int(c + 1), v->constData(), sqlite3_uint64(v->size()), SQLITE_STATIC,
+                                    SQLITE_UTF8);
             else
                 sqlite3_bind_null(s.st, int(c + 1));
         }
@@ -290,8 +289,9 @@ std::vector<ForeignObject> SqliteBackend::foreignObjects()
 {
     sqlite3 *db = StoreInternal::handle(m_connection);
     Prepared s;
-    int rc = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name FROM main.sqlite_master "
-                                    "WHERE type IN ('trigger', 'view') ORDER BY type, name",
+    int rc = sqlite3_prepare_v2(db,
+                                "SELECT type, name, tbl_name FROM main.sqlite_master "
+                                "WHERE type IN ('trigger', 'view') ORDER BY type, name",
                                 -1, &s.st, nullptr);
     if (rc != SQLITE_OK)
         throw m_connection.errorFor(rc, Access::Read);

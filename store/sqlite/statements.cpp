@@ -22,15 +22,19 @@ const std::array<Entry, Count> &catalogue()
         {"AllIncome", QStringLiteral("select * from gain"), true},
         {"AllExpense", QStringLiteral("select * from expen"), true},
         {"IncomeOfMonth", QStringLiteral("select * from gain where year(进帐时间)= :b AND month(进帐时间)=:c "), true},
-        {"ExpenseOfMonth", QStringLiteral("select * from Expen where year(消费日期)= :b AND month(消费日期)=:c "), true},
+        {"ExpenseOfMonth", QStringLiteral("select * from Expen where year(消费日期)= :b AND month(消费日期)=:c "),
+         true},
         {"IncomeTotal", QStringLiteral("select sum(本次进帐) as l1 from gain"), false},
         {"ExpenseTotal", QStringLiteral("select sum(消费金额) as l2 from expen"), false},
         {"IncomeTotalOfMonth",
-         QStringLiteral("select sum(本次进帐) as l1 from gain where year(进帐时间)= :a AND month(进帐时间)=:b "), false},
+         QStringLiteral("select sum(本次进帐) as l1 from gain where year(进帐时间)= :a AND month(进帐时间)=:b "),
+         false},
         {"ExpenseTotalOfMonth",
-         QStringLiteral("select sum(消费金额) as l2 from expen where year(消费日期)= :c AND month(消费日期)=:d "), false},
+         QStringLiteral("select sum(消费金额) as l2 from expen where year(消费日期)= :c AND month(消费日期)=:d "),
+         false},
         {"IncomeTotalOfYear", QStringLiteral("select sum(本次进帐) as l1 from gain where year(进帐时间)= :a  "), false},
-        {"ExpenseTotalOfYear", QStringLiteral("select sum(消费金额) as l2 from expen where year(消费日期)= :c  "), false},
+        {"ExpenseTotalOfYear", QStringLiteral("select sum(消费金额) as l2 from expen where year(消费日期)= :c  "),
+         false},
     }};
     return entries;
 }
@@ -48,7 +52,8 @@ QString serverText(Statement statement)
         std::array<QString, Count> t;
         for (int s = 0; s < Count; ++s) {
             const Entry &e = catalogue()[std::size_t(s)];
-            t[std::size_t(s)] = e.list ? e.text + (e.text.endsWith(u' ') ? "" : " ") + QStringLiteral("order by id") : e.text;
+            t[std::size_t(s)] =
+                e.list ? e.text + (e.text.endsWith(u' ') ? "" : " ") + QStringLiteral("order by id") : e.text;
         }
         return t;
     }();

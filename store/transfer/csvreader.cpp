@@ -63,7 +63,8 @@ void Parser::feed(const char *utf8, std::size_t size)
     if (size == 0)
         return;
     if (csv_parse(&d->parser, utf8, size, onField, onRow, d.get()) != size)
-        throw TransferError(QStringLiteral("无法读出 CSV 文本。"), QString::fromUtf8(csv_strerror(csv_error(&d->parser))));
+        throw TransferError(QStringLiteral("无法读出 CSV 文本。"),
+                            QString::fromUtf8(csv_strerror(csv_error(&d->parser))));
     throwRefusal(d->builder);
 }
 

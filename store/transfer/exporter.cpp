@@ -209,7 +209,8 @@ int writeXlsx(const QString &path, Kinds kinds, const std::vector<Entry> &entrie
     };
     for (const Entry &e : entries) {
         if (kinds == Kinds::Both)
-            check(worksheet_write_string(sheet, r, 0, ImportText::kindName(e.kind).toUtf8().constData(), nullptr), path);
+            check(worksheet_write_string(sheet, r, 0, ImportText::kindName(e.kind).toUtf8().constData(), nullptr),
+                  path);
         if (const auto units = Money::parse(e.amount)) {
             sums[int(e.kind)] += *units;
             if (significantDigits(e.amount) <= 15) {
@@ -250,8 +251,11 @@ int writeXlsx(const QString &path, Kinds kinds, const std::vector<Entry> &entrie
         const QString names = range(0, 1, last);
         for (EntryKind k : {EntryKind::Income, EntryKind::Expense}) {
             const QString name = ImportText::kindName(k);
-            check(worksheet_write_string(sheet, r, 0, (name + QStringLiteral("合计")).toUtf8().constData(), bold), path);
-            sum(1, QStringLiteral("=SUMIF(") + names + QStringLiteral(",\"") + name + QStringLiteral("\",") + amounts + u')',
+            check(worksheet_write_string(sheet, r, 0, (name + QStringLiteral("合计")).toUtf8().constData(), bold),
+                  path);
+            sum(1,
+                QStringLiteral("=SUMIF(") + names + QStringLiteral(",\"") + name + QStringLiteral("\",") + amounts
+                    + u')',
                 sums[int(k)]);
             ++r;
         }
@@ -277,11 +281,14 @@ QStringList captions(Kinds kinds)
 {
     switch (kinds) {
     case Kinds::Income:
-        return {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐项"), QStringLiteral("备注")};
+        return {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐项"),
+                QStringLiteral("备注")};
     case Kinds::Expense:
-        return {QStringLiteral("消费金额"), QStringLiteral("消费日期"), QStringLiteral("消费项"), QStringLiteral("备注")};
+        return {QStringLiteral("消费金额"), QStringLiteral("消费日期"), QStringLiteral("消费项"),
+                QStringLiteral("备注")};
     case Kinds::Both:
-        return {QStringLiteral("收支"), QStringLiteral("金额"), QStringLiteral("日期"), QStringLiteral("项目"), QStringLiteral("备注")};
+        return {QStringLiteral("收支"), QStringLiteral("金额"), QStringLiteral("日期"), QStringLiteral("项目"),
+                QStringLiteral("备注")};
     }
     return {};
 }
@@ -307,7 +314,8 @@ std::vector<Entry> query(LedgerConnection &connection, Kinds kinds, std::optiona
         {EntryKind::Expense, "SELECT 消费金额, 消费日期, 消费者, 备注 FROM expen"},
     };
     for (const Table &t : tables) {
-        if ((kinds == Kinds::Income && t.kind != EntryKind::Income) || (kinds == Kinds::Expense && t.kind != EntryKind::Expense))
+        if ((kinds == Kinds::Income && t.kind != EntryKind::Income)
+            || (kinds == Kinds::Expense && t.kind != EntryKind::Expense))
             continue;
         const char *dateColumn = t.kind == EntryKind::Income ? "进帐时间" : "消费日期";
         QByteArray sql = t.sql;

@@ -38,8 +38,8 @@ enum class Format { Csv, Xlsx };
 
 struct Entry {
     EntryKind kind = EntryKind::Expense;
-    QString amount;   // canonical amount text, empty when the entry has none
-    QString date;     // ISO date, or the stored text when it is not one
+    QString amount; // canonical amount text, empty when the entry has none
+    QString date;   // ISO date, or the stored text when it is not one
     QString item;
     QString remark;
 };

@@ -17,10 +17,10 @@ std::optional<EntryKind> kindFromText(const QString &text, bool &neutral)
     neutral = t.contains(QStringLiteral("不计")) || t == QLatin1String("/");
     if (neutral)
         return std::nullopt;
-    static const QStringList income = {QStringLiteral("收入"), QStringLiteral("收"), QStringLiteral("进帐"),
+    static const QStringList income = {QStringLiteral("收入"), QStringLiteral("收"),   QStringLiteral("进帐"),
                                        QStringLiteral("进账"), QStringLiteral("入账"), QStringLiteral("income"),
-                                       QStringLiteral("in"), QStringLiteral("+")};
-    static const QStringList expense = {QStringLiteral("支出"), QStringLiteral("支"), QStringLiteral("消费"),
+                                       QStringLiteral("in"),   QStringLiteral("+")};
+    static const QStringList expense = {QStringLiteral("支出"), QStringLiteral("支"),      QStringLiteral("消费"),
                                         QStringLiteral("出账"), QStringLiteral("expense"), QStringLiteral("out"),
                                         QStringLiteral("-")};
     if (income.contains(t))
@@ -64,7 +64,8 @@ void buildRows(ImportPlan &plan, const Sheet &sheet)
         const auto date = dateAt(sheet, i, m.date);
         if (!date && (dateText.isEmpty() || cell(cells, 0).contains(QStringLiteral("合计")))) {
             r.leftOut = LeftOut::NotAnEntry;
-            r.reason = cell(cells, 0).contains(QStringLiteral("合计")) ? QStringLiteral("合计行") : QStringLiteral("没有日期，不是记录");
+            r.reason = cell(cells, 0).contains(QStringLiteral("合计")) ? QStringLiteral("合计行")
+                                                                       : QStringLiteral("没有日期，不是记录");
             plan.rows.push_back(std::move(r));
             continue;
         }
@@ -130,14 +131,15 @@ ColumnMapping guessColumns(const QStringList &header)
     };
     m.date = find({QStringLiteral("日期"), QStringLiteral("进帐时间"), QStringLiteral("消费日期"),
                    QStringLiteral("交易时间"), QStringLiteral("时间"), QStringLiteral("date")});
-    m.amount = find({QStringLiteral("金额"), QStringLiteral("本次进帐"), QStringLiteral("消费金额"),
-                     QStringLiteral("amount")});
+    m.amount = find(
+        {QStringLiteral("金额"), QStringLiteral("本次进帐"), QStringLiteral("消费金额"), QStringLiteral("amount")});
     m.item = find({QStringLiteral("项目"), QStringLiteral("进帐项"), QStringLiteral("消费项"), QStringLiteral("进帐人"),
                    QStringLiteral("消费者"), QStringLiteral("分类"), QStringLiteral("类别"), QStringLiteral("交易对方"),
                    QStringLiteral("item")});
     m.remark = find({QStringLiteral("备注"), QStringLiteral("说明"), QStringLiteral("摘要"), QStringLiteral("remark"),
                      QStringLiteral("memo")});
-    m.kind = find({QStringLiteral("收支"), QStringLiteral("收/支"), QStringLiteral("收支类型"), QStringLiteral("类型"), QStringLiteral("kind")});
+    m.kind = find({QStringLiteral("收支"), QStringLiteral("收/支"), QStringLiteral("收支类型"), QStringLiteral("类型"),
+                   QStringLiteral("kind")});
     // Without an item column, a lone description (摘要, 说明) is the item.
     if (m.item < 0 && m.remark >= 0) {
         m.item = m.remark;

@@ -42,7 +42,8 @@ int runImportCommand(const QString &statement, LedgerConnection &connection, QTe
                 StatementLayout::rebuild(plan, file.sheet);
             }
             if (const QStringList missing = plan.columns.missing(); !missing.isEmpty()) {
-                err << QStringLiteral("无法导入：找不到%1所在的列。请先在程序里打开这个文件，选好各列，之后同样表头的文件就能在命令行导入。")
+                err << QStringLiteral(
+                           "无法导入：找不到%1所在的列。请先在程序里打开这个文件，选好各列，之后同样表头的文件就能在命令行导入。")
                            .arg(missing.join(QStringLiteral("、")))
                     << Qt::endl;
                 return 2;
@@ -64,7 +65,8 @@ int runImportCommand(const QString &statement, LedgerConnection &connection, QTe
     bool waitTold = false;
     const QMetaObject::Connection waiting = QObject::connect(&connection, &LedgerConnection::waitingForLock, [&] {
         if (!std::exchange(waitTold, true))
-            err << QStringLiteral("账本正被另一个程序使用（另一次导入，或打开着的窗口正在保存），正在等它写完（最多 %1 秒）……")
+            err << QStringLiteral(
+                       "账本正被另一个程序使用（另一次导入，或打开着的窗口正在保存），正在等它写完（最多 %1 秒）……")
                        .arg(connection.busyTimeout() / 1000)
                 << Qt::endl;
     });
@@ -75,7 +77,8 @@ int runImportCommand(const QString &statement, LedgerConnection &connection, QTe
         // changed rows it did not write.
         if (!connection.foreignObjects().empty())
             err << QStringLiteral("注意：")
-                << ForeignObjects::warning(connection.foreignObjects(), QStringLiteral("“%1”").arg(connection.filePath()))
+                << ForeignObjects::warning(connection.foreignObjects(),
+                                           QStringLiteral("“%1”").arg(connection.filePath()))
                 << Qt::endl;
         ImportWriter::markDuplicates(connection, plan);
         if (!connection.isServer() && ImportWriter::summarize(plan).addedCount() > 0)

@@ -80,9 +80,13 @@ std::vector<Verdict> judge(LedgerBackend &backend, const ImportPlan &plan)
         // The source is compared here: a read binds whole numbers only.
         readAll(backend,
                 "SELECT source, order_no, occurred, amount, kind, entry_table, entry_id, CASE entry_table "
-                "WHEN 'gain' THEN EXISTS (SELECT 1 FROM gain WHERE " + gainKey + " = o.entry_id) "
-                "WHEN 'expen' THEN EXISTS (SELECT 1 FROM expen WHERE " + expenKey + " = o.entry_id) ELSE true END "
-                "FROM imported_row o",
+                "WHEN 'gain' THEN EXISTS (SELECT 1 FROM gain WHERE "
+                    + gainKey
+                    + " = o.entry_id) "
+                      "WHEN 'expen' THEN EXISTS (SELECT 1 FROM expen WHERE "
+                    + expenKey
+                    + " = o.entry_id) ELSE true END "
+                      "FROM imported_row o",
                 rows);
         for (int r = 0; r < rows.rowCount(); ++r) {
             if (cellText(rows, r, 0) != source)
@@ -90,7 +94,8 @@ std::vector<Verdict> judge(LedgerBackend &backend, const ImportPlan &plan)
             const auto units = Money::parseLenient(cellText(rows, r, 3).toStdString());
             const QString amount = units ? QString::fromStdString(Money::format(*units)) : cellText(rows, r, 3);
             const bool live = isTrue(rows, r, 7);
-            note(transactions, cellText(rows, r, 1) + Unit + cellText(rows, r, 2) + Unit + amount + Unit + cellText(rows, r, 4),
+            note(transactions,
+                 cellText(rows, r, 1) + Unit + cellText(rows, r, 2) + Unit + amount + Unit + cellText(rows, r, 4),
                  live);
             if (live)
                 accounted.insert(cellText(rows, r, 5) + Unit + cellText(rows, r, 6));
@@ -102,14 +107,19 @@ std::vector<Verdict> judge(LedgerBackend &backend, const ImportPlan &plan)
     QHash<QString, std::vector<OlderRecord>> older;
     if (statement && backend.hasTable(OrderTable)) {
         RowStore rows;
-        readAll(backend,
-                "SELECT o.source, o.order_no, o.entry_table, o.entry_id, g.本次进帐, g.进帐时间, e.消费金额, e.消费日期, "
-                "CASE o.entry_table WHEN 'gain' THEN g." + gainKey + " IS NOT NULL WHEN 'expen' THEN e." + expenKey
-                    + " IS NOT NULL ELSE true END "
-                      "FROM imported_transaction o "
-                      "LEFT JOIN gain g ON o.entry_table = 'gain' AND g." + gainKey + " = o.entry_id "
-                      "LEFT JOIN expen e ON o.entry_table = 'expen' AND e." + expenKey + " = o.entry_id",
-                rows);
+        readAll(
+            backend,
+            "SELECT o.source, o.order_no, o.entry_table, o.entry_id, g.本次进帐, g.进帐时间, e.消费金额, e.消费日期, "
+            "CASE o.entry_table WHEN 'gain' THEN g."
+                + gainKey + " IS NOT NULL WHEN 'expen' THEN e." + expenKey
+                + " IS NOT NULL ELSE true END "
+                  "FROM imported_transaction o "
+                  "LEFT JOIN gain g ON o.entry_table = 'gain' AND g."
+                + gainKey
+                + " = o.entry_id "
+                  "LEFT JOIN expen e ON o.entry_table = 'expen' AND e."
+                + expenKey + " = o.entry_id",
+            rows);
         for (int r = 0; r < rows.rowCount(); ++r) {
             if (cellText(rows, r, 0) != source)
                 continue;

@@ -15,7 +15,8 @@ bool isControl(QChar c)
 // The name of the first text of the row beyond the limit, and its length; empty when none.
 QString tooLong(const ImportRow &row, int &length)
 {
-    const std::pair<const QString *, const char *> texts[] = {{&row.item, "项目"}, {&row.remark, "备注"}, {&row.orderNo, "订单号"}};
+    const std::pair<const QString *, const char *> texts[] = {
+        {&row.item, "项目"}, {&row.remark, "备注"}, {&row.orderNo, "订单号"}};
     for (const auto &[text, name] : texts) {
         // Cheap first: a text of fewer code units has fewer characters.
         if (text->size() > MaxLength && (length = characters(*text)) > MaxLength)
@@ -24,10 +25,7 @@ QString tooLong(const ImportRow &row, int &length)
     return {};
 }
 
-QString shortened(const QString &text)
-{
-    return text.size() > MaxLength ? text.left(40) + QStringLiteral("…") : text;
-}
+QString shortened(const QString &text) { return text.size() > MaxLength ? text.left(40) + QStringLiteral("…") : text; }
 
 } // namespace
 
@@ -79,7 +77,8 @@ void settle(ImportRow &row)
         row.leftOut = LeftOut::Unreadable;
         row.ticked = false;
         row.textTooLong = true;
-        row.reason = QStringLiteral("%1有 %2 个字符，超过了 %3 个字符的上限，不能导入").arg(name).arg(length).arg(MaxLength);
+        row.reason =
+            QStringLiteral("%1有 %2 个字符，超过了 %3 个字符的上限，不能导入").arg(name).arg(length).arg(MaxLength);
         row.item = shortened(row.item);
         row.remark = shortened(row.remark);
         row.orderNo = shortened(row.orderNo);

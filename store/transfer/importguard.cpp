@@ -13,7 +13,8 @@
 namespace {
 
 const QByteArray EntryTables[2] = {"gain", "expen"};
-const char *const EntryColumns[2][4] = {{"本次进帐", "进帐时间", "进帐人", "备注"}, {"消费金额", "消费日期", "消费者", "备注"}};
+const char *const EntryColumns[2][4] = {{"本次进帐", "进帐时间", "进帐人", "备注"},
+                                        {"消费金额", "消费日期", "消费者", "备注"}};
 
 QString cellText(const RowStore &rows, int row, int column)
 {
@@ -116,15 +117,17 @@ void ImportGuard::check()
             continue;
         const auto [low, high] = std::minmax_element(m_written[k].keyBegin(), m_written[k].keyEnd());
         const QByteArray key = m_backend.keyColumn(EntryTables[k]);
-        const QString keyColumn = key.isEmpty() ? QStringLiteral("rowid") : QStringLiteral("\"%1\"").arg(QString::fromUtf8(key));
+        const QString keyColumn =
+            key.isEmpty() ? QStringLiteral("rowid") : QStringLiteral("\"%1\"").arg(QString::fromUtf8(key));
         std::vector<LedgerBackend::Field> fields;
         RowStore rows;
-        m_backend.read(QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6 WHERE %1 >= :low AND %1 <= :high")
-                           .arg(keyColumn, QString::fromUtf8(EntryColumns[k][0]), QString::fromUtf8(EntryColumns[k][1]),
-                                QString::fromUtf8(EntryColumns[k][2]), QString::fromUtf8(EntryColumns[k][3]),
-                                QString::fromUtf8(EntryTables[k])),
-                       {{QStringLiteral("low"), QString::number(*low)}, {QStringLiteral("high"), QString::number(*high)}},
-                       fields, rows);
+        m_backend.read(
+            QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6 WHERE %1 >= :low AND %1 <= :high")
+                .arg(keyColumn, QString::fromUtf8(EntryColumns[k][0]), QString::fromUtf8(EntryColumns[k][1]),
+                     QString::fromUtf8(EntryColumns[k][2]), QString::fromUtf8(EntryColumns[k][3]),
+                     QString::fromUtf8(EntryTables[k])),
+            {{QStringLiteral("low"), QString::number(*low)}, {QStringLiteral("high"), QString::number(*high)}}, fields,
+            rows);
         QSet<qint64> found;
         for (int r = 0; r < rows.rowCount(); ++r) {
             const qint64 at = cellText(rows, r, 0).toLongLong();
@@ -160,7 +163,9 @@ void ImportGuard::check()
         if (tally[k].added)
             what << QStringLiteral("另外添加了 %1 条%2记录").arg(tally[k].added).arg(kinds[k]);
         if (!tally[k].ownChanged.isEmpty())
-            what << QStringLiteral("改动或删除了这次导入写入的 %1 条%2记录").arg(tally[k].ownChanged.size()).arg(kinds[k]);
+            what << QStringLiteral("改动或删除了这次导入写入的 %1 条%2记录")
+                        .arg(tally[k].ownChanged.size())
+                        .arg(kinds[k]);
     }
     if (records)
         what << QStringLiteral("改动了 %1 条已导入交易的记录").arg(records);
@@ -168,8 +173,9 @@ void ImportGuard::check()
         what << QStringLiteral("改变了账本里记录的条数");
     if (what.isEmpty())
         return;
-    throw LedgerError(LedgerError::Kind::Conflict,
-                      QStringLiteral("导入已撤回，账本没有任何改动：账本里别的程序建立的%1在导入时%2，这些都不是导入要做的。"
-                                     "请先用建立它们的程序（例如 sqlite3 或 psql）删除或修改它们，再导入。")
-                          .arg(culprits, what.join(QStringLiteral("，"))));
+    throw LedgerError(
+        LedgerError::Kind::Conflict,
+        QStringLiteral("导入已撤回，账本没有任何改动：账本里别的程序建立的%1在导入时%2，这些都不是导入要做的。"
+                       "请先用建立它们的程序（例如 sqlite3 或 psql）删除或修改它们，再导入。")
+            .arg(culprits, what.join(QStringLiteral("，"))));
 }

@@ -40,8 +40,8 @@ public:
 
 private:
     LedgerBackend &m_backend;
-    std::vector<ForeignObject> m_objects; // the triggers and rules only
-    std::map<QByteArray, qint64> m_counts; // rows before the import, by table
-    std::map<QByteArray, qint64> m_added;  // rows the import added, by table
+    std::vector<ForeignObject> m_objects;          // the triggers and rules only
+    std::map<QByteArray, qint64> m_counts;         // rows before the import, by table
+    std::map<QByteArray, qint64> m_added;          // rows the import added, by table
     QHash<qint64, const ImportRow *> m_written[2]; // by EntryKind, by key
 };

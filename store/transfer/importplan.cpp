@@ -54,7 +54,10 @@ namespace ImportText {
 
 QString kindName(EntryKind kind) { return kind == EntryKind::Income ? QStringLiteral("收入") : QStringLiteral("消费"); }
 
-QString kindKey(EntryKind kind) { return kind == EntryKind::Income ? QStringLiteral("income") : QStringLiteral("expense"); }
+QString kindKey(EntryKind kind)
+{
+    return kind == EntryKind::Income ? QStringLiteral("income") : QStringLiteral("expense");
+}
 
 QString momentOf(const QString &text, const QDate &date)
 {
@@ -84,8 +87,9 @@ QString cleaned(const SheetRow &cells, int column)
 
 QString itemOf(const SheetRow &cells, const TextMapping &mapping, EntryKind kind)
 {
-    const QList<int> &columns =
-        kind == EntryKind::Income && !mapping.incomeItemColumns.isEmpty() ? mapping.incomeItemColumns : mapping.itemColumns;
+    const QList<int> &columns = kind == EntryKind::Income && !mapping.incomeItemColumns.isEmpty()
+                                    ? mapping.incomeItemColumns
+                                    : mapping.itemColumns;
     for (int c : columns)
         if (const QString v = cleaned(cells, c); !v.isEmpty())
             return v;

@@ -18,13 +18,13 @@ enum class EntryKind { Income, Expense };
 
 // Why a row is left out unless the user ticks it.
 enum class LeftOut {
-    None,        // imported
-    Neutral,     // 不计收支, "/", 零钱通 / 余额宝 moves: money moved between one's own accounts
-    Refund,      // a refund, a fully refunded payment
-    Closed,      // a closed, failed or cancelled transaction
-    Duplicate,   // already in the ledger (same order number, or same entry)
-    Unreadable,  // amount, date or kind cannot be read: can never be imported
-    NotAnEntry,  // a sum row or a line of notes among the rows
+    None,       // imported
+    Neutral,    // 不计收支, "/", 零钱通 / 余额宝 moves: money moved between one's own accounts
+    Refund,     // a refund, a fully refunded payment
+    Closed,     // a closed, failed or cancelled transaction
+    Duplicate,  // already in the ledger (same order number, or same entry)
+    Unreadable, // amount, date or kind cannot be read: can never be imported
+    NotAnEntry, // a sum row or a line of notes among the rows
 };
 
 // The source of a statement, as recorded with its order numbers.
@@ -34,17 +34,17 @@ struct ImportRow {
     int line = 0;                        // the row in the file, counting from 1
     EntryKind kind = EntryKind::Expense; // where the row goes when ticked
     bool ticked = false;
-    LeftOut leftOut = LeftOut::None;     // why it is not ticked by default
-    QString reason;                      // shown beside the row; also notes a partial refund
-    int controlsRemoved = 0;             // control characters taken out of its texts (ImportedText)
-    bool textTooLong = false;            // refused for a text beyond ImportedText::MaxLength
-    std::int64_t units = 0;              // the amount to store, in Money units
-    std::int64_t paidUnits = 0;          // a payment before its refunds
-    std::int64_t refundUnits = 0;        // refunds taken off paidUnits
+    LeftOut leftOut = LeftOut::None; // why it is not ticked by default
+    QString reason;                  // shown beside the row; also notes a partial refund
+    int controlsRemoved = 0;         // control characters taken out of its texts (ImportedText)
+    bool textTooLong = false;        // refused for a text beyond ImportedText::MaxLength
+    std::int64_t units = 0;          // the amount to store, in Money units
+    std::int64_t paidUnits = 0;      // a payment before its refunds
+    std::int64_t refundUnits = 0;    // refunds taken off paidUnits
     QDate date;
     QString item;
     QString remark;
-    QString orderNo;                     // empty when the file has none
+    QString orderNo; // empty when the file has none
     // With the source and the order number, what tells this transaction
     // from another that shares its order number (anonymised exports and
     // some merchants repeat them): its time as the statement gives it
@@ -52,7 +52,7 @@ struct ImportRow {
     // kind as the statement says it (`kind` is where the user sends it).
     QString occurred;
     EntryKind statedKind = EntryKind::Expense;
-    SheetRow cells;                      // the row as read, for re-mapping item and remark
+    SheetRow cells; // the row as read, for re-mapping item and remark
 
     bool canTick() const { return leftOut != LeftOut::Unreadable && leftOut != LeftOut::NotAnEntry; }
     // The same text for the same transaction of a source, in any statement
@@ -93,11 +93,11 @@ struct ColumnMapping {
 
 struct ImportPlan {
     StatementSource source = StatementSource::Generic;
-    int headerRow = -1;              // index into the sheet
+    int headerRow = -1; // index into the sheet
     QStringList header;
-    QStringList notes;               // the lines above the header
-    TextMapping text;                // statements: item and remark
-    ColumnMapping columns;           // generic files: every column
+    QStringList notes;     // the lines above the header
+    TextMapping text;      // statements: item and remark
+    ColumnMapping columns; // generic files: every column
     std::vector<ImportRow> rows;
 
     // The name of the source for the user ("支付宝账单", "微信支付账单", "CSV 文件").

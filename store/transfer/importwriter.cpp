@@ -2,16 +2,15 @@
 
 #include "importduplicates.h"
 #include "importguard.h"
+#include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerhistory.h"
-#include "store/values/money.h"
-#include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/storeinternal.h"
+#include "store/values/money.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
-
 
 namespace ImportWriter {
 
@@ -112,7 +111,8 @@ QString Summary::text() const
     for (const auto &[reason, line] : leftOut)
         parts << QStringLiteral("%1 %2 笔，共 %3 元").arg(leftOutName(reason)).arg(line.count).arg(yuan(line.units));
     out += QLatin1Char('\n') + QStringLiteral("未导入 %1 笔").arg(leftOutCount())
-           + (parts.isEmpty() ? QStringLiteral("。") : QStringLiteral("：") + parts.join(QStringLiteral("；")) + QStringLiteral("。"));
+           + (parts.isEmpty() ? QStringLiteral("。")
+                              : QStringLiteral("：") + parts.join(QStringLiteral("；")) + QStringLiteral("。"));
     if (meanwhile > 0)
         out += QLatin1Char('\n')
                + QStringLiteral("其中 %1 笔是另一次导入在这次导入开始之后写入账本的，这次没有再导入。").arg(meanwhile);
@@ -121,7 +121,8 @@ QString Summary::text() const
 
 void markDuplicates(LedgerConnection &connection, ImportPlan &plan)
 {
-    const std::vector<ImportDuplicates::Verdict> verdicts = ImportDuplicates::judge(StoreInternal::backend(connection), plan);
+    const std::vector<ImportDuplicates::Verdict> verdicts =
+        ImportDuplicates::judge(StoreInternal::backend(connection), plan);
     for (std::size_t i = 0; i < plan.rows.size(); ++i) {
         ImportRow &r = plan.rows[i];
         if (!verdicts[i].duplicate || r.leftOut == LeftOut::Duplicate)
@@ -167,13 +168,16 @@ LedgerError importFault(const LedgerError &e)
         message = QStringLiteral("磁盘已满，没有导入任何记录，账本没有改变。请腾出磁盘空间后再导入一次。");
         break;
     case Kind::Busy:
-        message = QStringLiteral("账本正被其他程序使用（已锁定），没有导入任何记录，账本没有改变。请等它写完后再导入一次。");
+        message =
+            QStringLiteral("账本正被其他程序使用（已锁定），没有导入任何记录，账本没有改变。请等它写完后再导入一次。");
         break;
     case Kind::ReadOnly:
-        message = QStringLiteral("账本不能写入（文件或所在文件夹是只读的），没有导入任何记录。请检查文件和文件夹的写入权限后再导入一次。");
+        message = QStringLiteral(
+            "账本不能写入（文件或所在文件夹是只读的），没有导入任何记录。请检查文件和文件夹的写入权限后再导入一次。");
         break;
     default:
-        message = QStringLiteral("账本文件在导入时被替换、移动或删除了，没有导入任何记录。请重新打开账本后再导入一次。");
+        message =
+            QStringLiteral("账本文件在导入时被替换、移动或删除了，没有导入任何记录。请重新打开账本后再导入一次。");
         break;
     }
     return LedgerError(e.kind(), message, e.detail());
@@ -202,7 +206,8 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
         if (!r.ticked)
             continue;
         if (!r.canTick())
-            throw LedgerError(Kind::BadValue, QStringLiteral("第 %1 行无法导入（%2），没有导入任何记录。").arg(r.line).arg(r.reason));
+            throw LedgerError(Kind::BadValue,
+                              QStringLiteral("第 %1 行无法导入（%2），没有导入任何记录。").arg(r.line).arg(r.reason));
         if (!r.date.isValid())
             throw LedgerError(Kind::BadValue, QStringLiteral("第 %1 行的日期无法识别，没有导入任何记录。").arg(r.line));
     }
@@ -214,10 +219,11 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
     if (hasOrders && connection.isServer()) {
         for (const char *table : {ImportDuplicates::OrderTable, ImportDuplicates::RowTable})
             if (!backend.hasTable(table))
-                throw LedgerError(Kind::MissingTable,
-                                  QStringLiteral("%1缺少记录已导入交易的表 %2，没有导入任何记录。"
-                                                 "请让管理账本的人用 scripts/pg-setup-ledger 更新这个共享账本，再导入。")
-                                      .arg(connection.filePath(), QLatin1String(table)));
+                throw LedgerError(
+                    Kind::MissingTable,
+                    QStringLiteral("%1缺少记录已导入交易的表 %2，没有导入任何记录。"
+                                   "请让管理账本的人用 scripts/pg-setup-ledger 更新这个共享账本，再导入。")
+                        .arg(connection.filePath(), QLatin1String(table)));
     }
     LedgerBackend::Transaction transaction(backend);
     // No other import writes from here to the commit, so the check below
@@ -274,8 +280,8 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
     const QByteArray tableNames[2] = {"gain", "expen"};
     const std::vector<QByteArray> columns[2] = {{"本次进帐", "进帐时间", "进帐人", "备注"},
                                                 {"消费金额", "消费日期", "消费者", "备注"}};
-    const std::vector<QByteArray> rowColumns = {"source", "order_no", "occurred", "amount", "kind",
-                                                "entry_table", "entry_id", "imported_at"};
+    const std::vector<QByteArray> rowColumns = {"source", "order_no",    "occurred", "amount",
+                                                "kind",   "entry_table", "entry_id", "imported_at"};
     const std::vector<QByteArray> orderColumns = {"source", "order_no", "entry_table", "entry_id", "imported_at"};
     // Each transaction and each order number is recorded once per import.
     QSet<QString> recordedRows, recordedOrders;
@@ -291,13 +297,15 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
                 throw;
             const int line = failed >= 0 ? records.lines[std::size_t(failed)] : records.lines.front();
             if (e.kind() == Kind::BadValue && records.insert.replaceOn.empty())
-                throw LedgerError(e.kind(), QStringLiteral("第 %1 行的交易已经记在账本里了（可能另一个程序刚刚导入了它），"
-                                                           "没有导入任何记录。请再导入一次：已导入的交易会被认出。")
-                                                .arg(line),
+                throw LedgerError(e.kind(),
+                                  QStringLiteral("第 %1 行的交易已经记在账本里了（可能另一个程序刚刚导入了它），"
+                                                 "没有导入任何记录。请再导入一次：已导入的交易会被认出。")
+                                      .arg(line),
                                   e.detail());
-            throw LedgerError(e.kind(), QStringLiteral("记录第 %1 行的订单号（交易订单号）时出错，没有导入任何记录。%2")
-                                            .arg(line)
-                                            .arg(e.message()),
+            throw LedgerError(e.kind(),
+                              QStringLiteral("记录第 %1 行的订单号（交易订单号）时出错，没有导入任何记录。%2")
+                                  .arg(line)
+                                  .arg(e.message()),
                               e.detail());
         }
     };
@@ -341,10 +349,12 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
                     throw;
                 const QString field = fieldNamedIn(e.message() + QLatin1Char(' ') + e.detail());
                 const int line = failed >= 0 ? of[k][std::size_t(failed)]->line : of[k].front()->line;
-                throw LedgerError(e.kind(), QStringLiteral("写入第 %1 行（%2%3）时出错，没有导入任何记录。%4")
-                                                .arg(line)
-                                                .arg(ImportText::kindName(EntryKind(k)),
-                                                     field.isEmpty() ? QString() : QStringLiteral("，%1").arg(field), e.message()),
+                throw LedgerError(e.kind(),
+                                  QStringLiteral("写入第 %1 行（%2%3）时出错，没有导入任何记录。%4")
+                                      .arg(line)
+                                      .arg(ImportText::kindName(EntryKind(k)),
+                                           field.isEmpty() ? QString() : QStringLiteral("，%1").arg(field),
+                                           e.message()),
                                   e.detail());
             }
         }

@@ -21,7 +21,10 @@ struct Sheet::Data {
     QList<Cell> cells;
     QList<Row> rows;
 
-    qsizetype end(std::size_t row) const { return row + 1 < std::size_t(rows.size()) ? rows[row + 1].first : cells.size(); }
+    qsizetype end(std::size_t row) const
+    {
+        return row + 1 < std::size_t(rows.size()) ? rows[row + 1].first : cells.size();
+    }
     QString textOf(const Cell &c) const { return QString::fromUtf8(text.constData() + c.offset, c.size); }
 };
 
@@ -71,10 +74,7 @@ SheetRow::SheetRow() : d(noCells()) {}
 
 int SheetRow::line() const { return d->rows.isEmpty() ? 0 : int(d->rows[qsizetype(m_index)].line); }
 
-int SheetRow::count() const
-{
-    return d->rows.isEmpty() ? 0 : int(d->end(m_index) - d->rows[qsizetype(m_index)].first);
-}
+int SheetRow::count() const { return d->rows.isEmpty() ? 0 : int(d->end(m_index) - d->rows[qsizetype(m_index)].first); }
 
 int SheetRow::width() const { return count() == 0 ? 0 : columnAt(count() - 1) + 1; }
 
@@ -92,8 +92,8 @@ const Sheet::Data::Cell *cellOf(const Sheet::Data &data, std::size_t row, int co
         return nullptr;
     const auto first = d->cells.cbegin() + d->rows[qsizetype(row)].first;
     const auto last = d->cells.cbegin() + d->end(row);
-    const auto found = std::lower_bound(first, last, column,
-                                        [](const Sheet::Data::Cell &c, int col) { return c.column < col; });
+    const auto found =
+        std::lower_bound(first, last, column, [](const Sheet::Data::Cell &c, int col) { return c.column < col; });
     return found != last && found->column == column ? &*found : nullptr;
 }
 
@@ -170,9 +170,11 @@ bool SheetBuilder::addCell(std::int64_t column, const char *utf8, std::size_t si
                           .arg(m_line)
                           .arg(Sheet::MaxColumns));
     if (d->cells.size() >= Sheet::MaxCells)
-        return refuse(QStringLiteral("文件里有内容的单元格超过 %1 个，不像是一份家庭账单，无法导入。").arg(Sheet::MaxCells));
+        return refuse(
+            QStringLiteral("文件里有内容的单元格超过 %1 个，不像是一份家庭账单，无法导入。").arg(Sheet::MaxCells));
     if (std::int64_t(d->text.size()) + std::int64_t(size) > Sheet::MaxTextBytes)
-        return refuse(QStringLiteral("文件里的文字超过 %1 MB，不像是一份家庭账单，无法导入。").arg(Sheet::MaxTextBytes >> 20));
+        return refuse(
+            QStringLiteral("文件里的文字超过 %1 MB，不像是一份家庭账单，无法导入。").arg(Sheet::MaxTextBytes >> 20));
     if (d->cells.size() == m_rowStart && std::int64_t(d->rows.size()) >= Sheet::MaxRows)
         return refuse(QStringLiteral("文件里有内容的行超过 %1 行，不像是一份家庭账单，无法导入。").arg(Sheet::MaxRows));
     if (int(column) <= m_lastColumn)

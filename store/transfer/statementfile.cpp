@@ -71,12 +71,14 @@ StatementFile StatementFile::load(const QString &path, std::optional<TextEncodin
     const QString shown = f.shownName();
     QFile file(path);
     if (const QString kind = notAFile(path); !kind.isEmpty())
-        throw TransferError(QStringLiteral("“%1”是%2，不是普通文件，不能作为账单导入。请选择一份账单文件（.csv 或 .xlsx）。")
-                                .arg(shown, kind));
+        throw TransferError(
+            QStringLiteral("“%1”是%2，不是普通文件，不能作为账单导入。请选择一份账单文件（.csv 或 .xlsx）。")
+                .arg(shown, kind));
     if (!QFileInfo(path).isFile())
         throw TransferError(QStringLiteral("找不到文件“%1”。").arg(shown));
     if (file.size() > MaxFileBytes)
-        throw TransferError(QStringLiteral("文件“%1”太大（超过 %2 MB），不是一份账单。").arg(shown).arg(MaxFileBytes >> 20));
+        throw TransferError(
+            QStringLiteral("文件“%1”太大（超过 %2 MB），不是一份账单。").arg(shown).arg(MaxFileBytes >> 20));
     if (!file.open(QIODevice::ReadOnly))
         throw TransferError(QStringLiteral("无法读取文件“%1”。请检查文件的权限。").arg(shown), file.errorString());
     f.read(file, encoding, progress);
@@ -94,7 +96,8 @@ StatementFile StatementFile::fromBytes(const QByteArray &bytes, std::optional<Te
     return f;
 }
 
-void StatementFile::read(QIODevice &device, std::optional<TextEncoding::Encoding> encoding, const ReadProgress &progress)
+void StatementFile::read(QIODevice &device, std::optional<TextEncoding::Encoding> encoding,
+                         const ReadProgress &progress)
 {
     const QString shown = shownName();
     const QByteArray signature = device.peek(4);

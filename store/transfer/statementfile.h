@@ -39,7 +39,8 @@ struct StatementFile {
     static StatementFile load(const QString &path, std::optional<TextEncoding::Encoding> encoding = std::nullopt,
                               const ReadProgress &progress = {});
     // The same for a statement's bytes in memory.
-    static StatementFile fromBytes(const QByteArray &bytes, std::optional<TextEncoding::Encoding> encoding = std::nullopt,
+    static StatementFile fromBytes(const QByteArray &bytes,
+                                   std::optional<TextEncoding::Encoding> encoding = std::nullopt,
                                    const ReadProgress &progress = {});
 
     // Reads the same file again in another encoding (CSV text only); throws

@@ -20,14 +20,26 @@ namespace {
 using namespace SheetCells;
 
 enum Role {
-    Time, Category, Counterparty, Goods, Direction, Amount, Status, OrderNo, MerchantNo, Remark, Refunded, RoleCount
+    Time,
+    Category,
+    Counterparty,
+    Goods,
+    Direction,
+    Amount,
+    Status,
+    OrderNo,
+    MerchantNo,
+    Remark,
+    Refunded,
+    RoleCount
 };
 
 // Names by role, each normalised as normalName() makes it.
 const QStringList &aliases(Role role)
 {
     static const QStringList names[RoleCount] = {
-        {QStringLiteral("交易时间"), QStringLiteral("交易创建时间"), QStringLiteral("付款时间"), QStringLiteral("创建时间")},
+        {QStringLiteral("交易时间"), QStringLiteral("交易创建时间"), QStringLiteral("付款时间"),
+         QStringLiteral("创建时间")},
         {QStringLiteral("交易分类"), QStringLiteral("交易类型"), QStringLiteral("类型")},
         {QStringLiteral("交易对方")},
         {QStringLiteral("商品说明"), QStringLiteral("商品名称"), QStringLiteral("商品")},
@@ -53,11 +65,13 @@ QString roleName(Role role, StatementSource source)
     }
 }
 
-
 struct Columns {
     int at[RoleCount];
     Columns() { std::fill(std::begin(at), std::end(at), -1); }
-    int found() const { return int(std::count_if(std::begin(at), std::end(at), [](int c) { return c >= 0; })); }
+    int found() const
+    {
+        return int(std::count_if(std::begin(at), std::end(at), [](int c) { return c >= 0; }));
+    }
 };
 
 Columns findColumns(const QStringList &header)
@@ -85,7 +99,6 @@ Columns findColumns(const SheetRow &row)
     return c;
 }
 
-
 const Role Required[] = {Time, Direction, Amount};
 
 struct Payment {
@@ -96,8 +109,7 @@ struct Payment {
 
 QString fen(std::int64_t units) { return ImportWriter::yuan(units); }
 
-void classifyStatementRow(ImportRow &r, const SheetRow &cells, const Columns &c, bool &isRefund,
-                          bool &refundInStatus)
+void classifyStatementRow(ImportRow &r, const SheetRow &cells, const Columns &c, bool &isRefund, bool &refundInStatus)
 {
     const QString direction = normalName(cell(cells, c.at[Direction]));
     const QString status = cell(cells, c.at[Status]);
@@ -109,7 +121,8 @@ void classifyStatementRow(ImportRow &r, const SheetRow &cells, const Columns &c,
     refundInStatus = false;
     r.kind = direction == QStringLiteral("收入") ? EntryKind::Income : EntryKind::Expense;
 
-    static const QRegularExpression ownMove(QStringLiteral("(零钱通|余额宝).*(转入|转出)|(转入|转出).*(零钱通|余额宝)"));
+    static const QRegularExpression ownMove(
+        QStringLiteral("(零钱通|余额宝).*(转入|转出)|(转入|转出).*(零钱通|余额宝)"));
     static const QRegularExpression partialRefund(QStringLiteral("已退款[\\s(（]*[¥￥]?\\s*([0-9０-９.,，．]+)"));
 
     if (status.contains(QStringLiteral("关闭")) || status.contains(QStringLiteral("失败"))
@@ -134,8 +147,9 @@ void classifyStatementRow(ImportRow &r, const SheetRow &cells, const Columns &c,
     }
     if (direction != QStringLiteral("收入") && direction != QStringLiteral("支出")) {
         r.leftOut = LeftOut::Neutral;
-        r.reason = words.contains(ownMove) ? QStringLiteral("零钱通或余额宝的资金转移，不计收支")
-                                           : QStringLiteral("不计收支（%1）").arg(direction.isEmpty() ? QStringLiteral("空") : direction);
+        r.reason = words.contains(ownMove)
+                       ? QStringLiteral("零钱通或余额宝的资金转移，不计收支")
+                       : QStringLiteral("不计收支（%1）").arg(direction.isEmpty() ? QStringLiteral("空") : direction);
         if (goods.contains(QStringLiteral("收益")))
             r.kind = EntryKind::Income;
         return;
@@ -276,8 +290,8 @@ void buildStatement(ImportPlan &plan, const Sheet &sheet)
             refund.reason = QStringLiteral("退款，已在原付款（第 %1 行）中扣除").arg(paid.line);
         } else {
             // Refunds beyond the payment make it fully refunded; their sum stays in range.
-            paid.refundUnits = refund.units > Money::MaxUnits - paid.refundUnits ? Money::MaxUnits
-                                                                                : paid.refundUnits + refund.units;
+            paid.refundUnits =
+                refund.units > Money::MaxUnits - paid.refundUnits ? Money::MaxUnits : paid.refundUnits + refund.units;
             if (paid.leftOut == LeftOut::None)
                 applyRefund(paid);
             refund.reason = QStringLiteral("退款，已从原付款（第 %1 行）中扣除").arg(paid.line);
@@ -352,7 +366,8 @@ ImportPlan recognise(const Sheet &sheet, const ColumnMapping *remembered)
     }
     if (best >= 0) {
         const Columns c = findColumns(sheet[std::size_t(best)]);
-        const bool complete = std::all_of(std::begin(Required), std::end(Required), [&](Role r) { return c.at[r] >= 0; });
+        const bool complete =
+            std::all_of(std::begin(Required), std::end(Required), [&](Role r) { return c.at[r] >= 0; });
         // Four or more statement columns make a statement even without notes.
         if (complete && (claimsStatement || bestFound >= 4)) {
             plan.headerRow = best;
@@ -381,13 +396,15 @@ ImportPlan recognise(const Sheet &sheet, const ColumnMapping *remembered)
                 if (c.at[r] < 0)
                     missing << QStringLiteral("“%1”").arg(roleName(r, *source));
             plan.source = *source;
-            throw TransferError(QStringLiteral("这个文件看起来是%1，但找不到这些列：%2。无法导入；请确认导出的是完整的账单明细。")
-                                    .arg(plan.sourceName(), missing.join(QStringLiteral("、"))));
+            throw TransferError(
+                QStringLiteral("这个文件看起来是%1，但找不到这些列：%2。无法导入；请确认导出的是完整的账单明细。")
+                    .arg(plan.sourceName(), missing.join(QStringLiteral("、"))));
         }
     }
     if (claimsStatement) {
         plan.source = StatementSource::Alipay;
-        throw TransferError(QStringLiteral("这个文件提到了支付宝或微信支付，但找不到账单的表头（交易时间、收/支、金额）。无法导入。"));
+        throw TransferError(
+            QStringLiteral("这个文件提到了支付宝或微信支付，但找不到账单的表头（交易时间、收/支、金额）。无法导入。"));
     }
 
     // A generic sheet: the first row with two or more cells is its header.
@@ -405,7 +422,8 @@ ImportPlan recognise(const Sheet &sheet, const ColumnMapping *remembered)
     for (QString &h : plan.header)
         h = h.trimmed();
     plan.source = StatementSource::Generic;
-    plan.columns = remembered && remembered->missing().isEmpty() ? *remembered : GenericSheet::guessColumns(plan.header);
+    plan.columns =
+        remembered && remembered->missing().isEmpty() ? *remembered : GenericSheet::guessColumns(plan.header);
     GenericSheet::build(plan, sheet);
     return plan;
 }

@@ -144,7 +144,7 @@ Encoding Detector::result() const
     if (m_validUtf8 && m_pending.isEmpty())
         return Encoding::Utf8;
     std::unique_ptr<std::remove_pointer_t<uchardet_t>, decltype(&uchardet_delete)> detector(uchardet_new(),
-                                                                                           &uchardet_delete);
+                                                                                            &uchardet_delete);
     if (uchardet_handle_data(detector.get(), m_start.constData(), size_t(m_start.size())) == 0) {
         uchardet_data_end(detector.get());
         const QByteArray found = QByteArray(uchardet_get_charset(detector.get())).toUpper();

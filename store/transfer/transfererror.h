@@ -10,5 +10,7 @@
 class TransferError : public LedgerError {
 public:
     explicit TransferError(const QString &message, const QString &detail = QString())
-        : LedgerError(Kind::BadValue, message, detail) {}
+        : LedgerError(Kind::BadValue, message, detail)
+    {
+    }
 };

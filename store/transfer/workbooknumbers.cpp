@@ -92,7 +92,8 @@ public:
             QByteArray cell = m_pending.mid(start, end - start);
             const qsizetype refEnd = cell.indexOf('"', CellStartSize);
             unsigned row = 0, column = 0;
-            if (refEnd > 0 && reference(QByteArrayView(cell).sliced(CellStartSize, refEnd - CellStartSize), row, column)) {
+            if (refEnd > 0
+                && reference(QByteArrayView(cell).sliced(CellStartSize, refEnd - CellStartSize), row, column)) {
                 while (m_next < m_cells.size() && before(m_cells[m_next], row, column))
                     ++m_next;
                 if (m_next < m_cells.size() && m_cells[m_next].row == row && m_cells[m_next].column == column) {

@@ -19,9 +19,9 @@
 namespace WorkbookNumbers {
 
 struct Cell {
-    unsigned row = 0;      // from 0, as libxlsxwriter counts
-    unsigned column = 0;   // from 0
-    QByteArray text;       // a plain decimal, "-12.5", "0.0001"
+    unsigned row = 0;    // from 0, as libxlsxwriter counts
+    unsigned column = 0; // from 0
+    QByteArray text;     // a plain decimal, "-12.5", "0.0001"
 };
 
 // `cells` in the order of the worksheet (by row, then by column). Throws

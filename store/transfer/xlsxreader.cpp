@@ -27,8 +27,9 @@ struct Archive {
 
 TransferError notAWorkbook(const QString &detail)
 {
-    return TransferError(QStringLiteral("文件不是可以读取的 Excel 工作簿（.xlsx）。请确认文件完整，或另存为 .xlsx 或 CSV 后再试。"),
-                         detail);
+    return TransferError(
+        QStringLiteral("文件不是可以读取的 Excel 工作簿（.xlsx）。请确认文件完整，或另存为 .xlsx 或 CSV 后再试。"),
+        detail);
 }
 
 // A workbook part larger than this is not a household statement.
@@ -165,7 +166,10 @@ QString unescaped(const QString &text)
         return text;
     auto hex = [](QChar c) {
         const char16_t u = c.unicode();
-        return u >= '0' && u <= '9' ? u - '0' : u >= 'A' && u <= 'F' ? u - 'A' + 10 : u >= 'a' && u <= 'f' ? u - 'a' + 10 : -1;
+        return u >= '0' && u <= '9'   ? u - '0'
+               : u >= 'A' && u <= 'F' ? u - 'A' + 10
+               : u >= 'a' && u <= 'f' ? u - 'a' + 10
+                                      : -1;
     };
     QString out;
     out.reserve(text.size());
@@ -221,7 +225,8 @@ public:
     void append(const QString &text)
     {
         if (m_ends.size() >= Sheet::MaxCells)
-            throw TransferError(QStringLiteral("工作簿里的文字超过 %1 段，不像是一份家庭账单，无法导入。").arg(Sheet::MaxCells));
+            throw TransferError(
+                QStringLiteral("工作簿里的文字超过 %1 段，不像是一份家庭账单，无法导入。").arg(Sheet::MaxCells));
         m_text += text.toUtf8();
         if (m_text.size() > Sheet::MaxTextBytes)
             throw TransferError(QStringLiteral("工作簿里的文字超过 %1 MB，不像是一份家庭账单，无法导入。")
@@ -317,7 +322,8 @@ QString firstSheetPath(zip_t *zip, PartsProgress &progress)
         rx.readNext();
         if (rx.isStartElement() && rx.name() == QLatin1String("Relationship")
             && rx.attributes().value(QLatin1String("Id")) == relId)
-            return resolve(QStringLiteral("xl/workbook.xml"), rx.attributes().value(QLatin1String("Target")).toString());
+            return resolve(QStringLiteral("xl/workbook.xml"),
+                           rx.attributes().value(QLatin1String("Target")).toString());
     }
     rels->check();
     return QStringLiteral("xl/worksheets/sheet1.xml");

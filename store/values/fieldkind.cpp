@@ -26,7 +26,8 @@ FieldInput readAmount(const QString &text)
                            .arg(quotedText(trimmed)));
     if (m.capturedLength(2) > 4)
         return refused(QStringLiteral("金额“%1”的小数超过了四位。金额最多只能有四位小数。").arg(quotedText(trimmed)));
-    return refused(QStringLiteral("金额“%1”超出了可以记录的范围（最多 922337203685477.5807）。").arg(quotedText(trimmed)));
+    return refused(
+        QStringLiteral("金额“%1”超出了可以记录的范围（最多 922337203685477.5807）。").arg(quotedText(trimmed)));
 }
 
 FieldInput readDate(const QString &text)

@@ -91,7 +91,7 @@ std::optional<std::int64_t> parseDecimal(std::string_view s, bool round)
         for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++digits) {
             const int d = s[i] - '0';
             if (place > 0) {
-                units += (unsigned __int128)(d) * place;
+                units += (unsigned __int128)(d)*place;
                 place /= 10;
             } else {
                 if (!round)

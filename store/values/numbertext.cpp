@@ -136,7 +136,10 @@ std::optional<Decimal> readDecimal(const QString &text)
 }
 
 // |a| compared with |b|, both of the same length.
-int compareMagnitude(const QByteArray &a, const QByteArray &b) { return std::memcmp(a.constData(), b.constData(), a.size()); }
+int compareMagnitude(const QByteArray &a, const QByteArray &b)
+{
+    return std::memcmp(a.constData(), b.constData(), a.size());
+}
 
 // a + b or a - b (a >= b) of digit strings of the same length.
 QByteArray addDigits(const QByteArray &a, const QByteArray &b)
@@ -196,8 +199,7 @@ long double NumberText::read(const QString &text)
     char *end = nullptr;
     const long double value = strtold_l(begin, &end, cLocale());
     if (bytes.isEmpty() || end != begin + bytes.size())
-        throw LedgerError(LedgerError::Kind::BadValue,
-                          QStringLiteral("“%1”不是有效的数字。").arg(text));
+        throw LedgerError(LedgerError::Kind::BadValue, QStringLiteral("“%1”不是有效的数字。").arg(text));
     return value;
 }
 

@@ -12,7 +12,7 @@
 // so that an array filled one value at a time, a million of them, touches
 // each page once: a std::vector would copy it at every doubling, into pages
 // fresh from the system, and hold both copies for a moment.
-template <typename T>
+template<typename T>
 class ReallocArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <iterator>
 #include <new>
-#include <type_traits>
 #include <sys/mman.h>
+#include <type_traits>
 
 namespace {
 
@@ -95,8 +95,7 @@ CellView RowStore::readCell(const char *&p, int column) const
     c.type = CellView::Type(header & 7);
     const int size = header >> 3;
     switch (c.type) {
-    case CellView::Null:
-        break;
+    case CellView::Null: break;
     case CellView::Integer: {
         std::uint64_t u = 0;
         std::memcpy(&u, p, std::size_t(size)); // little-endian
@@ -156,8 +155,7 @@ CellView columnCell(sqlite3_stmt *st, int column)
         c.bytes = std::string_view(b ? b : "", std::size_t(sqlite3_value_bytes(v)));
         break;
     }
-    default:
-        break;
+    default: break;
     }
     return c;
 }
@@ -349,8 +347,7 @@ void RowStore::share(std::string_view kept, int column)
     // Only straight after sharedText() missed it: a text it did not look up
     // (too long, too short, a closed column) has no slot waiting.
     SharedColumn &shared = m_shared[std::size_t(column)];
-    if (kept.size() < SharedMin || kept.size() > SharedMax || shared.closed()
-        || shared.texts.size() >= SharedLimit)
+    if (kept.size() < SharedMin || kept.size() > SharedMax || shared.closed() || shared.texts.size() >= SharedLimit)
         return;
     SharedSlot &s = shared.table[m_missSlot];
     s.tag = std::uint32_t(m_missHash >> 32);
@@ -402,9 +399,7 @@ std::uint32_t RowStore::store(const CellView *cells)
     for (int c = 0; c < m_columns; ++c) {
         const CellView &v = cells[c];
         switch (v.type) {
-        case CellView::Null:
-            *p++ = 0;
-            break;
+        case CellView::Null: *p++ = 0; break;
         case CellView::Integer: {
             const int n = integerBytes(v.bits);
             *p++ = char(CellView::Integer | (n << 3));
@@ -462,21 +457,12 @@ void RowStore::skipCell(const char *&p)
     const auto header = static_cast<unsigned char>(*p++);
     const int size = header >> 3;
     switch (header & 7) {
-    case SharedText:
-        p += sizeof(std::uint16_t);
-        break;
-    case CellView::Integer:
-        p += size;
-        break;
-    case CellView::Real:
-        p += sizeof(std::uint64_t);
-        break;
+    case SharedText: p += sizeof(std::uint16_t); break;
+    case CellView::Integer: p += size; break;
+    case CellView::Real: p += sizeof(std::uint64_t); break;
     case CellView::Text:
-    case CellView::Blob:
-        p += size == LongLength ? readLength(p) : std::size_t(size);
-        break;
-    default:
-        break;
+    case CellView::Blob: p += size == LongLength ? readLength(p) : std::size_t(size); break;
+    default: break;
     }
 }
 
@@ -509,10 +495,7 @@ void RowStore::appendFrom(sqlite3_stmt *st)
     m_rows.push_back(store(cells.data()));
 }
 
-void RowStore::appendRow(const std::vector<CellView> &cells)
-{
-    m_rows.push_back(store(cells.data()));
-}
+void RowStore::appendRow(const std::vector<CellView> &cells) { m_rows.push_back(store(cells.data())); }
 
 void RowStore::insertBlank(int row) { m_rows.insert(std::size_t(row), BlankRow); }
 
@@ -543,7 +526,4 @@ void RowStore::copyRow(int row, const RowStore &from, int fromRow, const std::ve
     m_rows[std::size_t(row)] = store(cells.data());
 }
 
-std::optional<std::int64_t> CellView::amountUnits() const
-{
-    return StoredValue::unitsOf(*this);
-}
+std::optional<std::int64_t> CellView::amountUnits() const { return StoredValue::unitsOf(*this); }

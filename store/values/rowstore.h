@@ -19,8 +19,8 @@ struct sqlite3_stmt;
 struct CellView {
     enum Type : std::uint8_t { Null = 0, Integer = 1, Real = 2, Text = 3, Blob = 4 };
     Type type = Null;
-    std::string_view bytes;  // Text and Blob
-    std::uint64_t bits = 0;  // Integer: its two's complement; Real: its IEEE 754 bits
+    std::string_view bytes; // Text and Blob
+    std::uint64_t bits = 0; // Integer: its two's complement; Real: its IEEE 754 bits
 
     static CellView ofInteger(std::int64_t v) { return {Integer, {}, std::uint64_t(v)}; }
     static CellView ofReal(double v)
@@ -105,9 +105,9 @@ private:
     // A text as its column's table keeps it for looking up: its bytes in the
     // slot itself, so that a look-up reads one place in memory.
     struct SharedSlot {
-        std::uint32_t tag = 0;    // the upper half of the text's hash
+        std::uint32_t tag = 0; // the upper half of the text's hash
         std::uint16_t number = 0;
-        std::uint8_t size = 0;    // 0: an empty slot
+        std::uint8_t size = 0; // 0: an empty slot
         std::uint8_t unused = 0;
         char text[SlotTextSize] = {};
     };
@@ -128,10 +128,12 @@ private:
 
     int m_columns = 0;
     ReallocArray<std::uint32_t> m_rows; // per row: (chunk << 22) | offset, or BlankRow
-    struct ChunkFree { void operator()(char *p) const; };
+    struct ChunkFree {
+        void operator()(char *p) const;
+    };
     std::vector<std::unique_ptr<char[], ChunkFree>> m_chunks;
     std::vector<std::size_t> m_chunkSize;
-    std::size_t m_used = 0; // bytes used in the last chunk
+    std::size_t m_used = 0;             // bytes used in the last chunk
     std::vector<SharedColumn> m_shared; // per column
     // Where the last miss of sharedText() would go: its slot and hash.
     std::size_t m_missSlot = 0;

@@ -10,20 +10,11 @@ Amount amount(const CellView &value)
 {
     Amount a;
     switch (value.type) {
-    case CellView::Null:
-        a.null = true;
-        break;
-    case CellView::Integer:
-        a.units = Money::fromInteger(value.integer());
-        break;
-    case CellView::Real:
-        a.units = Money::fromDouble(value.real());
-        break;
-    case CellView::Text:
-        a.units = Money::parseLenient(value.bytes);
-        break;
-    case CellView::Blob:
-        break;
+    case CellView::Null: a.null = true; break;
+    case CellView::Integer: a.units = Money::fromInteger(value.integer()); break;
+    case CellView::Real: a.units = Money::fromDouble(value.real()); break;
+    case CellView::Text: a.units = Money::parseLenient(value.bytes); break;
+    case CellView::Blob: break;
     }
     return a;
 }
@@ -78,11 +69,9 @@ CellView view(const QVariant &value, Holder &holder)
     // A number is held in the view itself, as a stored cell holds it.
     case QMetaType::Int:
     case QMetaType::LongLong:
-    case QMetaType::UInt:
-        return CellView::ofInteger(value.toLongLong());
+    case QMetaType::UInt: return CellView::ofInteger(value.toLongLong());
     case QMetaType::Double:
-    case QMetaType::Float:
-        return CellView::ofReal(value.toDouble());
+    case QMetaType::Float: return CellView::ofReal(value.toDouble());
     case QMetaType::QByteArray:
         holder.bytes = value.toByteArray();
         v.type = CellView::Blob;

@@ -37,7 +37,7 @@ inline std::optional<std::int64_t> unitsOf(const CellView &value) { return amoun
 struct Date {
     bool null = false; // NULL, or a text of blanks only: no date at all
     int year = 0;
-    int month = 0;     // 0 when unreadable
+    int month = 0; // 0 when unreadable
 
     bool unreadable() const { return !null && month == 0; }
 };

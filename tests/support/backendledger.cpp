@@ -19,7 +19,7 @@ PgTestServer *theServer = nullptr;
 PgTestServer &server(QString &failure)
 {
     // Stopped while the application still is, as the server is its child.
-    static PgTestServer &s = [] () -> PgTestServer & {
+    static PgTestServer &s = []() -> PgTestServer & {
         theServer = new PgTestServer;
         qAddPostRoutine([] {
             delete theServer;
@@ -30,8 +30,8 @@ PgTestServer &server(QString &failure)
     static QString started = [] {
         QString why = s.start();
         if (why.isEmpty())
-            why = s.setupLedger({QStringLiteral("--database"), Database, QStringLiteral("--member"),
-                                 QStringLiteral("tester")});
+            why = s.setupLedger(
+                {QStringLiteral("--database"), Database, QStringLiteral("--member"), QStringLiteral("tester")});
         return why;
     }();
     failure = started;
@@ -64,7 +64,9 @@ QList<QStringList> onServer(const QByteArray &sql, const std::vector<PgParam> &p
         for (int row = 0; row < r.rowCount(); ++row) {
             QStringList cells;
             for (int column = 0; column < r.columnCount(); ++column)
-                cells << (r.isNull(row, column) ? QStringLiteral("∅") : QString::fromUtf8(r.raw(row, column).data(), qsizetype(r.raw(row, column).size())));
+                cells << (r.isNull(row, column)
+                              ? QStringLiteral("∅")
+                              : QString::fromUtf8(r.raw(row, column).data(), qsizetype(r.raw(row, column).size())));
             rows << cells;
         }
     } catch (const LedgerError &e) {
@@ -115,12 +117,14 @@ qint64 BackendLedger::add(const char *table, const QVariantList &values)
     return id.isEmpty() ? 0 : id.first().value(0).toLongLong();
 }
 
-qint64 BackendLedger::addIncome(const QVariant &amount, const QVariant &date, const QVariant &item, const QVariant &remark)
+qint64 BackendLedger::addIncome(const QVariant &amount, const QVariant &date, const QVariant &item,
+                                const QVariant &remark)
 {
     return add("gain", {amount, date, item, remark});
 }
 
-qint64 BackendLedger::addExpense(const QVariant &amount, const QVariant &date, const QVariant &item, const QVariant &remark)
+qint64 BackendLedger::addExpense(const QVariant &amount, const QVariant &date, const QVariant &item,
+                                 const QVariant &remark)
 {
     return add("expen", {amount, date, item, remark});
 }

@@ -5,8 +5,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 
-BoxWatch::BoxWatch(const QString &press)
-    : m_press(press)
+BoxWatch::BoxWatch(const QString &press) : m_press(press)
 {
     m_timer.setInterval(10);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {

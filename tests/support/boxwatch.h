@@ -14,10 +14,10 @@ class BoxWatch {
 public:
     explicit BoxWatch(const QString &press = QString());
 
-    QStringList texts;   // main texts, in order
-    QStringList titles;  // window titles, in step
-    QStringList details; // detailed texts, in step
-    QList<bool> plain;   // whether each main text was shown as plain text
+    QStringList texts;          // main texts, in order
+    QStringList titles;         // window titles, in step
+    QStringList details;        // detailed texts, in step
+    QList<bool> plain;          // whether each main text was shown as plain text
     QList<QStringList> buttons; // the captions each box offered
 
 private:

@@ -39,7 +39,8 @@ QVariant columnValue(sqlite3_stmt *st, int c)
     case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(st, c));
     case SQLITE_FLOAT: return sqlite3_column_double(st, c);
     case SQLITE_TEXT:
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                 sqlite3_column_bytes(st, c));
     case SQLITE_BLOB:
         return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
     default: return QVariant();
@@ -56,22 +57,23 @@ LedgerFixture::LedgerFixture()
     QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
-qint64 LedgerFixture::addIncome(const QVariant &amount, const QVariant &date, const QVariant &item, const QVariant &remark)
+qint64 LedgerFixture::addIncome(const QVariant &amount, const QVariant &date, const QVariant &item,
+                                const QVariant &remark)
 {
-    exec(QStringLiteral("insert into gain(本次进帐, 进帐时间, 进帐人, 备注) values (?, ?, ?, ?)"), {amount, date, item, remark});
+    exec(QStringLiteral("insert into gain(本次进帐, 进帐时间, 进帐人, 备注) values (?, ?, ?, ?)"),
+         {amount, date, item, remark});
     return value(QStringLiteral("select max(id) from gain")).toLongLong();
 }
 
-qint64 LedgerFixture::addExpense(const QVariant &amount, const QVariant &date, const QVariant &item, const QVariant &remark)
+qint64 LedgerFixture::addExpense(const QVariant &amount, const QVariant &date, const QVariant &item,
+                                 const QVariant &remark)
 {
-    exec(QStringLiteral("insert into expen(消费金额, 消费日期, 消费者, 备注) values (?, ?, ?, ?)"), {amount, date, item, remark});
+    exec(QStringLiteral("insert into expen(消费金额, 消费日期, 消费者, 备注) values (?, ?, ?, ?)"),
+         {amount, date, item, remark});
     return value(QStringLiteral("select max(id) from expen")).toLongLong();
 }
 
-void LedgerFixture::exec(const QString &sql, const QVariantList &bindings)
-{
-    rows(sql, bindings);
-}
+void LedgerFixture::exec(const QString &sql, const QVariantList &bindings) { rows(sql, bindings); }
 
 QList<QVariantList> LedgerFixture::rows(const QString &sql, const QVariantList &bindings) const
 {

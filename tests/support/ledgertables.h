@@ -13,6 +13,10 @@ struct TableInfo {
 };
 
 inline const TableInfo Tables[2] = {
-    {Statement::AllIncome, "gain", {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐人"), QStringLiteral("备注")}},
-    {Statement::AllExpense, "expen", {QStringLiteral("消费金额"), QStringLiteral("消费日期"), QStringLiteral("消费者"), QStringLiteral("备注")}},
+    {Statement::AllIncome,
+     "gain",
+     {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐人"), QStringLiteral("备注")}},
+    {Statement::AllExpense,
+     "expen",
+     {QStringLiteral("消费金额"), QStringLiteral("消费日期"), QStringLiteral("消费者"), QStringLiteral("备注")}},
 };

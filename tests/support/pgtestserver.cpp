@@ -133,7 +133,8 @@ QString PgTestServer::binDir()
         return fromEnv;
     QDir lib(QStringLiteral("/usr/lib/postgresql"));
     QStringList versions = lib.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    std::sort(versions.begin(), versions.end(), [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
+    std::sort(versions.begin(), versions.end(),
+              [](const QString &a, const QString &b) { return a.toInt() < b.toInt(); });
     for (auto it = versions.crbegin(); it != versions.crend(); ++it)
         if (QFile::exists(lib.filePath(*it + QStringLiteral("/bin/postgres"))))
             return lib.filePath(*it + QStringLiteral("/bin"));
@@ -195,14 +196,17 @@ QString PgTestServer::start()
     m_server->setStandardErrorFile(m_dir.filePath(QStringLiteral("server.log")), QIODevice::Append);
     m_server->setStandardInputFile(QProcess::nullDevice());
     prepareChild(*m_server, true);
-    m_server->start(bin + QStringLiteral("/postgres"),
-                    {QStringLiteral("-D"), data, QStringLiteral("-k"), m_dir.path(), QStringLiteral("-p"),
-                     QString::number(Port), QStringLiteral("-c"), QStringLiteral("listen_addresses="),
-                     QStringLiteral("-c"), QStringLiteral("fsync=off"), QStringLiteral("-c"),
-                     QStringLiteral("full_page_writes=off"), QStringLiteral("-c"), QStringLiteral("shared_buffers=32MB"),
-                     QStringLiteral("-c"), QStringLiteral("max_connections=40"), QStringLiteral("-c"),
-                     QStringLiteral("wal_level=minimal"), QStringLiteral("-c"), QStringLiteral("max_wal_senders=0"),
-                     QStringLiteral("-c"), QStringLiteral("lc_messages=C")});
+    m_server->start(bin + QStringLiteral("/postgres"), {QStringLiteral("-D"), data,
+                                                        QStringLiteral("-k"), m_dir.path(),
+                                                        QStringLiteral("-p"), QString::number(Port),
+                                                        QStringLiteral("-c"), QStringLiteral("listen_addresses="),
+                                                        QStringLiteral("-c"), QStringLiteral("fsync=off"),
+                                                        QStringLiteral("-c"), QStringLiteral("full_page_writes=off"),
+                                                        QStringLiteral("-c"), QStringLiteral("shared_buffers=32MB"),
+                                                        QStringLiteral("-c"), QStringLiteral("max_connections=40"),
+                                                        QStringLiteral("-c"), QStringLiteral("wal_level=minimal"),
+                                                        QStringLiteral("-c"), QStringLiteral("max_wal_senders=0"),
+                                                        QStringLiteral("-c"), QStringLiteral("lc_messages=C")});
     if (!m_server->waitForStarted(10000))
         return QStringLiteral("postgres did not start: ") + m_server->errorString();
 

@@ -48,8 +48,7 @@ QLabel *text(QWidget *parent, const char *name, const QString &caption, int top)
 
 } // namespace
 
-AboutWindow::AboutWindow(QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+AboutWindow::AboutWindow(QWidget *parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("关于Tindrel"));
@@ -98,7 +97,8 @@ AboutWindow::AboutWindow(QWidget *parent)
     option.initFrom(visitButton);
     option.text = visitButton->text();
     option.rect = QRect(QPoint(0, 0), designed);
-    const QSize inside = visitButton->style()->subElementRect(QStyle::SE_PushButtonContents, &option, visitButton).size();
+    const QSize inside =
+        visitButton->style()->subElementRect(QStyle::SE_PushButtonContents, &option, visitButton).size();
     const QSize caption = visitButton->fontMetrics().size(Qt::TextShowMnemonic, visitButton->text());
     visitButton->setGeometry(QRect(QPoint(272, 112), designed + (caption - inside).expandedTo(QSize(0, 0))));
     connect(visitButton, &QPushButton::clicked, this, &AboutWindow::openMakerSite);
@@ -108,8 +108,7 @@ void AboutWindow::openMakerSite()
 {
     if (QDesktopServices::openUrl(QUrl(QString::fromLatin1(MakerSite::address))))
         return;
-    QMessageBox box(QMessageBox::NoIcon, programName(), QStringLiteral("浏览器无法定位。"), QMessageBox::Ok,
-                    this);
+    QMessageBox box(QMessageBox::NoIcon, programName(), QStringLiteral("浏览器无法定位。"), QMessageBox::Ok, this);
     box.exec();
 }
 

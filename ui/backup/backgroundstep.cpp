@@ -23,13 +23,14 @@ StepOutcome runStep(const std::function<void(const Backups::Progress &)> &work, 
     } catch (const LedgerError &e) {
         out = {false, e.kind(), e.message(), {}};
     } catch (const std::exception &e) {
-        out = {false, LedgerError::Kind::Database, QStringLiteral("发生了意外的错误。"), QString::fromLocal8Bit(e.what())};
+        out = {false, LedgerError::Kind::Database, QStringLiteral("发生了意外的错误。"),
+               QString::fromLocal8Bit(e.what())};
     }
     return out;
 }
 
-StepOutcome runWithProgress(QWidget *parent, const QString &label, const std::function<void(const Backups::Progress &)> &work,
-                            QThreadPool *pool)
+StepOutcome runWithProgress(QWidget *parent, const QString &label,
+                            const std::function<void(const Backups::Progress &)> &work, QThreadPool *pool)
 {
     // The worker only writes these two numbers; the dialog reads them.
     auto done = std::make_shared<std::atomic<int>>(0);

@@ -26,5 +26,5 @@ StepOutcome runStep(const std::function<void(const Backups::Progress &)> &work, 
 // a modal progress dialog with `label` shows how far it got (from the
 // Progress calls) and keeps the user from changing the ledger in the
 // meantime. Returns when the work has finished.
-StepOutcome runWithProgress(QWidget *parent, const QString &label, const std::function<void(const Backups::Progress &)> &work,
-                            QThreadPool *pool = nullptr);
+StepOutcome runWithProgress(QWidget *parent, const QString &label,
+                            const std::function<void(const Backups::Progress &)> &work, QThreadPool *pool = nullptr);

@@ -16,7 +16,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 struct BackupService::Result {
-    QString path;     // the new backup, empty when none
+    QString path; // the new backup, empty when none
     StepOutcome outcome;
     bool due = true;      // false when the daily look found nothing due
     bool damaged = false; // the ledger failed its check
@@ -85,7 +85,8 @@ BackupService::~BackupService() { m_pool.waitForDone(); }
 
 BackupService *BackupService::of(const QWidget *widget)
 {
-    for (const QWidget *w = widget ? widget->window() : nullptr; w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
+    for (const QWidget *w = widget ? widget->window() : nullptr; w;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
         if (auto *service = w->findChild<BackupService *>(QStringLiteral("BackupService"), Qt::FindDirectChildrenOnly))
             return service;
     return nullptr;
@@ -143,7 +144,8 @@ void BackupService::runInBackground(const QString &reason, bool opening)
 void BackupService::finished(const Result &r)
 {
     if (r.damaged)
-        offerRestoreOfDamaged(QStringLiteral("检查发现账本%1已损坏。").arg(quoted(m_backups.ledgerPath())), r.checkDetail);
+        offerRestoreOfDamaged(QStringLiteral("检查发现账本%1已损坏。").arg(quoted(m_backups.ledgerPath())),
+                              r.checkDetail);
     else if (!r.outcome.ok)
         reportAutomaticFailure(r.outcome.message, r.outcome.detail);
     if (r.due)
@@ -169,11 +171,13 @@ void BackupService::offerRestoreOfDamaged(const QString &why, const QString &det
     m_damageReported = true;
     m_damaged = true;
     std::optional<BackupInfo> good;
-    runWithProgress(m_window, QStringLiteral("正在查找完好的备份…"), [&](const Backups::Progress &) { good = m_backups.newestGood(); }, &m_pool);
+    runWithProgress(
+        m_window, QStringLiteral("正在查找完好的备份…"),
+        [&](const Backups::Progress &) { good = m_backups.newestGood(); }, &m_pool);
     if (!good) {
-        BackupPrompt::tell(m_window,
-                           why + QStringLiteral("\n\n没有可以用来恢复的完好备份。请先把账本文件复制一份保存好，再继续使用。"),
-                           detail);
+        BackupPrompt::tell(
+            m_window,
+            why + QStringLiteral("\n\n没有可以用来恢复的完好备份。请先把账本文件复制一份保存好，再继续使用。"), detail);
         return;
     }
     if (BackupPrompt::ask(m_window, why + QStringLiteral("\n\n") + offerOfNewest(*good), detail))
@@ -185,8 +189,8 @@ void BackupService::offerRestoreOfDamaged(const QString &why, const QString &det
 namespace {
 bool backUpBefore(QWidget *parent, Backups &backups, const QString &reason, QThreadPool *pool)
 {
-    const StepOutcome out = runWithProgress(parent, QStringLiteral("正在备份账本…"),
-                                            [&](const Backups::Progress &p) { backups.make(reason, p); }, pool);
+    const StepOutcome out = runWithProgress(
+        parent, QStringLiteral("正在备份账本…"), [&](const Backups::Progress &p) { backups.make(reason, p); }, pool);
     if (!out.ok)
         BackupPrompt::tell(parent, QStringLiteral("没有能在“%1”之前备份账本：%2").arg(reason, out.message), out.detail);
     return out.ok;
@@ -204,14 +208,16 @@ bool BackupService::makeBefore(QWidget *parent, const QString &ledgerPath, const
 void BackupService::backUpNow()
 {
     BackupInfo made;
-    const StepOutcome out = runWithProgress(m_window, QStringLiteral("正在备份账本…"),
-                                            [&](const Backups::Progress &p) { made = m_backups.make(Backups::reasonRequest(), p); }, &m_pool);
+    const StepOutcome out = runWithProgress(
+        m_window, QStringLiteral("正在备份账本…"),
+        [&](const Backups::Progress &p) { made = m_backups.make(Backups::reasonRequest(), p); }, &m_pool);
     if (!out.ok) {
         BackupPrompt::tell(m_window, QStringLiteral("备份没有完成：%1").arg(out.message), out.detail);
         return;
     }
     BackupPrompt::tell(m_window,
-                       QStringLiteral("已备份账本：%1。\n\n备份文件：%2").arg(describeBackup(made), QDir::toNativeSeparators(made.path)),
+                       QStringLiteral("已备份账本：%1。\n\n备份文件：%2")
+                           .arg(describeBackup(made), QDir::toNativeSeparators(made.path)),
                        {}, false);
 }
 
@@ -227,8 +233,9 @@ bool BackupService::closeLedger()
         if (page && page->hasPendingEntry()) {
             if (m_parts.pages)
                 m_parts.pages->setCurrentWidget(page);
-            BackupPrompt::tell(m_window, QStringLiteral("“%1”页上有一条记录正在添加或修改。请先保存或取消它，再恢复备份。")
-                                             .arg(page->design().pageTitle));
+            BackupPrompt::tell(m_window,
+                               QStringLiteral("“%1”页上有一条记录正在添加或修改。请先保存或取消它，再恢复备份。")
+                                   .arg(page->design().pageTitle));
             return false;
         }
     }
@@ -249,9 +256,12 @@ bool BackupService::restore(const BackupInfo &backup, bool damaged)
     QString aside;
     // A ledger not yet known to be damaged is found so by the restore
     // itself, when its copy fails the check.
-    const StepOutcome out = runWithProgress(m_window, QStringLiteral("正在恢复备份…"), [&](const Backups::Progress &p) {
-        aside = damaged ? m_backups.restoreOverDamaged(backup) : m_backups.restore(backup, p);
-    }, &m_pool);
+    const StepOutcome out = runWithProgress(
+        m_window, QStringLiteral("正在恢复备份…"),
+        [&](const Backups::Progress &p) {
+            aside = damaged ? m_backups.restoreOverDamaged(backup) : m_backups.restore(backup, p);
+        },
+        &m_pool);
     reopenLedger();
     if (!out.ok) {
         BackupPrompt::tell(m_window, QStringLiteral("恢复备份没有完成：%1").arg(out.message), out.detail);

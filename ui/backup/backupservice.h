@@ -34,7 +34,7 @@ class BackupService : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        Backups::Clock clock;                  // the time that names and thins backups; now when empty
+        Backups::Clock clock;                 // the time that names and thins backups; now when empty
         int dailyCheckMilliseconds = 3600000; // how often the daily backup is looked at
     };
 

@@ -20,8 +20,9 @@ namespace {
 bool restoreOver(Backups &backups, const BackupInfo &chosen)
 {
     QString aside;
-    const StepOutcome out = runWithProgress(nullptr, QStringLiteral("正在恢复备份…"),
-                                            [&](const Backups::Progress &) { aside = backups.restoreOverDamaged(chosen); });
+    const StepOutcome out = runWithProgress(nullptr, QStringLiteral("正在恢复备份…"), [&](const Backups::Progress &) {
+        aside = backups.restoreOverDamaged(chosen);
+    });
     if (!out.ok) {
         BackupPrompt::tell(nullptr, QStringLiteral("恢复备份没有完成：%1").arg(out.message), out.detail);
         return false;
@@ -46,7 +47,8 @@ bool openOrRestore(const QString &ledgerPath, const std::function<void()> &open)
         if (!QFileInfo(backups.folder()).isDir())
             throw;
         std::optional<BackupInfo> good;
-        runWithProgress(nullptr, QStringLiteral("正在查找完好的备份…"), [&](const Backups::Progress &) { good = backups.newestGood(); });
+        runWithProgress(nullptr, QStringLiteral("正在查找完好的备份…"),
+                        [&](const Backups::Progress &) { good = backups.newestGood(); });
         if (!good)
             throw;
         const QString question =

@@ -37,8 +37,9 @@ RestoreWindow::RestoreWindow(const Backups &backups, Restorer restore, Ledger le
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setHeaderLabels({QStringLiteral("日期"), QStringLiteral("原因"), QStringLiteral("大小"), QStringLiteral("收入笔数"),
-                             QStringLiteral("收入合计"), QStringLiteral("支出笔数"), QStringLiteral("支出合计")});
+    m_list->setHeaderLabels({QStringLiteral("日期"), QStringLiteral("原因"), QStringLiteral("大小"),
+                             QStringLiteral("收入笔数"), QStringLiteral("收入合计"), QStringLiteral("支出笔数"),
+                             QStringLiteral("支出合计")});
     m_list->header()->setMinimumSectionSize(72);
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_list->header()->setStretchLastSection(true);
@@ -54,15 +55,17 @@ RestoreWindow::RestoreWindow(const Backups &backups, Restorer restore, Ledger le
 
     connect(m_restore, &QPushButton::clicked, this, &RestoreWindow::restoreChosen);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(m_list, &QTreeWidget::itemSelectionChanged, this, [this] { m_restore->setEnabled(m_loaded && m_list->currentItem()); });
+    connect(m_list, &QTreeWidget::itemSelectionChanged, this,
+            [this] { m_restore->setEnabled(m_loaded && m_list->currentItem()); });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &RestoreWindow::restoreChosen);
     load();
 }
 
 RestoreWindow::RestoreWindow(BackupService *service, QWidget *parent)
     : RestoreWindow(
-          service->backups(), [service](const BackupInfo &chosen) { return service->restore(chosen, service->knownDamaged()); },
-          service->knownDamaged() ? Ledger::Damaged : Ledger::Whole, parent)
+        service->backups(),
+        [service](const BackupInfo &chosen) { return service->restore(chosen, service->knownDamaged()); },
+        service->knownDamaged() ? Ledger::Damaged : Ledger::Whole, parent)
 {
 }
 
@@ -103,13 +106,17 @@ void RestoreWindow::fill(const QList<BackupInfo> &backups)
     const QString ledger = QDir::toNativeSeparators(m_store.ledgerPath());
     QString status;
     if (m_ledger == Ledger::Damaged)
-        status = QStringLiteral("账本“%1”已损坏。可以选择任何一份备份来恢复它，损坏的账本会复制一份留在原来的文件夹中。\n").arg(ledger);
+        status =
+            QStringLiteral("账本“%1”已损坏。可以选择任何一份备份来恢复它，损坏的账本会复制一份留在原来的文件夹中。\n")
+                .arg(ledger);
     else if (m_ledger == Ledger::Missing)
         status = QStringLiteral("找不到账本“%1”。可以选择任何一份备份来恢复它。\n").arg(ledger);
     if (backups.isEmpty()) {
         status += QStringLiteral("还没有备份。备份保存在文件夹“%1”中。").arg(folder);
     } else {
-        status += QStringLiteral("共 %1 份备份，保存在文件夹“%2”中。选择一份，按“恢复所选备份”。").arg(backups.size()).arg(folder);
+        status += QStringLiteral("共 %1 份备份，保存在文件夹“%2”中。选择一份，按“恢复所选备份”。")
+                      .arg(backups.size())
+                      .arg(folder);
         m_list->setCurrentItem(m_list->topLevelItem(0));
     }
     m_status->setText(status);
@@ -125,11 +132,13 @@ void RestoreWindow::restoreChosen()
     const BackupInfo chosen = m_backups[row];
     QString kept;
     if (m_ledger == Ledger::Whole)
-        kept = QStringLiteral("当前的账本会先另存为一份备份（“%1”），需要时还可以再恢复回来。").arg(Backups::reasonBeforeRestore());
+        kept = QStringLiteral("当前的账本会先另存为一份备份（“%1”），需要时还可以再恢复回来。")
+                   .arg(Backups::reasonBeforeRestore());
     else if (m_ledger == Ledger::Damaged)
         kept = QStringLiteral("损坏的账本会先复制一份，留在原来的文件夹中。");
     const QString question =
-        QStringLiteral("要用%1恢复账本吗？\n\n账本会回到那时的样子，之后记的账都不在其中。").arg(describeBackup(chosen)) + kept;
+        QStringLiteral("要用%1恢复账本吗？\n\n账本会回到那时的样子，之后记的账都不在其中。").arg(describeBackup(chosen))
+        + kept;
     if (!BackupPrompt::ask(this, question))
         return;
     if (m_restorer(chosen))

@@ -1,11 +1,11 @@
 #include "chartspage.h"
 
+#include "ledgercharts.h"
+#include "ledgerreport.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/values/ledgererror.h"
 #include "ui/common/errorreport.h"
 #include "ui/common/filedialogs.h"
-#include "store/sqlite/ledgerconnection.h"
-#include "ledgercharts.h"
-#include "store/values/ledgererror.h"
-#include "ledgerreport.h"
 #include "ui/common/namedcombobox.h"
 #include "ui/common/spokenname.h"
 
@@ -18,8 +18,8 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLineSeries>
@@ -45,7 +45,7 @@ using namespace Aggregates;
 
 namespace {
 
-template <typename Series>
+template<typename Series>
 Series *firstSeries(QChart *chart)
 {
     for (QAbstractSeries *s : chart->series())
@@ -65,8 +65,7 @@ QString plainTip(const QString &text)
 // second; the window keeps repainting in between the steps.
 class ReportProgress {
 public:
-    explicit ReportProgress(QWidget *parent)
-        : m_dialog(QStringLiteral("正在制作报表…"), QString(), 0, 4, parent)
+    explicit ReportProgress(QWidget *parent) : m_dialog(QStringLiteral("正在制作报表…"), QString(), 0, 4, parent)
     {
         m_dialog.setWindowTitle(QStringLiteral("打印报表"));
         m_dialog.setWindowModality(Qt::WindowModal);
@@ -345,9 +344,8 @@ void ChartsPage::connectHover(Chart chart)
     if (auto *bars = firstSeries<QBarSeries>(c)) {
         const QList<QBarSet *> sets = bars->barSets();
         for (int s = 0; s < sets.size(); ++s) {
-            connect(sets[s], &QBarSet::hovered, this, [this, tip, s](bool on, int index) {
-                showTip(on ? tip(s, index) : QString());
-            });
+            connect(sets[s], &QBarSet::hovered, this,
+                    [this, tip, s](bool on, int index) { showTip(on ? tip(s, index) : QString()); });
             connect(sets[s], &QBarSet::clicked, this, [this, chart, s](int index) {
                 if (chart == ByMonth) {
                     emit showMonthRequested(s == 0 ? Kind::Income : Kind::Expense, m_monthTotals.year, index + 1);
@@ -430,9 +428,8 @@ void ChartsPage::printReport()
         QPrintPreviewDialog preview(&printer, this);
         preview.setObjectName(QStringLiteral("reportPreview"));
         preview.setWindowTitle(QStringLiteral("打印报表 - %1").arg(LedgerCharts::periodText(data.year, data.month)));
-        connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&data](QPrinter *p) {
-            ErrorReport::guard([&] { LedgerReport::paint(data, p); });
-        });
+        connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+                [&data](QPrinter *p) { ErrorReport::guard([&] { LedgerReport::paint(data, p); }); });
         preview.exec();
     });
 }

@@ -10,8 +10,8 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QGraphicsLayout>
-#include <QGraphicsScene>
 #include <QGraphicsRectItem>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QHorizontalBarSeries>
 #include <QLegend>
@@ -80,7 +80,8 @@ QCategoryAxis *valueAxis(double low, double high)
     const int ticks = std::max(nice.tickCount(), 2);
     const double step = (nice.max() - nice.min()) / (ticks - 1);
     int decimals = 0;
-    while (decimals < 4 && std::abs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-6)
+    while (decimals < 4
+           && std::abs(step * std::pow(10.0, decimals) - std::round(step * std::pow(10.0, decimals))) > 1e-6)
         ++decimals;
     auto *axis = new QCategoryAxis;
     axis->setRange(nice.min(), nice.max());
@@ -102,8 +103,7 @@ class SmallBarLabels : public QObject {
 public:
     static constexpr double MinimumLength = 3; // pixels
 
-    explicit SmallBarLabels(QChart *chart)
-        : QObject(chart), m_chart(chart)
+    explicit SmallBarLabels(QChart *chart) : QObject(chart), m_chart(chart)
     {
         connect(chart, &QChart::plotAreaChanged, this, &SmallBarLabels::place);
     }
@@ -145,7 +145,8 @@ private:
             // Where the bar stands across its category: the sets share the
             // bar width, side by side.
             const int sets = int(bar.series->barSets().size());
-            const double across = bar.index - bar.series->barWidth() / 2 + (bar.set + 0.5) * bar.series->barWidth() / sets;
+            const double across =
+                bar.index - bar.series->barWidth() / 2 + (bar.set + 0.5) * bar.series->barWidth() / sets;
             auto at = [&](double value) {
                 return m_chart->mapToPosition(horizontal ? QPointF(value, across) : QPointF(across, value), bar.series);
             };
@@ -346,9 +347,10 @@ QString itemSummary(const ItemTotals &totals)
     if (totals.items.last().isRest)
         count += totals.items.last().restItems - 1;
     const ItemTotal &largest = totals.items.first();
-    return title + QStringLiteral("：%1 个项目，合计 %2，最多的是“%3” %4")
-                       .arg(count)
-                       .arg(totals.total.shown(), itemLabel(largest), largest.total.shown());
+    return title
+           + QStringLiteral("：%1 个项目，合计 %2，最多的是“%3” %4")
+                 .arg(count)
+                 .arg(totals.total.shown(), itemLabel(largest), largest.total.shown());
 }
 
 QString yearSummary(const YearTotals &totals)
@@ -361,8 +363,8 @@ QString yearSummary(const YearTotals &totals)
         out = out + y.expense;
     }
     const int first = totals.years.first().year, last = totals.years.last().year;
-    const QString years = first == last ? periodText(first, 0)
-                                        : QStringLiteral("%1至%2").arg(periodText(first, 0), periodText(last, 0));
+    const QString years =
+        first == last ? periodText(first, 0) : QStringLiteral("%1至%2").arg(periodText(first, 0), periodText(last, 0));
     return QStringLiteral("历年收支：%1，收入合计 %2，支出合计 %3").arg(years, in.shown(), out.shown());
 }
 

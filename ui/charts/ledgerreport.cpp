@@ -33,8 +33,7 @@ constexpr double ChartHeight = 300;
 // page whenever the next block would not fit.
 class Writer {
 public:
-    Writer(QPagedPaintDevice *device, QPainter *painter)
-        : m_device(device), m_painter(painter)
+    Writer(QPagedPaintDevice *device, QPainter *painter) : m_device(device), m_painter(painter)
     {
         m_scale = device->logicalDpiX() / LayoutDpi;
         m_width = device->width() / m_scale;
@@ -154,8 +153,8 @@ void itemSection(Writer &w, const ItemTotals &items, const QString &title)
 {
     w.text(title, 15, true);
     if (items.items.isEmpty()) {
-        w.text(QStringLiteral("本期没有%1记录。").arg(items.kind == Kind::Income ? LedgerCharts::IncomeName
-                                                                              : LedgerCharts::ExpenseName),
+        w.text(QStringLiteral("本期没有%1记录。")
+                   .arg(items.kind == Kind::Income ? LedgerCharts::IncomeName : LedgerCharts::ExpenseName),
                12);
         w.gap(8);
         return;

@@ -12,8 +12,7 @@ DatasetModel *DatasetModel::of(DataSource *source)
     return new DatasetModel(source);
 }
 
-DatasetModel::DatasetModel(DataSource *source)
-    : QAbstractTableModel(source), m_source(source)
+DatasetModel::DatasetModel(DataSource *source) : QAbstractTableModel(source), m_source(source)
 {
     connect(source, &DataSource::datasetChanged, this, &DatasetModel::attach);
     attach(source->dataset());

@@ -33,7 +33,8 @@ bool askReopen(const QString &message, const QString &detail, QWidget *parent)
 {
     const std::unique_ptr<QMessageBox> box = makeBox(message, detail, parent);
     box->setStandardButtons(QMessageBox::NoButton);
-    QPushButton *reopen = reopener() ? box->addButton(QStringLiteral("重新打开账本"), QMessageBox::AcceptRole) : nullptr;
+    QPushButton *reopen =
+        reopener() ? box->addButton(QStringLiteral("重新打开账本"), QMessageBox::AcceptRole) : nullptr;
     QPushButton *close = box->addButton(QStringLiteral("关闭"), QMessageBox::RejectRole);
     box->setDefaultButton(reopen ? reopen : close);
     box->setEscapeButton(close);
@@ -63,8 +64,7 @@ void setDetailedHandler(DetailedHandler h) { detailedHandler() = std::move(h); }
 
 std::unique_ptr<QMessageBox> makeBox(const QString &message, const QString &detail, QWidget *parent)
 {
-    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, programName(), QString(),
-                                             QMessageBox::Ok, parent);
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, programName(), QString(), QMessageBox::Ok, parent);
     // The format is fixed before the text arrives: with the default
     // (Qt::AutoText) the label would already have parsed it as markup.
     box->setTextFormat(Qt::PlainText);

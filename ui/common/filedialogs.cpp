@@ -32,10 +32,7 @@ QString key(Kind kind)
 // The user's settings of the program, where the folders are kept.
 std::unique_ptr<QSettings> settings() { return ProgramSettings::open(); }
 
-void remember(Kind kind, const QString &file)
-{
-    settings()->setValue(key(kind), QFileInfo(file).absolutePath());
-}
+void remember(Kind kind, const QString &file) { settings()->setValue(key(kind), QFileInfo(file).absolutePath()); }
 
 // Qt's file dialog model writes sizes and dates in the system's locale
 // (English under LANG=C), calls a folder "Folder" (Qt's Chinese has no text
@@ -68,16 +65,13 @@ public:
         const QFileInfo info = files->fileInfo(source);
         const QLocale chinese(QLocale::Chinese, QLocale::China);
         switch (index.column()) {
-        case 1:
-            return info.isDir() ? QString() : chinese.formattedDataSize(info.size());
+        case 1: return info.isDir() ? QString() : chinese.formattedDataSize(info.size());
         case 2:
             if (info.isDir())
                 return QStringLiteral("文件夹");
             break;
-        case 3:
-            return chinese.toString(info.lastModified(), QLocale::ShortFormat);
-        default:
-            break;
+        case 3: return chinese.toString(info.lastModified(), QLocale::ShortFormat);
+        default: break;
         }
         return QIdentityProxyModel::data(index, role);
     }

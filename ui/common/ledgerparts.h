@@ -14,13 +14,13 @@ class StatisticsPage;
 // refresh, imports and exports, the shared ledger's copies). A service keeps
 // the pointers it needs; none of them outlives the window.
 struct LedgerParts {
-    QMainWindow *window = nullptr;    // the parent of every dialog
-    QMenu *fileMenu = nullptr;        // 文件, where the services add their items
+    QMainWindow *window = nullptr; // the parent of every dialog
+    QMenu *fileMenu = nullptr;     // 文件, where the services add their items
     LedgerConnection *connection = nullptr;
-    Dataset *incomeList = nullptr;    // the income list (table gain)
-    Dataset *expenseList = nullptr;   // the expense list (table expen)
+    Dataset *incomeList = nullptr;     // the income list (table gain)
+    Dataset *expenseList = nullptr;    // the expense list (table expen)
     Dataset *statisticsList = nullptr; // the sums of the statistics page
-    QTabWidget *pages = nullptr;      // the page control: which page the user is on
+    QTabWidget *pages = nullptr;       // the page control: which page the user is on
     LedgerPage *incomePage = nullptr;
     LedgerPage *expensePage = nullptr;
     StatisticsPage *statisticsPage = nullptr;

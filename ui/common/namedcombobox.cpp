@@ -13,10 +13,7 @@ namespace {
 // line (when editable) and its list.
 class NamedComboBoxAccessible : public QAccessibleWidget {
 public:
-    explicit NamedComboBoxAccessible(QComboBox *box)
-        : QAccessibleWidget(box, QAccessible::ComboBox)
-    {
-    }
+    explicit NamedComboBoxAccessible(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
 
     QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
 
@@ -25,10 +22,8 @@ public:
         switch (t) {
         case QAccessible::Name:
             return box()->accessibleName().isEmpty() ? box()->currentText() : box()->accessibleName();
-        case QAccessible::Value:
-            return box()->currentText();
-        default:
-            return QAccessibleWidget::text(t);
+        case QAccessible::Value: return box()->currentText();
+        default: return QAccessibleWidget::text(t);
         }
     }
 
@@ -85,8 +80,7 @@ QAccessibleInterface *namedComboBoxFactory(const QString &className, QObject *ob
 
 } // namespace
 
-NamedComboBox::NamedComboBox(QWidget *parent)
-    : QComboBox(parent)
+NamedComboBox::NamedComboBox(QWidget *parent) : QComboBox(parent)
 {
     // Qt asks the factories for the most derived class first, so this one
     // is met before Qt's own for QComboBox.

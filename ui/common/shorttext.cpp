@@ -17,7 +17,7 @@ QString plainToolTip(const QString &text)
     // convertFromPlainText escapes &, < and > and keeps the lines; the
     // <qt> in front makes the markup certain whatever the text begins with.
     return QStringLiteral("<qt>") + Qt::convertFromPlainText(cut(text, TipLimit), Qt::WhiteSpacePre)
-        + QStringLiteral("</qt>");
+           + QStringLiteral("</qt>");
 }
 
 QTextOption::WrapMode wrapFor(const QString &text)

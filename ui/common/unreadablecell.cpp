@@ -22,8 +22,7 @@ QString note(What what)
     case What::Date:
         return QStringLiteral("无法识别的日期：不是“年-月-日”（如 2024-03-05）的形式。"
                               "这条记录不计入任何月或年的统计，也不会按月显示。请改成正确的日期。");
-    case What::None:
-        break;
+    case What::None: break;
     }
     return QString();
 }

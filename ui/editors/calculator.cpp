@@ -43,10 +43,7 @@ void Calculator::start(std::int64_t units)
     m_notice.clear();
 }
 
-std::optional<std::int64_t> Calculator::entryUnits() const
-{
-    return Money::parse(m_entry);
-}
+std::optional<std::int64_t> Calculator::entryUnits() const { return Money::parse(m_entry); }
 
 std::optional<std::int64_t> Calculator::value() const
 {

@@ -49,7 +49,7 @@ private:
     void fail(const QString &message);
 
     QString m_entry = QStringLiteral("0"); // the number shown, as typed or computed
-    bool m_fresh = true;                    // the next digit starts a new number
+    bool m_fresh = true;                   // the next digit starts a new number
     std::int64_t m_accumulator = 0;
     Operation m_pending = Operation::None;
     QString m_error;

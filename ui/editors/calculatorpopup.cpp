@@ -4,15 +4,14 @@
 #include "ui/common/popupplacement.h"
 
 #include <QGridLayout>
-#include <algorithm>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
-CalculatorPopup::CalculatorPopup(QWidget *parent)
-    : DropDownPopup(parent)
+CalculatorPopup::CalculatorPopup(QWidget *parent) : DropDownPopup(parent)
 {
     setObjectName(QStringLiteral("calculator"));
     setAccessibleName(QStringLiteral("计算器"));
@@ -39,8 +38,10 @@ CalculatorPopup::CalculatorPopup(QWidget *parent)
 
     using Op = Calculator::Operation;
     auto op = [this](Op o) { return [this, o] { m_calculator.operation(o); }; };
-    addKey(QStringLiteral("clear"), QStringLiteral("C"), QStringLiteral("清除"), 2, 0, [this] { m_calculator.clear(); });
-    addKey(QStringLiteral("backspace"), QStringLiteral("←"), QStringLiteral("退格"), 2, 1, [this] { m_calculator.backspace(); });
+    addKey(QStringLiteral("clear"), QStringLiteral("C"), QStringLiteral("清除"), 2, 0,
+           [this] { m_calculator.clear(); });
+    addKey(QStringLiteral("backspace"), QStringLiteral("←"), QStringLiteral("退格"), 2, 1,
+           [this] { m_calculator.backspace(); });
     addKey(QStringLiteral("divide"), QStringLiteral("÷"), QStringLiteral("除"), 2, 2, op(Op::Divide));
     addKey(QStringLiteral("multiply"), QStringLiteral("×"), QStringLiteral("乘"), 2, 3, op(Op::Multiply));
     for (int d = 1; d <= 9; ++d)
@@ -48,13 +49,16 @@ CalculatorPopup::CalculatorPopup(QWidget *parent)
                [this, d] { m_calculator.digit(d); });
     addKey(QStringLiteral("subtract"), QStringLiteral("−"), QStringLiteral("减"), 3, 3, op(Op::Subtract));
     addKey(QStringLiteral("add"), QStringLiteral("+"), QStringLiteral("加"), 4, 3, op(Op::Add));
-    QPushButton *zero = addKey(QStringLiteral("digit0"), QStringLiteral("0"), QStringLiteral("0"), 6, 0, [this] { m_calculator.digit(0); });
+    QPushButton *zero = addKey(QStringLiteral("digit0"), QStringLiteral("0"), QStringLiteral("0"), 6, 0,
+                               [this] { m_calculator.digit(0); });
     grid->removeWidget(zero);
     grid->addWidget(zero, 6, 0, 1, 2);
     zero->setMinimumWidth(0);
     zero->setMaximumWidth(QWIDGETSIZE_MAX);
-    addKey(QStringLiteral("point"), QStringLiteral("."), QStringLiteral("小数点"), 6, 2, [this] { m_calculator.point(); });
-    QPushButton *equals = addKey(QStringLiteral("equals"), QStringLiteral("="), QStringLiteral("等于"), 5, 3, [this] { finish(); });
+    addKey(QStringLiteral("point"), QStringLiteral("."), QStringLiteral("小数点"), 6, 2,
+           [this] { m_calculator.point(); });
+    QPushButton *equals =
+        addKey(QStringLiteral("equals"), QStringLiteral("="), QStringLiteral("等于"), 5, 3, [this] { finish(); });
     grid->removeWidget(equals);
     grid->addWidget(equals, 5, 3, 2, 1);
     equals->setMinimumHeight(0);

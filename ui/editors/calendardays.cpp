@@ -94,8 +94,7 @@ public:
         if (!isValid())
             return QString();
         switch (kind()) {
-        case Kind::HeaderSlot:
-            return QString();
+        case Kind::HeaderSlot: return QString();
         case Kind::Weekday:
             if (t != QAccessible::Name)
                 return QString();
@@ -104,8 +103,7 @@ public:
             return QString();
         case Kind::WeekNumber:
             return t == QAccessible::Name ? QStringLiteral("第%1周").arg(index().data().toString()) : QString();
-        case Kind::Day:
-            break;
+        case Kind::Day: break;
         }
         const QDate d = date();
         if (!d.isValid())

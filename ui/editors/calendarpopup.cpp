@@ -9,8 +9,7 @@
 
 #include <utility>
 
-CalendarPopup::CalendarPopup(QWidget *parent)
-    : DropDownPopup(parent), m_calendar(new QCalendarWidget(this))
+CalendarPopup::CalendarPopup(QWidget *parent) : DropDownPopup(parent), m_calendar(new QCalendarWidget(this))
 {
     setObjectName(QStringLiteral("calendar"));
     CalendarDays::install();
@@ -26,7 +25,8 @@ CalendarPopup::CalendarPopup(QWidget *parent)
     auto nameDate = [this] {
         const QDate d = m_calendar->selectedDate();
         m_calendar->setAccessibleName(QStringLiteral("日历"));
-        m_calendar->setAccessibleDescription(QLocale(QLocale::Chinese, QLocale::China).toString(d, QStringLiteral("yyyy年M月d日 dddd")));
+        m_calendar->setAccessibleDescription(
+            QLocale(QLocale::Chinese, QLocale::China).toString(d, QStringLiteral("yyyy年M月d日 dddd")));
     };
     connect(m_calendar, &QCalendarWidget::selectionChanged, this, nameDate);
     // The month arrows show only an arrow: a screen reader needs their words.

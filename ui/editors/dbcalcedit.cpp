@@ -4,8 +4,7 @@
 #include "dropdown.h"
 #include "store/values/money.h"
 
-DbCalcEdit::DbCalcEdit(DataSource *source, const QString &field, QWidget *parent)
-    : DbLineEdit(source, field, parent)
+DbCalcEdit::DbCalcEdit(DataSource *source, const QString &field, QWidget *parent) : DbLineEdit(source, field, parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     addDropDownButton(QStringLiteral("打开计算器"));

@@ -4,8 +4,7 @@
 #include "dropdown.h"
 #include "store/values/fieldkind.h"
 
-DbDateEdit::DbDateEdit(DataSource *source, const QString &field, QWidget *parent)
-    : DbLineEdit(source, field, parent)
+DbDateEdit::DbDateEdit(DataSource *source, const QString &field, QWidget *parent) : DbLineEdit(source, field, parent)
 {
     addDropDownButton(QStringLiteral("打开日历"));
     // A date with a time of day is wider than the field: show it from its
@@ -36,6 +35,7 @@ void DbDateEdit::showDropDown()
     // A half-typed date opens the calendar on today's month; a stored day
     // with a time of day opens on that day.
     const FieldInput input = FieldKinds::read(FieldKind::Date, text());
-    const QDate shown = input.value.isValid() ? QDate::fromString(input.value.toString().left(10), Qt::ISODate) : QDate();
+    const QDate shown =
+        input.value.isValid() ? QDate::fromString(input.value.toString().left(10), Qt::ISODate) : QDate();
     calendar()->popUp(this, shown);
 }

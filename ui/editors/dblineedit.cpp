@@ -1,8 +1,8 @@
 #include "dblineedit.h"
 
-#include "ui/common/errorreport.h"
 #include "dropdown.h"
 #include "fieldlink.h"
+#include "ui/common/errorreport.h"
 #include "ui/common/undokeys.h"
 
 #include <QKeyEvent>
@@ -98,8 +98,7 @@ bool DbLineEdit::event(QEvent *event)
 
 void DbLineEdit::keyPressEvent(QKeyEvent *event)
 {
-    if (m_dropDown && m_dropDown->isEnabled() && event->key() == Qt::Key_Down
-        && event->modifiers() & Qt::AltModifier) {
+    if (m_dropDown && m_dropDown->isEnabled() && event->key() == Qt::Key_Down && event->modifiers() & Qt::AltModifier) {
         showDropDown();
         return;
     }

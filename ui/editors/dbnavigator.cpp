@@ -67,31 +67,24 @@ QIcon tickPicture()
 QList<QKeySequence> keySequences(DbNavigator::Button which)
 {
     switch (which) {
-    case DbNavigator::Insert:
-        return {QKeySequence(Qt::CTRL | Qt::Key_N), QKeySequence(Qt::Key_Insert)};
-    case DbNavigator::Post:
-        return {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)};
-    default:
-        return {};
+    case DbNavigator::Insert: return {QKeySequence(Qt::CTRL | Qt::Key_N), QKeySequence(Qt::Key_Insert)};
+    case DbNavigator::Post: return {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)};
+    default: return {};
     }
 }
 
 QString keysOf(DbNavigator::Button which)
 {
     switch (which) {
-    case DbNavigator::Insert:
-        return QStringLiteral("Ctrl+N 或 Insert");
-    case DbNavigator::Post:
-        return QStringLiteral("Ctrl+Enter"); // either Enter key
-    default:
-        return {};
+    case DbNavigator::Insert: return QStringLiteral("Ctrl+N 或 Insert");
+    case DbNavigator::Post: return QStringLiteral("Ctrl+Enter"); // either Enter key
+    default: return {};
     }
 }
 
 } // namespace
 
-DbNavigator::DbNavigator(DataSource *source, ImageList *images, QWidget *parent)
-    : QWidget(parent), m_source(source)
+DbNavigator::DbNavigator(DataSource *source, ImageList *images, QWidget *parent) : QWidget(parent), m_source(source)
 {
     // A picture button goes by its hint; its description says what it
     // does in other words, since a screen reader says both (Qt would
@@ -120,7 +113,8 @@ DbNavigator::DbNavigator(DataSource *source, ImageList *images, QWidget *parent)
         const QString keys = keysOf(Button(i));
         b->setToolTip(keys.isEmpty() ? faces[i].hint : QStringLiteral("%1（%2）").arg(faces[i].hint, keys));
         b->setAccessibleName(faces[i].hint);
-        b->setAccessibleDescription(keys.isEmpty() ? faces[i].does : QStringLiteral("%1（%2）").arg(faces[i].does, keys));
+        b->setAccessibleDescription(keys.isEmpty() ? faces[i].does
+                                                   : QStringLiteral("%1（%2）").arg(faces[i].does, keys));
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         b->setFocusPolicy(Qt::TabFocus);
         connect(b, &QToolButton::clicked, this, [this, i] { run(Button(i)); });
@@ -172,12 +166,8 @@ void DbNavigator::run(Button which)
             if (Confirmation::confirmDelete(window()))
                 dataset->remove();
             break;
-        case Post:
-            dataset->post();
-            break;
-        case Cancel:
-            dataset->cancel();
-            break;
+        case Post: dataset->post(); break;
+        case Cancel: dataset->cancel(); break;
         }
     });
 }
@@ -198,7 +188,8 @@ bool DbNavigator::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         auto *button = qobject_cast<QToolButton *>(watched);
-        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter) && !(static_cast<QKeyEvent *>(event)->modifiers() & ~Qt::KeypadModifier)) {
+        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)
+            && !(static_cast<QKeyEvent *>(event)->modifiers() & ~Qt::KeypadModifier)) {
             button->click();
             return true;
         }

@@ -3,7 +3,6 @@
 #include <QPointer>
 #include <QWidget>
 
-
 class DataSource;
 class Dataset;
 class ImageList;

@@ -1,6 +1,3 @@
 #include "dbtextedit.h"
 
-DbTextEdit::DbTextEdit(DataSource *source, const QString &field, QWidget *parent)
-    : DbLineEdit(source, field, parent)
-{
-}
+DbTextEdit::DbTextEdit(DataSource *source, const QString &field, QWidget *parent) : DbLineEdit(source, field, parent) {}

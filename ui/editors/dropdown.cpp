@@ -8,8 +8,7 @@ namespace {
 
 class DropDownButtonAccessible : public QAccessibleWidget {
 public:
-    explicit DropDownButtonAccessible(DropDownButton *button)
-        : QAccessibleWidget(button, QAccessible::ButtonDropDown)
+    explicit DropDownButtonAccessible(DropDownButton *button) : QAccessibleWidget(button, QAccessible::ButtonDropDown)
     {
     }
 
@@ -61,10 +60,7 @@ public:
 
 class DropDownPopupAccessible : public QAccessibleWidget {
 public:
-    explicit DropDownPopupAccessible(DropDownPopup *popup)
-        : QAccessibleWidget(popup, QAccessible::Window)
-    {
-    }
+    explicit DropDownPopupAccessible(DropDownPopup *popup) : QAccessibleWidget(popup, QAccessible::Window) {}
 
     QAccessibleInterface *parent() const override
     {
@@ -98,11 +94,7 @@ void installFactory()
 
 } // namespace
 
-DropDownButton::DropDownButton(QWidget *parent)
-    : QToolButton(parent)
-{
-    installFactory();
-}
+DropDownButton::DropDownButton(QWidget *parent) : QToolButton(parent) { installFactory(); }
 
 void DropDownButton::setPopup(DropDownPopup *popup)
 {
@@ -126,8 +118,7 @@ bool DropDownButton::eventFilter(QObject *watched, QEvent *event)
     return QToolButton::eventFilter(watched, event);
 }
 
-DropDownPopup::DropDownPopup(QWidget *parent)
-    : QFrame(parent, Qt::Popup)
+DropDownPopup::DropDownPopup(QWidget *parent) : QFrame(parent, Qt::Popup)
 {
     installFactory();
     setAttribute(Qt::WA_WindowPropagation);

@@ -1,28 +1,28 @@
 #include "dbgrid.h"
 
-#include "ui/common/confirmation.h"
-#include "store/dataset/dataset.h"
-#include "store/dataset/datasource.h"
-#include "ui/common/errorreport.h"
+#include "flatgridview.h"
 #include "griddelegate.h"
 #include "gridfilterbuttons.h"
 #include "gridfilterpopup.h"
-#include "flatgridview.h"
 #include "gridfooter.h"
 #include "gridheader.h"
 #include "gridheadermenu.h"
 #include "gridmodel.h"
 #include "gridview.h"
 #include "groupbybox.h"
+#include "store/dataset/dataset.h"
+#include "store/dataset/datasource.h"
+#include "ui/common/confirmation.h"
+#include "ui/common/errorreport.h"
 
 #include <QFrame>
-#include <algorithm>
 #include <QListView>
 #include <QMenu>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *parent)
     : QWidget(parent), m_source(source), m_columns(columns)
@@ -76,7 +76,8 @@ DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *pa
 
     connect(m_header, &QHeaderView::geometriesChanged, this, [this] { syncScrollBar(); });
     connect(m_header, &QHeaderView::sectionMoved, this, [this] { updateTreePosition(); });
-    connect(m_hbar, &QScrollBar::valueChanged, this, [this](int value) { m_view->horizontalScrollBar()->setValue(value); });
+    connect(m_hbar, &QScrollBar::valueChanged, this,
+            [this](int value) { m_view->horizontalScrollBar()->setValue(value); });
     connect(m_model, &GridModel::groupingChanged, this, &DbGrid::useView);
     connect(m_model, &GridModel::arranged, this, &DbGrid::afterArrange);
     connect(m_delegate, &GridDelegate::postRequested, this, &DbGrid::postRow);
@@ -109,7 +110,7 @@ DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *pa
 
 QAbstractItemView *DbGrid::view() const { return m_view; }
 
-template <typename View>
+template<typename View>
 void DbGrid::connectView(View *view)
 {
     view->setFrameShape(QFrame::NoFrame);
@@ -468,7 +469,8 @@ QMenu *DbGrid::createContextMenu(QWidget *parent, int column)
     cancel->setEnabled(ds && ds->isEditing());
     if (!m_model->grouping().isEmpty()) {
         menu->addSeparator();
-        menu->addAction(QStringLiteral("全部展开"), this, &DbGrid::expandAll)->setObjectName(QStringLiteral("gridExpandAll"));
+        menu->addAction(QStringLiteral("全部展开"), this, &DbGrid::expandAll)
+            ->setObjectName(QStringLiteral("gridExpandAll"));
         menu->addAction(QStringLiteral("全部折叠"), this, &DbGrid::collapseAll)
             ->setObjectName(QStringLiteral("gridCollapseAll"));
     }

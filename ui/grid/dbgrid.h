@@ -96,7 +96,7 @@ private:
     void syncScrollBar();
     // Shows the rows in the tree (grouped) or in the table.
     void useView(bool grouped);
-    template <typename View>
+    template<typename View>
     void connectView(View *view);
 
     DataSource *m_source;

@@ -7,8 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-FlatGridView::FlatGridView(QWidget *parent)
-    : QTableView(parent)
+FlatGridView::FlatGridView(QWidget *parent) : QTableView(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);

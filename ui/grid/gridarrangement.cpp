@@ -99,7 +99,7 @@ bool GridArrangement::readUnits(int row, int field, std::int64_t &units) const
 bool GridArrangement::storedUnreadable(int row, int field) const
 {
     return field >= 0 && m_dataset
-        && UnreadableCell::of(m_dataset->cell(row, field), true, false) != UnreadableCell::What::None;
+           && UnreadableCell::of(m_dataset->cell(row, field), true, false) != UnreadableCell::What::None;
 }
 
 // Puts `row` into or out of the cache's unreadable rows by its stored value.
@@ -275,7 +275,7 @@ std::vector<int> GridArrangement::candidates(int exceptColumn) const
                 } else if (f.amount >= 0 && f.blank) {
                     // The blanks, not the amounts that cannot be read.
                     keep = !m_amounts[std::size_t(f.amount)].units.has(r)
-                        && UnreadableCell::of(cell(), true, false) == UnreadableCell::What::None;
+                           && UnreadableCell::of(cell(), true, false) == UnreadableCell::What::None;
                 } else if (f.amount >= 0) {
                     const AmountCache &cache = m_amounts[std::size_t(f.amount)];
                     keep = cache.units.has(r) && f.unitsValid && cache.units.units(r) == f.units;

@@ -67,12 +67,12 @@ public:
     // A group: a range [begin, end) of the order with one value of its
     // level's column. A parent's number is below its children's.
     struct Group {
-        int parent = -1;  // group number, -1 for the top level
+        int parent = -1; // group number, -1 for the top level
         int level = 0;
-        int row = 0;      // row within its parent
+        int row = 0; // row within its parent
         int begin = 0;
         int end = 0;
-        int valueId = 0;  // in its level's column keys; 0 for the blanks
+        int valueId = 0;           // in its level's column keys; 0 for the blanks
         std::vector<int> children; // groups of the next level (empty at the last level)
     };
 
@@ -211,9 +211,9 @@ private:
 
     std::vector<Column> m_columns;
     const Dataset *m_dataset = nullptr;
-    std::vector<int> m_fields;            // per column
-    std::vector<AmountCache> m_amounts;   // one per amount column
-    std::vector<int> m_amountIndexOf;     // per column: index into m_amounts or -1
+    std::vector<int> m_fields;          // per column
+    std::vector<AmountCache> m_amounts; // one per amount column
+    std::vector<int> m_amountIndexOf;   // per column: index into m_amounts or -1
 
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
@@ -226,15 +226,15 @@ private:
     // nothing filtered, sorted or grouped away from it) positions are rows
     // and m_posOf is left empty, which saves a number per row and lets a
     // new or removed row renumber only the rows after it.
-    std::vector<int> m_order;  // dataset rows in the order shown
-    std::vector<int> m_posOf;  // dataset row -> position in m_order, or -1; empty while m_identity
+    std::vector<int> m_order; // dataset rows in the order shown
+    std::vector<int> m_posOf; // dataset row -> position in m_order, or -1; empty while m_identity
     bool m_identity = true;
-    int m_rowCount = 0;        // the dataset rows known
+    int m_rowCount = 0; // the dataset rows known
     std::vector<Group> m_groups;
-    std::vector<int> m_top;        // top-level groups
-    std::vector<int> m_leafGroups; // last-level groups by position
-    std::vector<__int128> m_groupSums; // per group and amount column
-    std::vector<__int128> m_totals;    // per amount column
+    std::vector<int> m_top;                                     // top-level groups
+    std::vector<int> m_leafGroups;                              // last-level groups by position
+    std::vector<__int128> m_groupSums;                          // per group and amount column
+    std::vector<__int128> m_totals;                             // per amount column
     std::vector<std::shared_ptr<const ColumnKeys>> m_levelKeys; // the keys the groups were made from
     mutable QHash<int, QHash<QString, int>> m_childLookup;      // parent -> key -> group, made on demand
 

@@ -10,9 +10,9 @@ struct GridColumn {
     // when it names a remark ("备注", "memo", "remark"), else text.
     enum class Kind { Auto, Text, Memo, Date, Amount };
 
-    QString field;      // the dataset field it shows
-    QString header;     // its caption
-    int width = -1;     // in pixels; -1 for the default
+    QString field;       // the dataset field it shows
+    QString header;      // its caption
+    int width = -1;      // in pixels; -1 for the default
     bool amount = false; // summed in the footer and the group rows
     Kind kind = Kind::Auto;
 };

@@ -26,8 +26,8 @@ struct ColumnKeys {
 // Where a column's values come from.
 struct ColumnSource {
     const Dataset *dataset = nullptr;
-    int rows = 0;   // dataset rows to look at, from 0
-    int field = -1; // the dataset field, -1 when the list lacks it (all blank)
+    int rows = 0;      // dataset rows to look at, from 0
+    int field = -1;    // the dataset field, -1 when the list lacks it (all blank)
     bool date = false; // ISO dates rank by their text
     // An amount column: its amounts per dataset row, as the grid keeps
     // them; the values rank by amount. Null for other columns.

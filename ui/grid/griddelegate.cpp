@@ -11,10 +11,7 @@
 
 #include <limits>
 
-GridDelegate::GridDelegate(GridModel *model, QObject *parent)
-    : QStyledItemDelegate(parent), m_model(model)
-{
-}
+GridDelegate::GridDelegate(GridModel *model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
 
 QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const
 {
@@ -132,7 +129,8 @@ bool GridDelegate::eventFilter(QObject *object, QEvent *event)
         if (tab && qobject_cast<QPlainTextEdit *>(editor) && !(key->modifiers() & Qt::ControlModifier)) {
             emit commitData(editor);
             const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
-            emit closeEditor(editor, back ? QAbstractItemDelegate::EditPreviousItem : QAbstractItemDelegate::EditNextItem);
+            emit closeEditor(editor,
+                             back ? QAbstractItemDelegate::EditPreviousItem : QAbstractItemDelegate::EditNextItem);
             return true;
         }
     }

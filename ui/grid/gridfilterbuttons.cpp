@@ -2,8 +2,8 @@
 
 #include "gridheader.h"
 
-#include <QAbstractItemModel>
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QScrollBar>
@@ -51,7 +51,8 @@ void GridFilterButtons::refreshLater()
 bool GridFilterButtons::eventFilter(QObject *watched, QEvent *event)
 {
     // The header moves within the grid when the group-by box grows.
-    if (watched == m_header && (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
+    if (watched == m_header
+        && (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
         refreshLater();
     return QObject::eventFilter(watched, event);
 }

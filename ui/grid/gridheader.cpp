@@ -36,8 +36,7 @@ bool GridHeader::readColumnMime(const QMimeData *mime, quintptr grid, QString *k
     return true;
 }
 
-GridHeader::GridHeader(quintptr grid, QWidget *parent)
-    : QHeaderView(Qt::Horizontal, parent), m_grid(grid)
+GridHeader::GridHeader(quintptr grid, QWidget *parent) : QHeaderView(Qt::Horizontal, parent), m_grid(grid)
 {
     setSectionsClickable(true);
     setSectionsMovable(false); // moved by our own drag, which can also leave the header
@@ -82,8 +81,8 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
     // Qt's own header shows ascending as "SortDown"; so do we.
     opt.sortIndicator = QStyleOptionHeader::None;
     if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex)
-        opt.sortIndicator = sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
-                                                                       : QStyleOptionHeader::SortUp;
+        opt.sortIndicator =
+            sortIndicatorOrder() == Qt::AscendingOrder ? QStyleOptionHeader::SortDown : QStyleOptionHeader::SortUp;
     if (logicalIndex == m_pressed)
         opt.state |= QStyle::State_Sunken;
     const bool button = rect.width() >= 3 * ButtonWidth;
@@ -121,7 +120,8 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
     const QPointF c = QRectF(box).center() + QPointF(0.5, 0.5);
     const qreal w = 3;
     QPolygonF triangle;
-    triangle << QPointF(c.x() - w, c.y() - w / 2) << QPointF(c.x() + w, c.y() - w / 2) << QPointF(c.x(), c.y() + w / 2 + 1);
+    triangle << QPointF(c.x() - w, c.y() - w / 2) << QPointF(c.x() + w, c.y() - w / 2)
+             << QPointF(c.x(), c.y() + w / 2 + 1);
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
     painter->setBrush(filtered ? palette().color(QPalette::Highlight) : palette().color(QPalette::ButtonText));

@@ -77,10 +77,11 @@ GridModel::GridModel(DataSource *source, const QList<GridColumn> &columns, QObje
             for (int row = last; row >= first; --row)
                 onRowRemoved(row);
         });
-        connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &first, const QModelIndex &last) {
-            for (int row = first.row(); row <= last.row(); ++row)
-                onRowChanged(row);
-        });
+        connect(m_model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &first, const QModelIndex &last) {
+                    for (int row = first.row(); row <= last.row(); ++row)
+                        onRowChanged(row);
+                });
         connect(m_model, &DatasetModel::stateChanged, this, &GridModel::onStateChanged);
         // A model made by an editor before this one may hold a dataset already.
         takeKinds(m_model->dataset());
@@ -317,8 +318,7 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
                 return ShortText::plainToolTip(t);
         }
         return QVariant();
-    case Qt::AccessibleTextRole:
-        return cellText(row, index.column(), true);
+    case Qt::AccessibleTextRole: return cellText(row, index.column(), true);
     case Qt::TextAlignmentRole:
         if (m_arrangement.isAmount(index.column()))
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
@@ -377,9 +377,8 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
         return false;
     const QModelIndex cell = mapToSource(index);
     if (!cell.isValid())
-        return ErrorReport::guard([] {
-            throw LedgerError(LedgerError::Kind::State, QStringLiteral("请先选择一条记录再修改。"));
-        });
+        return ErrorReport::guard(
+            [] { throw LedgerError(LedgerError::Kind::State, QStringLiteral("请先选择一条记录再修改。")); });
     return m_model->setData(cell, value, role);
 }
 
@@ -470,8 +469,7 @@ void GridModel::onRowChanged(int row)
 
 void GridModel::onStateChanged()
 {
-    if (m_dataset && m_dataset->state() == Dataset::State::Browse && m_arrangement.dirty()
-        && !m_arrangement.trivial())
+    if (m_dataset && m_dataset->state() == Dataset::State::Browse && m_arrangement.dirty() && !m_arrangement.trivial())
         queueArrange();
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/common/datasetmodel.h"
-#include "store/dataset/datasource.h"
-#include "store/dataset/dataset.h"
-#include "gridcolumn.h"
 #include "gridarrangement.h"
+#include "gridcolumn.h"
+#include "store/dataset/dataset.h"
+#include "store/dataset/datasource.h"
+#include "ui/common/datasetmodel.h"
 #include "ui/common/unreadablecell.h"
 
 #include <QAbstractItemModel>
@@ -158,8 +158,8 @@ signals:
 
 private:
     struct Identity {
-        int row = -1;    // dataset row of a leaf
-        QString path;    // path of a group, empty for a leaf
+        int row = -1; // dataset row of a leaf
+        QString path; // path of a group, empty for a leaf
     };
 
     void onReset();

@@ -12,8 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-GridView::GridView(QWidget *parent)
-    : QTreeView(parent)
+GridView::GridView(QWidget *parent) : QTreeView(parent)
 {
     // Qt asks the factories for the most derived class first, so this one
     // is met before Qt's own for QTreeView.
@@ -79,7 +78,8 @@ void GridView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, co
     const bool selected = selectionModel() && selectionModel()->isRowSelected(index.row(), index.parent());
     const QRect band(0, option.rect.top(), viewport()->width(), option.rect.height());
     painter->save();
-    painter->fillRect(band, selected ? option.palette.brush(QPalette::Highlight) : option.palette.brush(QPalette::Button));
+    painter->fillRect(band,
+                      selected ? option.palette.brush(QPalette::Highlight) : option.palette.brush(QPalette::Button));
     painter->setPen(option.palette.color(QPalette::Mid));
     painter->drawLine(band.bottomLeft(), band.bottomRight());
     painter->restore();

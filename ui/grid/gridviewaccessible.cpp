@@ -18,10 +18,7 @@ namespace GridViewAccessible {
 
 namespace {
 
-bool isGroup(const QModelIndex &index)
-{
-    return index.isValid() && index.data(GridModel::IsGroupRole).toBool();
-}
+bool isGroup(const QModelIndex &index) { return index.isValid() && index.data(GridModel::IsGroupRole).toBool(); }
 
 // The rows the view shows now, top to bottom, and the columns it shows, in
 // their visual order: read from the view when first asked after a change.
@@ -131,7 +128,8 @@ public:
         QHeaderView *header = m_view ? m_view->header() : nullptr;
         if (!header || !header->isVisible())
             return QRect();
-        const QRect section(header->sectionViewportPosition(m_column), 0, header->sectionSize(m_column), header->height());
+        const QRect section(header->sectionViewportPosition(m_column), 0, header->sectionSize(m_column),
+                            header->height());
         return QRect(header->viewport()->mapToGlobal(section.topLeft()), section.size());
     }
     QAccessible::Role role() const override { return QAccessible::ColumnHeader; }
@@ -143,7 +141,9 @@ private:
 };
 
 // One cell: a leaf row's cell of one column, or a group row as a whole.
-class CellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface, public QAccessibleActionInterface {
+class CellAccessible : public QAccessibleInterface,
+                       public QAccessibleTableCellInterface,
+                       public QAccessibleActionInterface {
 public:
     CellAccessible(QTreeView *view, const QModelIndex &index, const Layout *layout)
         : m_view(view), m_index(index), m_layout(layout)
@@ -171,12 +171,9 @@ public:
         if (!isValid())
             return QString();
         switch (t) {
-        case QAccessible::Name:
-            return m_index.data(Qt::AccessibleTextRole).toString();
-        case QAccessible::Description:
-            return m_index.data(Qt::AccessibleDescriptionRole).toString();
-        default:
-            return QString();
+        case QAccessible::Name: return m_index.data(Qt::AccessibleTextRole).toString();
+        case QAccessible::Description: return m_index.data(Qt::AccessibleDescriptionRole).toString();
+        default: return QString();
         }
     }
     void setText(QAccessible::Text, const QString &) override {}
@@ -221,7 +218,8 @@ public:
     // The table cell.
     bool isSelected() const override
     {
-        return isValid() && m_view->selectionModel() && m_view->selectionModel()->isRowSelected(m_index.row(), m_index.parent());
+        return isValid() && m_view->selectionModel()
+               && m_view->selectionModel()->isRowSelected(m_index.row(), m_index.parent());
     }
     QList<QAccessibleInterface *> columnHeaderCells() const override { return {}; }
     QList<QAccessibleInterface *> rowHeaderCells() const override { return {}; }
@@ -264,11 +262,7 @@ private:
 // The tree view as a table of the rows and columns it shows.
 class TreeAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
 public:
-    explicit TreeAccessible(QTreeView *view)
-        : QAccessibleWidget(view, QAccessible::Tree), m_layout(view)
-    {
-        watch();
-    }
+    explicit TreeAccessible(QTreeView *view) : QAccessibleWidget(view, QAccessible::Tree), m_layout(view) { watch(); }
     ~TreeAccessible() override { dropCells(); }
 
     QTreeView *view() const { return static_cast<QTreeView *>(widget()); }
@@ -439,9 +433,12 @@ private:
             self->m_model = v->model();
             if (QAbstractItemModel *model = v->model()) {
                 QObject::connect(model, &QAbstractItemModel::modelReset, &self->m_context, [self] { self->changed(); });
-                QObject::connect(model, &QAbstractItemModel::layoutChanged, &self->m_context, [self] { self->changed(); });
-                QObject::connect(model, &QAbstractItemModel::rowsInserted, &self->m_context, [self] { self->changed(); });
-                QObject::connect(model, &QAbstractItemModel::rowsRemoved, &self->m_context, [self] { self->changed(); });
+                QObject::connect(model, &QAbstractItemModel::layoutChanged, &self->m_context,
+                                 [self] { self->changed(); });
+                QObject::connect(model, &QAbstractItemModel::rowsInserted, &self->m_context,
+                                 [self] { self->changed(); });
+                QObject::connect(model, &QAbstractItemModel::rowsRemoved, &self->m_context,
+                                 [self] { self->changed(); });
                 QObject::connect(model, &QAbstractItemModel::rowsMoved, &self->m_context, [self] { self->changed(); });
             }
         }
@@ -451,9 +448,12 @@ private:
                 QObject::disconnect(m_header, nullptr, &self->m_context, nullptr);
             self->m_header = v->header();
             if (QHeaderView *h = v->header()) {
-                QObject::connect(h, &QHeaderView::sectionMoved, &self->m_context, [self] { self->m_layout.invalidate(); });
-                QObject::connect(h, &QHeaderView::sectionResized, &self->m_context, [self] { self->m_layout.invalidate(); });
-                QObject::connect(h, &QHeaderView::sectionCountChanged, &self->m_context, [self] { self->m_layout.invalidate(); });
+                QObject::connect(h, &QHeaderView::sectionMoved, &self->m_context,
+                                 [self] { self->m_layout.invalidate(); });
+                QObject::connect(h, &QHeaderView::sectionResized, &self->m_context,
+                                 [self] { self->m_layout.invalidate(); });
+                QObject::connect(h, &QHeaderView::sectionCountChanged, &self->m_context,
+                                 [self] { self->m_layout.invalidate(); });
             }
         }
     }

@@ -7,19 +7,13 @@
 GridKeyRequest gridKeyRequest(const QKeyEvent *event)
 {
     switch (event->key()) {
-    case Qt::Key_Insert:
-        return GridKeyRequest::Insert;
-    case Qt::Key_Delete:
-        return GridKeyRequest::Delete;
+    case Qt::Key_Insert: return GridKeyRequest::Insert;
+    case Qt::Key_Delete: return GridKeyRequest::Delete;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return event->modifiers() & Qt::ControlModifier ? GridKeyRequest::Post : GridKeyRequest::None;
-    case Qt::Key_Escape:
-        return GridKeyRequest::Cancel;
-    case Qt::Key_F10:
-        return event->modifiers() == Qt::ShiftModifier ? GridKeyRequest::Menu : GridKeyRequest::None;
-    default:
-        return GridKeyRequest::None;
+    case Qt::Key_Enter: return event->modifiers() & Qt::ControlModifier ? GridKeyRequest::Post : GridKeyRequest::None;
+    case Qt::Key_Escape: return GridKeyRequest::Cancel;
+    case Qt::Key_F10: return event->modifiers() == Qt::ShiftModifier ? GridKeyRequest::Menu : GridKeyRequest::None;
+    default: return GridKeyRequest::None;
     }
 }
 

@@ -31,7 +31,8 @@ QPoint currentCellCentre(const QAbstractItemView *view);
 // record keys becomes the view's request signal (insertRequested() ...,
 // menuRequested() at the current cell) and is accepted; returns whether it
 // was one. The view passes every other key on to its base class.
-template <class View> bool requestFromKey(View *view, QKeyEvent *event, bool editing)
+template<class View>
+bool requestFromKey(View *view, QKeyEvent *event, bool editing)
 {
     const GridKeyRequest request = editing ? GridKeyRequest::None : gridKeyRequest(event);
     switch (request) {
@@ -48,7 +49,8 @@ template <class View> bool requestFromKey(View *view, QKeyEvent *event, bool edi
 
 // The context menu the view is asked for: the Menu key arrives with the
 // mouse pointer's place, but the menu belongs at the current cell.
-template <class View> void requestMenu(View *view, QContextMenuEvent *event)
+template<class View>
+void requestMenu(View *view, QContextMenuEvent *event)
 {
     if (event->reason() == QContextMenuEvent::Keyboard)
         emit view->menuRequested(currentCellCentre(view), true);

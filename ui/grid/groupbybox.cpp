@@ -18,8 +18,7 @@ constexpr int Gap = 10;
 constexpr int SortSpace = 14;
 } // namespace
 
-GroupByBox::GroupByBox(GridModel *model, quintptr grid, QWidget *parent)
-    : QWidget(parent), m_model(model), m_grid(grid)
+GroupByBox::GroupByBox(GridModel *model, quintptr grid, QWidget *parent) : QWidget(parent), m_model(model), m_grid(grid)
 {
     setAcceptDrops(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -112,7 +111,7 @@ void GroupByBox::paintEvent(QPaintEvent *)
             opt.state |= QStyle::State_Sunken;
         // The arrow of the groups' order, as the header shows a sort.
         opt.sortIndicator = m_model->groupOrder(m_columns[i]) == Qt::AscendingOrder ? QStyleOptionHeader::SortDown
-                                                                                     : QStyleOptionHeader::SortUp;
+                                                                                    : QStyleOptionHeader::SortUp;
         p.save(); // the style leaves its clip behind
         style()->drawControl(QStyle::CE_Header, &opt, &p, this);
         p.restore();

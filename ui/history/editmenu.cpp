@@ -27,8 +27,7 @@ QString itemText(const QString &verb, const std::optional<HistoryStep> &step)
 
 } // namespace
 
-EditMenu::EditMenu(QMainWindow *window, LedgerHistory *history)
-    : QObject(window), m_window(window), m_history(history)
+EditMenu::EditMenu(QMainWindow *window, LedgerHistory *history) : QObject(window), m_window(window), m_history(history)
 {
     QMenuBar *bar = window->menuBar();
     m_menu = new QMenu(QStringLiteral("编辑(&E)"), bar);
@@ -86,13 +85,15 @@ void EditMenu::updateActions()
 
 void EditMenu::undo()
 {
-    HistoryProgress::run(m_window, m_history, QStringLiteral("正在撤销…"), [this](const LedgerHistory::Progress &p) { m_history->undo(p); });
+    HistoryProgress::run(m_window, m_history, QStringLiteral("正在撤销…"),
+                         [this](const LedgerHistory::Progress &p) { m_history->undo(p); });
     updateActions();
 }
 
 void EditMenu::redo()
 {
-    HistoryProgress::run(m_window, m_history, QStringLiteral("正在重做…"), [this](const LedgerHistory::Progress &p) { m_history->redo(p); });
+    HistoryProgress::run(m_window, m_history, QStringLiteral("正在重做…"),
+                         [this](const LedgerHistory::Progress &p) { m_history->redo(p); });
     updateActions();
 }
 

@@ -19,8 +19,7 @@ constexpr int SetAside = Qt::UserRole + 2;
 QString localTime(const QDateTime &utc) { return utc.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
 } // namespace
 
-HistoryDialog::HistoryDialog(LedgerHistory *history, QWidget *parent)
-    : QDialog(parent), m_history(history)
+HistoryDialog::HistoryDialog(LedgerHistory *history, QWidget *parent) : QDialog(parent), m_history(history)
 {
     setObjectName(QStringLiteral("HistoryDialog"));
     setWindowTitle(QStringLiteral("历史记录"));
@@ -99,7 +98,8 @@ void HistoryDialog::undoToSelected()
     if (!item || item->data(Undone).toBool() || item->data(SetAside).toBool())
         return;
     const qint64 id = item->data(StepId).toLongLong();
-    HistoryProgress::run(this, m_history, QStringLiteral("正在撤销…"), [&](const LedgerHistory::Progress &p) { m_history->undoTo(id, p); });
+    HistoryProgress::run(this, m_history, QStringLiteral("正在撤销…"),
+                         [&](const LedgerHistory::Progress &p) { m_history->undoTo(id, p); });
     reload();
 }
 
@@ -109,6 +109,7 @@ void HistoryDialog::redoToSelected()
     if (!item || !item->data(Undone).toBool() || item->data(SetAside).toBool())
         return;
     const qint64 id = item->data(StepId).toLongLong();
-    HistoryProgress::run(this, m_history, QStringLiteral("正在重做…"), [&](const LedgerHistory::Progress &p) { m_history->redoTo(id, p); });
+    HistoryProgress::run(this, m_history, QStringLiteral("正在重做…"),
+                         [&](const LedgerHistory::Progress &p) { m_history->redoTo(id, p); });
     reload();
 }

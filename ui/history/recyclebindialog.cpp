@@ -26,8 +26,7 @@ QString cellText(const QVariant &value)
 
 } // namespace
 
-RecycleBinDialog::RecycleBinDialog(LedgerHistory *history, QWidget *parent)
-    : QDialog(parent), m_history(history)
+RecycleBinDialog::RecycleBinDialog(LedgerHistory *history, QWidget *parent) : QDialog(parent), m_history(history)
 {
     setObjectName(QStringLiteral("RecycleBinDialog"));
     setWindowTitle(QStringLiteral("回收站"));

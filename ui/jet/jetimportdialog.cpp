@@ -137,13 +137,14 @@ JetImportDialog::JetImportDialog(const JetLedger &ledger, const JetImport::Dupli
 
     m_summary = new QTableWidget(2, 6, this);
     m_summary->setObjectName(QStringLiteral("summaryTable"));
-    m_summary->setHorizontalHeaderLabels({QStringLiteral("表"), QStringLiteral("文件里的条数"), QStringLiteral("金额合计"),
-                                          QStringLiteral("账本里已有（重复）"), QStringLiteral("将导入条数"),
-                                          QStringLiteral("将导入金额合计")});
+    m_summary->setHorizontalHeaderLabels({QStringLiteral("表"), QStringLiteral("文件里的条数"),
+                                          QStringLiteral("金额合计"), QStringLiteral("账本里已有（重复）"),
+                                          QStringLiteral("将导入条数"), QStringLiteral("将导入金额合计")});
     m_summary->verticalHeader()->hide();
     m_summary->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_summary->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_summary->setMaximumHeight(m_summary->horizontalHeader()->sizeHint().height() + 2 * m_summary->verticalHeader()->defaultSectionSize() + 6);
+    m_summary->setMaximumHeight(m_summary->horizontalHeader()->sizeHint().height()
+                                + 2 * m_summary->verticalHeader()->defaultSectionSize() + 6);
     layout->addWidget(m_summary);
 
     m_model = new JetEntryModel(ledger, m_duplicates, this);
@@ -178,7 +179,8 @@ JetImportDialog::JetImportDialog(const JetLedger &ledger, const JetImport::Dupli
         addRow({QStringLiteral("说明"), QString(), QString(), QString(), note});
     for (const JetChange &c : ledger.changes)
         addRow({QStringLiteral("%1 第 %2 条").arg(QString::fromUtf8(TableTitles[c.table])).arg(c.row), c.column, c.from,
-                c.leftOut ? QStringLiteral("（不导入）") : (c.to.isEmpty() ? QStringLiteral("（空）") : c.to), c.reason});
+                c.leftOut ? QStringLiteral("（不导入）") : (c.to.isEmpty() ? QStringLiteral("（空）") : c.to),
+                c.reason});
     if (m_changes->rowCount() == 0)
         addRow({QString(), QString(), QString(), QString(), QStringLiteral("没有改动：每条记录都原样导入。")});
     layout->addWidget(m_changes, 1);
@@ -186,7 +188,8 @@ JetImportDialog::JetImportDialog(const JetLedger &ledger, const JetImport::Dupli
     auto *buttons = new QDialogButtonBox(this);
     m_importButton = buttons->addButton(QStringLiteral("导入"), QDialogButtonBox::AcceptRole);
     m_importButton->setObjectName(QStringLiteral("importButton"));
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("cancelButton"));
+    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("cancelButton"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -217,9 +220,13 @@ void JetImportDialog::updateSummary()
         }
         total += count;
         const qint64 duplicates = std::count(m_duplicates.tables[t].begin(), m_duplicates.tables[t].end(), true);
-        const QStringList cells{QString::fromUtf8(TableTitles[t]) + (table.found() ? QString() : QStringLiteral("（文件里没有）")),
-                                QString::number(table.entries.size()), sumText(table.sumUnits),
-                                QString::number(duplicates), QString::number(count), sumText(sum)};
+        const QStringList cells{QString::fromUtf8(TableTitles[t])
+                                    + (table.found() ? QString() : QStringLiteral("（文件里没有）")),
+                                QString::number(table.entries.size()),
+                                sumText(table.sumUnits),
+                                QString::number(duplicates),
+                                QString::number(count),
+                                sumText(sum)};
         for (int c = 0; c < cells.size(); ++c)
             m_summary->setItem(t, c, new QTableWidgetItem(cells[c]));
     }

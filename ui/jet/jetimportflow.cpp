@@ -47,8 +47,9 @@ void addMenuItem(const LedgerParts &parts)
     action->setObjectName(QStringLiteral("ImportOldLedger"));
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     QObject::connect(action, &QAction::triggered, parts.window, [parts] {
-        const QString path = FileDialogs::openFile(parts.window, FileDialogs::Kind::Ledger, QStringLiteral("导入旧账本"),
-                                                   QStringLiteral("Access 账本 (*.mdb *.accdb *.MDB *.ACCDB);;所有文件 (*)"));
+        const QString path =
+            FileDialogs::openFile(parts.window, FileDialogs::Kind::Ledger, QStringLiteral("导入旧账本"),
+                                  QStringLiteral("Access 账本 (*.mdb *.accdb *.MDB *.ACCDB);;所有文件 (*)"));
         if (!path.isEmpty())
             importFile(parts, path);
     });

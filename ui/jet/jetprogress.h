@@ -10,8 +10,7 @@
 // it and keeps the event loop turning; it says to stop once 取消 is pressed.
 class JetProgressBox : public QProgressDialog {
 public:
-    JetProgressBox(const QString &label, QWidget *parent)
-        : QProgressDialog(label, QStringLiteral("取消"), 0, 0, parent)
+    JetProgressBox(const QString &label, QWidget *parent) : QProgressDialog(label, QStringLiteral("取消"), 0, 0, parent)
     {
         setObjectName(QStringLiteral("JetProgress"));
         setWindowTitle(QStringLiteral("Ledgora"));

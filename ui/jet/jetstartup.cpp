@@ -61,9 +61,10 @@ Outcome offer(const QString &databaseName)
                                .arg(ledger.tables[1].entries.size())
                                .arg(kept);
         if (!ledger.changes.empty() || !ledger.notes.isEmpty())
-            question += QStringLiteral("\n\n转换时有 %1 处改动、%2 条说明（例如金额四舍五入到四位小数），详见“详细信息”。")
-                            .arg(ledger.changes.size())
-                            .arg(ledger.notes.size());
+            question +=
+                QStringLiteral("\n\n转换时有 %1 处改动、%2 条说明（例如金额四舍五入到四位小数），详见“详细信息”。")
+                    .arg(ledger.changes.size())
+                    .arg(ledger.notes.size());
         if (const qint64 left = ledger.leftOut())
             question += QStringLiteral("\n其中 %1 条记录无法转入。").arg(left);
         question += QStringLiteral("\n\n要现在转换吗？选“不转换”则程序退出，文件保持原样。");

@@ -62,8 +62,8 @@ LedgerPageDesign LedgerPageDesign::income()
     d.allStatement = Statement::AllIncome;
     d.allButtonName = QStringLiteral("allIncomeButton");
     // On the income page the date comes before the amount.
-    d.tabOrder = {d.dateEditName,   d.amountEditName,   d.itemEditName,  d.remarkEditName,
-                  d.navigatorName,  d.filterButtonName, d.yearFieldName, d.monthFieldName};
+    d.tabOrder = {d.dateEditName,  d.amountEditName,   d.itemEditName,  d.remarkEditName,
+                  d.navigatorName, d.filterButtonName, d.yearFieldName, d.monthFieldName};
     return d;
 }
 
@@ -239,7 +239,8 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
         QList<QWidget *> stops{control};
         if (control == m_navigator) {
             stops.clear();
-            for (DbNavigator::Button b : {DbNavigator::Insert, DbNavigator::Delete, DbNavigator::Post, DbNavigator::Cancel})
+            for (DbNavigator::Button b :
+                 {DbNavigator::Insert, DbNavigator::Delete, DbNavigator::Post, DbNavigator::Cancel})
                 stops << m_navigator->button(b);
         }
         for (QWidget *stop : stops) {
@@ -306,7 +307,8 @@ void LedgerPage::offerToday()
     if (field < 0 || dataset->state() != Dataset::State::Insert)
         return;
     dataset->offerFieldText(field, m_today().toString(Qt::ISODate));
-    if (auto *main = qobject_cast<QMainWindow *>(window()); main && main->statusBar()->currentMessage() == datelessMessage())
+    if (auto *main = qobject_cast<QMainWindow *>(window());
+        main && main->statusBar()->currentMessage() == datelessMessage())
         main->statusBar()->clearMessage();
     // The first editor takes the focus; the date is selected, there or
     // when the focus reaches it, so that typing replaces it.

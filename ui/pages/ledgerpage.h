@@ -30,46 +30,46 @@ class QPushButton;
 // objectNames, page by page, are listed in the one table of names in
 // mainwindow.h.
 struct LedgerPageDesign {
-    QString pageName;              // the page's objectName
-    QString pageTitle;             // 收入进帐 / 消费记账, for questions about the page
-    QString entryBoxName;          // the entry box
-    QString entryBoxCaption;       // 录入进帐项目 / 录入消费项目
-    QString listBoxName;           // the box around the list
-    QString listBoxCaption;        // 收入明细表 / 消费明细表
-    QString splitterName;          // between the two boxes
+    QString pageName;        // the page's objectName
+    QString pageTitle;       // 收入进帐 / 消费记账, for questions about the page
+    QString entryBoxName;    // the entry box
+    QString entryBoxCaption; // 录入进帐项目 / 录入消费项目
+    QString listBoxName;     // the box around the list
+    QString listBoxCaption;  // 收入明细表 / 消费明细表
+    QString splitterName;    // between the two boxes
 
     // The table's columns.
-    QString amountField;           // 本次进帐 / 消费金额
-    QString dateField;             // 进帐时间 / 消费日期
-    QString itemField;             // 进帐人 / 消费者
-    QString remarkField;           // 备注
+    QString amountField; // 本次进帐 / 消费金额
+    QString dateField;   // 进帐时间 / 消费日期
+    QString itemField;   // 进帐人 / 消费者
+    QString remarkField; // 备注
 
     // The editors; the amount stands above the date on both pages.
-    QString amountEditName;        // the amount, with its calculator
-    QString dateEditName;          // the date, with its calendar
-    QString itemEditName;          // the item
-    QString remarkEditName;        // the remark
-    QString dateLabelText;         // 进帐时间: / 消费时间:
-    QString itemLabelText;         // 进帐项: / 消费项：
-    QPoint notePos;                // the note that points at the navigator
+    QString amountEditName; // the amount, with its calculator
+    QString dateEditName;   // the date, with its calendar
+    QString itemEditName;   // the item
+    QString remarkEditName; // the remark
+    QString dateLabelText;  // 进帐时间: / 消费时间:
+    QString itemLabelText;  // 进帐项: / 消费项：
+    QPoint notePos;         // the note that points at the navigator
 
-    QString navigatorName;         // the navigator's buttons
+    QString navigatorName; // the navigator's buttons
     QSize navigatorSize;
 
-    QString gridName;              // the list of entries
-    QString gridViewName;          // the list's table view
-    QString itemHeader;            // 进帐项 / 消费项
-    int itemWidth = -1;            // 128 / 129
+    QString gridName;     // the list of entries
+    QString gridViewName; // the list's table view
+    QString itemHeader;   // 进帐项 / 消费项
+    int itemWidth = -1;   // 128 / 129
 
-    QString filterButtonName;      // the month filter's "显示"
+    QString filterButtonName; // the month filter's "显示"
     QSize filterButtonSize;
-    QString yearFieldName;         // the month filter's year
+    QString yearFieldName; // the month filter's year
     QPoint yearFieldPos;
-    QString monthFieldName;        // the month filter's month
-    QPoint yearLabelPos;           // "年" after the year field
-    Statement filterStatement;     // IncomeOfMonth / ExpenseOfMonth
-    Statement allStatement;        // AllIncome / AllExpense, for 全部
-    QString allButtonName;         // allIncomeButton / allExpenseButton
+    QString monthFieldName;    // the month filter's month
+    QPoint yearLabelPos;       // "年" after the year field
+    Statement filterStatement; // IncomeOfMonth / ExpenseOfMonth
+    Statement allStatement;    // AllIncome / AllExpense, for 全部
+    QString allButtonName;     // allIncomeButton / allExpenseButton
 
     // The entry box's controls by name, in tab order.
     QStringList tabOrder;
@@ -155,9 +155,9 @@ private:
     DbGrid *m_grid = nullptr;
     QPushButton *m_filterButton = nullptr;
     QPushButton *m_allButton = nullptr;
-    QString m_shownMonth;          // "2024年3月" after 显示, else ""
-    QStringList m_monthSql;        // the statement 显示 ran: the month is shown while the list runs it
-    bool m_manyRowsCame = false;   // an import or restore since the month was shown
+    QString m_shownMonth;        // "2024年3月" after 显示, else ""
+    QStringList m_monthSql;      // the statement 显示 ran: the month is shown while the list runs it
+    bool m_manyRowsCame = false; // an import or restore since the month was shown
     QLineEdit *m_yearField = nullptr;
     QComboBox *m_monthField = nullptr;
 };

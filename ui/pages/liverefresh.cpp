@@ -64,9 +64,10 @@ LiveRefresh::LiveRefresh(const LedgerParts &parts, QObject *parent)
     if (!m_statistics)
         return;
     StatisticsPage *page = m_statistics;
-    m_boxes = {{page->overallButton(), {}, &StatisticsPage::overallTotals, {}, false},
-               {page->monthButton(), {page->monthYearField(), page->monthField()}, &StatisticsPage::monthTotals, {}, false},
-               {page->yearButton(), {page->yearField()}, &StatisticsPage::yearTotals, {}, false}};
+    m_boxes = {
+        {page->overallButton(), {}, &StatisticsPage::overallTotals, {}, false},
+        {page->monthButton(), {page->monthYearField(), page->monthField()}, &StatisticsPage::monthTotals, {}, false},
+        {page->yearButton(), {page->yearField()}, &StatisticsPage::yearTotals, {}, false}};
     for (int b = 0; b < m_boxes.size(); ++b) {
         // Connected after the page's own handler: the texts are those the press used.
         connect(m_boxes[b].button, &QPushButton::clicked, this, [this, b] {

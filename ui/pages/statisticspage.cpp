@@ -178,7 +178,9 @@ QString surplusNote(long long income, long long expense)
         sides << QStringLiteral("收入 %1 条").arg(income);
     if (expense > 0)
         sides << QStringLiteral("支出 %1 条").arg(expense);
-    return QStringLiteral("盈余没有算入 %1 条无法识别的记录：%2").arg(income + expense).arg(sides.join(QStringLiteral("、")));
+    return QStringLiteral("盈余没有算入 %1 条无法识别的记录：%2")
+        .arg(income + expense)
+        .arg(sides.join(QStringLiteral("、")));
 }
 
 QPushButton *addButton(QWidget *box, const char *name, const QString &text)
@@ -222,15 +224,15 @@ QStringList monthList()
 
 } // namespace
 
-StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent)
-    : QWidget(parent), m_statistics(statistics)
+StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent) : QWidget(parent), m_statistics(statistics)
 {
     setObjectName(QStringLiteral("TabSheet3"));
 
     // Controls are made box by box in their tab order.
     QGroupBox *overall = addBox(QStringLiteral("RzGroupBox6"), QStringLiteral("总账统计"), 0);
     m_overallButton = addButton(overall, "Button3", QStringLiteral("开始计算"));
-    m_overallIncome = addCaptioned(overall, "Label9", QStringLiteral("您自使用本软件以来,总共入账(收入):"), {51, 64}, "l1", {294, 64});
+    m_overallIncome = addCaptioned(overall, "Label9", QStringLiteral("您自使用本软件以来,总共入账(收入):"), {51, 64},
+                                   "l1", {294, 64});
     m_overallExpense = addCaptioned(overall, "Label10", QStringLiteral("总共出账(消费):"), {176, 92}, "l2", {294, 92});
     m_overallSurplus = addCaptioned(overall, "Label11", QStringLiteral("盈余:"), {239, 120}, "l3", {294, 120}, true);
 

@@ -1,29 +1,29 @@
 #include "sharedledgeractions.h"
 
 #include "connectdialog.h"
-#include "ui/common/ledgerparts.h"
-#include "ui/common/errorreport.h"
-#include "ui/common/filedialogs.h"
-#include "store/sqlite/ledgerconnection.h"
-#include "store/values/ledgererror.h"
 #include "store/postgres/ledgermove.h"
-#include "ui/pages/ledgerpage.h"
 #include "store/postgres/pgconnection.h"
 #include "store/postgres/pgledgersettings.h"
 #include "store/settings/programsettings.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/values/ledgererror.h"
+#include "ui/common/errorreport.h"
+#include "ui/common/filedialogs.h"
+#include "ui/common/ledgerparts.h"
 #include "ui/common/programname.h"
+#include "ui/pages/ledgerpage.h"
 
 #include <QAction>
 #include <QEventLoop>
 #include <QFutureWatcher>
-#include <QProgressDialog>
-#include <QTimer>
-#include <QtConcurrent>
 #include <QInputDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QSettings>
+#include <QTimer>
+#include <QtConcurrent>
 
 #include <atomic>
 #include <climits>
@@ -59,7 +59,8 @@ std::optional<QString> askPassword(QWidget *parent, const QString &ledgerName)
     if (passwordHook())
         return passwordHook()(prompt);
     bool ok = false;
-    QString typed = QInputDialog::getText(parent, QStringLiteral("共享账本的密码"), prompt, QLineEdit::Password, QString(), &ok);
+    QString typed =
+        QInputDialog::getText(parent, QStringLiteral("共享账本的密码"), prompt, QLineEdit::Password, QString(), &ok);
     if (!ok)
         return std::nullopt;
     return typed;
@@ -194,9 +195,10 @@ void connectShared(QWidget *window)
     ConnectDialog dialog(s.get(), window);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QMessageBox box(QMessageBox::Information, programName(),
-                    QStringLiteral("已记住共享账本：%1。程序下次启动时会打开它。").arg(ledgerNameOf(dialog.connectionInfo())),
-                    QMessageBox::Ok, window);
+    QMessageBox box(
+        QMessageBox::Information, programName(),
+        QStringLiteral("已记住共享账本：%1。程序下次启动时会打开它。").arg(ledgerNameOf(dialog.connectionInfo())),
+        QMessageBox::Ok, window);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

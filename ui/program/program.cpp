@@ -1,18 +1,18 @@
 #include "program.h"
 
-#include "ui/backup/backupservice.h"
-#include "ui/common/errorreport.h"
-#include "ui/common/filedialogs.h"
 #include "firststart.h"
 #include "serverwait.h"
 #include "singleinstance.h"
-#include "ui/backup/ledgerrecovery.h"
-#include "ui/about/aboutwindow.h"
-#include "ui/jet/jetstartup.h"
-#include "ui/window/windowmemory.h"
 #include "store/postgres/pgledgersettings.h"
 #include "store/settings/programsettings.h"
+#include "ui/about/aboutwindow.h"
+#include "ui/backup/backupservice.h"
+#include "ui/backup/ledgerrecovery.h"
+#include "ui/common/errorreport.h"
+#include "ui/common/filedialogs.h"
 #include "ui/common/programname.h"
+#include "ui/jet/jetstartup.h"
+#include "ui/window/windowmemory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -55,7 +55,10 @@ void tellSettingsNotUsed()
 
 } // namespace
 
-void setSettingsNotifier(std::function<void(const QString &message)> notifier) { settingsNotifier() = std::move(notifier); }
+void setSettingsNotifier(std::function<void(const QString &message)> notifier)
+{
+    settingsNotifier() = std::move(notifier);
+}
 
 int runProgram(const MainWindow::Options &given, const StartOptions &start)
 {
@@ -99,8 +102,7 @@ int runProgram(const MainWindow::Options &given, const StartOptions &start)
         if (window)
             break;
         switch (ServerWait::ask(unreachable, wait)) {
-        case ServerWait::Choice::Retry:
-            break;
+        case ServerWait::Choice::Retry: break;
         case ServerWait::Choice::OpenOther: {
             const QString file = FileDialogs::openFile(nullptr, FileDialogs::Kind::Ledger, QStringLiteral("打开账本"),
                                                        QStringLiteral("账本 (*.mdb);;所有文件 (*)"));
@@ -111,8 +113,7 @@ int runProgram(const MainWindow::Options &given, const StartOptions &start)
             options.databaseName = file;
             break;
         }
-        case ServerWait::Choice::Quit:
-            return 1;
+        case ServerWait::Choice::Quit: return 1;
         }
     }
     if (window) {
@@ -140,8 +141,10 @@ int runProgram(const MainWindow::Options &given, const StartOptions &start)
         return 1;
     bool opened = false;
     if (!ErrorReport::guard([&] {
-            opened = LedgerRecovery::openOrRestore(options.databaseName, [&] { window = std::make_unique<MainWindow>(options); });
-        }) || !opened)
+            opened = LedgerRecovery::openOrRestore(options.databaseName,
+                                                   [&] { window = std::make_unique<MainWindow>(options); });
+        })
+        || !opened)
         return 1;
     AboutWindow about;
     window->setAboutWindow(&about);

@@ -8,10 +8,7 @@
 
 namespace ServerWait {
 
-QString checkHint()
-{
-    return QStringLiteral("请看看：放共享账本的电脑开着吗？它的数据库服务在运行吗？网络连通吗？");
-}
+QString checkHint() { return QStringLiteral("请看看：放共享账本的电脑开着吗？它的数据库服务在运行吗？网络连通吗？"); }
 
 Choice ask(const QString &message, int seconds, QWidget *parent)
 {

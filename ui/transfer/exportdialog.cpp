@@ -25,7 +25,8 @@ QRadioButton *radio(QButtonGroup *group, int id, const QString &text, const QStr
 } // namespace
 
 ExportDialog::ExportDialog(const QDate &today, Exporter::Kinds kinds, QWidget *parent)
-    : QDialog(parent), m_scope(new QButtonGroup(this)), m_kinds(new QButtonGroup(this)), m_format(new QButtonGroup(this))
+    : QDialog(parent), m_scope(new QButtonGroup(this)), m_kinds(new QButtonGroup(this)),
+      m_format(new QButtonGroup(this))
 {
     setObjectName(QStringLiteral("ExportDialog"));
     setWindowTitle(QStringLiteral("导出"));
@@ -44,19 +45,25 @@ ExportDialog::ExportDialog(const QDate &today, Exporter::Kinds kinds, QWidget *p
     wl->addWidget(radio(m_scope, int(Scope::Shown), QStringLiteral("页面上现在显示的记录（当前的月份和筛选）"),
                         QStringLiteral("ScopeShown"), what),
                   0, 0, 1, 5);
-    wl->addWidget(radio(m_scope, int(Scope::Month), QStringLiteral("一个月："), QStringLiteral("ScopeMonth"), what), 1, 0);
+    wl->addWidget(radio(m_scope, int(Scope::Month), QStringLiteral("一个月："), QStringLiteral("ScopeMonth"), what), 1,
+                  0);
     wl->addWidget(m_year, 1, 1);
     wl->addWidget(new QLabel(QStringLiteral("年"), what), 1, 2);
     wl->addWidget(m_month, 1, 3);
     wl->addWidget(new QLabel(QStringLiteral("月"), what), 1, 4);
-    wl->addWidget(radio(m_scope, int(Scope::Year), QStringLiteral("一年（上面填的年份）"), QStringLiteral("ScopeYear"), what), 2, 0, 1, 5);
-    wl->addWidget(radio(m_scope, int(Scope::All), QStringLiteral("全部记录"), QStringLiteral("ScopeAll"), what), 3, 0, 1, 5);
+    wl->addWidget(
+        radio(m_scope, int(Scope::Year), QStringLiteral("一年（上面填的年份）"), QStringLiteral("ScopeYear"), what), 2,
+        0, 1, 5);
+    wl->addWidget(radio(m_scope, int(Scope::All), QStringLiteral("全部记录"), QStringLiteral("ScopeAll"), what), 3, 0,
+                  1, 5);
     layout->addWidget(what);
 
     auto *which = new QGroupBox(QStringLiteral("收入还是消费"), this);
     auto *kl = new QHBoxLayout(which);
-    kl->addWidget(radio(m_kinds, int(Exporter::Kinds::Income), QStringLiteral("收入"), QStringLiteral("KindsIncome"), which));
-    kl->addWidget(radio(m_kinds, int(Exporter::Kinds::Expense), QStringLiteral("消费"), QStringLiteral("KindsExpense"), which));
+    kl->addWidget(
+        radio(m_kinds, int(Exporter::Kinds::Income), QStringLiteral("收入"), QStringLiteral("KindsIncome"), which));
+    kl->addWidget(
+        radio(m_kinds, int(Exporter::Kinds::Expense), QStringLiteral("消费"), QStringLiteral("KindsExpense"), which));
     kl->addWidget(radio(m_kinds, int(Exporter::Kinds::Both), QStringLiteral("收入和消费（加一列“收支”）"),
                         QStringLiteral("KindsBoth"), which));
     layout->addWidget(which);

@@ -1,19 +1,19 @@
 #include "importpreviewdialog.h"
 
 #include "backgroundwork.h"
-#include "ui/backup/backupservice.h"
+#include "importpreviewmodel.h"
+#include "store/settings/programsettings.h"
 #include "store/sqlite/foreignobjects.h"
+#include "store/sqlite/ledgerconnection.h"
 #include "store/transfer/importbackup.h"
 #include "store/transfer/importedtext.h"
-#include "importpreviewmodel.h"
 #include "store/transfer/importwriter.h"
-#include "store/sqlite/ledgerconnection.h"
 #include "store/transfer/mappingmemory.h"
-#include "store/settings/programsettings.h"
-#include "ui/common/programname.h"
 #include "store/transfer/statementlayout.h"
 #include "store/transfer/transfererror.h"
 #include "transfermessage.h"
+#include "ui/backup/backupservice.h"
+#include "ui/common/programname.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -101,7 +101,8 @@ ImportPreviewDialog::ImportPreviewDialog(LedgerConnection *connection, const QSt
     if (m_plan.source == StatementSource::Generic) {
         if (const auto remembered = MappingMemory::recall(*ProgramSettings::open(), m_plan.header)) {
             m_plan.columns = *remembered;
-            runInBackground(parent, QStringLiteral("正在读取账单…"), [&] { StatementLayout::rebuild(m_plan, m_file.sheet); });
+            runInBackground(parent, QStringLiteral("正在读取账单…"),
+                            [&] { StatementLayout::rebuild(m_plan, m_file.sheet); });
         }
     }
     ImportWriter::markDuplicates(*m_connection, m_plan);
@@ -116,8 +117,10 @@ ImportPreviewDialog::ImportPreviewDialog(LedgerConnection *connection, const QSt
     m_encoding = new QComboBox(this);
     m_encoding->setObjectName(QStringLiteral("EncodingBox"));
     for (TextEncoding::Encoding e : TextEncoding::All)
-        m_encoding->addItem(TextEncoding::name(e) + (e == m_file.detected && !m_file.workbook ? QStringLiteral("（自动识别）") : QString()),
-                            int(e));
+        m_encoding->addItem(
+            TextEncoding::name(e)
+                + (e == m_file.detected && !m_file.workbook ? QStringLiteral("（自动识别）") : QString()),
+            int(e));
     m_encoding->setCurrentIndex(m_encoding->findData(int(m_file.encoding)));
     m_encoding->setEnabled(!m_file.workbook);
     if (m_file.workbook)
@@ -286,7 +289,9 @@ void ImportPreviewDialog::showPlan(ImportPlan plan)
     m_building = true;
     m_plan = std::move(plan);
     m_source->setText(m_plan.sourceName()
-                      + (m_plan.source == StatementSource::Generic ? QStringLiteral("（没有认出账单格式，请选择各列的含义）") : QString()));
+                      + (m_plan.source == StatementSource::Generic
+                             ? QStringLiteral("（没有认出账单格式，请选择各列的含义）")
+                             : QString()));
     m_notes->setPlainText(m_plan.notes.join(QLatin1Char('\n')));
     m_notes->setVisible(!m_plan.notes.isEmpty());
     if (m_plan.source == StatementSource::Generic) {
@@ -395,7 +400,8 @@ bool ImportPreviewDialog::importNow()
     // whole; the service has told the user when it could not make one.
     if (BackupService *backups = BackupService::of(this); backups && !backups->makeBefore(ImportBackup::reason()))
         return false;
-    QProgressDialog progress(QStringLiteral("正在导入 %1 笔记录…").arg(total), QStringLiteral("取消"), 0, std::max(total, 1), this);
+    QProgressDialog progress(QStringLiteral("正在导入 %1 笔记录…").arg(total), QStringLiteral("取消"), 0,
+                             std::max(total, 1), this);
     progress.setWindowTitle(programName());
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);

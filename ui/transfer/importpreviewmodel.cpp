@@ -59,14 +59,14 @@ QVariant ImportPreviewModel::data(const QModelIndex &index, int role) const
         case Reason: return r.reason;
         }
         return {};
-    case Qt::EditRole:
-        return index.column() == Where ? ImportText::whereItGoes(r) : data(index, Qt::DisplayRole);
+    case Qt::EditRole: return index.column() == Where ? ImportText::whereItGoes(r) : data(index, Qt::DisplayRole);
     case Qt::ToolTipRole:
         return index.column() == Remark || index.column() == Reason ? data(index, Qt::DisplayRole) : QVariant();
     case Qt::CheckStateRole:
         return index.column() == Where && r.canTick() ? QVariant(r.ticked ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::TextAlignmentRole:
-        return index.column() == Amount || index.column() == Line ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+        return index.column() == Amount || index.column() == Line ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                                                  : QVariant();
     case Qt::ForegroundRole:
         if (!r.ticked)
             return QBrush(QPalette().color(QPalette::Disabled, QPalette::Text));

@@ -1,26 +1,26 @@
 #include "transferactions.h"
 
 #include "backgroundwork.h"
-#include "store/dataset/dataset.h"
-#include "ui/grid/dbgrid.h"
-#include "ui/common/errorreport.h"
-#include "ui/grid/gridmodel.h"
-#include "importpreviewdialog.h"
-#include "store/sqlite/ledgerconnection.h"
-#include "ui/pages/ledgerpage.h"
-#include "store/values/money.h"
-#include "store/transfer/transfererror.h"
-#include "transfermessage.h"
 #include "exportdialog.h"
+#include "importpreviewdialog.h"
+#include "store/dataset/dataset.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/transfer/transfererror.h"
+#include "store/values/money.h"
+#include "transfermessage.h"
+#include "ui/common/errorreport.h"
 #include "ui/common/filedialogs.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/grid/gridmodel.h"
+#include "ui/pages/ledgerpage.h"
 
 #include <QAction>
-#include <QMainWindow>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMimeData>
 #include <QTabWidget>
@@ -127,7 +127,8 @@ void TransferActions::chooseAndImport()
 void TransferActions::importFile(const QString &path)
 {
     if (m_parts.incomePage->hasPendingEntry() || m_parts.expensePage->hasPendingEntry()) {
-        TransferMessage::information(m_window, QStringLiteral("有一条记录正在添加或修改，还没有保存。请先保存或取消它，再导入账单。"));
+        TransferMessage::information(
+            m_window, QStringLiteral("有一条记录正在添加或修改，还没有保存。请先保存或取消它，再导入账单。"));
         return;
     }
     std::unique_ptr<ImportPreviewDialog> dialog;
@@ -196,17 +197,18 @@ void TransferActions::exportEntries()
         return;
     const QString suggested = QDir(FileDialogs::folder(FileDialogs::Kind::Export)).filePath(dialog.defaultFileName());
     const bool xlsx = dialog.format() == Exporter::Format::Xlsx;
-    const QString path = saveChooser() ? saveChooser()(suggested)
-                                       : FileDialogs::saveFile(m_window, FileDialogs::Kind::Export, QStringLiteral("导出"),
-                                                               dialog.defaultFileName(),
-                                                               xlsx ? QStringLiteral("Excel 工作簿 (*.xlsx)")
-                                                                    : QStringLiteral("CSV 文件 (*.csv)"));
+    const QString path = saveChooser()
+                             ? saveChooser()(suggested)
+                             : FileDialogs::saveFile(
+                                 m_window, FileDialogs::Kind::Export, QStringLiteral("导出"), dialog.defaultFileName(),
+                                 xlsx ? QStringLiteral("Excel 工作簿 (*.xlsx)") : QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
     // Writing over the open ledger would replace the books with their export.
     if (QFileInfo(path).canonicalFilePath() == QFileInfo(m_parts.connection->filePath()).canonicalFilePath()) {
-        TransferMessage::information(m_window, QStringLiteral("“%1”是正在使用的账本，不能用导出的文件覆盖它。请换一个文件名。")
-                                                   .arg(QDir::toNativeSeparators(path)));
+        TransferMessage::information(m_window,
+                                     QStringLiteral("“%1”是正在使用的账本，不能用导出的文件覆盖它。请换一个文件名。")
+                                         .arg(QDir::toNativeSeparators(path)));
         return;
     }
     try {
@@ -224,10 +226,12 @@ void TransferActions::exportEntries()
         Exporter::Written written;
         runInBackground(m_window, QStringLiteral("正在导出…"),
                         [&] { written = Exporter::write(path, dialog.format(), dialog.kinds(), entries); });
-        QString told = QStringLiteral("已导出 %1 条记录到“%2”。").arg(entries.size()).arg(QDir::toNativeSeparators(path));
+        QString told =
+            QStringLiteral("已导出 %1 条记录到“%2”。").arg(entries.size()).arg(QDir::toNativeSeparators(path));
         if (written.shortenedTexts > 0)
-            told += QStringLiteral("\n\n有 %1 处文字超过 Excel 一个单元格能放的 32767 个字符，已截短，末尾标有“…（已截短）”。"
-                                   "要保留全文，请导出为 CSV。")
+            told += QStringLiteral(
+                        "\n\n有 %1 处文字超过 Excel 一个单元格能放的 32767 个字符，已截短，末尾标有“…（已截短）”。"
+                        "要保留全文，请导出为 CSV。")
                         .arg(written.shortenedTexts);
         TransferMessage::information(m_window, told);
     } catch (const LedgerError &e) {

@@ -1,9 +1,9 @@
 #include "ledgerfileactions.h"
 
 #include "store/sqlite/ledgerconnection.h"
-#include "ui/common/ledgerparts.h"
 #include "ui/common/errorreport.h"
 #include "ui/common/filedialogs.h"
+#include "ui/common/ledgerparts.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -61,9 +61,10 @@ LedgerFileActions::LedgerFileActions(const LedgerParts &parts)
 void LedgerFileActions::openAnother()
 {
     const QString folder = QFileInfo(m_connection->filePath()).absolutePath();
-    const QString file = chooser() ? chooser()(m_window, folder)
-                                   : FileDialogs::openFile(m_window, FileDialogs::Kind::Ledger, QStringLiteral("打开账本"),
-                                                           QStringLiteral("账本 (*.mdb);;所有文件 (*)"), folder);
+    const QString file = chooser()
+                             ? chooser()(m_window, folder)
+                             : FileDialogs::openFile(m_window, FileDialogs::Kind::Ledger, QStringLiteral("打开账本"),
+                                                     QStringLiteral("账本 (*.mdb);;所有文件 (*)"), folder);
     if (file.isEmpty())
         return;
     const QString program = QCoreApplication::applicationFilePath();

@@ -8,27 +8,27 @@
 #include "ui/history/editmenu.h"
 #include "ui/pages/liverefresh.h"
 
-#include "ui/common/confirmation.h"
+#include "ledgerfileactions.h"
+#include "lockwaitnotice.h"
 #include "store/dataset/dataset.h"
 #include "store/dataset/datasource.h"
-#include "ui/common/errorreport.h"
-#include "ui/common/imagelist.h"
-#include "ui/jet/jetimportflow.h"
-#include "ui/postgres/sharedledgeractions.h"
-#include "store/sqlite/ledgerconnection.h"
-#include "ledgerfileactions.h"
-#include "ui/pages/ledgerpage.h"
-#include "ui/common/foreignobjectsnotice.h"
-#include "lockwaitnotice.h"
 #include "store/postgres/pgbackend.h"
-#include "ui/common/programicon.h"
-#include "ui/pages/scrollingpages.h"
-#include "ui/postgres/serverstatus.h"
+#include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/statements.h"
-#include "ui/pages/statisticspage.h"
-#include "ui/transfer/transferactions.h"
 #include "ui/about/aboutwindow.h"
+#include "ui/common/confirmation.h"
+#include "ui/common/errorreport.h"
+#include "ui/common/foreignobjectsnotice.h"
+#include "ui/common/imagelist.h"
+#include "ui/common/programicon.h"
 #include "ui/common/windowfont.h"
+#include "ui/jet/jetimportflow.h"
+#include "ui/pages/ledgerpage.h"
+#include "ui/pages/scrollingpages.h"
+#include "ui/pages/statisticspage.h"
+#include "ui/postgres/serverstatus.h"
+#include "ui/postgres/sharedledgeractions.h"
+#include "ui/transfer/transferactions.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -57,11 +57,7 @@ protected:
 
 class PageControl : public QTabWidget {
 public:
-    explicit PageControl(QWidget *parent)
-        : QTabWidget(parent)
-    {
-        setTabBar(new TabBar(this));
-    }
+    explicit PageControl(QWidget *parent) : QTabWidget(parent) { setTabBar(new TabBar(this)); }
 };
 
 // Writes a value into a year or month box and makes the matching list item
@@ -82,8 +78,7 @@ void showInField(QComboBox *field, const QString &value)
 
 } // namespace
 
-MainWindow::MainWindow(const Options &options, QWidget *parent)
-    : QMainWindow(parent), m_options(options)
+MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(parent), m_options(options)
 {
     setObjectName(QStringLiteral("Form1"));
     m_parts.window = this;
@@ -131,7 +126,9 @@ MainWindow::MainWindow(const Options &options, QWidget *parent)
     m_parts.chartsPage = new ChartsPage(m_parts.connection, options.today(), m_parts.pages);
     m_parts.pages->addTab(m_parts.chartsPage, QIcon(QStringLiteral(":/pictures/charts.png")), QStringLiteral("图表"));
     connect(m_parts.chartsPage, &ChartsPage::showMonthRequested, this,
-            [this](Aggregates::Kind kind, int year, int month) { showLedgerMonth(kind == Aggregates::Kind::Income, year, month); });
+            [this](Aggregates::Kind kind, int year, int month) {
+                showLedgerMonth(kind == Aggregates::Kind::Income, year, month);
+            });
     m_parts.pages->setCurrentWidget(m_parts.incomePage);
     handFocusAcrossPages(m_parts.pages);
     setCentralWidget(scrollingPages(m_parts.pages));
@@ -216,7 +213,8 @@ void MainWindow::buildMenu()
     m_statisticsMenu->setObjectName(QStringLiteral("N4"));
     m_statisticsAction = m_statisticsMenu->addAction(m_images->icon(ImageList::Statistics), QStringLiteral("综合统计"));
     m_statisticsAction->setObjectName(QStringLiteral("N5"));
-    QAction *charts = m_statisticsMenu->addAction(QIcon(QStringLiteral(":/pictures/charts.png")), QStringLiteral("图表"));
+    QAction *charts =
+        m_statisticsMenu->addAction(QIcon(QStringLiteral(":/pictures/charts.png")), QStringLiteral("图表"));
     charts->setObjectName(QStringLiteral("showCharts"));
     connect(charts, &QAction::triggered, this, [this] { m_parts.pages->setCurrentWidget(m_parts.chartsPage); });
     m_statisticsMenu->addAction(m_parts.chartsPage->printAction());
@@ -256,8 +254,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
             continue;
         }
         m_parts.pages->setCurrentWidget(page);
-        const QString question =
-            QStringLiteral("“%1”页上有一条记录正在添加或修改，还没有保存。\n要保存这条记录吗？").arg(page->design().pageTitle);
+        const QString question = QStringLiteral("“%1”页上有一条记录正在添加或修改，还没有保存。\n要保存这条记录吗？")
+                                     .arg(page->design().pageTitle);
         switch (Confirmation::askSave(this, question)) {
         case Confirmation::SaveAnswer::Save:
             if (!ErrorReport::guard([page] { page->savePendingEntry(); })) {
@@ -265,12 +263,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
                 return;
             }
             break;
-        case Confirmation::SaveAnswer::Discard:
-            page->discardPendingEntry();
-            break;
-        case Confirmation::SaveAnswer::Cancel:
-            event->ignore();
-            return;
+        case Confirmation::SaveAnswer::Discard: page->discardPendingEntry(); break;
+        case Confirmation::SaveAnswer::Cancel: event->ignore(); return;
         }
     }
     QMainWindow::closeEvent(event);

@@ -26,8 +26,9 @@ class AboutWindow;
 struct MainWindowOptions {
     // Spelled out with its defaults, so that `{file, today}` leaves the rest
     // as they are without naming them.
-    MainWindowOptions(QString databaseName = QStringLiteral("Ledgora.mdb"),
-                      std::function<QDate()> today = [] { return QDate::currentDate(); }, QString server = {})
+    MainWindowOptions(
+        QString databaseName = QStringLiteral("Ledgora.mdb"),
+        std::function<QDate()> today = [] { return QDate::currentDate(); }, QString server = {})
         : databaseName(std::move(databaseName)), today(std::move(today)), server(std::move(server))
     {
     }
@@ -130,7 +131,10 @@ public:
     ChartsPage *chartsPage() const { return m_parts.chartsPage; }
     QMenu *fileMenu() const { return m_parts.fileMenu; }
     LedgerFileActions *ledgerFileActions() const { return m_ledgerFileActions; }
-    TransferActions *transferActions() const { return m_transferActions; } // 导入账单…, 导出…, files dropped on the window
+    TransferActions *transferActions() const
+    {
+        return m_transferActions;
+    } // 导入账单…, 导出…, files dropped on the window
     QMenu *entryMenu() const { return m_entryMenu; }
     QAction *incomeAction() const { return m_incomeAction; }
     QAction *expenseAction() const { return m_expenseAction; }
