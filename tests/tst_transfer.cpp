@@ -567,7 +567,8 @@ private slots:
         QCOMPARE(ImportWriter::summarize(plan).text(),
                  QStringLiteral("已导入 4 笔：收入 1 笔，共 8500.00 元；消费 3 笔，共 1442.22 元。\n"
                                 "未导入 8 笔：不计收支 2 笔，共 3000.00 元；退款 2 笔，共 319.50 元；"
-                                "交易未成功 2 笔，共 257.00 元；非记录行 2 笔，共 0.00 元。"));
+                                "交易未成功 2 笔，共 257.00 元；非记录行 2 笔，共 0.00 元。\n"
+                                "导入的记录都在 2024年3月。"));
     }
 
     void wechat_data()
@@ -606,7 +607,8 @@ private slots:
             ImportWriter::summarize(plan).text(),
             QStringLiteral(
                 "已导入 4 笔：收入 1 笔，共 200.00 元；消费 3 笔，共 59.30 元。\n"
-                "未导入 6 笔：不计收支 2 笔，共 600.00 元；退款 3 笔，共 181.00 元；交易未成功 1 笔，共 66.00 元。"));
+                "未导入 6 笔：不计收支 2 笔，共 600.00 元；退款 3 笔，共 181.00 元；交易未成功 1 笔，共 66.00 元。\n"
+                "导入的记录都在 2024年3月。"));
     }
 
     // An older Alipay layout: other column names, another order, refunds in
@@ -912,6 +914,32 @@ private slots:
             err.startsWith(QStringLiteral("磁盘已满，没有导入任何记录，账本没有改变。请腾出磁盘空间后再导入一次。")),
             qPrintable(err));
         QVERIFY2(!err.contains(QStringLiteral("行")) && !err.contains(QStringLiteral("您输入的内容")), qPrintable(err));
+    }
+
+    // The summary says which months the added rows are in, so that the
+    // user knows where to look; nothing when nothing dated is added.
+    void addedMonthsTold_data()
+    {
+        QTest::addColumn<QByteArray>("rows");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("one month") << QByteArray("2024-03-05,12,午饭\n2024-03-28,8,早饭\n")
+                                   << QStringLiteral("导入的记录都在 2024年3月。");
+        QTest::newRow("years") << QByteArray("2024-12-30,12,午饭\n2019-01-05,8,早饭\n2021-06-01,3,水\n")
+                               << QStringLiteral("导入的记录从 2019年1月 到 2024年12月。");
+        QTest::newRow("none dated") << QByteArray("2024/3/40,12,午饭\n") << QString();
+    }
+    void addedMonthsTold()
+    {
+        QFETCH(QByteArray, rows);
+        QFETCH(QString, line);
+        QTemporaryDir dir;
+        const QString path = writeFile(dir.path(), QStringLiteral("months.csv"), "日期,金额,项目\n" + rows);
+        const QString text = ImportWriter::summarize(planOf(path)).text();
+        const QStringList lines = text.split(u'\n');
+        if (line.isEmpty())
+            QVERIFY2(!text.contains(QStringLiteral("导入的记录")), qPrintable(text));
+        else
+            QCOMPARE(lines.last(), line);
     }
 
     void genericSignedAmounts()

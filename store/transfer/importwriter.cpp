@@ -116,7 +116,26 @@ QString Summary::text() const
     if (meanwhile > 0)
         out += QLatin1Char('\n')
                + QStringLiteral("其中 %1 笔是另一次导入在这次导入开始之后写入账本的，这次没有再导入。").arg(meanwhile);
+    if (firstDate.isValid()) {
+        const auto month = [](const QDate &d) { return QStringLiteral("%1年%2月").arg(d.year()).arg(d.month()); };
+        out += QLatin1Char('\n')
+               + (month(firstDate) == month(lastDate)
+                      ? QStringLiteral("导入的记录都在 %1。").arg(month(firstDate))
+                      : QStringLiteral("导入的记录从 %1 到 %2。").arg(month(firstDate), month(lastDate)));
+    }
     return out;
+}
+
+void Summary::add(const ImportRow &row)
+{
+    ++added[int(row.kind)].count;
+    added[int(row.kind)].units += row.units;
+    if (!row.date.isValid())
+        return;
+    if (!firstDate.isValid() || row.date < firstDate)
+        firstDate = row.date;
+    if (!lastDate.isValid() || row.date > lastDate)
+        lastDate = row.date;
 }
 
 void markDuplicates(LedgerConnection &connection, ImportPlan &plan)
@@ -138,8 +157,7 @@ Summary summarize(const ImportPlan &plan)
     Summary s;
     for (const ImportRow &r : plan.rows) {
         if (r.ticked) {
-            ++s.added[int(r.kind)].count;
-            s.added[int(r.kind)].units += r.units;
+            s.add(r);
         } else {
             auto &line = s.leftOut[r.leftOut];
             ++line.count;
@@ -253,8 +271,7 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
         const bool meanwhile = r.ticked && verdicts[i].duplicate && r.leftOut != LeftOut::Duplicate;
         if (r.ticked && !meanwhile) {
             taken.push_back(i);
-            ++summary.added[int(r.kind)].count;
-            summary.added[int(r.kind)].units += r.units;
+            summary.add(r);
             continue;
         }
         auto &line = summary.leftOut[meanwhile ? LeftOut::Duplicate : r.leftOut];

@@ -36,11 +36,17 @@ struct Summary {
     // Of the duplicates, those another import wrote after the preview was
     // made, while this one waited for it.
     int meanwhile = 0;
+    // The first and the last date of what is (or was) added, so that the
+    // user knows which months to look at; null when nothing dated is.
+    QDate firstDate, lastDate;
 
     int addedCount() const { return added[0].count + added[1].count; }
+    // Takes a row that is (or was) added into the counts, sums and dates.
+    void add(const ImportRow &row);
     int leftOutCount() const;
-    // "已导入 3 笔：收入 1 笔，共 8500.00 元；消费 2 笔，共 34.50 元。" and a
-    // second line for what was left out, by reason.
+    // "已导入 3 笔：收入 1 笔，共 8500.00 元；消费 2 笔，共 34.50 元。", a
+    // second line for what was left out, by reason, and when anything dated
+    // is added, a line with the dates it spans.
     QString text() const;
 };
 
