@@ -821,8 +821,6 @@ private slots:
             QVERIFY2(list->item(0)->text().contains(
                          QStringLiteral("已搁置：撤销时发现记录“2024-03-05 买菜 23.5”已在别处被更改")),
                      qPrintable(list->item(0)->text()));
-            if (qEnvironmentVariableIsSet("LEDGORA_SCREENSHOT"))
-                dialog.grab().save(qEnvironmentVariable("LEDGORA_SCREENSHOT"));
         }
 
         BoxWatch none;
@@ -1888,8 +1886,6 @@ private slots:
                         ++boxes;
                         message = box->text();
                         hint = box->informativeText();
-                        if (qEnvironmentVariableIsSet("LEDGORA_SCREENSHOT"))
-                            box->grab().save(qEnvironmentVariable("LEDGORA_SCREENSHOT"));
                         if (answer == "quit")
                             box->findChild<QPushButton *>("quitButton")->click();
                         else if (answer == "other")
@@ -1977,8 +1973,6 @@ private slots:
 
         m_server.stop(PgTestServer::Stop::Fast);
         QTRY_COMPARE_WITH_TIMEOUT(window.statusBar()->currentMessage(), ServerStatus::lostMessage(), 2000);
-        if (qEnvironmentVariableIsSet("LEDGORA_SCREENSHOT"))
-            window.grab().save(qEnvironmentVariable("LEDGORA_SCREENSHOT"));
         QVERIFY(m_server.start().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().isEmpty(), 5000);
     }

@@ -685,8 +685,6 @@ private slots:
         QCOMPARE(title(), february);
         p.insert();
         QCOMPARE(title(), february); // an entry being added is not counted yet
-        if (qEnvironmentVariableIsSet("LEDGORA_SCREENSHOT"))
-            mainWindow->grab().save(qEnvironmentVariable("LEDGORA_SCREENSHOT"));
         type(p.amount(), "3");
         p.post();
         QCOMPARE(title(), februaryAfterPost);
