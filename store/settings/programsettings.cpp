@@ -1,5 +1,7 @@
 #include "programsettings.h"
 
+#include "pathkind.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -8,29 +10,9 @@
 
 #include <optional>
 
-#include <sys/stat.h>
-
 namespace ProgramSettings {
 
 namespace {
-
-// What stands at `path` when it is there and not a regular file (links
-// followed), in words for the notice; empty otherwise.
-QString strangeKind(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
-        return {};
-    if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("命名管道");
-    if (S_ISDIR(st.st_mode))
-        return QStringLiteral("文件夹");
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return QStringLiteral("设备文件");
-    if (S_ISSOCK(st.st_mode))
-        return QStringLiteral("套接字");
-    return QStringLiteral("特殊文件");
-}
 
 // Why the settings file is not used: the path that is no regular file, and what it is.
 struct Refusal {
@@ -42,11 +24,11 @@ struct Refusal {
 std::optional<Refusal> refusal()
 {
     const QString path = filePath();
-    if (const QString kind = strangeKind(path); !kind.isEmpty())
+    if (const QString kind = PathKind::notARegularFile(path); !kind.isEmpty())
         return Refusal{path, kind};
     // QSettings reads its lock file to see whether a lock is stale.
     const QString lock = path + QStringLiteral(".lock");
-    if (const QString kind = strangeKind(lock); !kind.isEmpty())
+    if (const QString kind = PathKind::notARegularFile(lock); !kind.isEmpty())
         return Refusal{lock, kind, true};
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "statementfile.h"
 
 #include "csvreader.h"
+#include "store/settings/pathkind.h"
 #include "transfererror.h"
 #include "xlsxreader.h"
 
@@ -8,8 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -40,25 +39,6 @@ ReadProgress share(const ReadProgress &progress, int from, int to)
     };
 }
 
-// What stands at `path` when it is there but no regular file (links
-// followed), in words for the message; empty otherwise. Such a thing is
-// never opened: a named pipe would wait for a writer, /dev/zero never ends.
-QString notAFile(const QString &path)
-{
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
-        return {};
-    if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("命名管道");
-    if (S_ISDIR(st.st_mode))
-        return QStringLiteral("文件夹");
-    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return QStringLiteral("设备文件");
-    if (S_ISSOCK(st.st_mode))
-        return QStringLiteral("套接字");
-    return QStringLiteral("特殊文件");
-}
-
 } // namespace
 
 QString StatementFile::shownName() const { return QDir::toNativeSeparators(path); }
@@ -70,7 +50,7 @@ StatementFile StatementFile::load(const QString &path, std::optional<TextEncodin
     f.path = path;
     const QString shown = f.shownName();
     QFile file(path);
-    if (const QString kind = notAFile(path); !kind.isEmpty())
+    if (const QString kind = PathKind::notARegularFile(path); !kind.isEmpty())
         throw TransferError(
             QStringLiteral("“%1”是%2，不是普通文件，不能作为账单导入。请选择一份账单文件（.csv 或 .xlsx）。")
                 .arg(shown, kind));
