@@ -10,6 +10,7 @@
 #include "tests/support/boxwatch.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/programrun.h"
+#include "tests/support/screenshotmain.h"
 #include "ui/backup/backupservice.h"
 #include "ui/grid/dbgrid.h"
 #include "ui/grid/gridmodel.h"
@@ -86,6 +87,57 @@ class TestTransferUi : public QObject {
 
     QTemporaryDir config;
     QStringList messages;
+
+public:
+    // For `--screenshots FOLDER` under a real display (scripts/screenshots):
+    // saves pictures of the preview, the 文件 menu and the export dialog.
+    void saveScreenshots(const QString &folder)
+    {
+        initTestCase(); // the test's own settings folder, not the user's
+        LedgerFixture f;
+        MainWindow window(options(f));
+        window.show();
+        for (const char *name : {"alipay_gbk.csv", "bank_utf16.csv"}) {
+            TransferActions::setDialogRunner([&](QDialog &d) {
+                d.show();
+                QTest::qWait(300);
+                d.grab().save(folder
+                              + QStringLiteral("/preview-%1.png").arg(QFileInfo(QLatin1String(name)).baseName()));
+                return int(QDialog::Rejected);
+            });
+            window.transferActions()->importFile(fixture(name));
+        }
+        window.resize(900, 500);
+        QMenu *menu = window.fileMenu();
+        menu->popup(window.mapToGlobal(window.menuBar()->actionGeometry(menu->menuAction()).bottomLeft()));
+        QTest::qWait(300);
+        QPixmap shot = window.grab();
+        {
+            QPainter p(&shot);
+            p.drawPixmap(window.mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab());
+        }
+        shot.save(folder + QStringLiteral("/file-menu.png"));
+        menu->close();
+        ExportDialog dialog(QDate(2024, 3, 5), Exporter::Kinds::Expense, &window);
+        dialog.show();
+        QTest::qWait(300);
+        dialog.grab().save(folder + QStringLiteral("/export.png"));
+
+        // The preview of a ledger with another tool's trigger.
+        LedgerFixture triggered;
+        triggered.exec(QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON gain BEGIN DELETE FROM expen; END"));
+        BoxWatch watch(QStringLiteral("继续使用"));
+        MainWindow other(options(triggered));
+        other.show();
+        QTRY_COMPARE(watch.texts.size(), 1);
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            d.show();
+            QTest::qWait(300);
+            d.grab().save(folder + QStringLiteral("/preview-foreign.png"));
+            return int(QDialog::Rejected);
+        });
+        other.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
+    }
 
 private slots:
     void initTestCase()
@@ -750,60 +802,7 @@ private slots:
                                                     "有 1 行的项目、备注或订单号超过 10000 个字符，不能导入。"),
                                      QStringLiteral("(hidden)")}));
     }
-
-    // Under a real display (xvfb-run), with LEDGORA_TRANSFER_SCREENSHOTS
-    // set to a folder, saves pictures of the preview and the export dialog.
-    void screenshots()
-    {
-        const QString folder = qEnvironmentVariable("LEDGORA_TRANSFER_SCREENSHOTS");
-        if (folder.isEmpty())
-            QSKIP("LEDGORA_TRANSFER_SCREENSHOTS not set");
-        QDir().mkpath(folder);
-        LedgerFixture f;
-        MainWindow window(options(f));
-        window.show();
-        for (const char *name : {"alipay_gbk.csv", "bank_utf16.csv"}) {
-            TransferActions::setDialogRunner([&](QDialog &d) {
-                d.show();
-                QTest::qWait(300);
-                d.grab().save(folder
-                              + QStringLiteral("/preview-%1.png").arg(QFileInfo(QLatin1String(name)).baseName()));
-                return int(QDialog::Rejected);
-            });
-            window.transferActions()->importFile(fixture(name));
-        }
-        window.resize(900, 500);
-        QMenu *menu = window.fileMenu();
-        menu->popup(window.mapToGlobal(window.menuBar()->actionGeometry(menu->menuAction()).bottomLeft()));
-        QTest::qWait(300);
-        QPixmap shot = window.grab();
-        {
-            QPainter p(&shot);
-            p.drawPixmap(window.mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab());
-        }
-        shot.save(folder + QStringLiteral("/file-menu.png"));
-        menu->close();
-        ExportDialog dialog(QDate(2024, 3, 5), Exporter::Kinds::Expense, &window);
-        dialog.show();
-        QTest::qWait(300);
-        dialog.grab().save(folder + QStringLiteral("/export.png"));
-
-        // The preview of a ledger with another tool's trigger.
-        LedgerFixture triggered;
-        triggered.exec(QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON gain BEGIN DELETE FROM expen; END"));
-        BoxWatch watch(QStringLiteral("继续使用"));
-        MainWindow other(options(triggered));
-        other.show();
-        QTRY_COMPARE(watch.texts.size(), 1);
-        TransferActions::setDialogRunner([&](QDialog &d) {
-            d.show();
-            QTest::qWait(300);
-            d.grab().save(folder + QStringLiteral("/preview-foreign.png"));
-            return int(QDialog::Rejected);
-        });
-        other.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
-    }
 };
 
-QTEST_MAIN(TestTransferUi)
+LEDGORA_TEST_MAIN_WITH_SCREENSHOTS(TestTransferUi)
 #include "tst_transferui.moc"
