@@ -27,6 +27,7 @@
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/pgtestserver.h"
+#include "tests/support/spreadsheet.h"
 #include "tests/support/testseed.h"
 #include "ui/history/historydialog.h"
 #include "ui/pages/ledgerpage.h"
@@ -243,22 +244,6 @@ QStringList rendered(const Aggregates::YearTotals &t)
     for (const Aggregates::YearTotal &y : t.years)
         out << QStringLiteral("%1: %2 %3").arg(y.year).arg(y.income.text(), y.expense.text());
     return out;
-}
-
-// A number as a spreadsheet program wrote it unformatted, to 18 significant
-// digits: gnumeric holds long doubles and writes "0.01" as
-// 0.0099999999999999999998, while a number read from any other text (such as
-// 0.07000000000000001) differs within those digits.
-QString spreadsheetNumber(const QString &raw)
-{
-    const QByteArray bytes = raw.toLatin1();
-    char *end = nullptr;
-    const long double v = std::strtold(bytes.constData(), &end);
-    if (bytes.isEmpty() || end != bytes.constData() + bytes.size())
-        return raw;
-    char out[64];
-    std::snprintf(out, sizeof out, "%.18Lg", v);
-    return QString::fromLatin1(out);
 }
 
 } // namespace
@@ -1425,30 +1410,21 @@ private slots:
     void exportedWorkbookRecalculated()
     {
         QFETCH(QString, backend);
-        const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
-        QVERIFY2(!ssconvert.isEmpty(), "needs gnumeric's ssconvert (scripts/install-deps)");
         auto ledger = openLedger(backend);
         const std::vector<Exporter::Entry> entries = Exporter::query(*ledger, Exporter::Kinds::Both);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out.xlsx"));
         Exporter::write(path, Exporter::Format::Xlsx, Exporter::Kinds::Both, entries);
-        QProcess run;
-        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        run.start(ssconvert,
-                  {QStringLiteral("--recalc"), QStringLiteral("-T"), QStringLiteral("Gnumeric_stf:stf_assistant"),
-                   QStringLiteral("-O"), QStringLiteral("separator=; format=raw quoting-mode=never"), path,
-                   dir.filePath(QStringLiteral("out.csv"))});
-        QVERIFY(run.waitForFinished(120000));
-        QCOMPARE(run.exitCode(), 0);
-        QFile csv(dir.filePath(QStringLiteral("out.csv")));
-        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QString error;
+        const QList<QStringList> rows = Spreadsheet::recalculatedRows(path, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         QStringList amounts;
         // The rows by their first cell (a remark's second line is a line of its own here).
         const QStringList firsts{QStringLiteral("收支"), QStringLiteral("收入"), QStringLiteral("消费"),
                                  QStringLiteral("收入合计"), QStringLiteral("消费合计")};
-        for (const QByteArray &line : csv.readAll().split('\n'))
-            if (const QString row = QString::fromUtf8(line.trimmed()); firsts.contains(row.section(u';', 0, 0)))
-                amounts << spreadsheetNumber(row.section(u';', 1, 1));
+        for (const QStringList &row : rows)
+            if (firsts.contains(row.value(0)))
+                amounts << Spreadsheet::number(row.value(1));
         QStringList expected{QStringLiteral("金额")};
         __int128 sums[2] = {0, 0};
         for (const Exporter::Entry &e : entries) {

@@ -11,6 +11,7 @@
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/programrun.h"
 #include "tests/support/screenshotmain.h"
+#include "tests/support/spreadsheet.h"
 #include "ui/backup/backupservice.h"
 #include "ui/grid/dbgrid.h"
 #include "ui/grid/gridmodel.h"
@@ -62,22 +63,6 @@ void choose(QComboBox *box, int index)
 {
     box->setCurrentIndex(index);
     emit box->activated(index);
-}
-
-// A number as a spreadsheet program wrote it unformatted, to 18 significant
-// digits: gnumeric holds long doubles and writes "0.01" as
-// 0.0099999999999999999998, while a number read from any other text (such as
-// 0.07000000000000001) differs within those digits.
-QString spreadsheetNumber(const QString &raw)
-{
-    const QByteArray bytes = raw.toLatin1();
-    char *end = nullptr;
-    const long double v = std::strtold(bytes.constData(), &end);
-    if (bytes.isEmpty() || end != bytes.constData() + bytes.size())
-        return raw;
-    char out[64];
-    std::snprintf(out, sizeof out, "%.18Lg", v);
-    return QString::fromLatin1(out);
 }
 
 } // namespace
@@ -652,8 +637,6 @@ private slots:
         QFETCH(QStringList, incomes);
         QFETCH(QStringList, expenses);
         QFETCH(QStringList, sums);
-        const QString ssconvert = QStandardPaths::findExecutable(QStringLiteral("ssconvert"));
-        QVERIFY2(!ssconvert.isEmpty(), "needs gnumeric's ssconvert (scripts/install-deps)");
         LedgerFixture f;
         for (int i = 0; i < incomes.size(); ++i)
             f.addIncome(incomes[i], QStringLiteral("2024-03-%1").arg(i + 1, 2, 10, QLatin1Char('0')), "收入",
@@ -674,25 +657,14 @@ private slots:
         window.transferActions()->exportAction()->trigger();
         QVERIFY2(messages.value(0).startsWith(QStringLiteral("已导出")), qPrintable(messages.join(u'\n')));
 
-        QProcess run;
-        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        run.start(ssconvert,
-                  {QStringLiteral("--recalc"), QStringLiteral("-T"), QStringLiteral("Gnumeric_stf:stf_assistant"),
-                   QStringLiteral("-O"), QStringLiteral("separator=; format=raw quoting-mode=never"),
-                   dir.filePath(QStringLiteral("out.xlsx")), dir.filePath(QStringLiteral("out.csv"))});
-        QVERIFY(run.waitForFinished(120000));
-        QCOMPARE(run.exitCode(), 0);
-        QFile csv(dir.filePath(QStringLiteral("out.csv")));
-        QVERIFY(csv.open(QIODevice::ReadOnly));
-        QList<QStringList> rows;
-        for (const QByteArray &line : csv.readAll().split('\n'))
-            if (!line.trimmed().isEmpty())
-                rows << QString::fromUtf8(line.trimmed()).split(u';');
+        QString error;
+        const QList<QStringList> rows = Spreadsheet::recalculatedRows(dir.filePath(QStringLiteral("out.xlsx")), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
         const bool both = Exporter::Kinds(kinds) == Exporter::Kinds::Both;
         const int amount = both ? 1 : 0;
         QStringList written;
         for (int r = 1; r < rows.size() - (both ? 2 : 1); ++r)
-            written << spreadsheetNumber(rows[r].value(amount));
+            written << Spreadsheet::number(rows[r].value(amount));
         QStringList stored = incomes + expenses;
         if (both) // by date: the incomes' days come first
             written.sort(), stored.sort();
