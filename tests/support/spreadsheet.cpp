@@ -20,9 +20,9 @@ QList<QStringList> recalculatedRows(const QString &workbook, QString *error)
     const QString csvPath = workbook + QStringLiteral(".csv");
     QProcess run;
     run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    run.start(ssconvert, {QStringLiteral("--recalc"), QStringLiteral("-T"), QStringLiteral("Gnumeric_stf:stf_assistant"),
-                          QStringLiteral("-O"), QStringLiteral("separator=; format=raw quoting-mode=never"), workbook,
-                          csvPath});
+    run.start(ssconvert,
+              {QStringLiteral("--recalc"), QStringLiteral("-T"), QStringLiteral("Gnumeric_stf:stf_assistant"),
+               QStringLiteral("-O"), QStringLiteral("separator=; format=raw quoting-mode=never"), workbook, csvPath});
     if (!run.waitForFinished(120000) || run.exitCode() != 0) {
         *error = QStringLiteral("ssconvert failed on %1").arg(workbook);
         return {};
