@@ -23,11 +23,11 @@ struct PhoneEntryRef {
 // SHA-256 (the token is 256 random bits, so no slower hash is needed to
 // keep it from being guessed back).
 struct PairedPhone {
-    QString id;          // random, 16 hex digits; names the phone in requests and the window
-    QString name;        // what the family calls it: "妈妈的手机"
-    QByteArray tokenHash; // SHA-256 of the token, hex
-    QDateTime created;   // UTC
-    QDateTime lastSeen;  // UTC, the last request that carried its token
+    QString id;                   // random, 16 hex digits; names the phone in requests and the window
+    QString name;                 // what the family calls it: "妈妈的手机"
+    QByteArray tokenHash;         // SHA-256 of the token, hex
+    QDateTime created;            // UTC
+    QDateTime lastSeen;           // UTC, the last request that carried its token
     QList<PhoneEntryRef> entries; // what it added, oldest first, at most MaxEntries
 };
 

@@ -15,9 +15,9 @@
 // about 8.5 * 10^11; a guesser gets MaxFailures tries a minute.
 class PairingCodes {
 public:
-    static constexpr int Lifetime = 5 * 60;   // seconds a code is good for
-    static constexpr int MaxFailures = 5;     // wrong codes allowed ...
-    static constexpr int FailureWindow = 60;  // ... within this many seconds
+    static constexpr int Lifetime = 5 * 60;  // seconds a code is good for
+    static constexpr int MaxFailures = 5;    // wrong codes allowed ...
+    static constexpr int FailureWindow = 60; // ... within this many seconds
     static constexpr int Length = 8;
 
     // The clock, in UTC; tests give their own.

@@ -164,14 +164,17 @@ QList<PhoneLedger::Entry> PhoneLedger::entries(const QList<PhoneEntryRef> &refs,
             const CellView key = list.cell(row, list.keyField());
             if (key.type != CellView::Integer || !order.contains(key.integer()))
                 continue;
-            found << Entry{kind, key.integer(), list.text(row, fields[0]), list.text(row, fields[1]),
-                           list.text(row, fields[2]), list.text(row, fields[3])};
+            found << Entry{kind,
+                           key.integer(),
+                           list.text(row, fields[0]),
+                           list.text(row, fields[1]),
+                           list.text(row, fields[2]),
+                           list.text(row, fields[3])};
         }
         list.close();
     }
-    std::stable_sort(found.begin(), found.end(), [](const Entry &a, const Entry &b) {
-        return a.date != b.date ? a.date > b.date : a.key > b.key;
-    });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Entry &a, const Entry &b) { return a.date != b.date ? a.date > b.date : a.key > b.key; });
     return found;
 }
 

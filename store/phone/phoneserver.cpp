@@ -183,20 +183,23 @@ PairedPhone *PhoneServer::phoneOf(const QHttpServerRequest &request)
 {
     PairedPhone *phone = m_phones.find(RequestGuard::cookie(request.headers(), CookieName));
     if (phone) {
-        phone->lastSeen = QDateTime::currentDateTimeUtc();
+        // The window shows the minute: a phone saving many entries in a row
+        // is not a reason to list the phones anew each time.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const bool shownChanged = phone->lastSeen.secsTo(now) >= 30;
+        phone->lastSeen = now;
         saveSoon();
-        emit phonesChanged();
+        if (shownChanged)
+            emit phonesChanged();
     }
     return phone;
 }
 
-std::optional<QHttpServerResponse> PhoneServer::refuseWrite(const QHttpServerRequest &request,
-                                                            const PairedPhone *phone)
+std::optional<QHttpServerResponse> PhoneServer::refuseWrite(const QHttpServerRequest &request, const PairedPhone *phone)
 {
     const QByteArray csrf = phone ? RequestGuard::csrfToken(m_secret, phone->id) : QByteArray();
     switch (RequestGuard::checkWrite(request.headers(), origin(), csrf)) {
-    case RequestGuard::Refusal::None:
-        return std::nullopt;
+    case RequestGuard::Refusal::None: return std::nullopt;
     case RequestGuard::Refusal::CrossSite:
         return refusal(QStringLiteral("这个请求来自别的网站，已拒绝。"), Status::Forbidden);
     case RequestGuard::Refusal::NotJson:
@@ -222,13 +225,13 @@ QJsonObject PhoneServer::stateOf(const PairedPhone &phone, int year, int month)
 {
     QJsonArray entries;
     for (const PhoneLedger::Entry &e : m_ledger->entries(phone.entries, year, month))
-        entries.append(QJsonObject{
-            {QStringLiteral("kind"), e.kind == PhoneLedger::Kind::Income ? QStringLiteral("income")
-                                                                         : QStringLiteral("expense")},
-            {QStringLiteral("amount"), e.amount},
-            {QStringLiteral("date"), e.date},
-            {QStringLiteral("item"), e.item},
-            {QStringLiteral("remark"), e.remark}});
+        entries.append(
+            QJsonObject{{QStringLiteral("kind"),
+                         e.kind == PhoneLedger::Kind::Income ? QStringLiteral("income") : QStringLiteral("expense")},
+                        {QStringLiteral("amount"), e.amount},
+                        {QStringLiteral("date"), e.date},
+                        {QStringLiteral("item"), e.item},
+                        {QStringLiteral("remark"), e.remark}});
     bool canTakeBack = false;
     if (!phone.entries.isEmpty())
         canTakeBack = m_ledger->exists(phone.entries.last());
@@ -287,11 +290,10 @@ QHttpServerResponse PhoneServer::pair(const QHttpServerRequest &request)
     case PairingCodes::Outcome::Expired:
         return refusal(QStringLiteral("配对码已过期。请在电脑上的“手机记账”窗口中点“换一个配对码”，再扫描二维码。"),
                        Status::Forbidden, false);
-    case PairingCodes::Outcome::Accepted:
-        break;
+    case PairingCodes::Outcome::Accepted: break;
     }
-    const QByteArray token = m_phones.add(body->value(QStringLiteral("name")).toString(),
-                                          QDateTime::currentDateTimeUtc());
+    const QByteArray token =
+        m_phones.add(body->value(QStringLiteral("name")).toString(), QDateTime::currentDateTimeUtc());
     save();
     m_codes.issue();
     emit codeChanged();
@@ -320,15 +322,15 @@ QHttpServerResponse PhoneServer::entry(const QHttpServerRequest &request)
     const auto kind = kindText == QLatin1String("income") ? PhoneLedger::Kind::Income : PhoneLedger::Kind::Expense;
     const QString id = phone->id, name = phone->name;
     try {
-        const PhoneEntryRef saved =
-            m_ledger->add(kind, name, body->value(QStringLiteral("amount")).toString(),
-                          body->value(QStringLiteral("date")).toString(), body->value(QStringLiteral("item")).toString(),
-                          body->value(QStringLiteral("remark")).toString());
+        const PhoneEntryRef saved = m_ledger->add(kind, name, body->value(QStringLiteral("amount")).toString(),
+                                                  body->value(QStringLiteral("date")).toString(),
+                                                  body->value(QStringLiteral("item")).toString(),
+                                                  body->value(QStringLiteral("remark")).toString());
         m_phones.addEntry(id, saved);
         saveSoon();
         emit entrySaved(name);
-        const QDate date = QDate::fromString(body->value(QStringLiteral("date")).toString().trimmed().left(10),
-                                             Qt::ISODate);
+        const QDate date =
+            QDate::fromString(body->value(QStringLiteral("date")).toString().trimmed().left(10), Qt::ISODate);
         const QDate shown = date.isValid() ? date : QDate::currentDate();
         return QHttpServerResponse(stateOf(*m_phones.byId(id), shown.year(), shown.month()));
     } catch (const LedgerError &e) {

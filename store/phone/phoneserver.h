@@ -6,10 +6,10 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QJsonObject>
-#include <QtHttpServer/QHttpServerResponse>
 #include <QObject>
 #include <QString>
 #include <QUrl>
+#include <QtHttpServer/QHttpServerResponse>
 
 #include <functional>
 #include <memory>
