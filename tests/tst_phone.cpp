@@ -442,6 +442,42 @@ private slots:
         QCOMPARE(phone->add("expense", "5", today(), QStringLiteral("x")).status, 200);
     }
 
+    // The page is the program's own: small, nothing from elsewhere, kept
+    // from caches and other sites' frames; a wrong Host is refused.
+    void thePage_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("page") << "/?code=ABCD" << QByteArray("text/html; charset=utf-8");
+        QTest::newRow("script") << "/phone.js" << QByteArray("text/javascript; charset=utf-8");
+        QTest::newRow("style") << "/phone.css" << QByteArray("text/css; charset=utf-8");
+    }
+    void thePage()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, type);
+        open(BackendLedger::Sqlite);
+        Phone phone(server->origin());
+        QNetworkRequest request(QUrl(QString::fromLatin1(server->origin()) + path));
+        QNetworkReply *reply = phone.network().get(request);
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(reply->rawHeader("Content-Type"), type);
+        QCOMPARE(reply->rawHeader("Cache-Control"), QByteArray("no-store"));
+        QVERIFY(reply->rawHeader("Content-Security-Policy").startsWith("default-src 'self'"));
+        QCOMPARE(reply->rawHeader("X-Frame-Options"), QByteArray("DENY"));
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        QVERIFY(body.size() > 100);
+        QVERIFY(!body.contains("http:") && !body.contains("https:") && !body.contains("//cdn"));
+        QVERIFY(!body.contains("innerHTML"));
+        // The three files together stay far below 200 KB.
+        QVERIFY(body.size() < 40 * 1024);
+        const Reply rebound =
+            phone.send("GET", path, {}, {{"Host", "rebound.example:" + QByteArray::number(server->port())}});
+        QCOMPARE(rebound.status, 421);
+    }
+
     // An entry typed in the window meanwhile is kept; the phone's entry
     // comes into the list once it is saved.
     void listBusyWithTyping()

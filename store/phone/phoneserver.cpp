@@ -14,6 +14,10 @@
 #include <QtHttpServer/QHttpServer>
 #include <QtHttpServer/QHttpServerRequest>
 
+// The page is a resource of this static library: a program that links it
+// keeps the resource only when it is named.
+static void initPageResource() { Q_INIT_RESOURCE(phonepage); }
+
 namespace {
 
 using Status = QHttpServerResponse::StatusCode;
@@ -60,6 +64,7 @@ PhoneServer::PhoneServer(PhoneLedger *ledger, SettingsFactory settings, PairingC
     : QObject(parent), m_ledger(ledger), m_settings(std::move(settings)), m_codes(std::move(clock)),
       m_saveTimer(new QTimer(this))
 {
+    initPageResource();
     m_saveTimer->setSingleShot(true);
     m_saveTimer->setInterval(SaveDelay);
     connect(m_saveTimer, &QTimer::timeout, this, &PhoneServer::save);

@@ -125,6 +125,9 @@ PhoneWindow::PhoneWindow(const LedgerParts &parts, QWidget *parent)
     m_phones->setHeaderLabels({tr("手机"), tr("配对时间"), tr("最近使用")});
     m_phones->setRootIsDecorated(false);
     m_phones->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_phones->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_phones->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    m_phones->header()->setStretchLastSection(false);
     m_phones->setMinimumHeight(120);
     auto *phonesTitle = new QLabel(tr("已配对的手机："));
     auto *removeRow = new QHBoxLayout;
