@@ -5,12 +5,14 @@
 // the window's list. A save the ledger refuses says so on the page and
 // keeps what was typed.
 //
-// With LEDGORA_SCREENSHOTS set to a folder, the page (at a phone's size,
-// 390 x 844) and the pairing window are saved there as PNG files.
+// `tst_phonebrowser --screenshots FOLDER` (scripts/screenshots) saves the
+// page at a phone's size (390 x 844: pairing, a refused save, a saved
+// entry) and the pairing window there.
 #include "store/dataset/dataset.h"
 #include "store/phone/phoneserver.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
+#include "tests/support/screenshotmain.h"
 #include "ui/phone/phonewindow.h"
 #include "ui/window/mainwindow.h"
 
@@ -156,8 +158,15 @@ private:
 class TestPhoneBrowser : public QObject {
     Q_OBJECT
 
+public:
+    void saveScreenshots(const QString &folder) { walkThrough(folder); }
+
 private slots:
-    void pairAndSave()
+    void pairAndSave() { walkThrough(QString()); }
+
+private:
+    // The whole way, with pictures in `shots` when it is not empty.
+    void walkThrough(const QString &shots)
     {
         if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("chromedriver")).isEmpty())
@@ -196,7 +205,6 @@ private slots:
         browser.open(server->pairingUrl().toString());
         QTRY_VERIFY_WITH_TIMEOUT(browser.visible(QStringLiteral("#pairName")), 20000);
         QCOMPARE(browser.value(QStringLiteral("#pairCode")), code);
-        const QString shots = qEnvironmentVariable("LEDGORA_SCREENSHOTS");
         const auto shoot = [&](const QString &name) {
             if (shots.isEmpty())
                 return;
@@ -261,5 +269,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPhoneBrowser)
+LEDGORA_TEST_MAIN_WITH_SCREENSHOTS(TestPhoneBrowser)
 #include "tst_phonebrowser.moc"

@@ -156,18 +156,30 @@ QList<PhoneLedger::Entry> PhoneLedger::entries(const QList<PhoneEntryRef> &refs,
         const Columns &c = columnsOf(kind);
         Dataset &list = *m_reader;
         setKinds(list, c);
-        list.run(kind == Kind::Income ? Statement::IncomeOfMonth : Statement::ExpenseOfMonth,
-                 {{QStringLiteral("b"), QString::number(year)}, {QStringLiteral("c"), QString::number(month)}});
+        // By their keys, which the table's primary key finds at once: a
+        // month's statement would read the whole table for each request.
+        QStringList names;
+        list.close();
+        list.clearSql();
+        int n = 0;
+        for (auto k = order.constBegin(); k != order.constEnd(); ++k, ++n) {
+            names << QStringLiteral(":k%1").arg(n);
+            list.setParameter(QStringLiteral("k%1").arg(n), QString::number(k.key()));
+        }
+        list.addSql(QStringLiteral("select * from %1 where id in (%2)").arg(table, names.join(u',')));
+        list.open();
         const int fields[] = {list.fieldIndex(c.amount), list.fieldIndex(c.date), list.fieldIndex(c.item),
                               list.fieldIndex(c.remark)};
         for (int row = 0; row < list.recordCount(); ++row) {
             const CellView key = list.cell(row, list.keyField());
-            if (key.type != CellView::Integer || !order.contains(key.integer()))
+            const QString date = list.text(row, fields[1]);
+            const QDate day = QDate::fromString(date.left(10), Qt::ISODate);
+            if (key.type != CellView::Integer || day.year() != year || day.month() != month)
                 continue;
             found << Entry{kind,
                            key.integer(),
                            list.text(row, fields[0]),
-                           list.text(row, fields[1]),
+                           date,
                            list.text(row, fields[2]),
                            list.text(row, fields[3])};
         }

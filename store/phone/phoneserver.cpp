@@ -250,9 +250,18 @@ QJsonObject PhoneServer::stateOf(const PairedPhone &phone, int year, int month)
         {QStringLiteral("canTakeBack"), canTakeBack},
         {QStringLiteral("incomeTotal"), m_ledger->monthTotal(PhoneLedger::Kind::Income, year, month)},
         {QStringLiteral("expenseTotal"), m_ledger->monthTotal(PhoneLedger::Kind::Expense, year, month)},
-        {QStringLiteral("incomeItems"), QJsonArray::fromStringList(m_ledger->items(PhoneLedger::Kind::Income))},
-        {QStringLiteral("expenseItems"), QJsonArray::fromStringList(m_ledger->items(PhoneLedger::Kind::Expense))},
+        {QStringLiteral("incomeItems"), items(0)},
+        {QStringLiteral("expenseItems"), items(1)},
     };
+}
+
+QJsonArray PhoneServer::items(int kind)
+{
+    if (!m_itemsRead[kind].isValid() || m_itemsRead[kind].hasExpired(ItemsLifetime)) {
+        m_items[kind] = m_ledger->items(kind == 0 ? PhoneLedger::Kind::Income : PhoneLedger::Kind::Expense);
+        m_itemsRead[kind].start();
+    }
+    return QJsonArray::fromStringList(m_items[kind]);
 }
 
 QHttpServerResponse PhoneServer::state(const QHttpServerRequest &request)
@@ -332,6 +341,11 @@ QHttpServerResponse PhoneServer::entry(const QHttpServerRequest &request)
                                                   body->value(QStringLiteral("item")).toString(),
                                                   body->value(QStringLiteral("remark")).toString());
         m_phones.addEntry(id, saved);
+        // A new item is offered at once, without reading every item again.
+        const QString item = body->value(QStringLiteral("item")).toString();
+        QStringList &known = m_items[kind == PhoneLedger::Kind::Income ? 0 : 1];
+        if (!item.isEmpty() && !known.contains(item))
+            known << item;
         saveSoon();
         emit entrySaved(name);
         const QDate date =

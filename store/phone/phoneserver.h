@@ -4,10 +4,13 @@
 #include "pairingcodes.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QtHttpServer/QHttpServerResponse>
 
@@ -94,6 +97,10 @@ private:
     QJsonObject stateOf(const PairedPhone &phone, int year, int month);
     void save();
     void saveSoon();
+    // The items for the page's completion, read again at most every ItemsLifetime.
+    QJsonArray items(int kind);
+
+    static constexpr int ItemsLifetime = 30000; // ms: completion need not be fresh to the second
 
     PhoneLedger *m_ledger;
     SettingsFactory m_settings;
@@ -105,4 +112,6 @@ private:
     QHostAddress m_address;
     quint16 m_port = 0;
     QTimer *m_saveTimer;
+    QStringList m_items[2]; // income, expense
+    QElapsedTimer m_itemsRead[2];
 };
