@@ -204,6 +204,12 @@ private slots:
     {
         PairedPhones phones;
         const QByteArray token = phones.add(QStringLiteral("  妈妈的\u202e手机\n "), clock);
+        const PhoneEntryRef gain{QStringLiteral("/家/Ledgora.mdb"), QStringLiteral("gain"), 7};
+        const PhoneEntryRef expense{QStringLiteral("/家/Ledgora.mdb"), QStringLiteral("expen"), 9};
+        const PhoneEntryRef elsewhere{QStringLiteral("family on server"), QStringLiteral("expen"), 3};
+        phones.addEntry(phones.phones().first().id, gain);
+        phones.addEntry(phones.phones().first().id, expense);
+        phones.addEntry(phones.phones().first().id, elsewhere);
         QCOMPARE(token.size(), 43);
         QCOMPARE(phones.phones().first().name, QStringLiteral("妈妈的手机"));
         QVERIFY(phones.find(token));
@@ -222,6 +228,7 @@ private slots:
         QSettings settings(settingsPath(), QSettings::IniFormat);
         again.readFrom(settings);
         QVERIFY(again.find(token));
+        QCOMPARE(again.find(token)->entries, (QList<PhoneEntryRef>{gain, expense, elsewhere}));
         QVERIFY(again.remove(again.find(token)->id));
         QVERIFY(!again.find(token));
     }

@@ -111,14 +111,19 @@ void PairedPhones::readFrom(QSettings &settings)
         p.tokenHash = settings.value(QStringLiteral("tokenHash")).toByteArray();
         p.created = settings.value(QStringLiteral("created")).toDateTime().toUTC();
         p.lastSeen = settings.value(QStringLiteral("lastSeen")).toDateTime().toUTC();
-        const int entries = settings.beginReadArray(QStringLiteral("entries"));
-        for (int e = 0; e < entries; ++e) {
-            settings.setArrayIndex(e);
-            p.entries << PhoneEntryRef{settings.value(QStringLiteral("ledger")).toString(),
-                                       settings.value(QStringLiteral("table")).toString(),
-                                       settings.value(QStringLiteral("key")).toLongLong()};
+        // The entries in one value: "ledger table key" triples, the ledger
+        // by its place in "ledgers", so that writing the settings after
+        // each save stays cheap however many entries the phones keep.
+        const QStringList ledgers = settings.value(QStringLiteral("ledgers")).toStringList();
+        const QStringList parts = settings.value(QStringLiteral("entries")).toString().split(u' ', Qt::SkipEmptyParts);
+        for (qsizetype e = 0; e + 2 < parts.size(); e += 3) {
+            const qsizetype ledger = parts[e].toLongLong();
+            const QString table = parts[e + 1] == QLatin1String("g") ? QStringLiteral("gain") : QStringLiteral("expen");
+            bool ok = false;
+            const qint64 key = parts[e + 2].toLongLong(&ok);
+            if (ok && ledger >= 0 && ledger < ledgers.size())
+                p.entries << PhoneEntryRef{ledgers[ledger], table, key};
         }
-        settings.endArray();
         // A phone without an id or a well-formed hash could never be told
         // apart or let in: it is left out.
         if (!p.id.isEmpty() && p.tokenHash.size() == 64 && !byId(p.id))
@@ -139,14 +144,20 @@ void PairedPhones::writeTo(QSettings &settings) const
         settings.setValue(QStringLiteral("tokenHash"), p.tokenHash);
         settings.setValue(QStringLiteral("created"), p.created);
         settings.setValue(QStringLiteral("lastSeen"), p.lastSeen);
-        settings.beginWriteArray(QStringLiteral("entries"), int(p.entries.size()));
-        for (int e = 0; e < p.entries.size(); ++e) {
-            settings.setArrayIndex(e);
-            settings.setValue(QStringLiteral("ledger"), p.entries[e].ledger);
-            settings.setValue(QStringLiteral("table"), p.entries[e].table);
-            settings.setValue(QStringLiteral("key"), p.entries[e].key);
+        QStringList ledgers;
+        QStringList parts;
+        for (const PhoneEntryRef &e : p.entries) {
+            qsizetype ledger = ledgers.indexOf(e.ledger);
+            if (ledger < 0) {
+                ledger = ledgers.size();
+                ledgers << e.ledger;
+            }
+            parts << QString::number(ledger)
+                  << (e.table == QLatin1String("gain") ? QStringLiteral("g") : QStringLiteral("e"))
+                  << QString::number(e.key);
         }
-        settings.endArray();
+        settings.setValue(QStringLiteral("ledgers"), ledgers);
+        settings.setValue(QStringLiteral("entries"), parts.join(u' '));
     }
     settings.endArray();
     settings.sync();

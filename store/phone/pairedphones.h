@@ -28,7 +28,7 @@ struct PairedPhone {
     QByteArray tokenHash;         // SHA-256 of the token, hex
     QDateTime created;            // UTC
     QDateTime lastSeen;           // UTC, the last request that carried its token
-    QList<PhoneEntryRef> entries; // what it added, oldest first, at most MaxEntries
+    QList<PhoneEntryRef> entries; // what it added, oldest first, at most MaxEntries (enough for a month)
 };
 
 // The phones paired with this computer, kept in the program's settings
@@ -40,7 +40,7 @@ struct PairedPhone {
 class PairedPhones {
 public:
     static constexpr int MaxNameLength = 30;
-    static constexpr int MaxEntries = 500;
+    static constexpr int MaxEntries = 200;
 
     // Reads the phones kept in `settings` (none when it holds none).
     void readFrom(QSettings &settings);

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtHttpServer/QHttpServer>
 #include <QtHttpServer/QHttpServerRequest>
+#include <QtHttpServer/QHttpServerResponder>
 
 // The page is a resource of this static library: a program that links it
 // keeps the resource only when it is named.
@@ -36,8 +37,22 @@ QHttpServerResponse notPaired()
                    Status::Unauthorized, false);
 }
 
+// Nothing is kept by a cache, framed by another page, sniffed for another
+// type, or loaded from anywhere but here.
+QHttpServerResponse withHeaders(QHttpServerResponse &&response)
+{
+    response.setHeader("Cache-Control", "no-store");
+    response.setHeader("X-Content-Type-Options", "nosniff");
+    response.setHeader("X-Frame-Options", "DENY");
+    response.setHeader("Referrer-Policy", "no-referrer");
+    response.setHeader("Content-Security-Policy",
+                       "default-src 'self'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
+    return std::move(response);
+}
+
 // The body as a JSON object, or nothing when it is not one.
-std::optional<QJsonObject> jsonBody(const QHttpServerRequest &request)
+template<typename Request>
+std::optional<QJsonObject> jsonBody(const Request &request)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(request.body(), &error);
@@ -62,9 +77,12 @@ constexpr int SaveDelay = 2000;
 
 PhoneServer::PhoneServer(PhoneLedger *ledger, SettingsFactory settings, PairingCodes::Clock clock, QObject *parent)
     : QObject(parent), m_ledger(ledger), m_settings(std::move(settings)), m_codes(std::move(clock)),
-      m_saveTimer(new QTimer(this))
+      m_saveTimer(new QTimer(this)), m_nextAnswer(new QTimer(this))
 {
     initPageResource();
+    m_nextAnswer->setSingleShot(true);
+    m_nextAnswer->setInterval(0);
+    connect(m_nextAnswer, &QTimer::timeout, this, &PhoneServer::answerNext);
     m_saveTimer->setSingleShot(true);
     m_saveTimer->setInterval(SaveDelay);
     connect(m_saveTimer, &QTimer::timeout, this, &PhoneServer::save);
@@ -125,24 +143,22 @@ bool PhoneServer::start(const QHostAddress &address, quint16 port, QString *erro
         return page(request, QStringLiteral(":/phone/phone.css"), "text/css; charset=utf-8");
     });
     server->route(QStringLiteral("/api/state"), Method::Get,
-                  [this](const QHttpServerRequest &request) { return state(request); });
+                  [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                      enqueue(&PhoneServer::state, request, std::move(responder));
+                  });
     server->route(QStringLiteral("/api/pair"), Method::Post,
-                  [this](const QHttpServerRequest &request) { return pair(request); });
+                  [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                      enqueue(&PhoneServer::pair, request, std::move(responder));
+                  });
     server->route(QStringLiteral("/api/entry"), Method::Post,
-                  [this](const QHttpServerRequest &request) { return entry(request); });
+                  [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                      enqueue(&PhoneServer::entry, request, std::move(responder));
+                  });
     server->route(QStringLiteral("/api/takeback"), Method::Post,
-                  [this](const QHttpServerRequest &request) { return takeBack(request); });
-    server->afterRequest([](QHttpServerResponse &&response) {
-        // Nothing is kept by a cache, framed by another page, sniffed for
-        // another type, or loaded from anywhere but here.
-        response.setHeader("Cache-Control", "no-store");
-        response.setHeader("X-Content-Type-Options", "nosniff");
-        response.setHeader("X-Frame-Options", "DENY");
-        response.setHeader("Referrer-Policy", "no-referrer");
-        response.setHeader("Content-Security-Policy",
-                           "default-src 'self'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
-        return std::move(response);
-    });
+                  [this](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
+                      enqueue(&PhoneServer::takeBack, request, std::move(responder));
+                  });
+    server->afterRequest([](QHttpServerResponse &&response) { return withHeaders(std::move(response)); });
     server->bind(listener);
     m_server = std::move(server);
     m_listener = listener;
@@ -156,11 +172,36 @@ bool PhoneServer::start(const QHostAddress &address, quint16 port, QString *erro
 
 void PhoneServer::stop()
 {
+    // Requests still waiting go unanswered: their connections close with the server.
+    m_waiting.clear();
+    m_nextAnswer->stop();
     if (!m_server)
         return;
     m_listener->close();
     m_listener = nullptr;
     m_server.reset();
+}
+
+void PhoneServer::enqueue(Handler handler, const QHttpServerRequest &request, QHttpServerResponder &&responder)
+{
+    Waiting waiting{handler, Request{request.headers(), request.body(), request.query()}, responder.socket(),
+                    std::make_unique<QHttpServerResponder>(std::move(responder))};
+    m_waiting.push_back(std::move(waiting));
+    if (!m_nextAnswer->isActive())
+        m_nextAnswer->start();
+}
+
+void PhoneServer::answerNext()
+{
+    if (m_waiting.empty())
+        return;
+    Waiting next = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    if (!m_waiting.empty())
+        m_nextAnswer->start();
+    if (!next.socket || !next.socket->isOpen())
+        return;
+    withHeaders((this->*next.handler)(next.request)).write(std::move(*next.responder));
 }
 
 void PhoneServer::removePhone(const QString &id)
@@ -184,7 +225,7 @@ void PhoneServer::saveSoon()
         m_saveTimer->start();
 }
 
-PairedPhone *PhoneServer::phoneOf(const QHttpServerRequest &request)
+PairedPhone *PhoneServer::phoneOf(const Request &request)
 {
     PairedPhone *phone = m_phones.find(RequestGuard::cookie(request.headers(), CookieName));
     if (phone) {
@@ -200,7 +241,7 @@ PairedPhone *PhoneServer::phoneOf(const QHttpServerRequest &request)
     return phone;
 }
 
-std::optional<QHttpServerResponse> PhoneServer::refuseWrite(const QHttpServerRequest &request, const PairedPhone *phone)
+std::optional<QHttpServerResponse> PhoneServer::refuseWrite(const Request &request, const PairedPhone *phone)
 {
     const QByteArray csrf = phone ? RequestGuard::csrfToken(m_secret, phone->id) : QByteArray();
     switch (RequestGuard::checkWrite(request.headers(), origin(), csrf)) {
@@ -264,7 +305,7 @@ QJsonArray PhoneServer::items(int kind)
     return QJsonArray::fromStringList(m_items[kind]);
 }
 
-QHttpServerResponse PhoneServer::state(const QHttpServerRequest &request)
+QHttpServerResponse PhoneServer::state(const Request &request)
 {
     if (!RequestGuard::rightHost(request.headers(), origin().mid(7)))
         return refusal(QStringLiteral("请用电脑上显示的地址打开这个页面。"), Status::MisdirectedRequest);
@@ -285,7 +326,7 @@ QHttpServerResponse PhoneServer::state(const QHttpServerRequest &request)
     }
 }
 
-QHttpServerResponse PhoneServer::pair(const QHttpServerRequest &request)
+QHttpServerResponse PhoneServer::pair(const Request &request)
 {
     if (!RequestGuard::rightHost(request.headers(), origin().mid(7)))
         return refusal(QStringLiteral("请用电脑上显示的地址打开这个页面。"), Status::MisdirectedRequest);
@@ -318,7 +359,7 @@ QHttpServerResponse PhoneServer::pair(const QHttpServerRequest &request)
     return response;
 }
 
-QHttpServerResponse PhoneServer::entry(const QHttpServerRequest &request)
+QHttpServerResponse PhoneServer::entry(const Request &request)
 {
     if (!RequestGuard::rightHost(request.headers(), origin().mid(7)))
         return refusal(QStringLiteral("请用电脑上显示的地址打开这个页面。"), Status::MisdirectedRequest);
@@ -359,7 +400,7 @@ QHttpServerResponse PhoneServer::entry(const QHttpServerRequest &request)
     }
 }
 
-QHttpServerResponse PhoneServer::takeBack(const QHttpServerRequest &request)
+QHttpServerResponse PhoneServer::takeBack(const Request &request)
 {
     if (!RequestGuard::rightHost(request.headers(), origin().mid(7)))
         return refusal(QStringLiteral("请用电脑上显示的地址打开这个页面。"), Status::MisdirectedRequest);

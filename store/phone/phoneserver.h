@@ -9,11 +9,14 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QtHttpServer/QHttpServerResponse>
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,8 +24,10 @@
 class PhoneLedger;
 class QHttpServer;
 class QHttpServerRequest;
+class QHttpServerResponder;
 class QSettings;
 class QTcpServer;
+class QTcpSocket;
 class QTimer;
 
 // The page that paired phones add entries with, served over plain HTTP on
@@ -42,6 +47,10 @@ class QTimer;
 // from the page itself (RequestGuard::checkWrite: Origin, Sec-Fetch-Site,
 // JSON, and after pairing the session token). Answers are JSON, with
 // {"error": "…"} in Chinese when refused.
+//
+// The requests of the API wait in a queue and are answered one in each pass
+// of the event loop, so that however many phones save at once the window
+// draws between two of them.
 class PhoneServer : public QObject {
     Q_OBJECT
 public:
@@ -85,15 +94,35 @@ signals:
     void entrySaved(const QString &phoneName);
 
 private:
+    // What a handler reads of a request: copied, since a request waiting in
+    // the queue outlives Qt's own object.
+    struct Request {
+        QList<QPair<QByteArray, QByteArray>> headerList;
+        QByteArray content;
+        QUrlQuery urlQuery;
+        const QList<QPair<QByteArray, QByteArray>> &headers() const { return headerList; }
+        const QByteArray &body() const { return content; }
+        const QUrlQuery &query() const { return urlQuery; }
+    };
+    using Handler = QHttpServerResponse (PhoneServer::*)(const Request &);
+    struct Waiting {
+        Handler handler;
+        Request request;
+        QPointer<QTcpSocket> socket; // gone when the phone gave up
+        std::unique_ptr<QHttpServerResponder> responder;
+    };
+    void enqueue(Handler handler, const QHttpServerRequest &request, QHttpServerResponder &&responder);
+    void answerNext();
+
     QHttpServerResponse page(const QHttpServerRequest &request, const QString &resource, const QByteArray &type);
-    QHttpServerResponse state(const QHttpServerRequest &request);
-    QHttpServerResponse pair(const QHttpServerRequest &request);
-    QHttpServerResponse entry(const QHttpServerRequest &request);
-    QHttpServerResponse takeBack(const QHttpServerRequest &request);
+    QHttpServerResponse state(const Request &request);
+    QHttpServerResponse pair(const Request &request);
+    QHttpServerResponse entry(const Request &request);
+    QHttpServerResponse takeBack(const Request &request);
     // The phone whose cookie the request carries, its last seen noted; or nullptr.
-    PairedPhone *phoneOf(const QHttpServerRequest &request);
+    PairedPhone *phoneOf(const Request &request);
     // The refusal of a write that is not the page's own, or nothing.
-    std::optional<QHttpServerResponse> refuseWrite(const QHttpServerRequest &request, const PairedPhone *phone);
+    std::optional<QHttpServerResponse> refuseWrite(const Request &request, const PairedPhone *phone);
     QJsonObject stateOf(const PairedPhone &phone, int year, int month);
     void save();
     void saveSoon();
@@ -112,6 +141,8 @@ private:
     QHostAddress m_address;
     quint16 m_port = 0;
     QTimer *m_saveTimer;
+    std::deque<Waiting> m_waiting;
+    QTimer *m_nextAnswer;
     QStringList m_items[2]; // income, expense
     QElapsedTimer m_itemsRead[2];
 };
