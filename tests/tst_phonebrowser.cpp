@@ -3,7 +3,7 @@
 // WebDriver API on 127.0.0.1) opens the address of the QR code, pairs,
 // saves an expense, and the entry is read back from the file and seen in
 // the window's list. A save the ledger refuses says so on the page and
-// keeps what was typed.
+// keeps what was typed; another site's form posted to the page is refused.
 //
 // `tst_phonebrowser --screenshots FOLDER` (scripts/screenshots) saves the
 // page at a phone's size (390 x 844: pairing, a refused save, a saved
@@ -34,6 +34,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QtHttpServer/QHttpServer>
 
 #include <memory>
 
@@ -258,6 +259,29 @@ private:
         shoot(QStringLiteral("phone-page.png"));
         if (!shots.isEmpty())
             QVERIFY(phoneWindow->grab().save(QDir(shots).filePath(QStringLiteral("phone-window.png"))));
+
+        // Another site's page, on another port of this computer (the same
+        // site to the browser, so it sends the cookie), posts a form to the
+        // page's address: it is refused (Sec-Fetch-Site and Origin name the
+        // other site), and nothing is written.
+        QHttpServer otherSite;
+        const QByteArray forged =
+            "<!DOCTYPE html><html><body><form id=f method=POST enctype=text/plain action='" + server->origin()
+            + "/api/entry'><input name='{\"kind\":\"expense\",\"amount\":\"666\",\"item\":\"forged\",\"x\":\"' "
+              "value='\"}'></form><script>document.getElementById('f').submit()</script></body></html>";
+        otherSite.route(QStringLiteral("/"), [forged] { return QHttpServerResponse("text/html", forged); });
+        const quint16 otherPort = otherSite.listen(QHostAddress::LocalHost, 0);
+        QVERIFY(otherPort != 0);
+        browser.open(QStringLiteral("http://127.0.0.1:%1/").arg(otherPort));
+        QTRY_VERIFY_WITH_TIMEOUT(browser.script(QStringLiteral("return location.pathname;")).toString()
+                                     == QStringLiteral("/api/entry"),
+                                 20000);
+        QVERIFY2(browser.script(QStringLiteral("return document.body.innerText;"))
+                     .toString()
+                     .contains(QStringLiteral("别的网站")),
+                 qPrintable(browser.script(QStringLiteral("return document.body.innerText;")).toString()));
+        QCOMPARE(fixture.value(QStringLiteral("select count(*) from expen where 消费者 = 'forged'")).toInt(), 0);
+        QCOMPARE(fixture.value(QStringLiteral("select count(*) from expen")).toInt(), 2);
 
         // Closing the window stops the server.
         const QUrl pageAddress(QString::fromLatin1(server->origin()) + u'/');
