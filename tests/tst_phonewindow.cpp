@@ -5,17 +5,26 @@
 #include "store/phone/phoneserver.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
+#include "ui/common/confirmation.h"
 #include "ui/phone/phonewindow.h"
 #include "ui/window/mainwindow.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
+
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -26,6 +35,19 @@ quint16 freePort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
+}
+
+// A request as a phone makes it; returns the status.
+int ask(QNetworkAccessManager &phone, const QUrl &url, const QJsonObject *body)
+{
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+    QNetworkReply *reply = body ? phone.post(request, QJsonDocument(*body).toJson()) : phone.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
 bool portFree(quint16 port)
@@ -116,6 +138,43 @@ private slots:
         QTest::mouseClick(phoneWindow->findChild<QPushButton *>(QStringLiteral("PhoneNewCode")), Qt::LeftButton);
         QVERIFY(phoneWindow->server()->codes().current() != code);
         QCOMPARE(errors->messages, QStringList());
+    }
+
+    // A paired phone shows in the list by its name; 移除 (once confirmed)
+    // refuses its next request.
+    void removeAPhone()
+    {
+        PhoneWindow *phoneWindow = openPhoneWindow();
+        choose(phoneWindow, freePort());
+        PhoneServer *server = phoneWindow->server();
+        QNetworkAccessManager phone;
+        const QString origin = QString::fromLatin1(server->origin());
+        const QJsonObject pairing{{"code", server->codes().current()}, {"name", "<b>奶奶</b>的手机"}};
+        QCOMPARE(ask(phone, QUrl(origin + "/api/pair"), &pairing), 200);
+        QCOMPARE(ask(phone, QUrl(origin + "/api/state"), nullptr), 200);
+        auto *list = phoneWindow->findChild<QTreeWidget *>(QStringLiteral("PhoneList"));
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("<b>奶奶</b>的手机"));
+        auto *remove = phoneWindow->findChild<QPushButton *>(QStringLiteral("PhoneRemove"));
+        QVERIFY(!remove->isEnabled());
+        list->setCurrentItem(list->topLevelItem(0));
+        QVERIFY(remove->isEnabled());
+        QStringList questions;
+        bool answer = false;
+        Confirmation::setAsker([&](QWidget *, const QString &q) {
+            questions << q;
+            return answer;
+        });
+        const auto restore = qScopeGuard([] { Confirmation::setAsker({}); });
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QCOMPARE(ask(phone, QUrl(origin + "/api/state"), nullptr), 200);
+        answer = true;
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QCOMPARE(questions.size(), 2);
+        QVERIFY(questions.last().contains(QStringLiteral("<b>奶奶</b>的手机")));
+        QCOMPARE(list->topLevelItemCount(), 0);
+        QCOMPARE(ask(phone, QUrl(origin + "/api/state"), nullptr), 401);
     }
 
     // The server stops with the window, and with the program.

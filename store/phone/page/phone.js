@@ -141,7 +141,6 @@
     if (!result.ok) {
       // What was typed stays, so that it can be sent again.
       say($('entryMessage'), '没有保存：' + result.data.error.replace(/^没有保存：/, ''), 'error');
-      if (result.status === 401) show('pair');
       return;
     }
     $('amount').value = '';
