@@ -1,7 +1,11 @@
 #include "dataset.h"
 
 #include "store/sqlite/ledgerbackend.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/ledgerhistory.h"
 #include "store/sqlite/storeinternal.h"
+
+#include <utility>
 
 namespace {
 
@@ -335,11 +339,16 @@ void Dataset::writeRow(LedgerBackend::RowWrite &write)
 
     LedgerBackend &backend = StoreInternal::backend(*m_connection);
     RowStore written;
+    const QString label = std::exchange(m_nextLabel, QString());
     backend.begin();
     try {
         if (!backend.write(write, written))
             throw LedgerError(Kind::Conflict, QStringLiteral("这条记录已在别处被修改或删除，您的更改没有保存。"
                                                              "请取消这次修改，再重新显示列表。"));
+        // Inside the transaction, after the write: both histories name the
+        // step under way then.
+        if (!label.isEmpty())
+            m_connection->history()->labelStep(label);
         backend.commit();
     } catch (...) {
         backend.rollback();

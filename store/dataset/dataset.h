@@ -163,6 +163,11 @@ public:
     void cancel();
     // Deletes the current row from the table (a pending insert is just dropped).
     void remove();
+    // Names the history's step of the next write of this list (a post() or
+    // a remove()) instead of the description of its change: another way in
+    // than the window ("手机“妈妈的手机”添加 …"). The name is used once, by the
+    // next write, whether it is written or refused.
+    void labelNextWrite(const QString &label) { m_nextLabel = label; }
 
     // Brings the rows with these keys (values of keyField()) up to the file
     // after another writer changed them (an undo, a restore): each is read
@@ -207,6 +212,7 @@ private:
     State m_state = State::Inactive;
     std::vector<Field> m_fields;
     QByteArray m_table;
+    QString m_nextLabel; // see labelNextWrite()
     int m_keyField = -1;
     RowStore m_rows;
     int m_current = -1;

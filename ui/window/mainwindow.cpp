@@ -26,6 +26,7 @@
 #include "ui/pages/ledgerpage.h"
 #include "ui/pages/scrollingpages.h"
 #include "ui/pages/statisticspage.h"
+#include "ui/phone/phoneactions.h"
 #include "ui/postgres/serverstatus.h"
 #include "ui/postgres/sharedledgeractions.h"
 #include "ui/transfer/transferactions.h"
@@ -162,6 +163,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     JetImportFlow::addMenuItem(m_parts);
     m_transferActions = new TransferActions(m_parts);
     SharedLedgerActions::addMenuItems(m_parts);
+    PhoneActions::addMenuItem(m_parts);
     // A ledger on a server follows other computers' changes; it is no file
     // to show, and the server's own tools back it up.
     if (m_parts.connection->isServer()) {

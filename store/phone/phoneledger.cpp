@@ -1,0 +1,258 @@
+#include "phoneledger.h"
+
+#include "store/dataset/dataset.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/statements.h"
+#include "store/values/fieldkind.h"
+#include "store/values/ledgererror.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// The columns of each table, in the order the page has them.
+struct Columns {
+    const char *table;
+    QString amount, date, item, remark;
+};
+
+const Columns &columnsOf(PhoneLedger::Kind kind)
+{
+    static const Columns income{"gain", QStringLiteral("本次进帐"), QStringLiteral("进帐时间"),
+                                QStringLiteral("进帐人"), QStringLiteral("备注")};
+    static const Columns expense{"expen", QStringLiteral("消费金额"), QStringLiteral("消费日期"),
+                                 QStringLiteral("消费者"), QStringLiteral("备注")};
+    return kind == PhoneLedger::Kind::Income ? income : expense;
+}
+
+void setKinds(Dataset &list, const Columns &c)
+{
+    list.setFieldKind(c.amount, FieldKind::Amount);
+    list.setFieldKind(c.date, FieldKind::Date);
+    list.setFieldKind(c.item, FieldKind::Text);
+    list.setFieldKind(c.remark, FieldKind::Memo);
+}
+
+// The label of a phone's step: the entry as the history names one, after
+// the phone.
+QString stepLabel(const QString &phoneName, const QString &verb, const QString &date, const QString &item,
+                  const QString &amount)
+{
+    QStringList parts{date, item, amount};
+    parts.removeAll(QString());
+    return QStringLiteral("手机“%1”%2 %3").arg(phoneName, verb, parts.join(u' '));
+}
+
+} // namespace
+
+PhoneLedger::PhoneLedger(LedgerConnection *connection, Dataset *incomeList, Dataset *expenseList, QObject *parent)
+    : QObject(parent), m_connection(connection), m_incomeList(incomeList), m_expenseList(expenseList),
+      m_writer(std::make_unique<Dataset>(connection)), m_reader(std::make_unique<Dataset>(connection))
+{
+}
+
+PhoneLedger::~PhoneLedger() = default;
+
+QString PhoneLedger::ledgerName() const { return m_connection->databaseName(); }
+
+QString PhoneLedger::tableOf(Kind kind) { return QString::fromLatin1(columnsOf(kind).table); }
+
+void PhoneLedger::openRow(Dataset &list, const QString &table, qint64 key)
+{
+    list.close();
+    list.clearSql();
+    list.addSql(QStringLiteral("select * from %1 where id = :k").arg(table));
+    list.setParameter(QStringLiteral("k"), QString::number(key));
+    list.open();
+}
+
+PhoneEntryRef PhoneLedger::add(Kind kind, const QString &phoneName, const QString &amount, const QString &date,
+                               const QString &item, const QString &remark)
+{
+    const Columns &c = columnsOf(kind);
+    if (amount.trimmed().isEmpty())
+        throw LedgerError(LedgerError::Kind::BadValue, QStringLiteral("请填写金额。"));
+    if (date.trimmed().isEmpty())
+        throw LedgerError(LedgerError::Kind::BadValue, QStringLiteral("请填写日期。"));
+    Dataset &list = *m_writer;
+    setKinds(list, c);
+    // An empty list of the table: the insert needs its fields, not its rows.
+    openRow(list, tableOf(kind), -1);
+    list.insert();
+    const QString texts[] = {amount.trimmed(), date.trimmed(), item, remark};
+    const QString names[] = {c.amount, c.date, c.item, c.remark};
+    const QString titles[] = {QStringLiteral("金额"), QStringLiteral("日期"), QStringLiteral("项目"),
+                              QStringLiteral("备注")};
+    for (int i = 0; i < 4; ++i) {
+        const int field = list.fieldIndex(names[i]);
+        if (field < 0)
+            throw LedgerError(LedgerError::Kind::MissingColumn, QStringLiteral("账本中缺少“%1”一栏。").arg(names[i]));
+        list.setFieldText(field, texts[i]);
+        if (const QString refusal = list.refusal(field); !refusal.isEmpty()) {
+            list.cancel();
+            throw LedgerError(LedgerError::Kind::BadValue, titles[i] + QStringLiteral("：") + refusal);
+        }
+    }
+    const int amountField = list.fieldIndex(c.amount);
+    const int dateField = list.fieldIndex(c.date);
+    list.labelNextWrite(stepLabel(phoneName, QStringLiteral("添加"), list.text(list.currentRow(), dateField), item,
+                                  list.text(list.currentRow(), amountField)));
+    try {
+        list.post();
+    } catch (...) {
+        list.cancel();
+        throw;
+    }
+    const PhoneEntryRef entry{ledgerName(), tableOf(kind), list.cell(list.currentRow(), list.keyField()).integer()};
+    list.close();
+    follow(entry.table, entry.key);
+    emit changed(entry);
+    return entry;
+}
+
+void PhoneLedger::takeBack(const PhoneEntryRef &entry, const QString &phoneName)
+{
+    const Kind kind = entry.table == QLatin1String("gain") ? Kind::Income : Kind::Expense;
+    const Columns &c = columnsOf(kind);
+    Dataset &list = *m_writer;
+    setKinds(list, c);
+    openRow(list, entry.table, entry.key);
+    if (entry.ledger != ledgerName() || list.recordCount() == 0) {
+        list.close();
+        throw LedgerError(LedgerError::Kind::Conflict, QStringLiteral("这笔记录已在电脑上被删除，无须撤回。"));
+    }
+    list.labelNextWrite(stepLabel(phoneName, QStringLiteral("撤回"), list.text(0, list.fieldIndex(c.date)),
+                                  list.text(0, list.fieldIndex(c.item)), list.text(0, list.fieldIndex(c.amount))));
+    list.remove();
+    list.close();
+    follow(entry.table, entry.key);
+    emit changed(entry);
+}
+
+bool PhoneLedger::exists(const PhoneEntryRef &entry)
+{
+    if (entry.ledger != ledgerName())
+        return false;
+    openRow(*m_reader, entry.table, entry.key);
+    const bool there = m_reader->recordCount() > 0;
+    m_reader->close();
+    return there;
+}
+
+QList<PhoneLedger::Entry> PhoneLedger::entries(const QList<PhoneEntryRef> &refs, int year, int month)
+{
+    QList<Entry> found;
+    for (const Kind kind : {Kind::Income, Kind::Expense}) {
+        const QString table = tableOf(kind);
+        QHash<qint64, int> order; // key -> place in refs, the newest last
+        for (int i = 0; i < refs.size(); ++i)
+            if (refs[i].ledger == ledgerName() && refs[i].table == table)
+                order.insert(refs[i].key, i);
+        if (order.isEmpty())
+            continue;
+        const Columns &c = columnsOf(kind);
+        Dataset &list = *m_reader;
+        setKinds(list, c);
+        // By their keys, which the table's primary key finds at once: a
+        // month's statement would read the whole table for each request.
+        QStringList names;
+        list.close();
+        list.clearSql();
+        int n = 0;
+        for (auto k = order.constBegin(); k != order.constEnd(); ++k, ++n) {
+            names << QStringLiteral(":k%1").arg(n);
+            list.setParameter(QStringLiteral("k%1").arg(n), QString::number(k.key()));
+        }
+        list.addSql(QStringLiteral("select * from %1 where id in (%2)").arg(table, names.join(u',')));
+        list.open();
+        const int fields[] = {list.fieldIndex(c.amount), list.fieldIndex(c.date), list.fieldIndex(c.item),
+                              list.fieldIndex(c.remark)};
+        for (int row = 0; row < list.recordCount(); ++row) {
+            const CellView key = list.cell(row, list.keyField());
+            const QString date = list.text(row, fields[1]);
+            const QDate day = QDate::fromString(date.left(10), Qt::ISODate);
+            if (key.type != CellView::Integer || day.year() != year || day.month() != month)
+                continue;
+            found << Entry{kind,
+                           key.integer(),
+                           list.text(row, fields[0]),
+                           date,
+                           list.text(row, fields[2]),
+                           list.text(row, fields[3])};
+        }
+        list.close();
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Entry &a, const Entry &b) { return a.date != b.date ? a.date > b.date : a.key > b.key; });
+    return found;
+}
+
+QString PhoneLedger::monthTotal(Kind kind, int year, int month)
+{
+    Dataset &list = *m_reader;
+    const QString y = QString::number(year), m = QString::number(month);
+    list.setFieldKind(QStringLiteral("l1"), FieldKind::Amount);
+    list.setFieldKind(QStringLiteral("l2"), FieldKind::Amount);
+    if (kind == Kind::Income)
+        list.run(Statement::IncomeTotalOfMonth, {{QStringLiteral("a"), y}, {QStringLiteral("b"), m}});
+    else
+        list.run(Statement::ExpenseTotalOfMonth, {{QStringLiteral("c"), y}, {QStringLiteral("d"), m}});
+    QString total = list.recordCount() > 0 ? list.text(0, 0) : QString();
+    list.close();
+    return total.isEmpty() ? QStringLiteral("0") : total;
+}
+
+QStringList PhoneLedger::items(Kind kind, int limit)
+{
+    const Columns &c = columnsOf(kind);
+    Dataset &list = *m_reader;
+    list.close();
+    list.clearSql();
+    // Plain SQL both back ends read alike; the item is data, never part of the text.
+    list.addSql(QStringLiteral("select %1 as item, count(*) as uses from %2 where %1 is not null and %1 <> '' "
+                               "group by %1 order by count(*) desc, %1 limit %3")
+                    .arg(c.item, tableOf(kind))
+                    .arg(limit));
+    list.open();
+    QStringList found;
+    for (int row = 0; row < list.recordCount(); ++row)
+        found << list.value(row, 0).toString();
+    list.close();
+    return found;
+}
+
+void PhoneLedger::follow(const QString &table, qint64 key)
+{
+    Dataset *list = table == QLatin1String("gain") ? m_incomeList.data() : m_expenseList.data();
+    if (!list || !list->isActive())
+        return;
+    // The entry is saved whatever the list makes of it; a list that cannot
+    // read it now takes it at its next reading.
+    try {
+        if (list->refreshRows({key}))
+            return;
+    } catch (const LedgerError &) {
+        return;
+    }
+    // An entry is being typed there: the row comes in once it is saved or
+    // thrown away, so that nothing typed is lost.
+    auto *once = new QObject(this);
+    connect(list, &Dataset::stateChanged, once, [list, key, once](Dataset::State state) {
+        if (state != Dataset::State::Browse)
+            return;
+        once->deleteLater();
+        QMetaObject::invokeMethod(
+            list,
+            [list, key] {
+                try {
+                    if (list->isActive() && !list->isEditing())
+                        list->refreshRows({key});
+                } catch (const LedgerError &) {
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}

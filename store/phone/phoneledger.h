@@ -1,0 +1,87 @@
+#pragma once
+
+#include "pairedphones.h"
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class Dataset;
+class LedgerConnection;
+
+// The ledger as a phone reaches it: its entries go in by the same path as
+// one typed in the window (a Dataset's insert and post: one transaction,
+// one step of the history, named after the phone), and the window's lists
+// take the new row at once. Everything runs in the thread the connection
+// lives in.
+class PhoneLedger : public QObject {
+    Q_OBJECT
+public:
+    enum class Kind { Income, Expense };
+
+    // An entry as the phone's page shows it.
+    struct Entry {
+        Kind kind = Kind::Expense;
+        qint64 key = 0;
+        QString amount; // as the window shows it ("23.5")
+        QString date;   // "2027-01-04"
+        QString item;
+        QString remark;
+    };
+
+    // Works on `connection`'s ledger; `incomeList` and `expenseList` (the
+    // window's, either may be null) follow every entry added or taken back:
+    // a list busy with an entry being typed takes it once that is saved or
+    // thrown away.
+    PhoneLedger(LedgerConnection *connection, Dataset *incomeList, Dataset *expenseList, QObject *parent = nullptr);
+    ~PhoneLedger() override;
+
+    // Which ledger this is, as PhoneEntryRef::ledger keeps it.
+    QString ledgerName() const;
+    static QString tableOf(Kind kind);
+
+    // Adds an entry from the phone named `phoneName`. The amount and the
+    // date are read as the window reads them; an empty amount or date is
+    // refused. Returns where the entry is. Throws LedgerError with the
+    // message for the phone (BadValue for what was typed, or what the
+    // ledger reports); nothing is written then.
+    PhoneEntryRef add(Kind kind, const QString &phoneName, const QString &amount, const QString &date,
+                      const QString &item, const QString &remark);
+
+    // Deletes the entry again, as the window deletes one: one step of the
+    // history named after the phone, the row in the recycle bin. Throws
+    // LedgerError: Conflict when it was changed or deleted since.
+    void takeBack(const PhoneEntryRef &entry, const QString &phoneName);
+
+    // The entries of `refs` (of this ledger) dated in that month, as they
+    // now stand, newest first; those no longer there are left out.
+    QList<Entry> entries(const QList<PhoneEntryRef> &refs, int year, int month);
+    // Whether the entry is still in the ledger.
+    bool exists(const PhoneEntryRef &entry);
+
+    // The month's totals of the whole ledger, as the statistics page shows
+    // them ("0" for none).
+    QString monthTotal(Kind kind, int year, int month);
+
+    // The items typed most often, for the page's completion, at most `limit`.
+    QStringList items(Kind kind, int limit = 200);
+
+signals:
+    // An entry was added or taken back.
+    void changed(const PhoneEntryRef &entry);
+
+private:
+    void follow(const QString &table, qint64 key);
+    void openRow(Dataset &list, const QString &table, qint64 key);
+
+    LedgerConnection *m_connection;
+    QPointer<Dataset> m_incomeList;
+    QPointer<Dataset> m_expenseList;
+    std::unique_ptr<Dataset> m_writer;
+    std::unique_ptr<Dataset> m_reader;
+};

@@ -1,0 +1,521 @@
+// The phone page's store and server: the one-time pairing codes, the
+// tokens kept only as hashes, the checks against other sites' requests, and
+// the HTTP paths as a client meets them (QNetworkAccessManager on
+// 127.0.0.1): pairing, an entry saved through the same path as a typed one
+// on both back ends, and every refusal.
+#include "store/dataset/dataset.h"
+#include "store/phone/pairedphones.h"
+#include "store/phone/pairingcodes.h"
+#include "store/phone/phoneledger.h"
+#include "store/phone/phoneserver.h"
+#include "store/phone/requestguard.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/ledgerhistory.h"
+#include "store/sqlite/statements.h"
+#include "tests/support/backendledger.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+struct Reply {
+    int status = 0;
+    QJsonObject body;
+    QByteArray raw;
+    QByteArray setCookie;
+};
+
+// One phone: a client with its own cookies.
+class Phone {
+public:
+    explicit Phone(const QByteArray &origin) : m_origin(origin) {}
+
+    Reply send(const QByteArray &method, const QString &path, const QJsonObject &body = {}, const Headers &headers = {},
+               const QByteArray &contentType = "application/json")
+    {
+        QNetworkRequest request(QUrl(QString::fromLatin1(m_origin) + path));
+        if (method == "POST") {
+            request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+            request.setRawHeader("X-Ledgora-Csrf", m_csrf);
+        }
+        for (const auto &[name, value] : headers)
+            request.setRawHeader(name, value);
+        QNetworkReply *reply = method == "POST"
+                                   ? m_network.post(request, QJsonDocument(body).toJson(QJsonDocument::Compact))
+                                   : m_network.get(request);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        Reply r;
+        r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        r.raw = reply->readAll();
+        r.body = QJsonDocument::fromJson(r.raw).object();
+        r.setCookie = reply->rawHeader("Set-Cookie");
+        if (r.body.contains(QStringLiteral("csrf")))
+            m_csrf = r.body.value(QStringLiteral("csrf")).toString().toLatin1();
+        reply->deleteLater();
+        return r;
+    }
+    Reply pair(const QString &code, const QString &name = QStringLiteral("妈妈的手机"))
+    {
+        return send("POST", QStringLiteral("/api/pair"), {{"code", code}, {"name", name}});
+    }
+    Reply state() { return send("GET", QStringLiteral("/api/state")); }
+    Reply add(const QString &kind, const QString &amount, const QString &date, const QString &item,
+              const QString &remark = {}, const Headers &headers = {})
+    {
+        return send("POST", QStringLiteral("/api/entry"),
+                    {{"kind", kind}, {"amount", amount}, {"date", date}, {"item", item}, {"remark", remark}}, headers);
+    }
+    void forgetCsrf() { m_csrf.clear(); }
+    QNetworkAccessManager &network() { return m_network; }
+
+private:
+    QByteArray m_origin;
+    QByteArray m_csrf;
+    QNetworkAccessManager m_network;
+};
+
+QString today() { return QDate::currentDate().toString(Qt::ISODate); }
+
+} // namespace
+
+class TestPhone : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir settingsDir;
+    std::unique_ptr<BackendLedger> fixture;
+    std::unique_ptr<LedgerConnection> connection;
+    std::unique_ptr<Dataset> incomeList, expenseList; // as the window's
+    std::unique_ptr<PhoneLedger> ledger;
+    std::unique_ptr<PhoneServer> server;
+    QDateTime clock;
+
+    QString settingsPath() const { return settingsDir.filePath(QStringLiteral("Ledgora.conf")); }
+    std::unique_ptr<PhoneServer> makeServer()
+    {
+        auto made = std::make_unique<PhoneServer>(
+            ledger.get(), [this] { return std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat); },
+            [this] { return clock; });
+        QString error;
+        if (!made->start(QHostAddress::LocalHost, 0, &error))
+            qFatal("the server did not start: %s", qPrintable(error));
+        return made;
+    }
+    void open(const QString &backend)
+    {
+        fixture = std::make_unique<BackendLedger>(backend);
+        QVERIFY2(fixture->failure().isEmpty(), qPrintable(fixture->failure()));
+        connection = fixture->open();
+        incomeList = std::make_unique<Dataset>(connection.get());
+        expenseList = std::make_unique<Dataset>(connection.get());
+        incomeList->run(Statement::AllIncome);
+        expenseList->run(Statement::AllExpense);
+        ledger = std::make_unique<PhoneLedger>(connection.get(), incomeList.get(), expenseList.get());
+        server = makeServer();
+    }
+    std::unique_ptr<Phone> pairedPhone(const QString &name = QStringLiteral("妈妈的手机"))
+    {
+        auto phone = std::make_unique<Phone>(server->origin());
+        const Reply r = phone->pair(server->codes().current(), name);
+        if (r.status != 200)
+            qFatal("pairing failed: %d %s", r.status, r.raw.constData());
+        phone->state();
+        return phone;
+    }
+    // A list's items, one text each.
+    static QStringList items(Dataset &list)
+    {
+        QStringList out;
+        for (int row = 0; row < list.recordCount(); ++row)
+            out << list.text(row, 3);
+        return out;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(settingsDir.isValid());
+        QFile::remove(settingsPath());
+        clock = QDateTime(QDate(2027, 1, 4), QTime(9, 0), Qt::UTC);
+    }
+    void cleanup()
+    {
+        server.reset();
+        ledger.reset();
+        incomeList.reset();
+        expenseList.reset();
+        connection.reset();
+        fixture.reset();
+    }
+
+    // A code is good once, for its lifetime; a new one replaces it; case
+    // and blanks do not matter.
+    void pairingCodes()
+    {
+        PairingCodes codes([this] { return clock; });
+        const QString first = codes.issue();
+        QCOMPARE(first.size(), PairingCodes::Length);
+        QCOMPARE(codes.redeem(u' ' + first.toLower() + u' '), PairingCodes::Outcome::Accepted);
+        QCOMPARE(codes.redeem(first), PairingCodes::Outcome::Wrong);
+        const QString second = codes.issue();
+        QVERIFY(second != first);
+        clock = clock.addSecs(PairingCodes::Lifetime);
+        QCOMPARE(codes.current(), QString());
+        QCOMPARE(codes.redeem(second), PairingCodes::Outcome::Expired);
+        const QString third = codes.issue();
+        codes.issue();
+        QCOMPARE(codes.redeem(third), PairingCodes::Outcome::Wrong);
+    }
+
+    // After MaxFailures wrong codes within a minute even the right one is
+    // not looked at, until the minute has passed.
+    void pairingRateLimit()
+    {
+        PairingCodes codes([this] { return clock; });
+        const QString code = codes.issue();
+        for (int i = 0; i < PairingCodes::MaxFailures; ++i)
+            QCOMPARE(codes.redeem(QStringLiteral("WRONG%1").arg(i)), PairingCodes::Outcome::Wrong);
+        QCOMPARE(codes.redeem(code), PairingCodes::Outcome::RateLimited);
+        QVERIFY(codes.secondsBlocked() > 0);
+        clock = clock.addSecs(PairingCodes::FailureWindow);
+        QCOMPARE(codes.secondsBlocked(), 0);
+        QCOMPARE(codes.redeem(code), PairingCodes::Outcome::Accepted);
+    }
+
+    // The token is given once and kept only as its hash; a removed phone's
+    // token finds nothing; names are cleaned of control characters.
+    void tokensAreHashed()
+    {
+        PairedPhones phones;
+        const QByteArray token = phones.add(QStringLiteral("  妈妈的\u202e手机\n "), clock);
+        const PhoneEntryRef gain{QStringLiteral("/家/Ledgora.mdb"), QStringLiteral("gain"), 7};
+        const PhoneEntryRef expense{QStringLiteral("/家/Ledgora.mdb"), QStringLiteral("expen"), 9};
+        const PhoneEntryRef elsewhere{QStringLiteral("family on server"), QStringLiteral("expen"), 3};
+        phones.addEntry(phones.phones().first().id, gain);
+        phones.addEntry(phones.phones().first().id, expense);
+        phones.addEntry(phones.phones().first().id, elsewhere);
+        QCOMPARE(token.size(), 43);
+        QCOMPARE(phones.phones().first().name, QStringLiteral("妈妈的手机"));
+        QVERIFY(phones.find(token));
+        QVERIFY(!phones.find(token.left(42) + (token.endsWith('A') ? 'B' : 'A')));
+        QVERIFY(!phones.find(QByteArray()));
+        {
+            QSettings settings(settingsPath(), QSettings::IniFormat);
+            phones.writeTo(settings);
+        }
+        QFile file(settingsPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray kept = file.readAll();
+        QVERIFY(!kept.contains(token));
+        QVERIFY(kept.contains(PairedPhones::hashOf(token)));
+        PairedPhones again;
+        QSettings settings(settingsPath(), QSettings::IniFormat);
+        again.readFrom(settings);
+        QVERIFY(again.find(token));
+        QCOMPARE(again.find(token)->entries, (QList<PhoneEntryRef>{gain, expense, elsewhere}));
+        QVERIFY(again.remove(again.find(token)->id));
+        QVERIFY(!again.find(token));
+    }
+
+    // Every write must come from the page itself.
+    void writeChecks_data()
+    {
+        QTest::addColumn<Headers>("headers");
+        QTest::addColumn<QByteArray>("csrf");
+        QTest::addColumn<int>("refusal");
+        const QByteArray own = "http://127.0.0.1:8765";
+        const Headers json{{"Content-Type", "application/json"}};
+        const auto with = [&](Headers h, const QByteArray &name, const QByteArray &value) {
+            h.append({name, value});
+            return h;
+        };
+        using R = RequestGuard::Refusal;
+        QTest::newRow("the page's own") << with(with(json, "Origin", own), "X-Ledgora-Csrf", "t") << QByteArray("t")
+                                        << int(R::None);
+        QTest::newRow("another site's origin")
+            << with(with(json, "Origin", "http://evil.example"), "X-Ledgora-Csrf", "t") << QByteArray("t")
+            << int(R::CrossSite);
+        QTest::newRow("Sec-Fetch-Site cross-site")
+            << with(with(json, "Sec-Fetch-Site", "cross-site"), "X-Ledgora-Csrf", "t") << QByteArray("t")
+            << int(R::CrossSite);
+        QTest::newRow("Sec-Fetch-Site same-site")
+            << with(with(json, "sec-fetch-site", "same-site"), "X-Ledgora-Csrf", "t") << QByteArray("t")
+            << int(R::CrossSite);
+        QTest::newRow("a form's post") << with(Headers{{"Content-Type", "application/x-www-form-urlencoded"}},
+                                               "X-Ledgora-Csrf", "t")
+                                       << QByteArray("t") << int(R::NotJson);
+        QTest::newRow("text/plain") << with(Headers{{"Content-Type", "text/plain"}}, "X-Ledgora-Csrf", "t")
+                                    << QByteArray("t") << int(R::NotJson);
+        QTest::newRow("no token") << json << QByteArray("t") << int(R::MissingCsrf);
+        QTest::newRow("a wrong token") << with(json, "X-Ledgora-Csrf", "u") << QByteArray("t") << int(R::MissingCsrf);
+        QTest::newRow("pairing, no token asked") << with(json, "Origin", own) << QByteArray() << int(R::None);
+    }
+    void writeChecks()
+    {
+        QFETCH(Headers, headers);
+        QFETCH(QByteArray, csrf);
+        QFETCH(int, refusal);
+        QCOMPARE(int(RequestGuard::checkWrite(headers, "http://127.0.0.1:8765", csrf)), refusal);
+    }
+
+    // Pairing, an entry, the month's list and totals, taking it back: the
+    // entry goes in as a typed one does (one step of the history named
+    // after the phone), the window's list takes it at once, and the same
+    // on the server.
+    void entryPath_data() { BackendLedger::addColumn(); }
+    void entryPath()
+    {
+        QFETCH(QString, backend);
+        open(backend);
+        fixture->addExpense("12", today(), QStringLiteral("早饭"), QVariant());
+        expenseList->run(Statement::AllExpense);
+        auto phone = pairedPhone();
+        const Reply state = phone->state();
+        QCOMPARE(state.status, 200);
+        QCOMPARE(state.body.value("phone").toString(), QStringLiteral("妈妈的手机"));
+        QCOMPARE(state.body.value("expenseItems").toArray().first().toString(), QStringLiteral("早饭"));
+
+        // Markup and SQL in the texts are data.
+        const QString item = QStringLiteral("<b>午饭</b>'); drop table expen; --");
+        const Reply saved = phone->add("expense", "23.50", today(), item, QStringLiteral("和同事"));
+        QCOMPARE(saved.status, 200);
+        QCOMPARE(saved.body.value("expenseTotal").toString(), QStringLiteral("35.5"));
+        const QJsonArray entries = saved.body.value("entries").toArray();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().toObject().value("item").toString(), item);
+        QCOMPARE(entries.first().toObject().value("amount").toString(), QStringLiteral("23.5"));
+        QVERIFY(saved.body.value("canTakeBack").toBool());
+
+        QVERIFY(fixture->state().join(u'\n').contains(item));
+        QCOMPARE(connection->history()->nextUndo()->label,
+                 QStringLiteral("手机“妈妈的手机”添加 %1 %2 23.5").arg(today(), item));
+        QVERIFY(items(*expenseList).contains(item));
+
+        const Reply income = phone->add("income", "8000", today(), QStringLiteral("工资"));
+        QCOMPARE(income.status, 200);
+        QCOMPARE(income.body.value("incomeTotal").toString(), QStringLiteral("8000"));
+        QCOMPARE(income.body.value("entries").toArray().size(), 2);
+        QVERIFY(items(*incomeList).contains(QStringLiteral("工资")));
+
+        // Taking back takes the last one only, as one step of its own.
+        const Reply back = phone->send("POST", QStringLiteral("/api/takeback"));
+        QCOMPARE(back.status, 200);
+        QCOMPARE(back.body.value("entries").toArray().size(), 1);
+        QCOMPARE(back.body.value("incomeTotal").toString(), QStringLiteral("0"));
+        QVERIFY(!items(*incomeList).contains(QStringLiteral("工资")));
+        QCOMPARE(connection->history()->nextUndo()->label,
+                 QStringLiteral("手机“妈妈的手机”撤回 %1 工资 8000").arg(today()));
+        // The undo of the window brings it back, as for any deleted entry.
+        connection->history()->undo();
+        QVERIFY(fixture->state().join(u'\n').contains(QStringLiteral("工资")));
+    }
+
+    // A save the ledger refuses says why and writes nothing.
+    void refusedSave_data()
+    {
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no amount") << "" << today() << "请填写金额。";
+        QTest::newRow("letters") << "abc" << today() << "金额";
+        QTest::newRow("no date") << "5"
+                                 << ""
+                                 << "请填写日期。";
+        QTest::newRow("not a date") << "5"
+                                    << "2027-02-30"
+                                    << "日期";
+    }
+    void refusedSave()
+    {
+        QFETCH(QString, amount);
+        QFETCH(QString, date);
+        QFETCH(QString, message);
+        open(BackendLedger::Sqlite);
+        auto phone = pairedPhone();
+        const QStringList before = fixture->state();
+        const Reply r = phone->add("expense", amount, date, QStringLiteral("午饭"));
+        QCOMPARE(r.status, 422);
+        QVERIFY2(r.body.value("error").toString().contains(message), qPrintable(r.body.value("error").toString()));
+        QCOMPARE(fixture->state(), before);
+    }
+
+    // Without a phone's token nothing is read or written; a removed phone
+    // is refused at once.
+    void noToken()
+    {
+        open(BackendLedger::Sqlite);
+        Phone stranger(server->origin());
+        QCOMPARE(stranger.state().status, 401);
+        QCOMPARE(stranger.add("expense", "5", today(), QStringLiteral("偷记")).status, 401);
+        stranger.network().cookieJar()->insertCookie(QNetworkCookie(PhoneServer::CookieName, "made-up-token"));
+        QCOMPARE(stranger.state().status, 401);
+
+        auto phone = pairedPhone();
+        QCOMPARE(phone->state().status, 200);
+        server->removePhone(server->phones().phones().first().id);
+        QCOMPARE(phone->state().status, 401);
+        QCOMPARE(phone->add("expense", "5", today(), QStringLiteral("午饭")).status, 401);
+        QCOMPARE(fixture->state(), QStringList());
+    }
+
+    // Pairing refusals: a wrong code, an expired one, a used one, and too
+    // many guesses.
+    void pairingRefusals()
+    {
+        open(BackendLedger::Sqlite);
+        Phone phone(server->origin());
+        QCOMPARE(phone.pair(QStringLiteral("ABCDEFGH")).status, 403);
+        const QString code = server->codes().current();
+        const Reply first = phone.pair(code);
+        QCOMPARE(first.status, 200);
+        QVERIFY(first.setCookie.contains("HttpOnly"));
+        QVERIFY(first.setCookie.contains("SameSite=Strict"));
+        // The code is used up; the window has a new one.
+        Phone second(server->origin());
+        const Reply again = second.pair(code);
+        QCOMPARE(again.status, 403);
+        QVERIFY(again.body.value("error").toString().contains(QStringLiteral("配对码不对")));
+        QVERIFY(server->codes().current() != code);
+
+        const QString fresh = server->codes().issue();
+        clock = clock.addSecs(PairingCodes::Lifetime);
+        const Reply expired = second.pair(fresh);
+        QCOMPARE(expired.status, 403);
+        QVERIFY(expired.body.value("error").toString().contains(QStringLiteral("已过期")));
+        QCOMPARE(second.state().status, 401);
+
+        clock = clock.addSecs(PairingCodes::FailureWindow);
+        const QString right = server->codes().issue();
+        for (int i = 0; i < PairingCodes::MaxFailures; ++i)
+            QCOMPARE(second.pair(QStringLiteral("WRONG%1").arg(i)).status, 403);
+        const Reply limited = second.pair(right);
+        QCOMPARE(limited.status, 429);
+        QCOMPARE(second.state().status, 401);
+        QCOMPARE(server->phones().phones().size(), 1);
+    }
+
+    // What another site could make a phone's browser send is refused, and
+    // nothing is written.
+    void forgedRequests_data()
+    {
+        QTest::addColumn<Headers>("headers");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<bool>("withCsrf");
+        QTest::addColumn<int>("status");
+        QTest::newRow("another site's script")
+            << Headers{{"Origin", "http://evil.example"}, {"Sec-Fetch-Site", "cross-site"}}
+            << QByteArray("application/json") << true << 403;
+        QTest::newRow("another site's form")
+            << Headers{{"Origin", "null"}} << QByteArray("application/x-www-form-urlencoded") << false << 403;
+        QTest::newRow("a form without its origin") << Headers{} << QByteArray("text/plain") << false << 415;
+        QTest::newRow("no session token") << Headers{} << QByteArray("application/json") << false << 403;
+        QTest::newRow("a name pointed at this address")
+            << Headers{{"Host", "rebound.example:8765"}} << QByteArray("application/json") << true << 421;
+    }
+    void forgedRequests()
+    {
+        QFETCH(Headers, headers);
+        QFETCH(QByteArray, contentType);
+        QFETCH(bool, withCsrf);
+        QFETCH(int, status);
+        open(BackendLedger::Sqlite);
+        auto phone = pairedPhone();
+        if (!withCsrf)
+            phone->forgetCsrf();
+        const Reply r =
+            phone->send("POST", QStringLiteral("/api/entry"),
+                        {{"kind", "expense"}, {"amount", "5"}, {"date", today()}, {"item", "x"}}, headers, contentType);
+        QCOMPARE(r.status, status);
+        QCOMPARE(fixture->state(), QStringList());
+        // The page itself still can.
+        if (!withCsrf)
+            phone->state();
+        QCOMPARE(phone->add("expense", "5", today(), QStringLiteral("x")).status, 200);
+    }
+
+    // The page is the program's own: small, nothing from elsewhere, kept
+    // from caches and other sites' frames; a wrong Host is refused.
+    void thePage_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("type");
+        QTest::newRow("page") << "/?code=ABCD" << QByteArray("text/html; charset=utf-8");
+        QTest::newRow("script") << "/phone.js" << QByteArray("text/javascript; charset=utf-8");
+        QTest::newRow("style") << "/phone.css" << QByteArray("text/css; charset=utf-8");
+    }
+    void thePage()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, type);
+        open(BackendLedger::Sqlite);
+        Phone phone(server->origin());
+        QNetworkRequest request(QUrl(QString::fromLatin1(server->origin()) + path));
+        QNetworkReply *reply = phone.network().get(request);
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(reply->rawHeader("Content-Type"), type);
+        QCOMPARE(reply->rawHeader("Cache-Control"), QByteArray("no-store"));
+        QVERIFY(reply->rawHeader("Content-Security-Policy").startsWith("default-src 'self'"));
+        QCOMPARE(reply->rawHeader("X-Frame-Options"), QByteArray("DENY"));
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        QVERIFY(body.size() > 100);
+        QVERIFY(!body.contains("http:") && !body.contains("https:") && !body.contains("//cdn"));
+        QVERIFY(!body.contains("innerHTML"));
+        // The three files together stay far below 200 KB.
+        QVERIFY(body.size() < 40 * 1024);
+        const Reply rebound =
+            phone.send("GET", path, {}, {{"Host", "rebound.example:" + QByteArray::number(server->port())}});
+        QCOMPARE(rebound.status, 421);
+    }
+
+    // An entry typed in the window meanwhile is kept; the phone's entry
+    // comes into the list once it is saved.
+    void listBusyWithTyping()
+    {
+        open(BackendLedger::Sqlite);
+        auto phone = pairedPhone();
+        expenseList->append();
+        expenseList->setFieldText(3, QStringLiteral("正在输入"));
+        QCOMPARE(phone->add("expense", "7", today(), QStringLiteral("手机记的")).status, 200);
+        QCOMPARE(expenseList->state(), Dataset::State::Insert);
+        QCOMPARE(expenseList->text(expenseList->currentRow(), 3), QStringLiteral("正在输入"));
+        expenseList->post();
+        QTRY_VERIFY(items(*expenseList).contains(QStringLiteral("手机记的")));
+        QVERIFY(items(*expenseList).contains(QStringLiteral("正在输入")));
+    }
+
+    // The phones outlive the server: a new one reads them from the settings.
+    void phonesAreKept()
+    {
+        open(BackendLedger::Sqlite);
+        auto phone = pairedPhone(QStringLiteral("爸爸的手机"));
+        server.reset();
+        server = makeServer();
+        Phone same(server->origin());
+        for (const QNetworkCookie &c : phone->network().cookieJar()->cookiesForUrl(QUrl("http://127.0.0.1/")))
+            same.network().cookieJar()->insertCookie(c);
+        const Reply r = same.state();
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.body.value("phone").toString(), QStringLiteral("爸爸的手机"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPhone)
+#include "tst_phone.moc"
