@@ -19,6 +19,7 @@
 #include "store/search/searcher.h"
 #include "store/search/searchquery.h"
 #include "store/search/searchsnapshot.h"
+#include "store/search/snapshotreader.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/values/money.h"
 #include "tests/support/pgtestserver.h"
@@ -108,7 +109,24 @@ qint64 countOnServer(PgConnection &pg, const QByteArray &folded)
 struct Side {
     std::shared_ptr<const SearchSnapshot> snapshot;
     double readMs = 0;
+    double longestPartMs = 0; // the longest the window is held by one part
 };
+
+// Reads the snapshot a part at a time, as the window does.
+void readInParts(LedgerConnection &ledger, Side &side)
+{
+    SnapshotReader reader(ledger);
+    bool done = false;
+    double longest = 0;
+    while (!done) {
+        QElapsedTimer t;
+        t.start();
+        done = reader.readSome();
+        longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
+    }
+    side.snapshot = reader.take();
+    side.longestPartMs = std::max(side.longestPartMs, longest);
+}
 
 SearchForm textForm(const QString &text)
 {
@@ -165,15 +183,17 @@ int main(int argc, char **argv)
     }
 
     Side sides[2];
-    sides[0].readMs = medianMs(runs, [&] { sides[0].snapshot = SearchSnapshot::read(fileLedger); });
+    sides[0].readMs = medianMs(runs, [&] { readInParts(fileLedger, sides[0]); });
     if (useServer)
-        sides[1].readMs = medianMs(runs, [&] { sides[1].snapshot = SearchSnapshot::read(serverLedger); });
+        sides[1].readMs = medianMs(runs, [&] { readInParts(serverLedger, sides[1]); });
 
     std::printf("bench_search: %d entries, median of %d runs (ms)\n\n", entries, runs);
     std::printf("| %-40s | %10s | %10s | %-7s | %8s |\n", "what", "file", "server", "target", "found");
     std::printf("|------------------------------------------|------------|------------|---------|----------|\n");
-    row("snapshot of every entry (once, on open)", sides[0].readMs, sides[1].readMs, "-",
+    row("snapshot of every entry, in parts", sides[0].readMs, sides[1].readMs, "-",
         qint64(sides[0].snapshot->entries().size()));
+    row("  the longest part (window held)", sides[0].longestPartMs, sides[1].longestPartMs, "< 16",
+        SnapshotReader::PartRows);
 
     auto timed = [&](const SearchForm &form, qint64 *found) {
         double ms[2] = {0, 0};

@@ -8,6 +8,7 @@
 #include "store/search/searcher.h"
 #include "store/search/searchquery.h"
 #include "store/search/searchsnapshot.h"
+#include "store/search/snapshotreader.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/values/money.h"
 #include "tests/support/backendledger.h"
@@ -74,6 +75,8 @@ private slots:
     void fieldErrors_data();
     void fieldErrors();
     void quickDates();
+    void readInParts_data() { BackendLedger::addColumn(); }
+    void readInParts();
     void textAcrossItemAndRemark();
 };
 
@@ -244,6 +247,39 @@ void TestSearch::textAcrossItemAndRemark()
              QStringList());
     QCOMPARE(found(*snapshot, Searcher::search(*snapshot, SearchQuery::read(form(QStringLiteral("菜"))))),
              QStringList({"消费 买菜", "消费 市场"}));
+}
+
+// A ledger larger than a part of the reader is read whole, each entry once,
+// an id below zero (which another program may store in the file) too.
+void TestSearch::readInParts()
+{
+    QFETCH(QString, backend);
+    BackendLedger ledger(backend);
+    if (!ledger.failure().isEmpty())
+        QFAIL(qPrintable(ledger.failure()));
+    constexpr int Count = 2 * SnapshotReader::PartRows + 5;
+    ledger.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                               "insert into gain (本次进帐, 进帐时间, 进帐人) select i, '2024-01-01', '项' || i from n")
+                    .arg(Count));
+    ledger.exec(QStringLiteral("insert into expen (消费金额, 消费日期, 消费者) values (5, '2024-01-02', '第一条')"));
+    if (!ledger.isServer())
+        ledger.exec(QStringLiteral(
+            "insert into expen (id, 消费金额, 消费日期, 消费者) values (-5, 7, '2024-01-03', '负的编号')"));
+    auto connection = ledger.open();
+    SnapshotReader reader(*connection);
+    int parts = 0;
+    while (!reader.readSome())
+        ++parts;
+    QVERIFY(parts >= 3);
+    const auto snapshot = reader.take();
+    const int expenses = ledger.isServer() ? 1 : 2;
+    QCOMPARE(qsizetype(snapshot->entries().size()), qsizetype(Count + expenses));
+    const SearchResult all = Searcher::search(*snapshot, SearchQuery::read(SearchForm()));
+    QCOMPARE(all.incomeCount, Count);
+    QCOMPARE(Money::toText(all.incomeUnits), QString::number(qint64(Count) * (Count + 1) / 2));
+    QCOMPARE(Money::toText(all.expenseUnits), ledger.isServer() ? QStringLiteral("5") : QStringLiteral("12"));
+    QCOMPARE(found(*snapshot, Searcher::search(*snapshot, SearchQuery::read(form(QStringLiteral("项40005"))))),
+             QStringList({"收入 项40005"}));
 }
 
 QTEST_GUILESS_MAIN(TestSearch)

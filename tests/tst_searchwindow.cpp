@@ -16,7 +16,6 @@
 #include "ui/search/searchprint.h"
 #include "ui/search/searchresultsmodel.h"
 #include "ui/search/searchwindow.h"
-#include "ui/search/searchworker.h"
 #include "ui/window/mainwindow.h"
 
 #include <QAction>
@@ -69,11 +68,12 @@ class TestSearchWindow : public QObject {
         settle();
         return w;
     }
+    // Until the entries are read and the last search has come back.
     void settle()
     {
         QCoreApplication::processEvents();
-        searchWindow()->worker()->waitForResult();
-        QCoreApplication::processEvents();
+        if (!QTest::qWaitFor([&] { return !searchWindow()->isBusy(); }, 20000))
+            qWarning("the search window is still busy");
     }
     void type(const char *field, const QString &text)
     {

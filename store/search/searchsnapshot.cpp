@@ -1,20 +1,11 @@
 #include "searchsnapshot.h"
 
 #include "searchquery.h"
-#include "store/sqlite/ledgerbackend.h"
-#include "store/sqlite/storeinternal.h"
+#include "snapshotreader.h"
 #include "store/values/money.h"
 #include "store/values/storedvalue.h"
 
 namespace {
-
-// The entries of a table, read as the lists read theirs. The column names
-// are the tables' own.
-void readTable(LedgerBackend &backend, const char *sql, RowStore &rows)
-{
-    std::vector<LedgerBackend::Field> fields;
-    backend.read(QString::fromUtf8(sql), {}, fields, rows);
-}
 
 void appendFolded(std::string &to, std::string_view text)
 {
@@ -36,29 +27,33 @@ QString cellText(const CellView &cell)
 
 std::shared_ptr<const SearchSnapshot> SearchSnapshot::read(LedgerConnection &connection)
 {
-    LedgerBackend &backend = StoreInternal::backend(connection);
-    RowStore income(5), expense(5);
-    readTable(backend, "select id, 本次进帐, 进帐时间, 进帐人, 备注 from gain order by id", income);
-    readTable(backend, "select id, 消费金额, 消费日期, 消费者, 备注 from expen order by id", expense);
-    return fromRows(std::move(income), std::move(expense));
+    SnapshotReader reader(connection);
+    while (!reader.readSome()) {}
+    return reader.take();
 }
 
-std::shared_ptr<const SearchSnapshot> SearchSnapshot::fromRows(RowStore income, RowStore expense)
+SearchSnapshot::Builder::Builder() : m_snapshot(std::make_shared<SearchSnapshot>()) {}
+
+void SearchSnapshot::Builder::add(RowStore rows, bool income)
 {
-    auto snapshot = std::make_shared<SearchSnapshot>();
-    snapshot->m_income = std::move(income);
-    snapshot->m_expense = std::move(expense);
-    snapshot->m_entries.reserve(std::size_t(snapshot->m_income.rowCount() + snapshot->m_expense.rowCount()));
-    snapshot->add(snapshot->m_income, true);
-    snapshot->add(snapshot->m_expense, false);
-    return snapshot;
+    const auto part = std::uint16_t(m_snapshot->m_parts.size());
+    m_snapshot->m_parts.push_back(std::move(rows));
+    m_snapshot->add(m_snapshot->m_parts.back(), income, part);
 }
 
-void SearchSnapshot::add(const RowStore &rows, bool income)
+std::shared_ptr<const SearchSnapshot> SearchSnapshot::Builder::finish()
+{
+    std::shared_ptr<const SearchSnapshot> done = std::move(m_snapshot);
+    m_snapshot = std::make_shared<SearchSnapshot>();
+    return done;
+}
+
+void SearchSnapshot::add(const RowStore &rows, bool income, std::uint16_t part)
 {
     for (int row = 0; row < rows.rowCount(); ++row) {
         Entry entry;
         entry.income = income;
+        entry.part = part;
         entry.row = row;
         const CellView key = rows.cell(row, KeyColumn);
         entry.key = key.type == CellView::Integer
@@ -96,27 +91,26 @@ QString SearchSnapshot::amountText(const Entry &entry) const
 {
     if (entry.amountState == AmountState::Readable)
         return Money::toText(entry.units);
-    const RowStore &rows = entry.income ? m_income : m_expense;
-    return cellText(rows.cell(entry.row, AmountColumn));
+    return cellText(rowsOf(entry).cell(entry.row, AmountColumn));
 }
 
 QString SearchSnapshot::dateText(const Entry &entry) const
 {
-    return cellText((entry.income ? m_income : m_expense).cell(entry.row, DateColumn));
+    return cellText(rowsOf(entry).cell(entry.row, DateColumn));
 }
 
 QString SearchSnapshot::itemText(const Entry &entry) const
 {
-    return cellText((entry.income ? m_income : m_expense).cell(entry.row, ItemColumn));
+    return cellText(rowsOf(entry).cell(entry.row, ItemColumn));
 }
 
 QString SearchSnapshot::remarkText(const Entry &entry) const
 {
-    return cellText((entry.income ? m_income : m_expense).cell(entry.row, RemarkColumn));
+    return cellText(rowsOf(entry).cell(entry.row, RemarkColumn));
 }
 
 std::string_view SearchSnapshot::storedBytes(const Entry &entry, int column) const
 {
-    const CellView cell = (entry.income ? m_income : m_expense).cell(entry.row, column);
+    const CellView cell = rowsOf(entry).cell(entry.row, column);
     return cell.type == CellView::Text || cell.type == CellView::Blob ? cell.bytes : std::string_view();
 }

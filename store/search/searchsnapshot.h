@@ -30,16 +30,31 @@ public:
         std::int64_t key = 0;   // the row's id in its table
         std::int64_t units = 0; // when amountState is Readable
         std::int32_t day = 0;   // SearchQuery::dayKey(), 0 when none
-        std::int32_t row = 0;   // the row in its table's store
+        std::int32_t row = 0;   // the row in its part's store
         std::uint32_t textStart = 0;
         std::uint32_t itemSize = 0;   // the item's bytes from textStart
         std::uint32_t remarkSize = 0; // then the remark's
+        std::uint16_t part = 0;       // the part of the rows read that holds it
         bool income = false;
         AmountState amountState = AmountState::Missing;
     };
 
+    // The rows are read in parts (SnapshotReader), each a store of five
+    // columns (id, amount, date, item, remark) of one table.
+    class Builder {
+    public:
+        Builder();
+        // Takes one part's rows; the entries are added in its order.
+        void add(RowStore rows, bool income);
+        std::shared_ptr<const SearchSnapshot> finish();
+
+    private:
+        std::shared_ptr<SearchSnapshot> m_snapshot;
+    };
+
     // Reads both tables whole (id, amount, date, item, remark), in the order
-    // of their ids, income first. Throws LedgerError as a list's read does.
+    // of their ids, income first, at once (SnapshotReader reads in parts).
+    // Throws LedgerError as a list's read does.
     static std::shared_ptr<const SearchSnapshot> read(LedgerConnection &connection);
 
     const std::vector<Entry> &entries() const { return m_entries; }
@@ -55,17 +70,13 @@ public:
     // The stored bytes of the date, item or remark, for sorting.
     std::string_view storedBytes(const Entry &entry, int column) const;
 
-    // Builds a snapshot from rows already read, each store five columns
-    // (id, amount, date, item, remark); for read() and the tests.
-    static std::shared_ptr<const SearchSnapshot> fromRows(RowStore income, RowStore expense);
-
     enum Column { KeyColumn = 0, AmountColumn = 1, DateColumn = 2, ItemColumn = 3, RemarkColumn = 4 };
 
 private:
-    void add(const RowStore &rows, bool income);
+    void add(const RowStore &rows, bool income, std::uint16_t part);
+    const RowStore &rowsOf(const Entry &entry) const { return m_parts[entry.part]; }
 
-    RowStore m_income{5};
-    RowStore m_expense{5};
+    std::vector<RowStore> m_parts;
     std::vector<Entry> m_entries;
     std::string m_folded;
 };

@@ -5,12 +5,14 @@
 #include "searchsummary.h"
 #include "searchworker.h"
 #include "store/search/searchsnapshot.h"
+#include "store/search/snapshotreader.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/transfer/exporter.h"
 #include "ui/common/errorreport.h"
 #include "ui/common/filedialogs.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -198,6 +200,10 @@ SearchWindow::SearchWindow(LedgerConnection *connection, std::function<QDate()> 
     layout->addWidget(m_summary);
     layout->addLayout(buttons);
 
+    m_readTimer = new QTimer(this);
+    m_readTimer->setInterval(0);
+    connect(m_readTimer, &QTimer::timeout, this, &SearchWindow::readPart);
+
     m_rememberTimer = new QTimer(this);
     m_rememberTimer->setSingleShot(true);
     m_rememberTimer->setInterval(1500);
@@ -280,6 +286,8 @@ void SearchWindow::setForm(const SearchForm &form)
     search();
 }
 
+bool SearchWindow::isBusy() const { return m_reader != nullptr || m_worker->isBusy(); }
+
 void SearchWindow::ledgerChanged()
 {
     m_stale = true;
@@ -310,21 +318,53 @@ void SearchWindow::keyPressEvent(QKeyEvent *event)
 
 void SearchWindow::readEntries()
 {
-    // The entries as they are now; a ledger that cannot be read leaves the
-    // last ones searched and says why. While the ledger is closed (being
-    // opened again) there is nothing to read: the next change reads.
+    // While the ledger is closed (being opened again) there is nothing to
+    // read: the change that comes once it is open reads.
     if (!m_connection->isOpen())
         return;
-    ErrorReport::guard([this] {
-        m_worker->setSnapshot(SearchSnapshot::read(*m_connection));
-        m_stale = false;
+    m_reader = std::make_unique<SnapshotReader>(*m_connection);
+    m_stale = false;
+    m_readTimer->start();
+}
+
+void SearchWindow::readPart()
+{
+    if (!m_reader) {
+        m_readTimer->stop();
+        return;
+    }
+    // Parts until a few milliseconds have passed, then back to the window.
+    QElapsedTimer slice;
+    slice.start();
+    bool done = false;
+    // A ledger that cannot be read leaves the entries read before and says why.
+    const bool read = ErrorReport::guard([&] {
+        do
+            done = m_reader->readSome();
+        while (!done && slice.elapsed() < 8);
     });
+    if (!read) {
+        m_reader.reset();
+        m_readTimer->stop();
+        return;
+    }
+    if (!done) {
+        if (!m_worker->snapshot())
+            m_summary->setText(tr("正在读取记录…（已读 %1 条）").arg(m_reader->entriesRead()));
+        return;
+    }
+    m_readTimer->stop();
+    m_worker->setSnapshot(m_reader->take());
+    m_reader.reset();
+    search();
 }
 
 void SearchWindow::search()
 {
     if (m_stale)
         readEntries();
+    if (!m_worker->snapshot())
+        return; // the first entries are being read: readPart() searches
     SearchQuery::Errors errors;
     const SearchQuery query = SearchQuery::read(form(), &errors);
     showErrors(errors);

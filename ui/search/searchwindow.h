@@ -19,6 +19,7 @@ class QTimer;
 class SearchResultsModel;
 class SearchSnapshot;
 class SearchWorker;
+class SnapshotReader;
 struct SearchResult;
 
 // The window 查找: finds entries of both kinds over the whole ledger. Its
@@ -38,7 +39,10 @@ struct SearchResult;
 //
 // While the window is open it follows the ledger: after a change (a post,
 // an undo, an import, another computer's change) it reads the entries
-// again and searches once more (ledgerChanged()).
+// again and searches once more (ledgerChanged()). The entries are read a
+// part at a time between the window's other work (SnapshotReader), so
+// that a large ledger never holds the window; meanwhile the entries read
+// before are searched.
 class SearchWindow : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +59,10 @@ public:
     // The entries are read again before the next search: at once when the
     // window is shown, else when it is shown next.
     void ledgerChanged();
+
+    // Whether the entries are being read or a search is under way: the
+    // results shown are not yet those of the fields and the ledger.
+    bool isBusy() const;
 
     SearchResultsModel *results() const { return m_results; }
     SearchWorker *worker() const { return m_worker; }
@@ -76,7 +84,9 @@ protected:
 
 private:
     void search();
+    // Starts reading the entries anew, a part at a time (readPart()).
     void readEntries();
+    void readPart();
     void showResult(bool whole);
     void showErrors(const SearchQuery::Errors &errors);
     void openCurrent();
@@ -91,6 +101,8 @@ private:
     SearchWorker *m_worker;
     SearchResultsModel *m_results;
     bool m_stale = true;
+    std::unique_ptr<SnapshotReader> m_reader;
+    QTimer *m_readTimer;
 
     QLineEdit *m_text;
     QLineEdit *m_amountFrom;
