@@ -23,10 +23,12 @@
 #include "store/sqlite/ledgerconnection.h"
 #include "store/values/money.h"
 #include "tests/support/pgtestserver.h"
+#include "ui/search/searchwindow.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -139,7 +141,9 @@ SearchForm textForm(const QString &text)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     int entries = 1000000, runs = 5;
     bool useServer = true;
     const QStringList args = app.arguments();
@@ -287,6 +291,45 @@ int main(int argc, char **argv)
         const auto both = timed(form, &found);
         row("the same with text 物业", both.first, both.second, "< 100", found);
     }
+    // The window: how long a keystroke holds it (the query read and handed
+    // to the search's thread), and the longest pass of its event loop while
+    // the entries are read and the results arrive (a part read, the list
+    // given a result of up to 194,446 entries and painted).
+    std::printf("\n| %-40s | %10s | %10s | %-7s |\n", "the window (longest, ms)", "file", "server", "target");
+    std::printf("|------------------------------------------|------------|------------|---------|\n");
+    double open[2] = {0, 0}, keystroke[2] = {0, 0}, pass[2] = {0, 0}, typedAll[2] = {0, 0};
+    for (int s = 0; s < (useServer ? 2 : 1); ++s) {
+        SearchWindow window(
+            s == 0 ? &fileLedger : &serverLedger, [] { return QDate(2010, 6, 1); }, nullptr);
+        auto loopUntilIdle = [&](double &longest) {
+            do {
+                QElapsedTimer t;
+                t.start();
+                QCoreApplication::processEvents();
+                longest = std::max(longest, double(t.nsecsElapsed()) / 1e6);
+            } while (window.isBusy());
+            QCoreApplication::processEvents();
+        };
+        window.showSearch();
+        loopUntilIdle(open[s]);
+        auto *text = window.findChild<QLineEdit *>(QStringLiteral("searchText"));
+        QElapsedTimer all;
+        all.start();
+        for (int n = 1; n <= typed.size(); ++n) {
+            QElapsedTimer t;
+            t.start();
+            text->setText(typed.left(n));
+            keystroke[s] = std::max(keystroke[s], double(t.nsecsElapsed()) / 1e6);
+            loopUntilIdle(pass[s]);
+        }
+        typedAll[s] = double(all.nsecsElapsed()) / 1e6;
+    }
+    std::printf("| %-40s | %10.1f | %10.1f | %-7s |\n", "pass of the loop while first reading", open[0], open[1],
+                "< 16");
+    std::printf("| %-40s | %10.1f | %10.1f | %-7s |\n", "a keystroke", keystroke[0], keystroke[1], "< 16");
+    std::printf("| %-40s | %10.1f | %10.1f | %-7s |\n", "pass of the loop as results arrive", pass[0], pass[1], "< 16");
+    std::printf("| %-40s | %10.1f | %10.1f | %-7s |\n", "the whole typing, each result shown", typedAll[0], typedAll[1],
+                "-");
     sqlite3_close(db);
     return 0;
 }

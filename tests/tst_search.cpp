@@ -278,8 +278,8 @@ void TestSearch::readInParts()
     QCOMPARE(all.incomeCount, Count);
     QCOMPARE(Money::toText(all.incomeUnits), QString::number(qint64(Count) * (Count + 1) / 2));
     QCOMPARE(Money::toText(all.expenseUnits), ledger.isServer() ? QStringLiteral("5") : QStringLiteral("12"));
-    QCOMPARE(found(*snapshot, Searcher::search(*snapshot, SearchQuery::read(form(QStringLiteral("项40005"))))),
-             QStringList({"收入 项40005"}));
+    QCOMPARE(found(*snapshot, Searcher::search(*snapshot, SearchQuery::read(form(QStringLiteral("项%1").arg(Count))))),
+             QStringList({QStringLiteral("收入 项%1").arg(Count)}));
 }
 
 QTEST_GUILESS_MAIN(TestSearch)

@@ -8,11 +8,16 @@
 namespace {
 
 // The columns by the tables' own names; both back ends take LIMIT.
-const char *const PartSql[2] = {
-    "select id, 本次进帐, 进帐时间, 进帐人, 备注 from gain where id > :a order by id limit 20000",
-    "select id, 消费金额, 消费日期, 消费者, 备注 from expen where id > :a order by id limit 20000",
-};
-static_assert(SnapshotReader::PartRows == 20000, "the statements' limit");
+QString partSql(int table)
+{
+    static const QString sql[2] = {
+        QStringLiteral("select id, 本次进帐, 进帐时间, 进帐人, 备注 from gain where id > :a order by id limit %1")
+            .arg(SnapshotReader::PartRows),
+        QStringLiteral("select id, 消费金额, 消费日期, 消费者, 备注 from expen where id > :a order by id limit %1")
+            .arg(SnapshotReader::PartRows),
+    };
+    return sql[table];
+}
 
 qint64 keyOf(const CellView &cell)
 {
@@ -32,8 +37,7 @@ bool SnapshotReader::readSome()
     LedgerBackend &backend = StoreInternal::backend(m_connection);
     std::vector<LedgerBackend::Field> fields;
     RowStore rows(5);
-    backend.read(QString::fromUtf8(PartSql[m_table]), {{QStringLiteral("a"), QString::number(m_lastKey)}}, fields,
-                 rows);
+    backend.read(partSql(m_table), {{QStringLiteral("a"), QString::number(m_lastKey)}}, fields, rows);
     const int count = rows.rowCount();
     if (count > 0) {
         m_lastKey = keyOf(rows.cell(count - 1, SearchSnapshot::KeyColumn));

@@ -18,7 +18,8 @@ class LedgerConnection;
 // and after: whoever reads starts again after every change it is told of.
 class SnapshotReader {
 public:
-    static constexpr int PartRows = 20000;
+    // A part takes about 5 ms on the file and 8 ms on a local server.
+    static constexpr int PartRows = 8000;
 
     explicit SnapshotReader(LedgerConnection &connection);
 

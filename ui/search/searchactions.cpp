@@ -4,7 +4,6 @@
 #include "searchwindow.h"
 #include "store/dataset/dataset.h"
 #include "store/search/searchquery.h"
-#include "store/sqlite/ledgerconnection.h"
 #include "ui/common/errorreport.h"
 #include "ui/pages/ledgerpage.h"
 
@@ -51,8 +50,6 @@ SearchActions::SearchActions(const LedgerParts &parts, std::function<QDate()> to
     connect(m_window, &SearchWindow::savedChanged, this, &SearchActions::fillSaved);
     connect(m_window, &SearchWindow::openRequested, this,
             [this](bool income, qint64 key, const QString &date) { showEntry(income, key, date); });
-    for (auto signal : {&LedgerConnection::changed, &LedgerConnection::rewritten, &LedgerConnection::changedElsewhere})
-        connect(m_parts.connection, signal, m_window, [this](const QStringList &) { m_window->ledgerChanged(); });
 }
 
 void SearchActions::openWindow() { m_window->showSearch(); }

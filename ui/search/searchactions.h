@@ -15,7 +15,7 @@ class SearchWindow;
 // 搜索, which runs a saved search again; the search window they open, and
 // what it asks of the ledger's pages: an entry found is shown on its page,
 // in its list (the month it is in when the list shows another one), and
-// made current. The window follows the ledger's changes while it is open.
+// made current.
 class SearchActions : public QObject {
     Q_OBJECT
 public:

@@ -245,6 +245,10 @@ SearchWindow::SearchWindow(LedgerConnection *connection, std::function<QDate()> 
     connect(m_print, &QPushButton::clicked, this, &SearchWindow::printResults);
     connect(m_save, &QPushButton::clicked, this, &SearchWindow::saveSearch);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    // The ledger's changes: this program's, an import's or a restore's,
+    // and those of other programs (on a server as it tells them).
+    for (auto signal : {&LedgerConnection::changed, &LedgerConnection::rewritten, &LedgerConnection::changedElsewhere})
+        connect(m_connection, signal, this, [this](const QStringList &) { ledgerChanged(); });
     fillRecent();
 }
 
@@ -333,7 +337,8 @@ void SearchWindow::readPart()
         m_readTimer->stop();
         return;
     }
-    // Parts until a few milliseconds have passed, then back to the window.
+    // Parts until a few milliseconds have passed, then back to the window
+    // (a part takes a few milliseconds: SnapshotReader).
     QElapsedTimer slice;
     slice.start();
     bool done = false;
@@ -341,7 +346,7 @@ void SearchWindow::readPart()
     const bool read = ErrorReport::guard([&] {
         do
             done = m_reader->readSome();
-        while (!done && slice.elapsed() < 8);
+        while (!done && slice.elapsed() < 4);
     });
     if (!read) {
         m_reader.reset();
