@@ -306,6 +306,20 @@ void SearchWindow::showEvent(QShowEvent *event)
         search();
 }
 
+void SearchWindow::hideEvent(QHideEvent *event)
+{
+    // A closed window keeps no copy of the ledger (a million entries take
+    // some 70 MB): it reads the entries again when it is shown.
+    QWidget::hideEvent(event);
+    rememberSearch();
+    m_reader.reset();
+    m_readTimer->stop();
+    m_worker->setSnapshot(nullptr);
+    m_results->setResult(nullptr, SearchResult());
+    m_summary->clear();
+    m_stale = true;
+}
+
 void SearchWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
@@ -333,8 +347,11 @@ void SearchWindow::readEntries()
 
 void SearchWindow::readPart()
 {
-    if (!m_reader) {
+    // The ledger closed meanwhile (to be opened again): its change reads anew.
+    if (!m_reader || !m_connection->isOpen()) {
+        m_reader.reset();
         m_readTimer->stop();
+        m_stale = true;
         return;
     }
     // Parts until a few milliseconds have passed, then back to the window
@@ -424,10 +441,10 @@ void SearchWindow::openCurrent()
 
 void SearchWindow::exportTo(const QString &path)
 {
-    const SearchSnapshot &snapshot = *m_results->snapshot();
     std::vector<Exporter::Entry> entries;
     entries.reserve(std::size_t(m_results->rowCount()));
     for (int r = 0; r < m_results->rowCount(); ++r) {
+        const SearchSnapshot &snapshot = *m_results->snapshot();
         const SearchSnapshot::Entry &e = m_results->entry(r);
         entries.push_back({e.income ? EntryKind::Income : EntryKind::Expense, snapshot.amountText(e),
                            snapshot.dateText(e), snapshot.itemText(e), snapshot.remarkText(e)});
