@@ -114,6 +114,16 @@ struct Side {
     double longestPartMs = 0; // the longest the window is held by one part
 };
 
+// The resident memory of this process, in MB.
+double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? double(fields[1].toLongLong()) * 4096 / 1e6 : 0;
+}
+
 // Reads the snapshot a part at a time, as the window does.
 void readInParts(LedgerConnection &ledger, Side &side)
 {
@@ -187,6 +197,13 @@ int main(int argc, char **argv)
     }
 
     Side sides[2];
+    const double before = residentMb();
+    {
+        Side once;
+        readInParts(fileLedger, once);
+        std::printf("bench_search: the snapshot of %lld entries takes %.0f MB\n",
+                    qlonglong(once.snapshot->entries().size()), residentMb() - before);
+    }
     sides[0].readMs = medianMs(runs, [&] { readInParts(fileLedger, sides[0]); });
     if (useServer)
         sides[1].readMs = medianMs(runs, [&] { readInParts(serverLedger, sides[1]); });

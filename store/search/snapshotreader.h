@@ -18,8 +18,9 @@ class LedgerConnection;
 // and after: whoever reads starts again after every change it is told of.
 class SnapshotReader {
 public:
-    // A part takes about 5 ms on the file and 8 ms on a local server.
-    static constexpr int PartRows = 8000;
+    // A part takes a few milliseconds on the file and on a local server
+    // (bench_search): well within a frame of the window.
+    static constexpr int PartRows = 5000;
 
     explicit SnapshotReader(LedgerConnection &connection);
 

@@ -12,7 +12,6 @@
 #include "ui/common/filedialogs.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -309,7 +308,7 @@ void SearchWindow::showEvent(QShowEvent *event)
 void SearchWindow::hideEvent(QHideEvent *event)
 {
     // A closed window keeps no copy of the ledger (a million entries take
-    // some 70 MB): it reads the entries again when it is shown.
+    // about 115 MB, bench_search): it reads them again when shown.
     QWidget::hideEvent(event);
     rememberSearch();
     m_reader.reset();
@@ -354,17 +353,11 @@ void SearchWindow::readPart()
         m_stale = true;
         return;
     }
-    // Parts until a few milliseconds have passed, then back to the window
-    // (a part takes a few milliseconds: SnapshotReader).
-    QElapsedTimer slice;
-    slice.start();
+    // One part per pass of the event loop: a part takes a few milliseconds
+    // (SnapshotReader). A ledger that cannot be read leaves the entries
+    // read before and says why.
     bool done = false;
-    // A ledger that cannot be read leaves the entries read before and says why.
-    const bool read = ErrorReport::guard([&] {
-        do
-            done = m_reader->readSome();
-        while (!done && slice.elapsed() < 4);
-    });
+    const bool read = ErrorReport::guard([&] { done = m_reader->readSome(); });
     if (!read) {
         m_reader.reset();
         m_readTimer->stop();
