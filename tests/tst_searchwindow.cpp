@@ -11,6 +11,8 @@
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
 #include "tests/support/typing.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/grid/gridmodel.h"
 #include "ui/pages/ledgerpage.h"
 #include "ui/search/searchmemory.h"
 #include "ui/search/searchprint.h"
@@ -302,13 +304,30 @@ private slots:
     void openedOnItsPage_data()
     {
         QTest::addColumn<bool>("monthShown");
-        QTest::newRow("page shows every entry") << false;
-        QTest::newRow("page shows another month") << true;
+        QTest::addColumn<bool>("filtered");
+        QTest::newRow("page shows every entry") << false << false;
+        QTest::newRow("page shows another month") << true << false;
+        QTest::newRow("grid filtered to another item") << false << true;
     }
     void openedOnItsPage()
     {
         QFETCH(bool, monthShown);
+        QFETCH(bool, filtered);
         LedgerPage *page = mainWindow->expensePage();
+        GridModel *grid = page->grid()->model();
+        if (filtered) {
+            // The item column's header filter keeps 买菜 only.
+            int itemColumn = -1;
+            for (int c = 0; c < grid->columnCount(); ++c)
+                if (grid->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == QStringLiteral("消费项"))
+                    itemColumn = c;
+            QVERIFY(itemColumn >= 0);
+            GridModel::FilterValue only;
+            only.text = QStringLiteral("买菜");
+            grid->setFilter(itemColumn, only);
+            grid->arrangeNow();
+            QVERIFY(!grid->indexOfDatasetRow(rowOf(mainWindow->expenseList(), lastYearsProperty)).isValid());
+        }
         if (monthShown) {
             page->yearField()->setText(QStringLiteral("2024"));
             page->monthField()->setCurrentText(QStringLiteral("3"));
@@ -329,6 +348,11 @@ private slots:
         QCOMPARE(list->currentRow(), rowOf(list, lastYearsProperty));
         if (monthShown)
             QCOMPARE(page->monthField()->currentText(), QStringLiteral("6"));
+        // Seen in the grid, as its current row.
+        grid->arrangeNow();
+        const QModelIndex shown = grid->indexOfDatasetRow(list->currentRow());
+        QVERIFY(shown.isValid());
+        QCOMPARE(grid->datasetRow(page->grid()->view()->currentIndex()), list->currentRow());
         // A double-click does the same.
         mainWindow->expensePage()->showAll();
         list->setCurrentRow(0);

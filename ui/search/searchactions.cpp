@@ -5,6 +5,8 @@
 #include "store/dataset/dataset.h"
 #include "store/search/searchquery.h"
 #include "ui/common/errorreport.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/grid/gridmodel.h"
 #include "ui/pages/ledgerpage.h"
 
 #include <QAction>
@@ -110,6 +112,14 @@ bool SearchActions::showEntry(bool income, qint64 key, const QString &date)
         }
         list->setCurrentRow(row);
         shown = list->currentRow() == row;
+        // A filter of the grid's header that hides the entry is taken off,
+        // so that the entry is seen as well as current.
+        GridModel *grid = page->grid()->model();
+        grid->arrangeNow();
+        if (shown && !grid->indexOfDatasetRow(row).isValid() && grid->hasFilters()) {
+            grid->clearFilters();
+            grid->arrangeNow();
+        }
     });
     if (shown) {
         m_parts.window->raise();
