@@ -468,6 +468,63 @@ void PgBackend::insertRows(const RowsInsert &insert, std::vector<qint64> *keys, 
     }
 }
 
+namespace {
+
+// The statement with its `?` marks numbered as the server takes them;
+// nothing inside quotes (a text or a quoted name) is touched.
+QByteArray numberedMarks(const QString &sql)
+{
+    const QByteArray text = sql.toUtf8();
+    QByteArray out;
+    out.reserve(text.size() + 16);
+    char quote = 0;
+    int mark = 0;
+    for (char c : text) {
+        if (quote) {
+            quote = c == quote ? 0 : quote; // a doubled quote closes and opens again
+            out += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+        } else if (c == '?') {
+            out += '$' + QByteArray::number(++mark);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+LedgerBackend::Rows PgBackend::run(const QString &sql, const std::vector<QVariant> &values, qint64 *changed)
+{
+    std::vector<PgParam> params;
+    params.reserve(values.size());
+    for (const QVariant &v : values) {
+        if (!v.isValid() || v.isNull())
+            params.push_back(PgParam::null(0));
+        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::UInt
+                 || v.typeId() == QMetaType::Bool)
+            params.push_back(PgParam::bigint(v.toLongLong()));
+        else
+            params.push_back(PgParam{0, v.toString().toUtf8()});
+    }
+    const QByteArray text = numberedMarks(sql);
+    // Outside a transaction only a reading is sent again after a lost connection.
+    const PgResult result =
+        m_inTransaction ? execWriting(text, params) : m_pg->exec(text, params, PgConnection::Retry::OnLostConnection);
+    Rows rows(std::size_t(result.rowCount()));
+    for (int r = 0; r < result.rowCount(); ++r) {
+        rows[std::size_t(r)].reserve(std::size_t(result.columnCount()));
+        for (int c = 0; c < result.columnCount(); ++c)
+            rows[std::size_t(r)].push_back(result.value(r, c));
+    }
+    if (changed)
+        *changed = result.affectedRows();
+    return rows;
+}
+
 bool PgBackend::hasTable(const QByteArray &table)
 {
     const PgResult r = m_pg->exec("SELECT to_regclass(quote_ident($1)) IS NOT NULL", {PgParam{PgType::Text, table}},

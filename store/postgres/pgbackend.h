@@ -78,6 +78,10 @@ public:
     bool write(const RowWrite &write, RowStore &written) override;
     void insertRows(const RowsInsert &insert, std::vector<qint64> *keys, qsizetype *failedRow) override;
     bool hasTable(const QByteArray &table) override;
+    // Each `?` outside quotes becomes $1, $2, ...; a whole number goes as
+    // bigint, a text untyped, so that the server reads it as its column's type.
+    Rows run(const QString &sql, const std::vector<QVariant> &values, qint64 *changed) override;
+    bool makesItsOwnTables() const override { return false; }
     // A transaction-level advisory lock, ImportLock, on the ledger's
     // database; waited for with lock_timeout set to the busy timeout.
     void lockForImport() override;

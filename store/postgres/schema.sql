@@ -108,6 +108,15 @@ CREATE TABLE IF NOT EXISTS imported_transaction (
 -- functions give them. Plain SQL expressions, neither STRICT nor SET, so
 -- that the planner inlines them into a WHERE clause; IMMUTABLE, so that an
 -- index on year(date), month(date) may be made.
+-- The version of each part of the ledger beyond gain and expen (the
+-- categories, the accounts, ...), as the program reads it on open: each
+-- part's tables below record here the version they are made to, and a
+-- program that finds a part missing or older says so and leaves it alone.
+CREATE TABLE IF NOT EXISTS ledgora_schema (
+  part    text PRIMARY KEY,
+  version integer NOT NULL
+);
+
 CREATE OR REPLACE FUNCTION year(date_text text) RETURNS integer
   LANGUAGE sql IMMUTABLE PARALLEL SAFE
   AS $$ SELECT CASE WHEN date_text ~ '^[0-9]{4}-(0?[1-9]|1[0-2])(-|$)'
@@ -399,6 +408,8 @@ GRANT USAGE ON SEQUENCE gain_id_seq, expen_id_seq TO :"family";
 -- An import adds its rows and order numbers and, for a row imported again
 -- after its entry was deleted, points one at the new entry; nothing removes
 -- them.
+REVOKE ALL ON ledgora_schema FROM PUBLIC;
+GRANT SELECT ON ledgora_schema TO :"family";
 REVOKE ALL ON imported_transaction, imported_row FROM PUBLIC;
 GRANT SELECT, INSERT, UPDATE ON imported_transaction, imported_row TO :"family";
 REVOKE ALL ON FUNCTION year(text), month(text), ledgora_announce_change() FROM PUBLIC;

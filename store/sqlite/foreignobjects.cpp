@@ -14,6 +14,7 @@ const QStringList &ledgerTables()
         QStringLiteral("ledgora_history"),
         QStringLiteral("ledgora_bin"),
         QStringLiteral("ledgora_setting"),
+        QStringLiteral("ledgora_schema"),
     };
     return tables;
 }

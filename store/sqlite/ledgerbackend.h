@@ -98,6 +98,28 @@ public:
     // transaction must then be rolled back.
     virtual void insertRows(const RowsInsert &insert, std::vector<qint64> *keys, qsizetype *failedRow) = 0;
 
+    // One statement on the program's own tables beside gain and expen
+    // (categories, accounts, budgets, ...), whose lists are not Datasets.
+    // Written in the SQL both back ends share, with a `?` for each value,
+    // bound in order to `values`: an invalid QVariant for NULL, a whole
+    // number, or a text (an amount as its canonical decimal text; the
+    // server takes each as its column's type). Returns the result's rows,
+    // each value an invalid QVariant for NULL, a qlonglong for an integer,
+    // and its text otherwise (an exact NUMERIC as its canonical decimal
+    // text; keep a flag as the integer 0 or 1 and an amount as a decimal,
+    // never a floating-point number, so that both back ends give the same
+    // values). `changed`, when given,
+    // gets the count of rows written. A write runs inside begin() ...
+    // commit(). Throws LedgerError.
+    using Rows = std::vector<std::vector<QVariant>>;
+    virtual Rows run(const QString &sql, const std::vector<QVariant> &values = {}, qint64 *changed = nullptr) = 0;
+
+    // Whether the program brings the ledger's own tables up to date itself
+    // (the file: on open, after a checked backup; see store/schema), or
+    // finds them made by whoever keeps the ledger (the server: its roles
+    // may not make tables, scripts/pg-setup-ledger does).
+    virtual bool makesItsOwnTables() const = 0;
+
     // Whether the ledger has a table of this name.
     virtual bool hasTable(const QByteArray &table) = 0;
 

@@ -259,6 +259,41 @@ void SqliteBackend::insertRows(const RowsInsert &insert, std::vector<qint64> *ke
     }
 }
 
+LedgerBackend::Rows SqliteBackend::run(const QString &sql, const std::vector<QVariant> &values, qint64 *changed)
+{
+    sqlite3 *db = StoreInternal::handle(m_connection);
+    const QByteArray text = sql.toUtf8();
+    Prepared s;
+    int rc = sqlite3_prepare_v2(db, text.constData(), int(text.size()), &s.st, nullptr);
+    const Access access = s.st && sqlite3_stmt_readonly(s.st) ? Access::Read : Access::Write;
+    if (rc != SQLITE_OK)
+        throw m_connection.errorFor(rc, Access::Write);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        bindVariant(s.st, int(i + 1), values[i]);
+
+    Rows rows;
+    const int columns = sqlite3_column_count(s.st);
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        std::vector<QVariant> &row = rows.emplace_back();
+        row.reserve(std::size_t(columns));
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(s.st, c)) {
+            case SQLITE_NULL: row.emplace_back(); break;
+            case SQLITE_INTEGER: row.emplace_back(qlonglong(sqlite3_column_int64(s.st, c))); break;
+            case SQLITE_FLOAT: row.emplace_back(sqlite3_column_double(s.st, c)); break;
+            default:
+                row.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, c)),
+                                                   sqlite3_column_bytes(s.st, c)));
+            }
+        }
+    }
+    if (rc != SQLITE_DONE)
+        throw m_connection.errorFor(rc, access);
+    if (changed)
+        *changed = access == Access::Write ? sqlite3_changes64(db) : 0;
+    return rows;
+}
+
 bool SqliteBackend::hasTable(const QByteArray &table)
 {
     Prepared s;

@@ -25,6 +25,8 @@ public:
     bool write(const RowWrite &write, RowStore &written) override;
     void insertRows(const RowsInsert &insert, std::vector<qint64> *keys, qsizetype *failedRow) override;
     bool hasTable(const QByteArray &table) override;
+    Rows run(const QString &sql, const std::vector<QVariant> &values, qint64 *changed) override;
+    bool makesItsOwnTables() const override { return true; }
     // Every trigger and view of the file that is on, or reads, one of the
     // ledger's tables: the program makes none (its history's triggers are
     // TEMP ones, on its own connection). What a view reads is what SQLite's

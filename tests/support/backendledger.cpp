@@ -148,6 +148,35 @@ std::unique_ptr<LedgerConnection> BackendLedger::open() const
     return c;
 }
 
+void BackendLedger::execAsOwner(const QString &sql)
+{
+    if (!m_server) {
+        m_file->exec(sql);
+        return;
+    }
+    QString failure;
+    const QString error =
+        server(failure).psql(Database, QStringLiteral("SET ROLE ledgora_owner;\n") + sql + QStringLiteral(";\n"));
+    if (!error.isEmpty()) {
+        qWarning("%s", qPrintable(error));
+        QTest::qFail("the owner's statement on the server failed", __FILE__, __LINE__);
+    }
+}
+
+QList<QStringList> BackendLedger::rows(const QString &sql) const
+{
+    if (m_server)
+        return onServer(sql.toUtf8());
+    QList<QStringList> rows;
+    for (const QVariantList &row : m_file->rows(sql)) {
+        QStringList cells;
+        for (const QVariant &v : row)
+            cells << (v.isValid() && !v.isNull() ? v.toString() : QStringLiteral("∅"));
+        rows << cells;
+    }
+    return rows;
+}
+
 QString BackendLedger::path() const { return m_file ? m_file->path() : QString(); }
 
 QStringList BackendLedger::state() const

@@ -46,6 +46,14 @@ public:
     // table, id, then each of the four values with the kind it is stored as
     // (the file's storage class, the server's type), "∅" for NULL.
     QStringList state() const;
+    // Runs statements as whoever keeps the ledger: on the server its owner
+    // role, as scripts/pg-setup-ledger does (the program's role may not
+    // change what the set-up made); on the file as exec(). Fails the test
+    // on an error.
+    void execAsOwner(const QString &sql);
+    // The rows of a query as another program reads them, each value as its
+    // text, "∅" for NULL; fails the test on an error.
+    QList<QStringList> rows(const QString &sql) const;
     // The file, on the file's back end (else empty).
     QString path() const;
 

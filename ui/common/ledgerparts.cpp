@@ -1,6 +1,7 @@
 #include "ledgerparts.h"
 
 #include "store/dataset/dataset.h"
+#include "store/schema/ledgerschema.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/statements.h"
 
@@ -20,6 +21,8 @@ void close(const LedgerParts &parts)
 void open(const LedgerParts &parts, Lists lists)
 {
     parts.connection->open();
+    if (parts.schema)
+        *parts.schema = LedgerSchema::bringUpToDate(*parts.connection, parts.schemaParts);
     if (lists == Lists::Shown)
         parts.connection->announceChange({QStringLiteral("gain"), QStringLiteral("expen")});
     const std::pair<Dataset *, Statement> all[] = {{parts.incomeList, Statement::AllIncome},

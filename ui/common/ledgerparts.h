@@ -1,13 +1,17 @@
 #pragma once
 
+#include <vector>
+
 class ChartsPage;
 class Dataset;
 class LedgerConnection;
+class LedgerSchema;
 class LedgerPage;
 class QMainWindow;
 class QMenu;
 class QTabWidget;
 class StatisticsPage;
+struct SchemaPart;
 
 // The parts of the open ledger that the main window makes and owns, handed
 // as one set to every service that works with them (backups, the pages'
@@ -26,6 +30,11 @@ struct LedgerParts {
     LedgerPage *expensePage = nullptr;
     StatisticsPage *statisticsPage = nullptr;
     ChartsPage *chartsPage = nullptr;
+    // The ledger's parts beyond gain and expen that the program knows (each
+    // feature's SchemaPart), and what opening the ledger found of them:
+    // which a feature may use now (LedgerSchema::available()).
+    std::vector<const SchemaPart *> schemaParts;
+    LedgerSchema *schema = nullptr;
 };
 
 // Closing and opening the ledger again under the window, after its file was
@@ -42,7 +51,8 @@ enum class Lists {
 // given up: the caller asks about it first.
 void close(const LedgerParts &parts);
 
-// Opens the connection and the two lists. With Lists::Shown every view that
+// Opens the connection, brings the ledger's own tables up to date (into
+// parts.schema, see LedgerSchema) and opens the two lists. With Lists::Shown every view that
 // follows the ledger is told to read it anew as well. Throws LedgerError.
 void open(const LedgerParts &parts, Lists lists);
 

@@ -145,6 +145,12 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     // Both lists are filled before anything is shown; a failure here ends
     // the program with the error's message.
     m_parts.connection->open();
+    // The parts of the ledger beyond gain and expen, each feature's own
+    // tables: brought up to date now, and at every reopening.
+    m_parts.schema = &m_schema;
+    m_schema = LedgerSchema::bringUpToDate(*m_parts.connection, m_parts.schemaParts);
+    if (const QString notice = m_schema.message(); !notice.isEmpty())
+        statusBar()->showMessage(notice);
     m_parts.incomeList->run(Statement::AllIncome);
     m_parts.expenseList->run(Statement::AllExpense);
     new ForeignObjectsNotice(this, m_parts.connection);

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QMainWindow>
 
+#include "store/schema/ledgerschema.h"
 #include "ui/common/ledgerparts.h"
 
 #include <functional>
@@ -177,6 +178,7 @@ private:
 
     Options m_options;
     LedgerParts m_parts;
+    LedgerSchema m_schema; // m_parts.schema
     DataSource *m_incomeSource = nullptr;
     DataSource *m_expenseSource = nullptr;
     ImageList *m_images = nullptr;

@@ -1,0 +1,124 @@
+#include "ledgerschema.h"
+
+#include "store/backup/backups.h"
+#include "store/sqlite/ledgerbackend.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/storeinternal.h"
+
+#include <QCoreApplication>
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+QHash<QByteArray, int> recordedVersions(LedgerBackend &backend)
+{
+    QHash<QByteArray, int> versions;
+    if (!backend.hasTable(LedgerSchema::Table))
+        return versions;
+    for (const auto &row : backend.run(QStringLiteral("SELECT part, version FROM ledgora_schema")))
+        if (row.size() == 2 && row[0].isValid())
+            versions.insert(row[0].toString().toUtf8(), row[1].toInt());
+    return versions;
+}
+
+QString tr(const char *text) { return QCoreApplication::translate("LedgerSchema", text); }
+
+} // namespace
+
+LedgerSchema LedgerSchema::bringUpToDate(LedgerConnection &connection, const std::vector<const SchemaPart *> &parts)
+{
+    LedgerBackend &backend = StoreInternal::backend(connection);
+    LedgerSchema schema;
+    schema.m_server = !backend.makesItsOwnTables();
+    const QHash<QByteArray, int> found = recordedVersions(backend);
+
+    bool behind = false;
+    for (const SchemaPart *part : parts) {
+        Part p{part, found.value(part->name, 0), State::Current};
+        if (p.found > part->version)
+            p.state = State::Newer;
+        else if (p.found < part->version)
+            behind = true, p.state = State::Missing;
+        schema.m_parts.push_back(p);
+    }
+    for (auto it = found.cbegin(); it != found.cend(); ++it)
+        if (std::none_of(parts.begin(), parts.end(), [&](const SchemaPart *p) { return p->name == it.key(); }))
+            schema.m_unknown << QString::fromUtf8(it.key());
+    schema.m_unknown.sort();
+    if (!behind || schema.m_server)
+        return schema;
+
+    // The ledger as it was, checked, before anything of it changes.
+    try {
+        schema.m_backup = Backups(connection.filePath()).make(QStringLiteral("升级前")).path;
+    } catch (const BackupError &e) {
+        schema.m_reason = tr("升级前的备份没有完成：%1").arg(e.reason());
+        return schema;
+    }
+    try {
+        LedgerBackend::Transaction transaction(backend);
+        backend.run(QStringLiteral("CREATE TABLE IF NOT EXISTS ledgora_schema ("
+                                   "part TEXT PRIMARY KEY, version INTEGER NOT NULL)"));
+        // Read again under the write lock: another program may have
+        // upgraded the ledger since the versions were first read.
+        const QHash<QByteArray, int> now = recordedVersions(backend);
+        for (Part &p : schema.m_parts) {
+            const int from = now.value(p.part->name, 0);
+            if (p.state != State::Missing || from >= p.part->version)
+                continue;
+            if (p.part->upgradeFile)
+                p.part->upgradeFile(backend, from);
+            backend.run(QStringLiteral("INSERT INTO ledgora_schema (part, version) VALUES (?, ?) "
+                                       "ON CONFLICT (part) DO UPDATE SET version = excluded.version"),
+                        {QString::fromUtf8(p.part->name), p.part->version});
+        }
+        transaction.commit();
+    } catch (const LedgerError &e) {
+        schema.m_reason = e.message();
+        return schema;
+    }
+    for (Part &p : schema.m_parts)
+        if (p.state == State::Missing)
+            p.state = State::Upgraded;
+    return schema;
+}
+
+bool LedgerSchema::available(const QByteArray &name) const
+{
+    for (const Part &p : m_parts)
+        if (p.part->name == name)
+            return p.state == State::Current || p.state == State::Upgraded;
+    return false;
+}
+
+QString LedgerSchema::message() const
+{
+    QStringList missing, newer;
+    for (const Part &p : m_parts) {
+        const QString title = QCoreApplication::translate("LedgerSchema", p.part->title);
+        if (p.state == State::Missing)
+            missing << title;
+        else if (p.state == State::Newer)
+            newer << title;
+    }
+    QStringList sentences;
+    const QString separator = tr("、");
+    if (!missing.isEmpty() && m_server)
+        sentences << tr("共享账本还没有%1的表，这些功能暂时不能使用。请让管理账本的人运行 scripts/pg-setup-ledger "
+                        "更新这个共享账本。")
+                         .arg(missing.join(separator));
+    else if (!missing.isEmpty())
+        sentences << tr("账本没有升级，%1暂时不能使用。%2").arg(missing.join(separator), m_reason);
+    if (!newer.isEmpty())
+        sentences
+            << tr("这个账本的%1由较新版本的程序保存，这一版本不能使用，也不会改动它们。").arg(newer.join(separator));
+    if (!m_unknown.isEmpty())
+        sentences << tr("账本中还有这一版本不认识的内容（%1），这一版本不会改动它们。").arg(m_unknown.join(separator));
+    if (sentences.isEmpty())
+        return {};
+    if (!missing.isEmpty() || !newer.isEmpty())
+        sentences << tr("收入和消费照常可用。");
+    return sentences.join(QString());
+}
