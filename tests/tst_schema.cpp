@@ -3,7 +3,6 @@
 // server, and left alone when a newer program made them.
 #include "store/backup/backups.h"
 #include "store/schema/ledgerschema.h"
-#include "store/search/savedsearches.h"
 #include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/storeinternal.h"
@@ -40,17 +39,6 @@ SchemaPart failingPart()
     part.title = "坏的部分";
     part.upgradeFile = [](LedgerBackend &backend, int) { backend.run(QStringLiteral("CREATE TABLE gain (x)")); };
     return part;
-}
-
-// The parts to bring up to date: `part`, and on a server also those that
-// scripts/pg-setup-ledger makes there for the program's features, which
-// the program knows (a part the program did not know would be named as a
-// newer program's).
-std::vector<const SchemaPart *> partsOn(const BackendLedger &ledger, const SchemaPart &part)
-{
-    if (!ledger.isServer())
-        return {&part};
-    return {&part, &SavedSearches::part()};
 }
 
 QStringList tables(const BackendLedger &ledger)
@@ -90,7 +78,7 @@ private slots:
             QVERIFY(first.message().contains(QStringLiteral("示例")));
             QVERIFY(tables(ledger).isEmpty());
             ledger.execAsOwner(QStringLiteral("INSERT INTO ledgora_schema VALUES ('demo', 2)"));
-            const LedgerSchema made = LedgerSchema::bringUpToDate(*connection, partsOn(ledger, part));
+            const LedgerSchema made = LedgerSchema::bringUpToDate(*connection, {&part});
             QVERIFY(made.available("demo"));
             QVERIFY(made.message().isEmpty());
             ledger.execAsOwner(QStringLiteral("DELETE FROM ledgora_schema WHERE part = 'demo'"));
@@ -201,7 +189,7 @@ private slots:
         ledger.execAsOwner(QStringLiteral("INSERT INTO ledgora_schema VALUES ('demo', 7), ('demo_later', 1)"));
         const SchemaPart part = demoPart();
         std::unique_ptr<LedgerConnection> connection = ledger.open();
-        const LedgerSchema schema = LedgerSchema::bringUpToDate(*connection, partsOn(ledger, part));
+        const LedgerSchema schema = LedgerSchema::bringUpToDate(*connection, {&part});
         QCOMPARE(schema.parts()[0].state, LedgerSchema::State::Newer);
         QVERIFY(!schema.available("demo"));
         QCOMPARE(schema.unknownParts(), QStringList({QStringLiteral("demo_later")}));

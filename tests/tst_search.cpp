@@ -5,8 +5,6 @@
 // the kind, and the exact sums; what each field says of a text it cannot
 // read while the other conditions still apply.
 
-#include "store/schema/ledgerschema.h"
-#include "store/search/savedsearches.h"
 #include "store/search/searcher.h"
 #include "store/search/searchquery.h"
 #include "store/search/searchsnapshot.h"
@@ -80,8 +78,6 @@ private slots:
     void readInParts_data() { BackendLedger::addColumn(); }
     void readInParts();
     void textAcrossItemAndRemark();
-    void savedInTheLedger_data() { BackendLedger::addColumn(); }
-    void savedInTheLedger();
 };
 
 void TestSearch::conditions_data()
@@ -284,37 +280,6 @@ void TestSearch::readInParts()
     QCOMPARE(Money::toText(all.expenseUnits), ledger.isServer() ? QStringLiteral("5") : QStringLiteral("12"));
     QCOMPARE(found(*snapshot, Searcher::search(*snapshot, SearchQuery::read(form(QStringLiteral("项%1").arg(Count))))),
              QStringList({QStringLiteral("收入 项%1").arg(Count)}));
-}
-
-// Searches saved under a name live in the ledger: replaced by name, removed,
-// and one another program adds with only its name is a search of everything.
-void TestSearch::savedInTheLedger()
-{
-    QFETCH(QString, backend);
-    BackendLedger ledger(backend);
-    QVERIFY2(ledger.failure().isEmpty(), qPrintable(ledger.failure()));
-    auto connection = ledger.open();
-    const LedgerSchema schema = LedgerSchema::bringUpToDate(*connection, {&SavedSearches::part()});
-    QVERIFY2(schema.available("searches"), qPrintable(schema.message()));
-    ledger.exec(QStringLiteral("delete from saved_search"));
-
-    SavedSearches::save(*connection, QStringLiteral("物业"),
-                        form(QStringLiteral("物业"), {}, {}, QStringLiteral("2025-01-01")));
-    SavedSearches::save(*connection, QStringLiteral(" 大额收入 "),
-                        form({}, QStringLiteral("1000"), QStringLiteral("99999"), {}, {}, SearchKind::Income));
-    SavedSearches::save(*connection, QStringLiteral("物业"),
-                        form(QStringLiteral("物业费"), {}, {}, {}, {}, SearchKind::Expense));
-    ledger.exec(QStringLiteral("insert into saved_search (name) values ('别人存的')"));
-    auto names = [&] {
-        QStringList lines;
-        for (const SavedSearches::Saved &s : SavedSearches::list(*connection))
-            lines << s.name + QStringLiteral(": ") + s.form.summary();
-        return lines;
-    };
-    QCOMPARE(names(),
-             QStringList({"别人存的: 全部记录", "大额收入: 金额 1000 至 99999 · 收入", "物业: “物业费” · 消费"}));
-    SavedSearches::forget(*connection, QStringLiteral("物业"));
-    QCOMPARE(names(), QStringList({"别人存的: 全部记录", "大额收入: 金额 1000 至 99999 · 收入"}));
 }
 
 QTEST_GUILESS_MAIN(TestSearch)

@@ -1,11 +1,9 @@
 #include "searchactions.h"
 
+#include "searchmemory.h"
 #include "searchwindow.h"
 #include "store/dataset/dataset.h"
-#include "store/schema/ledgerschema.h"
-#include "store/search/savedsearches.h"
 #include "store/search/searchquery.h"
-#include "store/values/ledgererror.h"
 #include "ui/common/errorreport.h"
 #include "ui/grid/dbgrid.h"
 #include "ui/grid/gridmodel.h"
@@ -37,7 +35,7 @@ int rowOfKey(const Dataset &list, qint64 key)
 
 SearchActions::SearchActions(const LedgerParts &parts, std::function<QDate()> today)
     : QObject(parts.window), m_parts(parts),
-      m_window(new SearchWindow(parts.connection, std::move(today), parts.schema, parts.window))
+      m_window(new SearchWindow(parts.connection, std::move(today), parts.window))
 {
     m_parts.editMenu->addSeparator();
     m_find = m_parts.editMenu->addAction(tr("查找(&F)…"));
@@ -52,8 +50,6 @@ SearchActions::SearchActions(const LedgerParts &parts, std::function<QDate()> to
 
     connect(m_find, &QAction::triggered, this, &SearchActions::openWindow);
     connect(m_window, &SearchWindow::savedChanged, this, &SearchActions::fillSaved);
-    connect(m_saved, &QMenu::aboutToShow, this, &SearchActions::fillSaved);
-    connect(m_parts.editMenu, &QMenu::aboutToShow, this, &SearchActions::fillSaved);
     connect(m_window, &SearchWindow::openRequested, this,
             [this](bool income, qint64 key, const QString &date) { showEntry(income, key, date); });
 }
@@ -63,43 +59,28 @@ void SearchActions::openWindow() { m_window->showSearch(); }
 void SearchActions::fillSaved()
 {
     m_saved->clear();
-    std::vector<SavedSearches::Saved> saved;
-    QString why;
-    if (!m_parts.schema || !m_parts.schema->available(SavedSearches::part().name)) {
-        why = m_parts.schema ? m_parts.schema->message() : QString();
-    } else {
-        // A ledger that cannot be read now shows no saved searches; the
-        // error comes with the next thing the user does with it.
-        try {
-            saved = SavedSearches::list(*m_parts.connection);
-        } catch (const LedgerError &) {
-        }
-    }
-    for (const SavedSearches::Saved &s : saved) {
+    const QList<SearchMemory::Saved> saved = SearchMemory::saved();
+    for (const SearchMemory::Saved &s : saved) {
         QString label = s.name;
         QAction *run = m_saved->addAction(label.replace(QLatin1Char('&'), QStringLiteral("&&")));
         run->setToolTip(s.form.summary());
         const SearchForm form = s.form;
         connect(run, &QAction::triggered, this, [this, form] { m_window->showSearch(form); });
     }
-    if (!saved.empty()) {
+    if (!saved.isEmpty()) {
         m_saved->addSeparator();
         QMenu *forget = m_saved->addMenu(tr("删除已保存的搜索"));
-        forget->setObjectName(QStringLiteral("ForgetSavedSearchMenu"));
-        for (const SavedSearches::Saved &s : saved) {
+        for (const SearchMemory::Saved &s : saved) {
             QString label = s.name;
             QAction *drop = forget->addAction(label.replace(QLatin1Char('&'), QStringLiteral("&&")));
             const QString name = s.name;
             connect(drop, &QAction::triggered, this, [this, name] {
-                ErrorReport::guard([&] { SavedSearches::forget(*m_parts.connection, name); });
+                SearchMemory::forget(name);
                 fillSaved();
             });
         }
-    } else {
-        QAction *none = m_saved->addAction(why.isEmpty() ? tr("（还没有保存的搜索）") : tr("（这个账本不能保存搜索）"));
-        none->setEnabled(false);
-        none->setToolTip(why);
     }
+    m_saved->setEnabled(!saved.isEmpty());
     m_saved->setToolTipsVisible(true);
 }
 

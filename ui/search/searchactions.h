@@ -12,9 +12,7 @@ class QMenu;
 class SearchWindow;
 
 // 编辑 › 查找… (Ctrl+F, from every window of the program) and 编辑 › 已保存的
-// 搜索, which runs a search saved in the ledger again (read as the menu
-// opens, so that a search another computer saved is there); the search
-// window they open, and
+// 搜索, which runs a saved search again; the search window they open, and
 // what it asks of the ledger's pages: an entry found is shown on its page,
 // in its list (the month it is in when the list shows another one), and
 // made current.

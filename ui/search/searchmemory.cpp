@@ -29,25 +29,28 @@ SearchForm formOf(const QStringList &fields)
     return form;
 }
 
-QList<SearchForm> readArray(QSettings &settings, const QString &name)
+QList<SearchMemory::Saved> readArray(QSettings &settings, const QString &name)
 {
-    QList<SearchForm> list;
+    QList<SearchMemory::Saved> list;
     const int count = settings.beginReadArray(name);
     for (int i = 0; i < count; ++i) {
         settings.setArrayIndex(i);
-        list.append(formOf(settings.value(QStringLiteral("fields")).toStringList()));
+        list.append({settings.value(QStringLiteral("name")).toString(),
+                     formOf(settings.value(QStringLiteral("fields")).toStringList())});
     }
     settings.endArray();
     return list;
 }
 
-void writeArray(QSettings &settings, const QString &name, const QList<SearchForm> &list)
+void writeArray(QSettings &settings, const QString &name, const QList<SearchMemory::Saved> &list)
 {
     settings.remove(name);
     settings.beginWriteArray(name, int(list.size()));
     for (int i = 0; i < list.size(); ++i) {
         settings.setArrayIndex(i);
-        settings.setValue(QStringLiteral("fields"), fields(list[i]));
+        if (!list[i].name.isEmpty())
+            settings.setValue(QStringLiteral("name"), list[i].name);
+        settings.setValue(QStringLiteral("fields"), fields(list[i].form));
     }
     settings.endArray();
 }
@@ -62,7 +65,10 @@ QList<SearchForm> recent()
 {
     auto settings = ProgramSettings::open();
     settings->beginGroup(Group);
-    return readArray(*settings, QStringLiteral("recent"));
+    QList<SearchForm> forms;
+    for (const Saved &s : readArray(*settings, QStringLiteral("recent")))
+        forms.append(s.form);
+    return forms;
 }
 
 void remember(const SearchForm &form)
@@ -71,12 +77,41 @@ void remember(const SearchForm &form)
         return;
     auto settings = ProgramSettings::open();
     settings->beginGroup(Group);
-    QList<SearchForm> list = readArray(*settings, QStringLiteral("recent"));
-    list.removeIf([&](const SearchForm &f) { return f == form; });
-    list.prepend(form);
+    QList<Saved> list = readArray(*settings, QStringLiteral("recent"));
+    list.removeIf([&](const Saved &s) { return s.form == form; });
+    list.prepend({QString(), form});
     while (list.size() > RecentCount)
         list.removeLast();
     writeArray(*settings, QStringLiteral("recent"), list);
+}
+
+QList<Saved> saved()
+{
+    auto settings = ProgramSettings::open();
+    settings->beginGroup(Group);
+    return readArray(*settings, QStringLiteral("saved"));
+}
+
+void save(const QString &name, const SearchForm &form)
+{
+    auto settings = ProgramSettings::open();
+    settings->beginGroup(Group);
+    QList<Saved> list = readArray(*settings, QStringLiteral("saved"));
+    auto it = std::find_if(list.begin(), list.end(), [&](const Saved &s) { return s.name == name; });
+    if (it != list.end())
+        it->form = form;
+    else
+        list.append({name, form});
+    writeArray(*settings, QStringLiteral("saved"), list);
+}
+
+void forget(const QString &name)
+{
+    auto settings = ProgramSettings::open();
+    settings->beginGroup(Group);
+    QList<Saved> list = readArray(*settings, QStringLiteral("saved"));
+    list.removeIf([&](const Saved &s) { return s.name == name; });
+    writeArray(*settings, QStringLiteral("saved"), list);
 }
 
 } // namespace SearchMemory

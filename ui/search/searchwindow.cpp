@@ -4,8 +4,6 @@
 #include "searchresultsmodel.h"
 #include "searchsummary.h"
 #include "searchworker.h"
-#include "store/schema/ledgerschema.h"
-#include "store/search/savedsearches.h"
 #include "store/search/searchsnapshot.h"
 #include "store/search/snapshotreader.h"
 #include "store/sqlite/ledgerconnection.h"
@@ -63,9 +61,8 @@ void markField(QLineEdit *edit, const QString &error)
 
 } // namespace
 
-SearchWindow::SearchWindow(LedgerConnection *connection, std::function<QDate()> today, const LedgerSchema *schema,
-                           QWidget *parent)
-    : QWidget(parent, Qt::Window), m_connection(connection), m_schema(schema), m_today(std::move(today)),
+SearchWindow::SearchWindow(LedgerConnection *connection, std::function<QDate()> today, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_connection(connection), m_today(std::move(today)),
       m_worker(new SearchWorker(this)), m_results(new SearchResultsModel(this))
 {
     setObjectName(QStringLiteral("SearchWindow"));
@@ -250,10 +247,7 @@ SearchWindow::SearchWindow(LedgerConnection *connection, std::function<QDate()> 
     // The ledger's changes: this program's, an import's or a restore's,
     // and those of other programs (on a server as it tells them).
     for (auto signal : {&LedgerConnection::changed, &LedgerConnection::rewritten, &LedgerConnection::changedElsewhere})
-        connect(m_connection, signal, this, [this](const QStringList &tables) {
-            if (tables.isEmpty() || tables.contains(QLatin1String("gain")) || tables.contains(QLatin1String("expen")))
-                ledgerChanged();
-        });
+        connect(m_connection, signal, this, [this](const QStringList &) { ledgerChanged(); });
     fillRecent();
 }
 
@@ -307,12 +301,6 @@ void SearchWindow::ledgerChanged()
 void SearchWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The ledger may have been opened again meanwhile, with or without the
-    // table of saved searches.
-    const bool canSave = m_schema && m_schema->available(SavedSearches::part().name);
-    m_save->setEnabled(canSave);
-    m_save->setToolTip(canSave ? tr("把这次搜索存进账本，以后从 编辑 › 已保存的搜索 再次运行")
-                               : tr("这个账本不能保存搜索：%1").arg(m_schema ? m_schema->message() : QString()));
     if (m_stale)
         search();
 }
@@ -502,8 +490,8 @@ void SearchWindow::saveSearch()
             .trimmed();
     if (!ok || name.isEmpty())
         return;
-    if (ErrorReport::guard([&] { SavedSearches::save(*m_connection, name, current); }))
-        emit savedChanged();
+    SearchMemory::save(name, current);
+    emit savedChanged();
 }
 
 void SearchWindow::rememberSearch()

@@ -10,7 +10,6 @@
 #include <memory>
 
 class LedgerConnection;
-class LedgerSchema;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -36,8 +35,7 @@ struct SearchResult;
 // difference below. Enter or a double-click asks for the entry to be shown
 // on its page (openRequested); 导出… writes the results as .xlsx or CSV,
 // 打印… prints them through a preview. The last searches are offered in
-// 最近 (SearchMemory), and 保存搜索… keeps the search under a name in the
-// ledger (SavedSearches).
+// 最近, and 保存… keeps the search under a name (SearchMemory).
 //
 // While the window is open it follows the ledger: after a change (a post,
 // an undo, an import, another computer's change) it reads the entries
@@ -48,10 +46,7 @@ struct SearchResult;
 class SearchWindow : public QWidget {
     Q_OBJECT
 public:
-    // `schema`, when given, says whether the ledger can keep saved
-    // searches (SavedSearches); without it 保存搜索 is off.
-    SearchWindow(LedgerConnection *connection, std::function<QDate()> today, const LedgerSchema *schema,
-                 QWidget *parent);
+    SearchWindow(LedgerConnection *connection, std::function<QDate()> today, QWidget *parent);
     ~SearchWindow() override;
 
     // Shows the window with these conditions (a saved search run again);
@@ -103,7 +98,6 @@ private:
     void fillRecent();
 
     LedgerConnection *m_connection;
-    const LedgerSchema *m_schema;
     std::function<QDate()> m_today;
     SearchWorker *m_worker;
     SearchResultsModel *m_results;

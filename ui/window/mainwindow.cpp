@@ -13,7 +13,6 @@
 #include "store/dataset/dataset.h"
 #include "store/dataset/datasource.h"
 #include "store/postgres/pgbackend.h"
-#include "store/search/savedsearches.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/statements.h"
 #include "ui/about/aboutwindow.h"
@@ -149,7 +148,6 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     // The parts of the ledger beyond gain and expen, each feature's own
     // tables: brought up to date now, and at every reopening.
     m_parts.schema = &m_schema;
-    m_parts.schemaParts.push_back(&SavedSearches::part());
     m_schema = LedgerSchema::bringUpToDate(*m_parts.connection, m_parts.schemaParts);
     if (const QString notice = m_schema.message(); !notice.isEmpty())
         statusBar()->showMessage(notice);
