@@ -470,6 +470,11 @@ private slots:
 void TestSearchWindow::saveScreenshots(const QString &folder)
 {
     init();
+    QMenu *edit = widget<QMenu>("EditMenu");
+    edit->popup(mainWindow->mapToGlobal(QPoint(40, 20)));
+    QTest::qWait(200);
+    edit->grab().save(folder + QStringLiteral("/search-edit-menu.png"));
+    edit->close();
     SearchWindow *w = openWithCtrlF();
     type("searchText", QStringLiteral("物业"));
     type("searchAmountTo", QStringLiteral("两千"));
