@@ -1,11 +1,8 @@
 #include "searchworker.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
-#include <QThread>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 SearchWorker::SearchWorker(QObject *parent) : QObject(parent), m_generation(std::make_shared<std::atomic<quint64>>(0))
@@ -31,7 +28,6 @@ void SearchWorker::search(const SearchQuery &query, std::function<void(const Sea
         m_pending = false;
         return;
     }
-    ++m_running;
     QPointer<SearchWorker> self(this);
     std::shared_ptr<std::atomic<quint64>> generation = m_generation;
     std::shared_ptr<const SearchSnapshot> snapshot = m_snapshot;
@@ -43,8 +39,6 @@ void SearchWorker::search(const SearchQuery &query, std::function<void(const Sea
                 [self, generation, snapshot, mine, result = std::move(result), whole] {
                     if (!self)
                         return;
-                    if (whole)
-                        --self->m_running;
                     if (generation->load() != mine)
                         return;
                     if (whole) {
@@ -62,12 +56,4 @@ void SearchWorker::search(const SearchQuery &query, std::function<void(const Sea
             arrange(*snapshot, result);
         deliver(std::move(result), true);
     });
-}
-
-void SearchWorker::waitForResult()
-{
-    while (m_pending && m_running > 0) {
-        QThreadPool::globalInstance()->waitForDone(10);
-        QCoreApplication::processEvents();
-    }
 }

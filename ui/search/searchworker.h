@@ -29,9 +29,6 @@ public:
     void search(const SearchQuery &query, std::function<void(const SearchSnapshot &, SearchResult &)> arrange = {});
     // Whether a search is under way whose result has not arrived.
     bool isBusy() const { return m_pending; }
-    // Waits until the search under way has ended and its result has been
-    // delivered (for the tests and for closing).
-    void waitForResult();
 
 signals:
     // The first results of the last search, as soon as there are a few
@@ -44,5 +41,4 @@ private:
     std::shared_ptr<const SearchSnapshot> m_snapshot;
     std::shared_ptr<std::atomic<quint64>> m_generation;
     bool m_pending = false;
-    int m_running = 0;
 };
