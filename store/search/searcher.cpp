@@ -38,7 +38,7 @@ bool textMatches(const SearchSnapshot &snapshot, const SearchSnapshot::Entry &en
 {
     if (needle.isEmpty())
         return true;
-    const char *text = snapshot.foldedText().data() + entry.textStart;
+    const char *text = snapshot.foldedText(entry.part).data() + entry.textStart;
     return contains(text, entry.itemSize, needle) || contains(text + entry.itemSize, entry.remarkSize, needle);
 }
 
@@ -66,7 +66,7 @@ SearchResult search(const SearchSnapshot &snapshot, const SearchQuery &query, co
                     const std::function<void(const SearchResult &)> &first, std::size_t firstCount)
 {
     SearchResult result;
-    const std::vector<SearchSnapshot::Entry> &entries = snapshot.entries();
+    const SearchSnapshot::Entries &entries = snapshot.entries();
     bool firstGiven = !first;
     auto found = [&](std::uint32_t index) {
         count(entries[index], index, result);
@@ -89,39 +89,49 @@ SearchResult search(const SearchSnapshot &snapshot, const SearchQuery &query, co
         return result;
     }
 
-    // One pass of memmem() over all the texts; each place found names its
-    // entry (the entries lie in the block in their order), which is then
-    // checked whole: the place must lie within its item or its remark, not
-    // across the two or into the next entry.
-    const std::string_view all = snapshot.foldedText();
+    // One pass of memmem() over each part's texts; each place found names
+    // its entry (the entries lie in the block in their order), which is
+    // then checked whole: the place must lie within its item or its
+    // remark, not across the two or into the next entry.
     const QByteArray &needle = query.foldedText;
     const std::size_t size = std::size_t(needle.size());
-    std::size_t from = 0;
-    std::uint32_t next = 0; // the first entry not yet decided
     std::uint32_t checks = 0;
-    while (from + size <= all.size()) {
-        const void *place = memmem(all.data() + from, all.size() - from, needle.constData(), size);
-        if (!place)
-            break;
-        const std::size_t at = std::size_t(static_cast<const char *>(place) - all.data());
-        // The entry whose texts hold `at`: the last one starting at or before it.
-        auto it = std::upper_bound(
-            entries.begin() + next, entries.end(), at,
-            [](std::size_t position, const SearchSnapshot::Entry &entry) { return position < entry.textStart; });
-        const std::uint32_t index = std::uint32_t(it - entries.begin()) - 1;
-        const SearchSnapshot::Entry &entry = entries[index];
-        const std::size_t end = std::size_t(entry.textStart) + entry.itemSize + entry.remarkSize;
-        if (textMatches(snapshot, entry, needle)) {
-            if (kindMatches(entry, query) && amountMatches(entry, query) && dateMatches(entry, query))
-                found(index);
-            next = index + 1;
-            from = std::max(end, at + 1);
-        } else {
-            // Across the item and the remark, or into the next entry: look
-            // again from the next byte.
-            from = at + 1;
+    for (int part = 0; part < snapshot.partCount(); ++part) {
+        const std::string_view all = snapshot.foldedText(part);
+        const auto partBegin = entries.begin() + snapshot.partFirst(part);
+        const auto partEnd =
+            part + 1 < snapshot.partCount() ? entries.begin() + snapshot.partFirst(part + 1) : entries.end();
+        auto next = partBegin; // the first entry not yet decided
+        std::size_t from = 0;
+        while (from + size <= all.size()) {
+            const void *place = memmem(all.data() + from, all.size() - from, needle.constData(), size);
+            if (!place)
+                break;
+            const std::size_t at = std::size_t(static_cast<const char *>(place) - all.data());
+            // The entry whose texts hold `at`: the last one starting at or before it.
+            auto it = std::upper_bound(next, partEnd, at,
+                                       [](std::size_t position, const SearchSnapshot::Entry &entry) {
+                                           return position < entry.textStart;
+                                       })
+                      - 1;
+            const SearchSnapshot::Entry &entry = *it;
+            const std::size_t end = std::size_t(entry.textStart) + entry.itemSize + entry.remarkSize;
+            if (textMatches(snapshot, entry, needle)) {
+                if (kindMatches(entry, query) && amountMatches(entry, query) && dateMatches(entry, query))
+                    found(std::uint32_t(it - entries.begin()));
+                next = it + 1;
+                from = std::max(end, at + 1);
+            } else {
+                // Across the item and the remark, or into the next entry:
+                // look again from the next byte.
+                from = at + 1;
+            }
+            if (++checks % 4096 == 0 && stale && stale()) {
+                result.complete = false;
+                return result;
+            }
         }
-        if (++checks % 4096 == 0 && stale && stale()) {
+        if (part % 16 == 0 && stale && stale()) {
             result.complete = false;
             return result;
         }

@@ -50,6 +50,9 @@ std::shared_ptr<const SearchSnapshot> SearchSnapshot::Builder::finish()
 
 void SearchSnapshot::add(const RowStore &rows, bool income, std::uint16_t part)
 {
+    m_partFirst.push_back(std::uint32_t(m_entries.size()));
+    m_folded.emplace_back();
+    std::string &folded = m_folded.back();
     for (int row = 0; row < rows.rowCount(); ++row) {
         Entry entry;
         entry.income = income;
@@ -70,17 +73,17 @@ void SearchSnapshot::add(const RowStore &rows, bool income, std::uint16_t part)
         if (date.type == CellView::Text)
             entry.day = SearchQuery::storedDayKey(date.bytes).value_or(0);
         QByteArray scratch;
-        entry.textStart = std::uint32_t(m_folded.size());
+        entry.textStart = std::uint32_t(folded.size());
         const CellView item = rows.cell(row, ItemColumn);
         if (!item.isNull()) {
             const std::string_view text = StoredValue::text(item, scratch);
-            appendFolded(m_folded, text);
+            appendFolded(folded, text);
             entry.itemSize = std::uint32_t(text.size());
         }
         const CellView remark = rows.cell(row, RemarkColumn);
         if (!remark.isNull()) {
             const std::string_view text = StoredValue::text(remark, scratch);
-            appendFolded(m_folded, text);
+            appendFolded(folded, text);
             entry.remarkSize = std::uint32_t(text.size());
         }
         m_entries.push_back(entry);

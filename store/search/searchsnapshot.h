@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,18 +21,21 @@ class LedgerConnection;
 //
 // Each entry keeps its amount in units of Money, its day (0 when the date
 // is missing or unreadable) and its item and remark with the Latin letters
-// folded to lower case, one after the other in one block of bytes, so that
-// a text search is one pass of memmem() over that block.
+// folded to lower case, one after the other in one block of bytes per part
+// read, so that a text search is one pass of memmem() over each block.
+// Nothing of it is ever moved as it grows (a part at a time, its entries in
+// a deque): growing never copies what was read before, which would hold
+// the window for the copy of tens of megabytes.
 class SearchSnapshot {
 public:
     enum class AmountState : std::uint8_t { Missing, Readable, Unreadable };
 
     struct Entry {
-        std::int64_t key = 0;   // the row's id in its table
-        std::int64_t units = 0; // when amountState is Readable
-        std::int32_t day = 0;   // SearchQuery::dayKey(), 0 when none
-        std::int32_t row = 0;   // the row in its part's store
-        std::uint32_t textStart = 0;
+        std::int64_t key = 0;         // the row's id in its table
+        std::int64_t units = 0;       // when amountState is Readable
+        std::int32_t day = 0;         // SearchQuery::dayKey(), 0 when none
+        std::int32_t row = 0;         // the row in its part's store
+        std::uint32_t textStart = 0;  // in its part's block (foldedText(part))
         std::uint32_t itemSize = 0;   // the item's bytes from textStart
         std::uint32_t remarkSize = 0; // then the remark's
         std::uint16_t part = 0;       // the part of the rows read that holds it
@@ -57,9 +61,13 @@ public:
     // Throws LedgerError as a list's read does.
     static std::shared_ptr<const SearchSnapshot> read(LedgerConnection &connection);
 
-    const std::vector<Entry> &entries() const { return m_entries; }
-    // The folded texts of every entry, one after the other.
-    std::string_view foldedText() const { return m_folded; }
+    using Entries = std::deque<Entry>;
+    const Entries &entries() const { return m_entries; }
+    // The parts read, each a run of entries() from partFirst(part), and the
+    // folded texts of its entries, one after the other.
+    int partCount() const { return int(m_folded.size()); }
+    std::uint32_t partFirst(int part) const { return m_partFirst[std::size_t(part)]; }
+    std::string_view foldedText(int part) const { return m_folded[std::size_t(part)]; }
 
     // The texts of an entry as stored: the amount's canonical text (or the
     // stored text when unreadable), the date, the item and the remark.
@@ -77,6 +85,7 @@ private:
     const RowStore &rowsOf(const Entry &entry) const { return m_parts[entry.part]; }
 
     std::vector<RowStore> m_parts;
-    std::vector<Entry> m_entries;
-    std::string m_folded;
+    Entries m_entries;
+    std::vector<std::string> m_folded;
+    std::vector<std::uint32_t> m_partFirst;
 };

@@ -20,7 +20,7 @@ class SnapshotReader {
 public:
     // A part takes a few milliseconds on the file and on a local server
     // (bench_search): well within a frame of the window.
-    static constexpr int PartRows = 5000;
+    static constexpr int PartRows = 3000;
 
     explicit SnapshotReader(LedgerConnection &connection);
 
