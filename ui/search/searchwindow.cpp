@@ -308,7 +308,7 @@ void SearchWindow::showEvent(QShowEvent *event)
 void SearchWindow::hideEvent(QHideEvent *event)
 {
     // A closed window keeps no copy of the ledger (a million entries take
-    // about 115 MB, bench_search): it reads them again when shown.
+    // about 130 MB, bench_search): it reads them again when shown.
     QWidget::hideEvent(event);
     rememberSearch();
     m_reader.reset();
