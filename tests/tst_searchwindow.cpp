@@ -479,6 +479,12 @@ void TestSearchWindow::saveScreenshots(const QString &folder)
     type("searchText", QStringLiteral("物业"));
     type("searchAmountTo", QStringLiteral("两千"));
     w->grab().save(folder + QStringLiteral("/search-window.png"));
+    type("searchAmountTo", QString());
+    QPdfWriter pdf(folder + QStringLiteral("/search-print.pdf"));
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    pdf.setResolution(150);
+    SearchPrint::paint(*w->results(), w->form().summary(), &pdf);
     cleanup();
 }
 

@@ -3,9 +3,11 @@
 #include "searchresultsmodel.h"
 #include "searchsummary.h"
 
-#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QScreen>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -18,7 +20,7 @@ int paint(const SearchResultsModel &results, const QString &what, QPagedPaintDev
     // is ever read as markup.
     QTextDocument document;
     QFont font(QStringLiteral("WenQuanYi Zen Hei"));
-    font.setPointSizeF(9);
+    font.setPointSizeF(10);
     document.setDefaultFont(font);
     QTextCursor cursor(&document);
     QTextCharFormat title;
@@ -42,12 +44,24 @@ int paint(const SearchResultsModel &results, const QString &what, QPagedPaintDev
     for (int c = 0; c < columns; ++c)
         table->cellAt(0, c).firstCursorPosition().insertText(
             results.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), bold);
+    QTextBlockFormat right;
+    right.setAlignment(Qt::AlignRight);
     for (int r = 0; r < results.rowCount(); ++r)
-        for (int c = 0; c < columns; ++c)
-            table->cellAt(r + 1, c).firstCursorPosition().insertText(
-                results.data(results.index(r, c), Qt::DisplayRole).toString());
+        for (int c = 0; c < columns; ++c) {
+            QTextCursor cell = table->cellAt(r + 1, c).firstCursorPosition();
+            // Amounts as the list shows them, to the right.
+            if (c == SearchResultsModel::AmountColumn)
+                cell.setBlockFormat(right);
+            cell.insertText(results.data(results.index(r, c), Qt::DisplayRole).toString());
+        }
 
-    document.setPageSize(device->pageLayout().paintRectPixels(device->logicalDpiX()).size());
+    // A paginated document is drawn scaled from the screen's resolution to
+    // the device's: its pages are the device's printable area at the
+    // screen's resolution.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal screenDpi =
+        QCoreApplication::testAttribute(Qt::AA_Use96Dpi) || !screen ? 96.0 : screen->logicalDotsPerInch();
+    document.setPageSize(device->pageLayout().paintRect(QPageLayout::Point).size() * (screenDpi / 72.0));
     const int pages = document.pageCount();
     document.print(device);
     return pages;
