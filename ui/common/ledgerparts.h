@@ -20,6 +20,7 @@ struct SchemaPart;
 struct LedgerParts {
     QMainWindow *window = nullptr; // the parent of every dialog
     QMenu *fileMenu = nullptr;     // 文件, where the services add their items
+    QMenu *editMenu = nullptr;     // 编辑 (EditMenu), likewise
     LedgerConnection *connection = nullptr;
     Dataset *incomeList = nullptr;     // the income list (table gain)
     Dataset *expenseList = nullptr;    // the expense list (table expen)

@@ -29,6 +29,7 @@
 #include "ui/phone/phoneactions.h"
 #include "ui/postgres/serverstatus.h"
 #include "ui/postgres/sharedledgeractions.h"
+#include "ui/search/searchactions.h"
 #include "ui/transfer/transferactions.h"
 
 #include <QApplication>
@@ -158,7 +159,8 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     // Undo, redo and the recycle bin; the pages follow what they write, and
     // on a shared ledger what other computers write.
     new LiveRefresh(m_parts, this);
-    new EditMenu(this, m_parts.connection->history());
+    m_parts.editMenu = (new EditMenu(this, m_parts.connection->history()))->menu();
+    new SearchActions(m_parts, options.today);
     ErrorReport::setReopener([this] { reopenLedger(); });
     JetImportFlow::addMenuItem(m_parts);
     m_transferActions = new TransferActions(m_parts);

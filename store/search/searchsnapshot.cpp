@@ -1,0 +1,119 @@
+#include "searchsnapshot.h"
+
+#include "searchquery.h"
+#include "snapshotreader.h"
+#include "store/values/money.h"
+#include "store/values/storedvalue.h"
+
+namespace {
+
+void appendFolded(std::string &to, std::string_view text)
+{
+    const std::size_t start = to.size();
+    to.append(text);
+    for (std::size_t i = start; i < to.size(); ++i)
+        if (to[i] >= 'A' && to[i] <= 'Z')
+            to[i] = char(to[i] - 'A' + 'a');
+}
+
+QString cellText(const CellView &cell)
+{
+    QByteArray scratch;
+    const std::string_view bytes = StoredValue::text(cell, scratch);
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+} // namespace
+
+std::shared_ptr<const SearchSnapshot> SearchSnapshot::read(LedgerConnection &connection)
+{
+    SnapshotReader reader(connection);
+    while (!reader.readSome()) {}
+    return reader.take();
+}
+
+SearchSnapshot::Builder::Builder() : m_snapshot(std::make_shared<SearchSnapshot>()) {}
+
+void SearchSnapshot::Builder::add(RowStore rows, bool income)
+{
+    const auto part = std::uint16_t(m_snapshot->m_parts.size());
+    m_snapshot->m_parts.push_back(std::move(rows));
+    m_snapshot->add(m_snapshot->m_parts.back(), income, part);
+}
+
+std::shared_ptr<const SearchSnapshot> SearchSnapshot::Builder::finish()
+{
+    std::shared_ptr<const SearchSnapshot> done = std::move(m_snapshot);
+    m_snapshot = std::make_shared<SearchSnapshot>();
+    return done;
+}
+
+void SearchSnapshot::add(const RowStore &rows, bool income, std::uint16_t part)
+{
+    m_partFirst.push_back(std::uint32_t(m_entries.size()));
+    m_folded.emplace_back();
+    std::string &folded = m_folded.back();
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        Entry entry;
+        entry.income = income;
+        entry.part = part;
+        entry.row = row;
+        const CellView key = rows.cell(row, KeyColumn);
+        entry.key = key.type == CellView::Integer
+                        ? key.integer()
+                        : QByteArray(key.bytes.data(), qsizetype(key.bytes.size())).toLongLong();
+        const StoredValue::Amount amount = StoredValue::amount(rows.cell(row, AmountColumn));
+        if (amount.units) {
+            entry.amountState = AmountState::Readable;
+            entry.units = *amount.units;
+        } else {
+            entry.amountState = amount.null ? AmountState::Missing : AmountState::Unreadable;
+        }
+        const CellView date = rows.cell(row, DateColumn);
+        if (date.type == CellView::Text)
+            entry.day = SearchQuery::storedDayKey(date.bytes).value_or(0);
+        QByteArray scratch;
+        entry.textStart = std::uint32_t(folded.size());
+        const CellView item = rows.cell(row, ItemColumn);
+        if (!item.isNull()) {
+            const std::string_view text = StoredValue::text(item, scratch);
+            appendFolded(folded, text);
+            entry.itemSize = std::uint32_t(text.size());
+        }
+        const CellView remark = rows.cell(row, RemarkColumn);
+        if (!remark.isNull()) {
+            const std::string_view text = StoredValue::text(remark, scratch);
+            appendFolded(folded, text);
+            entry.remarkSize = std::uint32_t(text.size());
+        }
+        m_entries.push_back(entry);
+    }
+}
+
+QString SearchSnapshot::amountText(const Entry &entry) const
+{
+    if (entry.amountState == AmountState::Readable)
+        return Money::toText(entry.units);
+    return cellText(rowsOf(entry).cell(entry.row, AmountColumn));
+}
+
+QString SearchSnapshot::dateText(const Entry &entry) const
+{
+    return cellText(rowsOf(entry).cell(entry.row, DateColumn));
+}
+
+QString SearchSnapshot::itemText(const Entry &entry) const
+{
+    return cellText(rowsOf(entry).cell(entry.row, ItemColumn));
+}
+
+QString SearchSnapshot::remarkText(const Entry &entry) const
+{
+    return cellText(rowsOf(entry).cell(entry.row, RemarkColumn));
+}
+
+std::string_view SearchSnapshot::storedBytes(const Entry &entry, int column) const
+{
+    const CellView cell = rowsOf(entry).cell(entry.row, column);
+    return cell.type == CellView::Text || cell.type == CellView::Blob ? cell.bytes : std::string_view();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "store/values/rowstore.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class LedgerConnection;
+
+// Every entry of the ledger, income and expense, as a search reads them: a
+// copy taken at one moment (read()), never changed afterwards, so that a
+// search may run on another thread while the window goes on. The lists of
+// the pages cannot serve: a page that shows one month holds only that
+// month, and its rows change while they are typed.
+//
+// Each entry keeps its amount in units of Money, its day (0 when the date
+// is missing or unreadable) and its item and remark with the Latin letters
+// folded to lower case, one after the other in one block of bytes per part
+// read, so that a text search is one pass of memmem() over each block.
+// Nothing of it is ever moved as it grows (a part at a time, its entries in
+// a deque): growing never copies what was read before, which would hold
+// the window for the copy of tens of megabytes.
+class SearchSnapshot {
+public:
+    enum class AmountState : std::uint8_t { Missing, Readable, Unreadable };
+
+    struct Entry {
+        std::int64_t key = 0;         // the row's id in its table
+        std::int64_t units = 0;       // when amountState is Readable
+        std::int32_t day = 0;         // SearchQuery::dayKey(), 0 when none
+        std::int32_t row = 0;         // the row in its part's store
+        std::uint32_t textStart = 0;  // in its part's block (foldedText(part))
+        std::uint32_t itemSize = 0;   // the item's bytes from textStart
+        std::uint32_t remarkSize = 0; // then the remark's
+        std::uint16_t part = 0;       // the part of the rows read that holds it
+        bool income = false;
+        AmountState amountState = AmountState::Missing;
+    };
+
+    // The rows are read in parts (SnapshotReader), each a store of five
+    // columns (id, amount, date, item, remark) of one table.
+    class Builder {
+    public:
+        Builder();
+        // Takes one part's rows; the entries are added in its order.
+        void add(RowStore rows, bool income);
+        std::shared_ptr<const SearchSnapshot> finish();
+
+    private:
+        std::shared_ptr<SearchSnapshot> m_snapshot;
+    };
+
+    // Reads both tables whole (id, amount, date, item, remark), in the order
+    // of their ids, income first, at once (SnapshotReader reads in parts).
+    // Throws LedgerError as a list's read does.
+    static std::shared_ptr<const SearchSnapshot> read(LedgerConnection &connection);
+
+    using Entries = std::deque<Entry>;
+    const Entries &entries() const { return m_entries; }
+    // The parts read, each a run of entries() from partFirst(part), and the
+    // folded texts of its entries, one after the other.
+    int partCount() const { return int(m_folded.size()); }
+    std::uint32_t partFirst(int part) const { return m_partFirst[std::size_t(part)]; }
+    std::string_view foldedText(int part) const { return m_folded[std::size_t(part)]; }
+
+    // The texts of an entry as stored: the amount's canonical text (or the
+    // stored text when unreadable), the date, the item and the remark.
+    QString amountText(const Entry &entry) const;
+    QString dateText(const Entry &entry) const;
+    QString itemText(const Entry &entry) const;
+    QString remarkText(const Entry &entry) const;
+    // The stored bytes of the date, item or remark, for sorting.
+    std::string_view storedBytes(const Entry &entry, int column) const;
+
+    enum Column { KeyColumn = 0, AmountColumn = 1, DateColumn = 2, ItemColumn = 3, RemarkColumn = 4 };
+
+private:
+    void add(const RowStore &rows, bool income, std::uint16_t part);
+    const RowStore &rowsOf(const Entry &entry) const { return m_parts[entry.part]; }
+
+    std::vector<RowStore> m_parts;
+    Entries m_entries;
+    std::vector<std::string> m_folded;
+    std::vector<std::uint32_t> m_partFirst;
+};

@@ -1,0 +1,286 @@
+// Finding entries of both kinds, read from the ledger on the file and on a
+// server: text anywhere in the item or the remark (Chinese, Latin letters
+// in either case, characters that mean something to SQL or to a regular
+// expression taken as they are), amounts equal or between, date ranges,
+// the kind, and the exact sums; what each field says of a text it cannot
+// read while the other conditions still apply.
+
+#include "store/search/searcher.h"
+#include "store/search/searchquery.h"
+#include "store/search/searchsnapshot.h"
+#include "store/search/snapshotreader.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/values/money.h"
+#include "tests/support/backendledger.h"
+
+#include <QtTest>
+
+namespace {
+
+// The entries the tests search, on either back end.
+void fill(BackendLedger &ledger)
+{
+    ledger.addIncome(QStringLiteral("8500"), QStringLiteral("2025-03-05"), QStringLiteral("工资"),
+                     QStringLiteral("三月 Salary"));
+    ledger.addIncome(QStringLiteral("0.1"), QStringLiteral("2025-03-06"), QStringLiteral("利息"), QVariant());
+    ledger.addIncome(QStringLiteral("0.2"), QStringLiteral("2024-12-31"), QStringLiteral("利息"),
+                     QStringLiteral("100%返还"));
+    ledger.addExpense(QStringLiteral("2000"), QStringLiteral("2025-03-01"), QStringLiteral("物业费"),
+                      QStringLiteral("一季度"));
+    ledger.addExpense(QStringLiteral("350.25"), QStringLiteral("2024-06-15"), QStringLiteral("物业"),
+                      QStringLiteral("a_b c\\d"));
+    ledger.addExpense(QStringLiteral("12.5"), QStringLiteral("2025-01-20"), QStringLiteral("O'Brien 书店"),
+                      QStringLiteral("[注] .* 任意"));
+    ledger.addExpense(QStringLiteral("2000"), QStringLiteral("2025-02-10 09:30:00"), QStringLiteral("ABC超市"),
+                      QStringLiteral("abc"));
+    ledger.addExpense(QVariant(), QVariant(), QStringLiteral("物业 未填"), QVariant());
+}
+
+// A form with these texts.
+SearchForm form(const QString &text = {}, const QString &amountFrom = {}, const QString &amountTo = {},
+                const QString &dateFrom = {}, const QString &dateTo = {}, SearchKind kind = SearchKind::Both)
+{
+    SearchForm f;
+    f.text = text;
+    f.amountFrom = amountFrom;
+    f.amountTo = amountTo;
+    f.dateFrom = dateFrom;
+    f.dateTo = dateTo;
+    f.kind = kind;
+    return f;
+}
+
+// What a search finds, one "kind item" per entry in the snapshot's order.
+QStringList found(const SearchSnapshot &snapshot, const SearchResult &result)
+{
+    QStringList lines;
+    for (std::uint32_t i : result.found) {
+        const SearchSnapshot::Entry &e = snapshot.entries()[i];
+        lines << (e.income ? QStringLiteral("收入 ") : QStringLiteral("消费 ")) + snapshot.itemText(e);
+    }
+    return lines;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SearchForm)
+
+class TestSearch : public QObject {
+    Q_OBJECT
+private slots:
+    void conditions_data();
+    void conditions();
+    void exactSums_data() { BackendLedger::addColumn(); }
+    void exactSums();
+    void fieldErrors_data();
+    void fieldErrors();
+    void quickDates();
+    void readInParts_data() { BackendLedger::addColumn(); }
+    void readInParts();
+    void textAcrossItemAndRemark();
+};
+
+void TestSearch::conditions_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<SearchForm>("form");
+    QTest::addColumn<QStringList>("expected");
+    struct Case {
+        const char *name;
+        SearchForm form;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {"chinese part of item", form(QStringLiteral("物业")), {"消费 物业费", "消费 物业", "消费 物业 未填"}},
+        {"in the remark", form(QStringLiteral("季度")), {"消费 物业费"}},
+        {"latin any case", form(QStringLiteral("salary")), {"收入 工资"}},
+        {"latin upper finds lower", form(QStringLiteral("ABC")), {"消费 ABC超市"}},
+        {"percent as it is", form(QStringLiteral("100%")), {"收入 利息"}},
+        {"percent alone", form(QStringLiteral("%")), {"收入 利息"}},
+        {"underscore as it is", form(QStringLiteral("_")), {"消费 物业"}},
+        {"backslash as it is", form(QStringLiteral("c\\d")), {"消费 物业"}},
+        {"quote as it is", form(QStringLiteral("O'B")), {"消费 O'Brien 书店"}},
+        {"bracket as it is", form(QStringLiteral("[注]")), {"消费 O'Brien 书店"}},
+        {"dot star as it is", form(QStringLiteral(".*")), {"消费 O'Brien 书店"}},
+        {"dot star finds no other", form(QStringLiteral("工.*")), {}},
+        {"amount equal", form({}, QStringLiteral("2000")), {"消费 物业费", "消费 ABC超市"}},
+        {"amount between",
+         form({}, QStringLiteral("0.1"), QStringLiteral("12.5")),
+         {"收入 利息", "收入 利息", "消费 O'Brien 书店"}},
+        {"amount up to", form({}, {}, QStringLiteral("0.15")), {"收入 利息"}},
+        {"date range",
+         form({}, {}, {}, QStringLiteral("2025-01-01"), QStringLiteral("2025-03-01")),
+         {"消费 物业费", "消费 O'Brien 书店", "消费 ABC超市"}},
+        {"date from, time of day",
+         form({}, {}, {}, QStringLiteral("2025-2-10")),
+         {"收入 工资", "收入 利息", "消费 物业费", "消费 ABC超市"}},
+        {"kind", form(QStringLiteral("物业"), {}, {}, {}, {}, SearchKind::Income), {}},
+        {"all combined",
+         form(QStringLiteral("物业"), QStringLiteral("300"), QStringLiteral("3000"), QStringLiteral("2025-01-01"),
+              QStringLiteral("2025-12-31"), SearchKind::Expense),
+         {"消费 物业费"}},
+        {"nothing given",
+         SearchForm(),
+         {"收入 工资", "收入 利息", "收入 利息", "消费 物业费", "消费 物业", "消费 O'Brien 书店", "消费 ABC超市",
+          "消费 物业 未填"}},
+    };
+    for (const QString &backend : {BackendLedger::Sqlite, BackendLedger::Postgres})
+        for (const Case &c : cases)
+            QTest::addRow("%s: %s", qPrintable(backend), c.name) << backend << c.form << c.expected;
+}
+
+void TestSearch::conditions()
+{
+    QFETCH(QString, backend);
+    QFETCH(SearchForm, form);
+    QFETCH(QStringList, expected);
+    BackendLedger ledger(backend);
+    if (!ledger.failure().isEmpty())
+        QFAIL(qPrintable(ledger.failure()));
+    fill(ledger);
+    auto connection = ledger.open();
+    const auto snapshot = SearchSnapshot::read(*connection);
+    SearchQuery::Errors errors;
+    const SearchQuery query = SearchQuery::read(form, &errors);
+    QVERIFY(!errors.any());
+    QCOMPARE(found(*snapshot, Searcher::search(*snapshot, query)), expected);
+}
+
+void TestSearch::exactSums()
+{
+    QFETCH(QString, backend);
+    BackendLedger ledger(backend);
+    if (!ledger.failure().isEmpty())
+        QFAIL(qPrintable(ledger.failure()));
+    fill(ledger);
+    // A hundred more tenths: added as doubles they would not come to 10.
+    for (int i = 0; i < 100; ++i)
+        ledger.addIncome(QStringLiteral("0.1"), QStringLiteral("2023-01-01"), QStringLiteral("零钱"), QVariant());
+    if (!ledger.isServer())
+        ledger.exec(QStringLiteral(
+            "insert into expen (消费金额, 消费日期, 消费者) values ('abc', '2025-01-01', '物业 坏金额')"));
+    auto connection = ledger.open();
+    const auto snapshot = SearchSnapshot::read(*connection);
+    const SearchResult all = Searcher::search(*snapshot, SearchQuery::read(SearchForm()));
+    QCOMPARE(Money::toText(all.incomeUnits), QStringLiteral("8510.3"));
+    QCOMPARE(Money::toText(all.expenseUnits), QStringLiteral("4362.75"));
+    QCOMPARE(Money::toText(all.differenceUnits()), QStringLiteral("4147.55"));
+    QCOMPARE(all.incomeCount, 103);
+    QCOMPARE(all.expenseCount, ledger.isServer() ? 5 : 6);
+    QCOMPARE(all.unreadableAmounts, ledger.isServer() ? 0 : 1);
+    // An amount condition leaves out the entries without a readable amount.
+    const SearchResult property = Searcher::search(
+        *snapshot, SearchQuery::read(form(QStringLiteral("物业"), QStringLiteral("0"), QStringLiteral("99999"))));
+    QCOMPARE(found(*snapshot, property), QStringList({"消费 物业费", "消费 物业"}));
+    QCOMPARE(Money::toText(property.expenseUnits), QStringLiteral("2350.25"));
+}
+
+void TestSearch::fieldErrors_data()
+{
+    QTest::addColumn<SearchForm>("form");
+    QTest::addColumn<QStringList>("errors"); // amountFrom, amountTo, dateFrom, dateTo
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("amount not one") << form(QStringLiteral("物业"), QStringLiteral("abc"))
+                                    << QStringList{"“abc”不是金额：请写数字，最多四位小数，例如 2000 或 12.5", "", "",
+                                                   ""}
+                                    << QStringList{"消费 物业费", "消费 物业", "消费 物业 未填"};
+    QTest::newRow("amount range backwards")
+        << form(QStringLiteral("物业"), QStringLiteral("3000"), QStringLiteral("1000"))
+        << QStringList{"", "结束金额 1000 小于起始金额 3000", "", ""}
+        << QStringList{"消费 物业费", "消费 物业", "消费 物业 未填"};
+    QTest::newRow("bad end keeps the start")
+        << form({}, QStringLiteral("2000"), QStringLiteral("1,000"))
+        << QStringList{"", "“1,000”不是金额：请写数字，最多四位小数，例如 2000 或 12.5", "", ""}
+        << QStringList{"收入 工资", "消费 物业费", "消费 ABC超市"};
+    QTest::newRow("date not one") << form(QStringLiteral("物业"), {}, {}, QStringLiteral("2025-02-30"))
+                                  << QStringList{"", "", "“2025-02-30”不是日期：请写成 年-月-日，例如 2025-03-01", ""}
+                                  << QStringList{"消费 物业费", "消费 物业", "消费 物业 未填"};
+    QTest::newRow("date range backwards")
+        << form({}, QStringLiteral("2000"), {}, QStringLiteral("2025-12-31"), QStringLiteral("2025-01-01"))
+        << QStringList{"", "", "", "结束日期 2025-01-01 早于开始日期 2025-12-31"}
+        << QStringList{"消费 物业费", "消费 ABC超市"};
+}
+
+void TestSearch::fieldErrors()
+{
+    QFETCH(SearchForm, form);
+    QFETCH(QStringList, errors);
+    QFETCH(QStringList, expected);
+    BackendLedger ledger(BackendLedger::Sqlite);
+    fill(ledger);
+    auto connection = ledger.open();
+    const auto snapshot = SearchSnapshot::read(*connection);
+    SearchQuery::Errors said;
+    const SearchQuery query = SearchQuery::read(form, &said);
+    QCOMPARE(QStringList({said.amountFrom, said.amountTo, said.dateFrom, said.dateTo}), errors);
+    QCOMPARE(found(*snapshot, Searcher::search(*snapshot, query)), expected);
+}
+
+void TestSearch::quickDates()
+{
+    const QDate today(2025, 1, 15);
+    using QuickDates::Choice;
+    QCOMPARE(QuickDates::range(Choice::ThisMonth, today),
+             std::make_pair(QStringLiteral("2025-01-01"), QStringLiteral("2025-01-31")));
+    QCOMPARE(QuickDates::range(Choice::LastMonth, today),
+             std::make_pair(QStringLiteral("2024-12-01"), QStringLiteral("2024-12-31")));
+    QCOMPARE(QuickDates::range(Choice::ThisYear, today),
+             std::make_pair(QStringLiteral("2025-01-01"), QStringLiteral("2025-12-31")));
+    QCOMPARE(QuickDates::range(Choice::LastYear, today),
+             std::make_pair(QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31")));
+    QCOMPARE(QuickDates::range(Choice::All, today), std::make_pair(QString(), QString()));
+}
+
+// A text is found within one item or one remark, never across the end of
+// one and the start of the next.
+void TestSearch::textAcrossItemAndRemark()
+{
+    BackendLedger ledger(BackendLedger::Sqlite);
+    ledger.addExpense(QStringLiteral("1"), QStringLiteral("2025-01-01"), QStringLiteral("买菜"),
+                      QStringLiteral("早市"));
+    ledger.addExpense(QStringLiteral("2"), QStringLiteral("2025-01-02"), QStringLiteral("市场"), QStringLiteral("菜"));
+    auto connection = ledger.open();
+    const auto snapshot = SearchSnapshot::read(*connection);
+    QCOMPARE(found(*snapshot, Searcher::search(*snapshot, SearchQuery::read(form(QStringLiteral("菜早"))))),
+             QStringList());
+    QCOMPARE(found(*snapshot, Searcher::search(*snapshot, SearchQuery::read(form(QStringLiteral("市市"))))),
+             QStringList());
+    QCOMPARE(found(*snapshot, Searcher::search(*snapshot, SearchQuery::read(form(QStringLiteral("菜"))))),
+             QStringList({"消费 买菜", "消费 市场"}));
+}
+
+// A ledger larger than a part of the reader is read whole, each entry once,
+// an id below zero (which another program may store in the file) too.
+void TestSearch::readInParts()
+{
+    QFETCH(QString, backend);
+    BackendLedger ledger(backend);
+    if (!ledger.failure().isEmpty())
+        QFAIL(qPrintable(ledger.failure()));
+    constexpr int Count = 2 * SnapshotReader::PartRows + 5;
+    ledger.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                               "insert into gain (本次进帐, 进帐时间, 进帐人) select i, '2024-01-01', '项' || i from n")
+                    .arg(Count));
+    ledger.exec(QStringLiteral("insert into expen (消费金额, 消费日期, 消费者) values (5, '2024-01-02', '第一条')"));
+    if (!ledger.isServer())
+        ledger.exec(QStringLiteral(
+            "insert into expen (id, 消费金额, 消费日期, 消费者) values (-5, 7, '2024-01-03', '负的编号')"));
+    auto connection = ledger.open();
+    SnapshotReader reader(*connection);
+    int parts = 0;
+    while (!reader.readSome())
+        ++parts;
+    QVERIFY(parts >= 3);
+    const auto snapshot = reader.take();
+    const int expenses = ledger.isServer() ? 1 : 2;
+    QCOMPARE(qsizetype(snapshot->entries().size()), qsizetype(Count + expenses));
+    const SearchResult all = Searcher::search(*snapshot, SearchQuery::read(SearchForm()));
+    QCOMPARE(all.incomeCount, Count);
+    QCOMPARE(Money::toText(all.incomeUnits), QString::number(qint64(Count) * (Count + 1) / 2));
+    QCOMPARE(Money::toText(all.expenseUnits), ledger.isServer() ? QStringLiteral("5") : QStringLiteral("12"));
+    QCOMPARE(found(*snapshot, Searcher::search(*snapshot, SearchQuery::read(form(QStringLiteral("项%1").arg(Count))))),
+             QStringList({QStringLiteral("收入 项%1").arg(Count)}));
+}
+
+QTEST_GUILESS_MAIN(TestSearch)
+#include "tst_search.moc"
