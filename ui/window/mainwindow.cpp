@@ -10,6 +10,7 @@
 
 #include "ledgerfileactions.h"
 #include "lockwaitnotice.h"
+#include "store/accounts/accountspart.h"
 #include "store/dataset/dataset.h"
 #include "store/dataset/datasource.h"
 #include "store/postgres/pgbackend.h"
@@ -147,6 +148,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     // The parts of the ledger beyond gain and expen, each feature's own
     // tables: brought up to date now, and at every reopening.
     m_parts.schema = &m_schema;
+    m_parts.schemaParts.push_back(&accountsPart());
     m_schema = LedgerSchema::bringUpToDate(*m_parts.connection, m_parts.schemaParts);
     if (const QString notice = m_schema.message(); !notice.isEmpty())
         statusBar()->showMessage(notice);
