@@ -17,6 +17,8 @@
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/statements.h"
 #include "ui/about/aboutwindow.h"
+#include "ui/accounts/accountactions.h"
+#include "ui/charts/balancechart.h"
 #include "ui/common/confirmation.h"
 #include "ui/common/errorreport.h"
 #include "ui/common/foreignobjectsnotice.h"
@@ -162,6 +164,11 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     new EditMenu(this, m_parts.connection->history());
     ErrorReport::setReopener([this] { reopenLedger(); });
     JetImportFlow::addMenuItem(m_parts);
+    // Before the import, which maps statements' payment texts to accounts.
+    m_accountActions = new AccountActions(m_parts, options.today);
+    m_parts.accounts = m_accountActions->book();
+    m_parts.chartsPage->chartTabs()->addTab(new BalanceChart(m_parts.accounts, options.today(), m_parts.schema),
+                                            QStringLiteral("账户余额"));
     m_transferActions = new TransferActions(m_parts);
     SharedLedgerActions::addMenuItems(m_parts);
     // A ledger on a server follows other computers' changes; it is no file

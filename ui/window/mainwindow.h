@@ -20,6 +20,7 @@ class QAction;
 class QMenu;
 class QTabWidget;
 class StatisticsPage;
+class AccountActions;
 class TransferActions;
 class AboutWindow;
 
@@ -136,6 +137,7 @@ public:
     {
         return m_transferActions;
     } // 导入账单…, 导出…, files dropped on the window
+    AccountActions *accountActions() const { return m_accountActions; } // the 账户 menu
     QMenu *entryMenu() const { return m_entryMenu; }
     QAction *incomeAction() const { return m_incomeAction; }
     QAction *expenseAction() const { return m_expenseAction; }
@@ -184,6 +186,7 @@ private:
     ImageList *m_images = nullptr;
     LedgerFileActions *m_ledgerFileActions = nullptr;
     TransferActions *m_transferActions = nullptr;
+    AccountActions *m_accountActions = nullptr;
     QMenu *m_entryMenu = nullptr;
     QAction *m_incomeAction = nullptr;
     QAction *m_expenseAction = nullptr;
