@@ -35,7 +35,7 @@ struct AccountsLedger {
     void open()
     {
         connection = ledger.open();
-        schema = LedgerSchema::bringUpToDate(*connection, {&accountsPart()});
+        schema = LedgerSchema::bringUpToDate(*connection, {&accountsPart()}, LedgerSchema::Use::FirstUse);
         book = std::make_unique<AccountBook>(connection.get());
     }
 
@@ -113,6 +113,32 @@ private slots:
         l.ledger.addIncome(QStringLiteral("0.35"), QStringLiteral("2026-03-01"), QStringLiteral("利息"), {});
         l.connection->announceChange({QStringLiteral("gain")});
         QTRY_COMPARE(text(l.book->balance(cash.id, QDate(2026, 3, 1))), QStringLiteral("8400"));
+    }
+
+    // Opening a ledger file writes nothing: its accounts are made at their
+    // first use, after a checked backup; a server has them from its set-up.
+    void madeAtFirstUse_data() { BackendLedger::addColumn(); }
+    void madeAtFirstUse()
+    {
+        OPEN_LEDGER(l);
+        l.ledger.addExpense(QStringLiteral("12"), QStringLiteral("2026-01-06"), {}, {});
+        l.connection = l.ledger.open();
+        const LedgerSchema opened = LedgerSchema::bringUpToDate(*l.connection, {&accountsPart()});
+        QVERIFY(opened.message().isEmpty());
+        if (l.ledger.isServer()) {
+            QVERIFY(opened.available("accounts"));
+            return;
+        }
+        QCOMPARE(opened.parts()[0].state, LedgerSchema::State::NotYet);
+        QVERIFY(!opened.available("accounts"));
+        QVERIFY(l.ledger.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'account'")).isEmpty());
+        QVERIFY(opened.backupPath().isEmpty());
+        const LedgerSchema used =
+            LedgerSchema::bringUpToDate(*l.connection, {&accountsPart()}, LedgerSchema::Use::FirstUse);
+        QVERIFY(used.available("accounts"));
+        QVERIFY(used.backupPath().endsWith(QStringLiteral("升级前.mdb")));
+        QCOMPARE(l.ledger.rows(QStringLiteral("SELECT name, kind, is_default FROM account")),
+                 QList<QStringList>({{QStringLiteral("默认账户"), QStringLiteral("现金"), QStringLiteral("1")}}));
     }
 
     // Large amounts add up exactly, beyond what one entry holds.

@@ -83,6 +83,7 @@ public:
         MainWindow window(options(f));
         window.show();
         AccountBook *book = window.accountActions()->book();
+        QVERIFY(window.accountActions()->ensureAvailable());
         const qint64 card = book->addAccount(QStringLiteral("交通银行信用卡(7449)"), QStringLiteral("信用卡"),
                                              QStringLiteral("-1200"), QDate(2026, 1, 1));
         book->addAccount(QStringLiteral("微信零钱"), QStringLiteral("微信零钱"), QStringLiteral("300.5"));
@@ -145,7 +146,11 @@ private slots:
         MainWindow window(options(f));
         QMenu *menu = window.accountActions()->menu();
         QCOMPARE(menu->title(), QStringLiteral("账户(&Z)"));
-        QVERIFY(window.menuBar()->actions().contains(menu->menuAction()));
+        QMenu *edit = window.menuBar()->actions()[1]->menu();
+        QCOMPARE(edit->objectName(), QStringLiteral("EditMenu"));
+        QVERIFY(edit->actions().contains(menu->menuAction()));
+        // Opening the ledger wrote nothing; the first use makes the accounts.
+        QVERIFY(f.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'account'")).isEmpty());
         QStringList seen;
         AccountActions::setDialogRunner([&](QDialog &d) {
             auto *w = qobject_cast<AccountsWindow *>(&d);
@@ -202,6 +207,7 @@ private slots:
         fill(f);
         MainWindow window(options(f));
         AccountBook *book = window.accountActions()->book();
+        QVERIFY(window.accountActions()->ensureAvailable());
         const qint64 card = book->addAccount(QStringLiteral("信用卡"), QStringLiteral("信用卡"));
         QString problem;
         bool accepted = false;
@@ -233,6 +239,7 @@ private slots:
         fill(f);
         MainWindow window(options(f));
         AccountBook *book = window.accountActions()->book();
+        QVERIFY(window.accountActions()->ensureAvailable());
         const qint64 card = book->addAccount(QStringLiteral("信用卡"), QStringLiteral("信用卡"));
         const qint64 wallet = book->addAccount(QStringLiteral("微信零钱"), QStringLiteral("微信零钱"));
         book->setAccount(QStringLiteral("expen"), {1, 2}, card);
@@ -266,6 +273,7 @@ private slots:
         fill(f);
         MainWindow window(options(f));
         AccountBook *book = window.accountActions()->book();
+        QVERIFY(window.accountActions()->ensureAvailable());
         QStringList seen;
         AccountActions::setDialogRunner([&](QDialog &d) {
             auto *w = qobject_cast<ReconcileWindow *>(&d);
@@ -306,6 +314,7 @@ private slots:
         fill(f);
         MainWindow window(options(f));
         AccountBook *book = window.accountActions()->book();
+        QVERIFY(window.accountActions()->ensureAvailable());
         const qint64 card = book->addAccount(QStringLiteral("信用卡"), QStringLiteral("信用卡"));
         book->saveTransfer(0, book->defaultAccount().id, card, QStringLiteral("100"), QDate(2026, 2, 10), {});
         QTabWidget *tabs = window.chartsPage()->chartTabs();

@@ -7,7 +7,8 @@
 const SchemaPart &accountsPart()
 {
     static const SchemaPart part{
-        "accounts", QT_TRANSLATE_NOOP("LedgerSchema", "账户"), 1, [](LedgerBackend &backend, int from) {
+        "accounts", QT_TRANSLATE_NOOP("LedgerSchema", "账户"), 1,
+        [](LedgerBackend &backend, int from) {
             if (from >= 1)
                 return;
             backend.run(QStringLiteral("CREATE TABLE account (id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, "
@@ -30,6 +31,8 @@ const SchemaPart &accountsPart()
                                        "account INTEGER NOT NULL, amount TEXT, date TEXT, "
                                        "PRIMARY KEY (entry_table, entry_id, account))"));
             backend.run(QStringLiteral("INSERT INTO account (name, kind, is_default) VALUES ('默认账户', '现金', 1)"));
-        }};
+        },
+        // Made when the family first uses accounts: opening a ledger writes nothing.
+        true};
     return part;
 }

@@ -33,5 +33,8 @@
 //       covered, each with its account, amount and date as they were then,
 //       so that a later change of one is found.
 //
-// Only plain SQL, no triggers: the sqlite3 shell reads and writes them.
+// Only plain SQL, no triggers: the sqlite3 shell reads and writes them. On
+// the file the tables are made when the family first uses the accounts
+// (SchemaPart::atFirstUse), so that opening a ledger never writes to it; on
+// a server by scripts/pg-setup-ledger.
 const SchemaPart &accountsPart();

@@ -9,8 +9,10 @@
 #include "ui/common/errorreport.h"
 
 #include <QMainWindow>
+
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 
 namespace {
 
@@ -24,16 +26,13 @@ AccountActions::DialogRunner &runner()
 
 void AccountActions::setDialogRunner(DialogRunner r) { runner() = std::move(r); }
 
-AccountActions::AccountActions(const LedgerParts &parts, std::function<QDate()> today)
+AccountActions::AccountActions(const LedgerParts &parts, QMenu *editMenu, std::function<QDate()> today)
     : QObject(parts.window), m_parts(parts), m_today(std::move(today))
 {
     m_book = new AccountBook(parts.connection, this);
-    m_menu = new QMenu(tr("账户(&Z)"), parts.window);
+    editMenu->addSeparator();
+    m_menu = editMenu->addMenu(tr("账户(&Z)"));
     m_menu->setObjectName(QStringLiteral("AccountsMenu"));
-    // Before 关于, the last menu.
-    QMenuBar *bar = parts.window->menuBar();
-    const QList<QAction *> menus = bar->actions();
-    bar->insertMenu(menus.isEmpty() ? nullptr : menus.last(), m_menu);
     m_accounts = m_menu->addAction(tr("账户管理…"));
     m_accounts->setObjectName(QStringLiteral("showAccounts"));
     m_transfer = m_menu->addAction(tr("转账…"));
@@ -41,13 +40,13 @@ AccountActions::AccountActions(const LedgerParts &parts, std::function<QDate()> 
     m_reconcile = m_menu->addAction(tr("对账…"));
     m_reconcile->setObjectName(QStringLiteral("reconcileAccount"));
     connect(m_accounts, &QAction::triggered, this, [this] {
-        if (!available())
+        if (!ensureAvailable())
             return;
         AccountsWindow window(m_book, m_today(), m_parts.window);
         open(window);
     });
     connect(m_transfer, &QAction::triggered, this, [this] {
-        if (!available())
+        if (!ensureAvailable())
             return;
         ErrorReport::guard([this] {
             TransferDialog dialog(m_book, std::nullopt, m_today(), m_parts.window);
@@ -55,7 +54,7 @@ AccountActions::AccountActions(const LedgerParts &parts, std::function<QDate()> 
         });
     });
     connect(m_reconcile, &QAction::triggered, this, [this] {
-        if (!available())
+        if (!ensureAvailable())
             return;
         ErrorReport::guard([this] {
             ReconcileWindow window(m_book, m_today(), m_parts.window);
@@ -64,12 +63,33 @@ AccountActions::AccountActions(const LedgerParts &parts, std::function<QDate()> 
     });
 }
 
-bool AccountActions::available() const
+bool AccountActions::ensureAvailable() const { return ensureAvailable(m_parts); }
+
+bool AccountActions::ensureAvailable(const LedgerParts &parts, bool say)
 {
-    if (m_parts.schema && m_parts.schema->available("accounts"))
+    if (!parts.schema || !parts.connection)
+        return false;
+    if (parts.schema->available("accounts"))
         return true;
-    const QString why = m_parts.schema ? m_parts.schema->message() : QString();
-    ErrorReport::show(why.isEmpty() ? tr("这个账本的账户暂时不能使用。") : why);
+    const auto &known = parts.schema->parts();
+    const bool notYet = std::any_of(known.begin(), known.end(), [](const LedgerSchema::Part &p) {
+        return p.part->name == "accounts" && p.state == LedgerSchema::State::NotYet;
+    });
+    if (notYet) {
+        ErrorReport::guard([&] {
+            *parts.schema =
+                LedgerSchema::bringUpToDate(*parts.connection, parts.schemaParts, LedgerSchema::Use::FirstUse);
+        });
+        if (parts.schema->available("accounts")) {
+            if (parts.accounts)
+                emit parts.accounts->changed();
+            return true;
+        }
+    }
+    if (say) {
+        const QString why = parts.schema->message();
+        ErrorReport::show(why.isEmpty() ? tr("这个账本的账户暂时不能使用。") : why);
+    }
     return false;
 }
 

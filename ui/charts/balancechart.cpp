@@ -71,7 +71,8 @@ void BalanceChart::refresh()
     m_table->clear();
     m_table->setRowCount(0);
     if (m_schema && !m_schema->available("accounts")) {
-        m_note->setText(m_schema->message());
+        const QString why = m_schema->message();
+        m_note->setText(why.isEmpty() ? tr("这个账本还没有使用账户：在“编辑 → 账户 → 账户管理…”中开始使用。") : why);
         m_view->setChart(chart);
         return;
     }

@@ -161,11 +161,11 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     // Undo, redo and the recycle bin; the pages follow what they write, and
     // on a shared ledger what other computers write.
     new LiveRefresh(m_parts, this);
-    new EditMenu(this, m_parts.connection->history());
+    auto *editMenu = new EditMenu(this, m_parts.connection->history());
     ErrorReport::setReopener([this] { reopenLedger(); });
     JetImportFlow::addMenuItem(m_parts);
     // Before the import, which maps statements' payment texts to accounts.
-    m_accountActions = new AccountActions(m_parts, options.today);
+    m_accountActions = new AccountActions(m_parts, editMenu->menu(), options.today);
     m_parts.accounts = m_accountActions->book();
     m_parts.chartsPage->chartTabs()->addTab(new BalanceChart(m_parts.accounts, options.today(), m_parts.schema),
                                             QStringLiteral("账户余额"));
