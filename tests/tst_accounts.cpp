@@ -5,7 +5,10 @@
 #include "store/accounts/accountbook.h"
 #include "store/accounts/accountspart.h"
 #include "store/schema/ledgerschema.h"
+#include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/ledgerhistory.h"
+#include "store/sqlite/storeinternal.h"
 #include "store/values/ledgererror.h"
 #include "store/values/money.h"
 #include "tests/support/backendledger.h"
@@ -26,8 +29,8 @@ struct AccountsLedger {
         if (!ledger.failure().isEmpty())
             return;
         if (ledger.isServer())
-            for (const char *table :
-                 {"entry_account", "account_transfer", "payment_account", "reconciliation", "reconciled_entry"})
+            for (const char *table : {"entry_account", "entry_account_gone", "account_transfer", "payment_account",
+                                      "reconciliation", "reconciled_entry"})
                 ledger.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table));
         if (ledger.isServer())
             ledger.exec(QStringLiteral("DELETE FROM account WHERE is_default = 0"));
@@ -295,6 +298,78 @@ private slots:
             QCOMPARE(again, last);
         QCOMPARE(l.book->accountOf(QStringLiteral("expen"), again), l.book->defaultAccount().id);
         QCOMPARE(text(l.book->balance(card, QDate(2026, 12, 31))), QStringLiteral("0"));
+    }
+
+    // Each change of the accounts is one step of the history: undo takes it
+    // back, redo does it again, on both back ends.
+    void changesAreUndone_data() { BackendLedger::addColumn(); }
+    void changesAreUndone()
+    {
+        OPEN_LEDGER(l);
+        const qint64 meal = l.ledger.addExpense(QStringLiteral("12"), QStringLiteral("2026-01-06"), {}, {});
+        l.open();
+        LedgerHistory &history = *l.connection->history();
+        const qint64 cash = l.book->defaultAccount().id;
+        const qint64 card = l.book->addAccount(QStringLiteral("信用卡"), QStringLiteral("信用卡"));
+        QCOMPARE(history.nextUndo()->label, QStringLiteral("添加账户“信用卡”"));
+        l.book->setAccount(QStringLiteral("expen"), {meal}, card);
+        l.book->saveTransfer(0, cash, card, QStringLiteral("12"), QDate(2026, 1, 7), QStringLiteral("还款"));
+        QCOMPARE(history.nextUndo()->label, QStringLiteral("转账 12：默认账户 → 信用卡"));
+        QCOMPARE(text(l.book->balance(card, QDate(2026, 12, 31))), QStringLiteral("0"));
+
+        history.undo();
+        QCOMPARE(l.book->transfers().size(), 0);
+        QTRY_COMPARE(text(l.book->balance(card, QDate(2026, 12, 31))), QStringLiteral("-12"));
+        l.book->deleteAccount(card, cash);
+        QCOMPARE(l.book->accountOf(QStringLiteral("expen"), meal), cash);
+        history.undo();
+        QVERIFY(l.book->account(card));
+        QCOMPARE(l.book->accountOf(QStringLiteral("expen"), meal), card);
+        history.undo();
+        QCOMPARE(l.book->accountOf(QStringLiteral("expen"), meal), cash);
+        history.redo();
+        QCOMPARE(l.book->accountOf(QStringLiteral("expen"), meal), card);
+    }
+
+    // An entry the program deletes keeps its account in the history: undone,
+    // it is back in its account; another entry under its key is not.
+    void deletedEntryKeepsItsAccount_data() { BackendLedger::addColumn(); }
+    void deletedEntryKeepsItsAccount()
+    {
+        OPEN_LEDGER(l);
+        l.ledger.addExpense(QStringLiteral("1"), QStringLiteral("2026-01-05"), {}, {});
+        const qint64 meal =
+            l.ledger.addExpense(QStringLiteral("12"), QStringLiteral("2026-01-06"), QStringLiteral("面"), {});
+        l.open();
+        const qint64 card = l.book->addAccount(QStringLiteral("信用卡"), QStringLiteral("信用卡"));
+        l.book->setAccount(QStringLiteral("expen"), {meal}, card);
+        LedgerBackend &store = StoreInternal::backend(*l.connection);
+        const auto deleteMeal = [&] {
+            LedgerBackend::Transaction transaction(store);
+            store.run(QStringLiteral("DELETE FROM expen WHERE id = ?"), {meal});
+            transaction.commit();
+            l.connection->announceChange({QStringLiteral("expen")});
+        };
+        deleteMeal();
+        QTRY_COMPARE(l.ledger.rows(QStringLiteral("SELECT count(*) FROM entry_account_gone")).front().front(),
+                     QStringLiteral("1"));
+        QCOMPARE(text(l.book->balance(card, QDate(2026, 12, 31))), QStringLiteral("0"));
+        l.connection->history()->undo();
+        QTRY_COMPARE(l.book->accountOf(QStringLiteral("expen"), meal), card);
+        QCOMPARE(text(l.book->balance(card, QDate(2026, 12, 31))), QStringLiteral("-12"));
+        QCOMPARE(l.ledger.rows(QStringLiteral("SELECT count(*) FROM entry_account_gone")).front().front(),
+                 QStringLiteral("0"));
+
+        // Deleted again, and another entry takes its key.
+        deleteMeal();
+        QTRY_COMPARE(l.ledger.rows(QStringLiteral("SELECT count(*) FROM entry_account_gone")).front().front(),
+                     QStringLiteral("1"));
+        l.ledger.exec(
+            QStringLiteral("INSERT INTO expen (id, 消费金额, 消费日期) VALUES (%1, '7', '2026-01-09')").arg(meal));
+        l.connection->announceChange({QStringLiteral("expen")});
+        QTRY_COMPARE(l.ledger.rows(QStringLiteral("SELECT count(*) FROM entry_account_gone")).front().front(),
+                     QStringLiteral("0"));
+        QCOMPARE(l.book->accountOf(QStringLiteral("expen"), meal), l.book->defaultAccount().id);
     }
 
     // Reconciling: the difference to the bank, the entries since the last

@@ -2,6 +2,7 @@
 
 #include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/ledgerhistory.h"
 #include "store/sqlite/storeinternal.h"
 #include "store/values/ledgererror.h"
 #include "store/values/money.h"
@@ -97,14 +98,67 @@ __int128 sumUnits(const QVariant &v)
     return negative ? -whole : whole;
 }
 
-// Removes the rows of entry_account whose entry is gone, inside the
-// caller's transaction.
-void removeOrphans(LedgerBackend &b)
+// Every column of each of the part's tables, as the history keeps a row.
+const QStringList AccountRow{"id", "name", "kind", "opening_balance", "opening_date", "closed", "is_default"};
+const QStringList EntryAccountRow{"entry_table", "entry_id", "account"};
+const QStringList TransferRow{"id", "from_account", "to_account", "amount", "date", "remark", "import_key"};
+const QStringList PaymentRow{"payment", "account"};
+const QStringList ReconciliationRow{"id", "account", "date", "balance", "made"};
+const QStringList ReconciledRow{"entry_table", "entry_id", "reconciliation", "account", "amount", "date"};
+
+// Writes rows of the part's tables in the step of the transaction under
+// way, so that undo takes them back with it: each change is made by
+// `write` and recorded with the row as it was and as it is.
+class Recorded {
+public:
+    Recorded(LedgerBackend &backend, LedgerHistory &history) : b(backend), h(history) {}
+
+    void change(const QString &table, const QStringList &columns, const QVariantMap &key,
+                const std::function<void()> &write)
+    {
+        const auto before = h.ownRow(table, columns, key);
+        write();
+        h.recordRowChange(table, key, before, h.ownRow(table, columns, key));
+    }
+    // Runs an INSERT … RETURNING id and records the new row.
+    qint64 insert(const QString &table, const QStringList &columns, const QString &sql,
+                  const std::vector<QVariant> &values)
+    {
+        const qint64 id = whole(b.run(sql, values).front().front());
+        const QVariantMap key{{QStringLiteral("id"), id}};
+        h.recordRowChange(table, key, std::nullopt, h.ownRow(table, columns, key));
+        return id;
+    }
+    // Runs one statement on each row a query names (its key columns first).
+    void eachRow(const QString &table, const QStringList &columns, const QStringList &keyColumns, const QString &select,
+                 const std::vector<QVariant> &values, const QString &write,
+                 const std::function<std::vector<QVariant>(const QVariantMap &key)> &writeValues)
+    {
+        for (const auto &row : b.run(select, values)) {
+            QVariantMap key;
+            for (int i = 0; i < keyColumns.size(); ++i)
+                key.insert(keyColumns[i], row[std::size_t(i)]);
+            change(table, columns, key, [&] { b.run(write, writeValues(key)); });
+        }
+    }
+
+    LedgerBackend &b;
+    LedgerHistory &h;
+};
+
+// The rows of entry_account whose entry is gone, with their accounts.
+QList<std::pair<QVariantMap, qint64>> orphanRows(LedgerBackend &b)
 {
-    b.run(QStringLiteral("DELETE FROM entry_account WHERE (entry_table = 'gain' AND NOT EXISTS (SELECT 1 FROM gain "
-                         "WHERE gain.id = entry_account.entry_id)) OR (entry_table = 'expen' AND NOT EXISTS "
-                         "(SELECT 1 FROM expen WHERE expen.id = entry_account.entry_id)) "
-                         "OR entry_table NOT IN ('gain', 'expen')"));
+    QList<std::pair<QVariantMap, qint64>> rows;
+    for (const EntryTable &t : EntryTables)
+        for (const auto &row : b.run(QStringLiteral("SELECT ea.entry_id, ea.account FROM entry_account ea LEFT JOIN "
+                                                    "%1 e ON e.id = ea.entry_id WHERE ea.entry_table = '%1' AND "
+                                                    "e.id IS NULL")
+                                         .arg(QLatin1String(t.table))))
+            rows.push_back(
+                {{{QStringLiteral("entry_table"), QLatin1String(t.table)}, {QStringLiteral("entry_id"), whole(row[0])}},
+                 whole(row[1])});
+    return rows;
 }
 
 } // namespace
@@ -117,16 +171,22 @@ QStringList AccountBook::kinds()
 AccountBook::AccountBook(LedgerConnection *connection, QObject *parent) : QObject(parent), m_connection(connection)
 {
     const auto entriesChanged = [this](const QStringList &tables) {
-        if (tables.contains(QStringLiteral("gain")) || tables.contains(QStringLiteral("expen"))) {
-            dropIndex();
+        static const QStringList own{"account",         "entry_account",  "account_transfer",
+                                     "payment_account", "reconciliation", "reconciled_entry"};
+        const bool entries = tables.contains(QStringLiteral("gain")) || tables.contains(QStringLiteral("expen"));
+        // An undo or a redo names the part's tables it wrote.
+        if (!entries && std::none_of(own.begin(), own.end(), [&](const QString &t) { return tables.contains(t); }))
+            return;
+        dropIndex();
+        if (entries) {
             try {
                 purgeOrphans();
             } catch (const LedgerError &) {
-                // A read-only or busy ledger: the next write tries again,
+                // A read-only or busy ledger: the next change tries again,
                 // and until then no balance counts an orphan.
             }
-            emit changed();
         }
+        emit changed();
     };
     connect(connection, &LedgerConnection::changed, this, entriesChanged);
     connect(connection, &LedgerConnection::changedElsewhere, this, entriesChanged);
@@ -136,6 +196,8 @@ AccountBook::AccountBook(LedgerConnection *connection, QObject *parent) : QObjec
 AccountBook::~AccountBook() = default;
 
 LedgerBackend &AccountBook::backend() const { return StoreInternal::backend(*m_connection); }
+
+LedgerHistory &AccountBook::history() const { return *m_connection->history(); }
 
 QDate AccountBook::dayOf(const QString &text)
 {
@@ -221,13 +283,16 @@ qint64 AccountBook::addAccount(const QString &name, const QString &kind, const Q
     const qint64 units = parseAmount(opening, tr("期初余额"));
     LedgerBackend &b = backend();
     LedgerBackend::Transaction transaction(b);
-    const auto rows = b.run(QStringLiteral("INSERT INTO account (name, kind, opening_balance, opening_date, closed, "
-                                           "is_default) VALUES (?, ?, ?, ?, 0, 0) RETURNING id"),
-                            {trimmed, kind.isEmpty() ? tr("其他") : kind, money(units),
-                             openingDate.isValid() ? QVariant(dateText(openingDate)) : QVariant()});
+    Recorded r(b, history());
+    history().labelStep(tr("添加账户“%1”").arg(trimmed));
+    const qint64 id = r.insert(QStringLiteral("account"), AccountRow,
+                               QStringLiteral("INSERT INTO account (name, kind, opening_balance, opening_date, closed, "
+                                              "is_default) VALUES (?, ?, ?, ?, 0, 0) RETURNING id"),
+                               {trimmed, kind.isEmpty() ? tr("其他") : kind, money(units),
+                                openingDate.isValid() ? QVariant(dateText(openingDate)) : QVariant()});
     transaction.commit();
     afterWrite();
-    return whole(rows.front().front());
+    return id;
 }
 
 void AccountBook::updateAccount(const Account &changed)
@@ -296,25 +361,57 @@ void AccountBook::deleteAccount(qint64 id, std::optional<qint64> moveTo)
                           tr("账户“%1”还有 %2 条记录和转账。请选择把它们转到哪个账户。").arg(a.name).arg(count));
     LedgerBackend &b = backend();
     LedgerBackend::Transaction transaction(b);
+    history().labelStep(tr("删除账户“%1”").arg(a.name));
+    Recorded r(b, history());
+    const QString entryKey = QStringLiteral("entry_table, entry_id");
+    const auto byKey = [](const QStringList &names) {
+        return [names](const QVariantMap &key) {
+            std::vector<QVariant> v;
+            for (const QString &n : names)
+                v.push_back(key.value(n));
+            return v;
+        };
+    };
     if (moveTo) {
         const qint64 to = *moveTo;
+        const QString where = QStringLiteral(" WHERE entry_table = ? AND entry_id = ?");
         if (to == fallback.id)
-            b.run(QStringLiteral("DELETE FROM entry_account WHERE account = ?"), {id});
+            r.eachRow(QStringLiteral("entry_account"), EntryAccountRow, {"entry_table", "entry_id"},
+                      QStringLiteral("SELECT %1 FROM entry_account WHERE account = ?").arg(entryKey), {id},
+                      QStringLiteral("DELETE FROM entry_account") + where, byKey({"entry_table", "entry_id"}));
         else
-            b.run(QStringLiteral("UPDATE entry_account SET account = ? WHERE account = ?"), {to, id});
-        b.run(QStringLiteral("DELETE FROM account_transfer WHERE (from_account = ? AND to_account = ?) "
-                             "OR (from_account = ? AND to_account = ?)"),
-              {id, to, to, id});
-        b.run(QStringLiteral("UPDATE account_transfer SET from_account = ? WHERE from_account = ?"), {to, id});
-        b.run(QStringLiteral("UPDATE account_transfer SET to_account = ? WHERE to_account = ?"), {to, id});
-        b.run(QStringLiteral("UPDATE payment_account SET account = ? WHERE account = ?"), {to, id});
+            r.eachRow(QStringLiteral("entry_account"), EntryAccountRow, {"entry_table", "entry_id"},
+                      QStringLiteral("SELECT %1 FROM entry_account WHERE account = ?").arg(entryKey), {id},
+                      QStringLiteral("UPDATE entry_account SET account = %1").arg(to) + where,
+                      byKey({"entry_table", "entry_id"}));
+        r.eachRow(QStringLiteral("account_transfer"), TransferRow, {"id"},
+                  QStringLiteral("SELECT id FROM account_transfer WHERE (from_account = ? AND to_account = ?) "
+                                 "OR (from_account = ? AND to_account = ?)"),
+                  {id, to, to, id}, QStringLiteral("DELETE FROM account_transfer WHERE id = ?"), byKey({"id"}));
+        r.eachRow(QStringLiteral("account_transfer"), TransferRow, {"id"},
+                  QStringLiteral("SELECT id FROM account_transfer WHERE from_account = ?"), {id},
+                  QStringLiteral("UPDATE account_transfer SET from_account = %1 WHERE id = ?").arg(to), byKey({"id"}));
+        r.eachRow(QStringLiteral("account_transfer"), TransferRow, {"id"},
+                  QStringLiteral("SELECT id FROM account_transfer WHERE to_account = ?"), {id},
+                  QStringLiteral("UPDATE account_transfer SET to_account = %1 WHERE id = ?").arg(to), byKey({"id"}));
+        r.eachRow(QStringLiteral("payment_account"), PaymentRow, {"payment"},
+                  QStringLiteral("SELECT payment FROM payment_account WHERE account = ?"), {id},
+                  QStringLiteral("UPDATE payment_account SET account = %1 WHERE payment = ?").arg(to),
+                  byKey({"payment"}));
     } else {
-        b.run(QStringLiteral("DELETE FROM payment_account WHERE account = ?"), {id});
+        r.eachRow(QStringLiteral("payment_account"), PaymentRow, {"payment"},
+                  QStringLiteral("SELECT payment FROM payment_account WHERE account = ?"), {id},
+                  QStringLiteral("DELETE FROM payment_account WHERE payment = ?"), byKey({"payment"}));
     }
-    b.run(QStringLiteral("DELETE FROM reconciled_entry WHERE account = ?"), {id});
-    b.run(QStringLiteral("DELETE FROM reconciliation WHERE account = ?"), {id});
-    b.run(QStringLiteral("DELETE FROM account WHERE id = ?"), {id});
-    removeOrphans(b);
+    r.eachRow(QStringLiteral("reconciled_entry"), ReconciledRow, {"entry_table", "entry_id", "account"},
+              QStringLiteral("SELECT entry_table, entry_id, account FROM reconciled_entry WHERE account = ?"), {id},
+              QStringLiteral("DELETE FROM reconciled_entry WHERE entry_table = ? AND entry_id = ? AND account = ?"),
+              byKey({"entry_table", "entry_id", "account"}));
+    r.eachRow(QStringLiteral("reconciliation"), ReconciliationRow, {"id"},
+              QStringLiteral("SELECT id FROM reconciliation WHERE account = ?"), {id},
+              QStringLiteral("DELETE FROM reconciliation WHERE id = ?"), byKey({"id"}));
+    r.change(QStringLiteral("account"), AccountRow, {{QStringLiteral("id"), id}},
+             [&] { b.run(QStringLiteral("DELETE FROM account WHERE id = ?"), {id}); });
     transaction.commit();
     afterWrite();
 }
@@ -347,13 +444,18 @@ void AccountBook::setAccount(const QString &table, const QList<qint64> &entryIds
     const bool toDefault = id == defaultAccount().id;
     LedgerBackend &b = backend();
     LedgerBackend::Transaction transaction(b);
+    history().labelStep(entryIds.size() == 1 ? tr("记入账户“%1”").arg(a.name)
+                                             : tr("%1 条记录记入账户“%2”").arg(entryIds.size()).arg(a.name));
+    Recorded r(b, history());
     for (qint64 entry : entryIds) {
-        b.run(QStringLiteral("DELETE FROM entry_account WHERE entry_table = ? AND entry_id = ?"), {table, entry});
-        if (!toDefault)
-            b.run(QStringLiteral("INSERT INTO entry_account (entry_table, entry_id, account) VALUES (?, ?, ?)"),
-                  {table, entry, id});
+        const QVariantMap key{{QStringLiteral("entry_table"), table}, {QStringLiteral("entry_id"), entry}};
+        r.change(QStringLiteral("entry_account"), EntryAccountRow, key, [&] {
+            b.run(QStringLiteral("DELETE FROM entry_account WHERE entry_table = ? AND entry_id = ?"), {table, entry});
+            if (!toDefault)
+                b.run(QStringLiteral("INSERT INTO entry_account (entry_table, entry_id, account) VALUES (?, ?, ?)"),
+                      {table, entry, id});
+        });
     }
-    removeOrphans(b);
     transaction.commit();
     afterWrite();
 }
@@ -407,18 +509,21 @@ qint64 AccountBook::saveTransfer(qint64 id, qint64 from, qint64 to, const QStrin
     const QString units = money(*Money::parse(amount));
     LedgerBackend &b = backend();
     LedgerBackend::Transaction transaction(b);
+    history().labelStep(tr("转账 %1：%2 → %3").arg(units, requireAccount(from).name, requireAccount(to).name));
+    Recorded r(b, history());
     qint64 saved = id;
     if (id == 0) {
-        saved = whole(b.run(QStringLiteral("INSERT INTO account_transfer (from_account, to_account, amount, date, "
-                                           "remark) VALUES (?, ?, ?, ?, ?) RETURNING id"),
-                            {from, to, units, dateText(date), remark})
-                          .front()
-                          .front());
+        saved = r.insert(QStringLiteral("account_transfer"), TransferRow,
+                         QStringLiteral("INSERT INTO account_transfer (from_account, to_account, amount, date, "
+                                        "remark) VALUES (?, ?, ?, ?, ?) RETURNING id"),
+                         {from, to, units, dateText(date), remark});
     } else {
         qint64 changedRows = 0;
-        b.run(QStringLiteral("UPDATE account_transfer SET from_account = ?, to_account = ?, amount = ?, date = ?, "
-                             "remark = ? WHERE id = ?"),
-              {from, to, units, dateText(date), remark, id}, &changedRows);
+        r.change(QStringLiteral("account_transfer"), TransferRow, {{QStringLiteral("id"), id}}, [&] {
+            b.run(QStringLiteral("UPDATE account_transfer SET from_account = ?, to_account = ?, amount = ?, "
+                                 "date = ?, remark = ? WHERE id = ?"),
+                  {from, to, units, dateText(date), remark, id}, &changedRows);
+        });
         if (changedRows == 0)
             throw LedgerError(LedgerError::Kind::Conflict, tr("这笔转账已在别处被删除，没有保存。"));
     }
@@ -431,7 +536,10 @@ void AccountBook::deleteTransfer(qint64 id)
 {
     LedgerBackend &b = backend();
     LedgerBackend::Transaction transaction(b);
-    b.run(QStringLiteral("DELETE FROM account_transfer WHERE id = ?"), {id});
+    history().labelStep(tr("删除转账"));
+    Recorded(b, history()).change(QStringLiteral("account_transfer"), TransferRow, {{QStringLiteral("id"), id}}, [&] {
+        b.run(QStringLiteral("DELETE FROM account_transfer WHERE id = ?"), {id});
+    });
     transaction.commit();
     afterWrite();
 }
@@ -558,8 +666,14 @@ void AccountBook::rememberPayment(const QString &payment, qint64 id)
     requireAccount(id);
     LedgerBackend &b = backend();
     LedgerBackend::Transaction transaction(b);
-    b.run(QStringLiteral("DELETE FROM payment_account WHERE payment = ?"), {payment});
-    b.run(QStringLiteral("INSERT INTO payment_account (payment, account) VALUES (?, ?)"), {payment, id});
+    history().labelStep(tr("“%1”记为账户“%2”").arg(payment, requireAccount(id).name));
+    Recorded(b, history())
+        .change(QStringLiteral("payment_account"), PaymentRow, {{QStringLiteral("payment"), payment}}, [&] {
+            b.run(QStringLiteral("DELETE FROM payment_account WHERE payment = ?"), {payment});
+            b.run(QStringLiteral("INSERT INTO payment_account (payment, account) "
+                                 "VALUES (?, ?)"),
+                  {payment, id});
+        });
     transaction.commit();
 }
 
@@ -756,8 +870,67 @@ QList<AccountBook::Flagged> AccountBook::changedSinceReconciled(std::optional<qi
 void AccountBook::purgeOrphans()
 {
     LedgerBackend &b = backend();
+    const auto orphans = orphanRows(b);
+    const auto gone = b.run(QStringLiteral("SELECT entry_table, entry_id, account, amount, date, item, remark "
+                                           "FROM entry_account_gone"));
+    if (orphans.isEmpty() && gone.empty())
+        return;
+    // A deleted entry's account is set aside with the entry as the recycle
+    // bin keeps it, the newest deletion of its key first.
+    QHash<QString, BinEntry> binned;
+    if (!orphans.isEmpty() && history().isRecording())
+        for (const BinEntry &e : history().binEntries())
+            binned.insert(e.table + QLatin1Char(':') + QString::number(e.row), e); // newest first: keep it
     LedgerBackend::Transaction transaction(b);
-    removeOrphans(b);
+    for (const auto &[key, account] : orphans) {
+        const QString table = key.value(QStringLiteral("entry_table")).toString();
+        const qint64 entry = key.value(QStringLiteral("entry_id")).toLongLong();
+        const auto found = binned.constFind(table + QLatin1Char(':') + QString::number(entry));
+        b.run(QStringLiteral("DELETE FROM entry_account WHERE entry_table = ? AND entry_id = ?"), {table, entry});
+        if (found == binned.constEnd())
+            continue;
+        const auto &v = found->values;
+        b.run(QStringLiteral("DELETE FROM entry_account_gone WHERE entry_table = ? AND entry_id = ?"), {table, entry});
+        b.run(QStringLiteral("INSERT INTO entry_account_gone (entry_table, entry_id, account, amount, date, item, "
+                             "remark) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+              {table, entry, account, Money::unitsOf(v[0]) ? QVariant(money(*Money::unitsOf(v[0]))) : QVariant(), v[1],
+               v[2], v[3]});
+    }
+    // An entry back under its key with the values it was deleted with (an
+    // undone deletion, a restore from the bin) gets its account back; another
+    // entry under that key does not.
+    for (const auto &row : gone) {
+        const QString table = text(row[0]);
+        const qint64 entry = whole(row[1]);
+        bool orphaned = false;
+        for (const auto &o : orphans)
+            orphaned |= o.first.value(QStringLiteral("entry_table")).toString() == table
+                        && o.first.value(QStringLiteral("entry_id")).toLongLong() == entry;
+        if (orphaned)
+            continue; // set aside just now
+        const EntryTable *t = nullptr;
+        for (const EntryTable &candidate : EntryTables)
+            if (table == QLatin1String(candidate.table))
+                t = &candidate;
+        if (!t)
+            continue;
+        const auto now =
+            b.run(QStringLiteral("SELECT %2, %3, %4, %5 FROM %1 WHERE id = ?")
+                      .arg(QLatin1String(t->table), QString::fromUtf8(t->amount), QString::fromUtf8(t->date),
+                           QString::fromUtf8(t->item), QString::fromUtf8(t->remark)),
+                  {entry});
+        if (now.empty())
+            continue; // still deleted
+        const auto &e = now.front();
+        const bool same = Money::unitsOf(e[0]) == Money::unitsOf(row[3]) && text(e[1]) == text(row[4])
+                          && text(e[2]) == text(row[5]) && text(e[3]) == text(row[6]);
+        b.run(QStringLiteral("DELETE FROM entry_account_gone WHERE entry_table = ? AND entry_id = ?"), {table, entry});
+        if (same) {
+            b.run(QStringLiteral("DELETE FROM entry_account WHERE entry_table = ? AND entry_id = ?"), {table, entry});
+            b.run(QStringLiteral("INSERT INTO entry_account (entry_table, entry_id, account) VALUES (?, ?, ?)"),
+                  {table, entry, whole(row[2])});
+        }
+    }
     transaction.commit();
 }
 

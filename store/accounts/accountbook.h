@@ -15,6 +15,7 @@
 
 class LedgerBackend;
 class LedgerConnection;
+class LedgerHistory;
 
 // The family's accounts in an open ledger whose "accounts" part is
 // available (LedgerSchema::available, see accountspart.h): the accounts
@@ -34,12 +35,18 @@ class LedgerConnection;
 // that has entries without saying where they go), and what the ledger
 // reports.
 //
+// Every change is one step of the ledger's history (undo takes it back),
+// recorded with the part's rows (LedgerHistory::recordRowChange).
+//
 // An entry belongs to the default account unless entry_account names
 // another, so an entry of an older ledger or one the sqlite3 shell adds
 // belongs there. A row of entry_account whose entry is gone never counts
-// (balances and lists join it to its entry), and it is removed at the next
-// write of the accounts and whenever this program sees the entries change,
-// so that a later entry under the same key does not inherit it.
+// (balances and lists join it to its entry), and whenever this program
+// sees the entries change it is set aside (entry_account_gone) with the
+// entry's values as the recycle bin keeps them: an entry that comes back
+// under that key with those values (an undone deletion, a restore from the
+// bin) gets its account back, and a later, other entry under the same key
+// does not inherit it.
 class AccountBook : public QObject {
     Q_OBJECT
 public:
@@ -191,6 +198,7 @@ signals:
 
 private:
     LedgerBackend &backend() const;
+    LedgerHistory &history() const;
     const BalanceIndex &index() const;
     void dropIndex();
     void purgeOrphans();

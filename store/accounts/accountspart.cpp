@@ -18,6 +18,9 @@ const SchemaPart &accountsPart()
             backend.run(QStringLiteral("CREATE TABLE entry_account (entry_table TEXT NOT NULL, "
                                        "entry_id INTEGER NOT NULL, account INTEGER NOT NULL, "
                                        "PRIMARY KEY (entry_table, entry_id))"));
+            backend.run(QStringLiteral("CREATE TABLE entry_account_gone (entry_table TEXT NOT NULL, "
+                                       "entry_id INTEGER NOT NULL, account INTEGER NOT NULL, amount TEXT, date TEXT, "
+                                       "item TEXT, remark TEXT, PRIMARY KEY (entry_table, entry_id))"));
             backend.run(QStringLiteral("CREATE TABLE account_transfer (id INTEGER PRIMARY KEY, "
                                        "from_account INTEGER NOT NULL, to_account INTEGER NOT NULL, "
                                        "amount TEXT NOT NULL, date TEXT NOT NULL, remark TEXT, import_key TEXT)"));

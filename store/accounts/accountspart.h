@@ -16,6 +16,10 @@
 //       or NULL (from the beginning).
 //   entry_account (entry_table, entry_id, account)
 //       The account of an entry of gain or expen that is not the default.
+//   entry_account_gone (entry_table, entry_id, account, amount, date, item,
+//                       remark)
+//       The account of a deleted entry, with the entry's values, until the
+//       entry comes back (undo, the recycle bin) or another takes its key.
 //   account_transfer (id, from_account, to_account, amount, date, remark,
 //                     import_key)
 //       Money moved between two of the family's accounts: never income or
