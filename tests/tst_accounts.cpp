@@ -9,6 +9,10 @@
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerhistory.h"
 #include "store/sqlite/storeinternal.h"
+#include "store/transfer/importaccounts.h"
+#include "store/transfer/importwriter.h"
+#include "store/transfer/statementfile.h"
+#include "store/transfer/statementlayout.h"
 #include "store/values/ledgererror.h"
 #include "store/values/money.h"
 #include "tests/support/backendledger.h"
@@ -419,6 +423,99 @@ private slots:
         l.book->deleteTransfer(l.book->transfers().front().id);
         QCOMPARE(l.book->changedSinceReconciled(bank).size(), 3);
         QCOMPARE(l.book->changedSinceReconciled(bank)[2].what, QStringLiteral("已删除"));
+    }
+
+    // The neutral rows that move money between the family's own accounts
+    // are proposed as transfers, each with its two ends and its reason.
+    void statementsProposeTransfers_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("proposed");
+        QTest::newRow("alipay")
+            << "alipay_utf8.csv"
+            << QStringList{"1000 余额→余额宝 自己账户之间的转账（转入余额宝）：从“余额”到“余额宝”，不计收支",
+                           "2000 余额→信用卡 自己账户之间的转账（信用卡还款）：从“余额”到“信用卡”，不计收支"};
+        QTest::newRow("wechat") << "wechat_utf8_bom.csv"
+                                << QStringList{
+                                       "500 零钱→零钱通 自己账户之间的转账（转入零钱通）：从“零钱”到“零钱通”，不计收支",
+                                       "100 零钱→银行卡 自己账户之间的转账（提现）：从“零钱”到“银行卡”，不计收支"};
+    }
+    void statementsProposeTransfers()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, proposed);
+        ImportPlan plan = StatementLayout::recognise(
+            StatementFile::load(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/") + file).sheet);
+        // Without accounts the rows are left out as before.
+        QStringList neutral;
+        for (const ImportRow &r : plan.rows)
+            if (!r.transferFrom.isEmpty())
+                neutral << QString::number(int(r.leftOut == LeftOut::Neutral && !r.ticked));
+        QCOMPARE(neutral, QStringList(proposed.size(), QStringLiteral("1")));
+        ImportAccounts::proposeTransfers(plan, {});
+        QStringList seen;
+        for (const ImportRow &r : plan.rows)
+            if (r.asTransfer) {
+                QVERIFY(r.ticked);
+                QCOMPARE(ImportText::whereItGoes(r), QStringLiteral("转账"));
+                seen << QStringLiteral("%1 %2→%3 %4")
+                            .arg(Money::toText(r.units), r.transferFrom, r.transferTo, r.reason);
+            }
+        QCOMPARE(seen, proposed);
+        const ImportWriter::Summary summary = ImportWriter::summarize(plan);
+        QCOMPARE(summary.transfers.count, int(proposed.size()));
+    }
+
+    // An import puts each entry into the account of its payment text and
+    // writes the moves as transfers, in one step; imported again, the
+    // transfers are duplicates.
+    void importsIntoAccounts_data() { BackendLedger::addColumn(); }
+    void importsIntoAccounts()
+    {
+        OPEN_LEDGER(l);
+        l.open();
+        const qint64 wallet = l.book->addAccount(QStringLiteral("支付宝余额"), QStringLiteral("支付宝"));
+        const qint64 card = l.book->addAccount(QStringLiteral("信用卡"), QStringLiteral("信用卡"));
+        const qint64 huabei = l.book->addAccount(QStringLiteral("花呗"), QStringLiteral("信用卡"));
+        const qint64 fund = l.book->addAccount(QStringLiteral("余额宝"), QStringLiteral("理财"));
+        const qint64 bank = l.book->addAccount(QStringLiteral("银行卡"), QStringLiteral("银行卡"));
+        const auto planOf = [&] {
+            ImportPlan plan = StatementLayout::recognise(
+                StatementFile::load(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/alipay_utf8.csv")).sheet);
+            ImportWriter::markDuplicates(*l.connection, plan);
+            ImportAccounts::proposeTransfers(plan, l.book->importedTransferKeys());
+            return plan;
+        };
+        ImportPlan plan = planOf();
+        QCOMPARE(ImportAccounts::paymentTexts(plan), QStringList({"余额", "花呗", "余额宝", "银行卡", "信用卡"}));
+        for (const auto &[text, id] : std::vector<std::pair<QString, qint64>>{
+                 {"余额", wallet}, {"花呗", huabei}, {"余额宝", fund}, {"银行卡", bank}, {"信用卡", card}})
+            l.book->rememberPayment(text, id);
+        plan.paymentAccounts = l.book->paymentAccounts();
+        const ImportWriter::Summary s = ImportWriter::write(*l.connection, plan, {}, l.book.get());
+        QCOMPARE(s.transfers.count, 2);
+        QVERIFY2(s.text().contains(QStringLiteral("另有转账 2 笔，共 3000.00 元，记在自己的账户之间，不计收支。")),
+                 qPrintable(s.text()));
+        QCOMPARE(l.connection->history()->nextUndo()->label, QStringLiteral("导入支付宝账单 6 笔"));
+        const QDate end(2024, 12, 31);
+        QTRY_COMPARE(text(l.book->balance(huabei, end)), QStringLiteral("-28.16"));
+        QCOMPARE(text(l.book->balance(bank, end)), QStringLiteral("-1234.56"));
+        QCOMPARE(text(l.book->balance(card, end)), QStringLiteral("2000"));
+        QCOMPARE(text(l.book->balance(fund, end)), QStringLiteral("1000"));
+        // 8500 in, 300 − 120.5 out, 1000 and 2000 moved away.
+        QCOMPARE(text(l.book->balance(wallet, end)), QStringLiteral("5320.5"));
+        QCOMPARE(text(l.book->balance(l.book->defaultAccount().id, end)), QStringLiteral("0"));
+
+        ImportPlan again = planOf();
+        int duplicates = 0;
+        for (const ImportRow &r : again.rows)
+            duplicates += r.asTransfer && r.leftOut == LeftOut::Duplicate && !r.ticked;
+        QCOMPARE(duplicates, 2);
+
+        // Undone, the import takes its accounts and transfers with it.
+        l.connection->history()->undo();
+        QCOMPARE(l.book->transfers().size(), 0);
+        QTRY_COMPARE(text(l.book->balance(wallet, end)), QStringLiteral("0"));
     }
 
     // What a statement's payment text stands for is remembered in the ledger.

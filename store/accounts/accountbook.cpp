@@ -681,21 +681,41 @@ void AccountBook::recordImport(const QHash<QString, QHash<qint64, qint64>> &entr
                                const QList<ImportedTransfer> &transfers)
 {
     LedgerBackend &b = backend();
+    LedgerHistory &h = history();
+    Recorded r(b, h);
     const qint64 fallback = defaultAccount().id;
+    // The entries are new: each key's row of entry_account is made here (a
+    // row left by an entry that had the key before is replaced).
+    LedgerBackend::RowsInsert insert;
+    insert.table = "entry_account";
+    insert.columns = {"entry_table", "entry_id", "account"};
+    insert.replaceOn = {"entry_table", "entry_id"};
+    std::vector<std::pair<QVariantMap, std::optional<QVariantMap>>> recorded;
     for (auto t = entryAccounts.cbegin(); t != entryAccounts.cend(); ++t) {
         entryTable(t.key());
         for (auto e = t->cbegin(); e != t->cend(); ++e) {
-            b.run(QStringLiteral("DELETE FROM entry_account WHERE entry_table = ? AND entry_id = ?"),
-                  {t.key(), e.key()});
-            if (e.value() != fallback)
-                b.run(QStringLiteral("INSERT INTO entry_account (entry_table, entry_id, account) VALUES (?, ?, ?)"),
-                      {t.key(), e.key(), e.value()});
+            if (e.value() == fallback)
+                continue;
+            insert.values.emplace_back(t.key().toUtf8());
+            insert.values.emplace_back(QByteArray::number(e.key()));
+            insert.values.emplace_back(QByteArray::number(e.value()));
+            const QVariantMap key{{QStringLiteral("entry_table"), t.key()}, {QStringLiteral("entry_id"), e.key()}};
+            QVariantMap after = key;
+            after.insert(QStringLiteral("account"), e.value());
+            recorded.push_back({key, after});
         }
     }
+    if (!insert.values.empty()) {
+        b.run(QStringLiteral("DELETE FROM entry_account_gone WHERE entry_table NOT IN ('gain', 'expen')"));
+        b.insertRows(insert, nullptr, nullptr);
+        for (const auto &[key, after] : recorded)
+            h.recordRowChange(QStringLiteral("entry_account"), key, std::nullopt, after);
+    }
     for (const ImportedTransfer &t : transfers)
-        b.run(
+        r.insert(
+            QStringLiteral("account_transfer"), TransferRow,
             QStringLiteral("INSERT INTO account_transfer (from_account, to_account, amount, date, remark, "
-                           "import_key) VALUES (?, ?, ?, ?, ?, ?)"),
+                           "import_key) VALUES (?, ?, ?, ?, ?, ?) RETURNING id"),
             {t.from, t.to, money(t.units), dateText(t.date), t.remark, t.key.isEmpty() ? QVariant() : QVariant(t.key)});
     dropIndex();
 }
