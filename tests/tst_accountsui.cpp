@@ -14,6 +14,11 @@
 #include "ui/accounts/transferdialog.h"
 #include "ui/charts/balancechart.h"
 #include "ui/charts/chartspage.h"
+#include "ui/transfer/importpreviewdialog.h"
+#include "ui/transfer/importpreviewmodel.h"
+#include "ui/transfer/paymentaccountquestion.h"
+#include "ui/transfer/transferactions.h"
+#include "ui/transfer/transfermessage.h"
 #include "ui/window/mainwindow.h"
 
 #include <QCheckBox>
@@ -123,6 +128,15 @@ public:
         add.show();
         QTest::qWait(300);
         add.grab().save(folder + QStringLiteral("/account-dialog.png"));
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            d.resize(1100, 700);
+            d.show();
+            QTest::qWait(300);
+            d.grab().save(folder + QStringLiteral("/import-preview-transfers.png"));
+            return int(QDialog::Rejected);
+        });
+        window.transferActions()->importFile(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/wechat_utf8_bom.csv"));
+        TransferActions::setDialogRunner({});
         window.resize(1000, 640);
         window.chartsPage()->chartTabs()->setCurrentIndex(window.chartsPage()->chartTabs()->count() - 1);
         window.pages()->setCurrentWidget(window.chartsPage());
@@ -304,6 +318,71 @@ private slots:
         });
         window.accountActions()->reconcileAction()->trigger();
         QCOMPARE(flagged, QStringLiteral("已核对的消费（编号 1）之后被改动：金额由 28.16 改为 29"));
+    }
+
+    // An import asks once for each new payment text, remembers the answer,
+    // and shows the moves between the family's accounts as transfers.
+    void importAsksForAccounts()
+    {
+        LedgerFixture f;
+        MainWindow window(options(f));
+        QVERIFY(window.accountActions()->ensureAvailable());
+        AccountBook *book = window.accountActions()->book();
+        QStringList told;
+        TransferMessage::setHandler([&](const QString &text) { told << text; });
+        QStringList asked;
+        PaymentAccountQuestion::setAsker([&](const QString &text, const QStringList &choices) {
+            asked << text;
+            return choices.first() == QStringLiteral("新建账户“%1”").arg(text) ? 0 : -1;
+        });
+        QStringList where;
+        QString result;
+        TransferActions::setDialogRunner([&](QDialog &d) {
+            auto *preview = static_cast<ImportPreviewDialog *>(&d);
+            where.clear();
+            for (int r = 0; r < preview->model()->rowCount(); ++r)
+                if (preview->model()->plan().rows[std::size_t(r)].asTransfer)
+                    where << preview->model()->data(preview->model()->index(r, ImportPreviewModel::Where)).toString()
+                                 + QLatin1Char(' ')
+                                 + preview->model()
+                                       ->data(preview->model()->index(r, ImportPreviewModel::Reason))
+                                       .toString();
+            // A transfer may be sent as an expense and back.
+            ImportPreviewModel *model = preview->model();
+            for (int r = 0; r < model->rowCount(); ++r)
+                if (model->plan().rows[std::size_t(r)].asTransfer) {
+                    const QModelIndex at = model->index(r, ImportPreviewModel::Where);
+                    model->setData(at, QStringLiteral("消费"), Qt::EditRole);
+                    if (at.data().toString() != QStringLiteral("消费"))
+                        return int(QDialog::Rejected);
+                    model->setData(at, QStringLiteral("转账"), Qt::EditRole);
+                }
+            if (!preview->importNow())
+                return int(QDialog::Rejected);
+            result = preview->resultText();
+            return int(QDialog::Accepted);
+        });
+        const QString statement = QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/alipay_utf8.csv");
+        window.transferActions()->importFile(statement);
+        QCOMPARE(asked, QStringList({"余额", "花呗", "余额宝", "银行卡", "信用卡"}));
+        QCOMPARE(where, QStringList({"转账 自己账户之间的转账（转入余额宝）：从“余额”到“余额宝”，不计收支",
+                                     "转账 自己账户之间的转账（信用卡还款）：从“余额”到“信用卡”，不计收支"}));
+        QVERIFY2(result.contains(QStringLiteral("另有转账 2 笔")), qPrintable(result));
+        QCOMPARE(book->transfers().size(), 2);
+        QCOMPARE(book->accountNamed(QStringLiteral("花呗"))->kind, QStringLiteral("信用卡"));
+        QCOMPARE(Money::toText(book->balance(book->accountNamed(QStringLiteral("花呗"))->id, QDate(2026, 1, 1))),
+                 QStringLiteral("-28.16"));
+
+        // The next statement asks nothing, and its transfers are duplicates.
+        asked.clear();
+        window.transferActions()->importFile(statement);
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(where, QStringList({"不导入 这笔转账（订单号 2024030622001400000000000003）已经导入过",
+                                     "不导入 这笔转账（订单号 2024032022001400000000000009）已经导入过"}));
+        QCOMPARE(book->transfers().size(), 2);
+        PaymentAccountQuestion::setAsker({});
+        TransferActions::setDialogRunner({});
+        TransferMessage::setHandler({});
     }
 
     // The balance chart of the 图表 page: each account's month ends and the

@@ -5,10 +5,11 @@ namespace ImportAccounts {
 void proposeTransfers(ImportPlan &plan, const QSet<QString> &importedKeys)
 {
     for (ImportRow &r : plan.rows) {
-        const bool proposed = r.asTransfer;
+        const bool proposed = r.transferOffered;
         if (r.transferFrom.isEmpty() || (!proposed && r.leftOut != LeftOut::Neutral))
             continue;
         r.asTransfer = true;
+        r.transferOffered = true;
         const QString key = r.transactionKey();
         if (!key.isEmpty() && importedKeys.contains(key)) {
             r.leftOut = LeftOut::Duplicate;

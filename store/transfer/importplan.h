@@ -63,8 +63,9 @@ struct ImportRow {
     // as a transfer (asTransfer) when the ledger keeps accounts.
     QString transferFrom;
     QString transferTo;
-    QString transferWhat;    // "信用卡还款", "零钱提现", ...
-    bool asTransfer = false; // ticked, it is written as a transfer, never as an entry
+    QString transferWhat;         // "信用卡还款", "零钱提现", ...
+    bool asTransfer = false;      // ticked, it is written as a transfer, never as an entry
+    bool transferOffered = false; // ImportAccounts proposed it: the preview offers 转账 for it
 
     bool canTick() const { return leftOut != LeftOut::Unreadable && leftOut != LeftOut::NotAnEntry; }
     // The same text for the same transaction of a source, in any statement

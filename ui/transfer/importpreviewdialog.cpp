@@ -37,16 +37,19 @@
 
 namespace {
 
-// The 去向 column's editor: 收入, 消费 or 不导入.
+// The 去向 column's editor: 收入, 消费 or 不导入, and 转账 for a move between
+// the family's accounts.
 class WhereDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
         auto *box = new QComboBox(parent);
         box->addItems({ImportText::kindName(EntryKind::Income), ImportText::kindName(EntryKind::Expense),
                        QStringLiteral("不导入")});
+        if (index.data(ImportPreviewModel::TransferOfferedRole).toBool())
+            box->addItem(QStringLiteral("转账"));
         return box;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
