@@ -350,7 +350,7 @@ private slots:
             // A transfer may be sent as an expense and back.
             ImportPreviewModel *model = preview->model();
             for (int r = 0; r < model->rowCount(); ++r)
-                if (model->plan().rows[std::size_t(r)].asTransfer) {
+                if (model->plan().rows[std::size_t(r)].asTransfer && model->plan().rows[std::size_t(r)].ticked) {
                     const QModelIndex at = model->index(r, ImportPreviewModel::Where);
                     model->setData(at, QStringLiteral("消费"), Qt::EditRole);
                     if (at.data().toString() != QStringLiteral("消费"))
