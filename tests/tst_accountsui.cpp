@@ -3,23 +3,30 @@
 // entries, reconciling against the bank and a reconciled entry changed
 // later, and the balance chart of the 图表 page.
 #include "store/accounts/accountbook.h"
+#include "store/dataset/dataset.h"
 #include "store/values/money.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
 #include "tests/support/typing.h"
 #include "ui/accounts/accountactions.h"
 #include "ui/accounts/accountdialog.h"
+#include "ui/accounts/accountfield.h"
 #include "ui/accounts/accountswindow.h"
 #include "ui/accounts/reconcilewindow.h"
 #include "ui/accounts/transferdialog.h"
 #include "ui/charts/balancechart.h"
 #include "ui/charts/chartspage.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/grid/gridmodel.h"
+#include "ui/pages/ledgerpage.h"
 #include "ui/transfer/importpreviewdialog.h"
 #include "ui/transfer/importpreviewmodel.h"
 #include "ui/transfer/paymentaccountquestion.h"
 #include "ui/transfer/transferactions.h"
 #include "ui/transfer/transfermessage.h"
 #include "ui/window/mainwindow.h"
+
+#include <QCompleter>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -138,6 +145,9 @@ public:
         window.transferActions()->importFile(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/wechat_utf8_bom.csv"));
         TransferActions::setDialogRunner({});
         window.resize(1000, 640);
+        window.pages()->setCurrentWidget(window.expensePage());
+        QTest::qWait(300);
+        window.grab().save(folder + QStringLiteral("/expense-page-account.png"));
         window.chartsPage()->chartTabs()->setCurrentIndex(window.chartsPage()->chartTabs()->count() - 1);
         window.pages()->setCurrentWidget(window.chartsPage());
         QTest::qWait(500);
@@ -383,6 +393,34 @@ private slots:
         PaymentAccountQuestion::setAsker({});
         TransferActions::setDialogRunner({});
         TransferMessage::setHandler({});
+    }
+
+    // The entry box's 账户 field shows the current entry's account and puts
+    // it into the one chosen, completing any part of a name; it is hidden
+    // while the ledger uses no accounts.
+    void entryBoxAccountField()
+    {
+        LedgerFixture f;
+        fill(f);
+        MainWindow window(options(f));
+        AccountField *account = window.expenseAccountField();
+        QVERIFY(account->field()->isHidden());
+        QVERIFY(window.accountActions()->ensureAvailable());
+        AccountBook *book = window.accountActions()->book();
+        const qint64 card = book->addAccount(QStringLiteral("交通银行信用卡(7449)"), QStringLiteral("信用卡"));
+        QVERIFY(!account->field()->isHidden());
+        Dataset *list = window.expensePage()->grid()->model()->dataset();
+        list->setCurrentRow(0);
+        const qint64 entry = list->value(0, list->fieldIndex(QStringLiteral("id"))).toLongLong();
+        QCOMPARE(account->field()->currentText(), QStringLiteral("默认账户"));
+        QCOMPARE(account->field()->completer()->filterMode(), Qt::MatchContains);
+        Typing::retype(account->field()->lineEdit(), QStringLiteral("交通银行信用卡(7449)"));
+        QTest::keyClick(account->field(), Qt::Key_Return);
+        QCOMPARE(book->accountOf(QStringLiteral("expen"), entry), card);
+        list->setCurrentRow(1);
+        QCOMPARE(account->field()->currentText(), QStringLiteral("默认账户"));
+        list->setCurrentRow(0);
+        QCOMPARE(account->field()->currentText(), QStringLiteral("交通银行信用卡(7449)"));
     }
 
     // The balance chart of the 图表 page: each account's month ends and the

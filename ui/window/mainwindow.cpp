@@ -18,6 +18,7 @@
 #include "store/sqlite/statements.h"
 #include "ui/about/aboutwindow.h"
 #include "ui/accounts/accountactions.h"
+#include "ui/accounts/accountfield.h"
 #include "ui/charts/balancechart.h"
 #include "ui/common/confirmation.h"
 #include "ui/common/errorreport.h"
@@ -167,6 +168,10 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     // Before the import, which maps statements' payment texts to accounts.
     m_accountActions = new AccountActions(m_parts, editMenu->menu(), options.today);
     m_parts.accounts = m_accountActions->book();
+    m_incomeAccount = new AccountField(m_parts.incomePage, m_parts.incomeList, QStringLiteral("gain"), m_parts.accounts,
+                                       m_parts.schema);
+    m_expenseAccount = new AccountField(m_parts.expensePage, m_parts.expenseList, QStringLiteral("expen"),
+                                        m_parts.accounts, m_parts.schema);
     m_parts.chartsPage->chartTabs()->addTab(new BalanceChart(m_parts.accounts, options.today(), m_parts.schema),
                                             QStringLiteral("账户余额"));
     m_transferActions = new TransferActions(m_parts);
