@@ -181,6 +181,11 @@ private slots:
             QVERIFY(w);
             QCOMPARE(column(w->accountsTable(), 0), QStringList({QStringLiteral("默认账户（默认）")}));
             QCOMPARE(column(w->accountsTable(), 5), QStringList({QStringLiteral("8459.34")}));
+            QCOMPARE(w->dayField()->date(), QDate(2026, 3, 15));
+            // The balances on any day.
+            w->dayField()->setDate(QDate(2026, 1, 31));
+            QCOMPARE(column(w->accountsTable(), 5), QStringList({QStringLiteral("8471.84")}));
+            w->dayField()->setDate(QDate(2026, 3, 15));
             QTimer::singleShot(0, [&] {
                 auto *dialog = w->findChild<AccountDialog *>();
                 QVERIFY(dialog);

@@ -9,6 +9,7 @@
 #include "ui/common/confirmation.h"
 #include "ui/common/errorreport.h"
 
+#include <QDateEdit>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -59,10 +60,13 @@ AccountsWindow::AccountsWindow(AccountBook *book, const QDate &today, QWidget *p
 {
     setObjectName(QStringLiteral("AccountsWindow"));
     setWindowTitle(tr("账户管理"));
-    m_accounts = table(this,
-                       {tr("名称"), tr("类型"), tr("期初余额"), tr("开户日期"), tr("状态"),
-                        tr("今日余额（%1）").arg(today.toString(Qt::ISODate))},
+    m_accounts = table(this, {tr("名称"), tr("类型"), tr("期初余额"), tr("开户日期"), tr("状态"), tr("余额")},
                        QStringLiteral("accountsTable"));
+    m_day = new QDateEdit(today, this);
+    m_day->setObjectName(QStringLiteral("balanceDay"));
+    m_day->setCalendarPopup(true);
+    m_day->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    connect(m_day, &QDateEdit::dateChanged, this, &AccountsWindow::reload);
     m_total = new QLabel(this);
     m_total->setObjectName(QStringLiteral("accountsTotal"));
     m_note = new QLabel(this);
@@ -84,6 +88,8 @@ AccountsWindow::AccountsWindow(AccountBook *book, const QDate &today, QWidget *p
     accountButtons->addWidget(button(tr("修改…"), QStringLiteral("editAccount"), &AccountsWindow::editAccount));
     accountButtons->addWidget(button(tr("删除…"), QStringLiteral("deleteAccount"), &AccountsWindow::deleteAccount));
     accountButtons->addStretch();
+    accountButtons->addWidget(new QLabel(tr("余额日期："), this));
+    accountButtons->addWidget(m_day);
     accountButtons->addWidget(m_total);
     auto *transferButtons = new QHBoxLayout;
     transferButtons->addWidget(button(tr("新建转账…"), QStringLiteral("addTransfer"), &AccountsWindow::addTransfer));
@@ -122,7 +128,7 @@ void AccountsWindow::reload()
 {
     ErrorReport::guard([this] {
         const QList<AccountBook::Account> accounts = m_book->accounts();
-        const QHash<qint64, __int128> balances = m_book->balances(m_today);
+        const QHash<qint64, __int128> balances = m_book->balances(m_day->date());
         const qint64 selected = currentAccount();
         m_accounts->setRowCount(int(accounts.size()));
         QHash<qint64, QString> names;

@@ -6,12 +6,13 @@
 #include <functional>
 
 class AccountBook;
+class QDateEdit;
 class QLabel;
 class QPushButton;
 class QTableWidget;
 
-// 账户管理: the family's accounts with each one's balance today and their
-// total, and the transfers between them, newest first. Adds, changes,
+// 账户管理: the family's accounts with each one's balance on a day (today
+// unless another is chosen) and their total, and the transfers between them, newest first. Adds, changes,
 // closes and deletes accounts (deleting one that has entries asks which
 // account they go to), and adds, changes and deletes transfers. Follows the
 // book: a change made anywhere shows at once.
@@ -23,6 +24,8 @@ public:
     QTableWidget *accountsTable() const { return m_accounts; }
     QTableWidget *transfersTable() const { return m_transfers; }
     QLabel *totalLabel() const { return m_total; }
+    // The day the balances are of.
+    QDateEdit *dayField() const { return m_day; }
 
     // Where the entries of an account being deleted go: asked of the user
     // ("账户“X”还有 N 条记录…"), among the other accounts' names; an empty
@@ -50,4 +53,5 @@ private:
     QTableWidget *m_transfers;
     QLabel *m_total;
     QLabel *m_note;
+    QDateEdit *m_day;
 };
