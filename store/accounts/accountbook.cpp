@@ -170,7 +170,9 @@ QStringList AccountBook::kinds()
 
 AccountBook::AccountBook(LedgerConnection *connection, QObject *parent) : QObject(parent), m_connection(connection)
 {
-    const auto entriesChanged = [this](const QStringList &tables) {
+    // `anyChange`: the change may be anything (another program's, a rewrite);
+    // else this program's posts, undos and redos.
+    const auto entriesChanged = [this](const QStringList &tables, bool anyChange) {
         static const QStringList own{"account",         "entry_account",  "account_transfer",
                                      "payment_account", "reconciliation", "reconciled_entry"};
         const bool entries = tables.contains(QStringLiteral("gain")) || tables.contains(QStringLiteral("expen"));
@@ -180,17 +182,32 @@ AccountBook::AccountBook(LedgerConnection *connection, QObject *parent) : QObjec
         dropIndex();
         if (entries) {
             try {
-                purgeOrphans();
+                // Only a deletion leaves orphans and only an entry that comes
+                // back revives one: a change that keeps the count of entries
+                // needs neither, so that an edit costs no pass over the
+                // accounts of the entries.
+                const qint64 count = whole(backend()
+                                               .run(QStringLiteral("SELECT (SELECT count(*) FROM gain) + "
+                                                                   "(SELECT count(*) FROM expen)"))
+                                               .front()
+                                               .front());
+                if (anyChange || m_entryCount < 0 || count != m_entryCount)
+                    purgeOrphans(anyChange || m_entryCount < 0 || count < m_entryCount);
+                m_entryCount = count;
             } catch (const LedgerError &) {
-                // A read-only or busy ledger: the next change tries again,
-                // and until then no balance counts an orphan.
+                // A read-only or busy ledger, or accounts not in use yet: the
+                // next change tries again, and no balance counts an orphan.
+                m_entryCount = -1;
             }
         }
         emit changed();
     };
-    connect(connection, &LedgerConnection::changed, this, entriesChanged);
-    connect(connection, &LedgerConnection::changedElsewhere, this, entriesChanged);
-    connect(connection, &LedgerConnection::rewritten, this, entriesChanged);
+    connect(connection, &LedgerConnection::changed, this,
+            [entriesChanged](const QStringList &tables) { entriesChanged(tables, false); });
+    connect(connection, &LedgerConnection::changedElsewhere, this,
+            [entriesChanged](const QStringList &tables) { entriesChanged(tables, true); });
+    connect(connection, &LedgerConnection::rewritten, this,
+            [entriesChanged](const QStringList &tables) { entriesChanged(tables, true); });
 }
 
 AccountBook::~AccountBook() = default;
@@ -887,10 +904,10 @@ QList<AccountBook::Flagged> AccountBook::changedSinceReconciled(std::optional<qi
     return flagged;
 }
 
-void AccountBook::purgeOrphans()
+void AccountBook::purgeOrphans(bool lookForOrphans)
 {
     LedgerBackend &b = backend();
-    const auto orphans = orphanRows(b);
+    const auto orphans = lookForOrphans ? orphanRows(b) : QList<std::pair<QVariantMap, qint64>>();
     const auto gone = b.run(QStringLiteral("SELECT entry_table, entry_id, account, amount, date, item, remark "
                                            "FROM entry_account_gone"));
     if (orphans.isEmpty() && gone.empty())

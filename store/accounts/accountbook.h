@@ -201,7 +201,9 @@ private:
     LedgerHistory &history() const;
     const BalanceIndex &index() const;
     void dropIndex();
-    void purgeOrphans();
+    // Sets orphans aside (when `lookForOrphans`) and revives those whose
+    // entries came back.
+    void purgeOrphans(bool lookForOrphans);
     void afterWrite();
     Account requireAccount(qint64 id) const;
     void requireOpen(const Account &account) const;
@@ -209,4 +211,5 @@ private:
 
     LedgerConnection *m_connection;
     mutable std::unique_ptr<BalanceIndex> m_index;
+    qint64 m_entryCount = -1; // entries when last looked at, -1 unknown
 };
