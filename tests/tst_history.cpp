@@ -5,6 +5,7 @@
 // and redo, the bin's restore, the limits that trim the history.
 
 #include "store/dataset/dataset.h"
+#include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerhistory.h"
 #include "store/sqlite/statements.h"
@@ -85,6 +86,8 @@ private slots:
     void oneTransactionIsOneStep();
     void refusedAfterChangeElsewhere_data();
     void refusedAfterChangeElsewhere();
+    void ownRowsInTheSameStep_data();
+    void ownRowsInTheSameStep();
     void jumpsAndLinearHistory_data();
     void jumpsAndLinearHistory();
     void trimmedBySettings();
@@ -297,6 +300,101 @@ void TestHistory::refusedAfterChangeElsewhere()
     QCOMPARE(f.state(), changed);
     QCOMPARE(o.history()->nextUndo()->id, step);
     QVERIFY(!o.history()->nextRedo());
+}
+
+void TestHistory::ownRowsInTheSameStep_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("elsewhere");
+    for (const QString &backend : {BackendLedger::Sqlite, BackendLedger::Postgres}) {
+        const char *b = backend == BackendLedger::Sqlite ? "sqlite" : "postgresql";
+        QTest::addRow("%s", b) << backend << QString();
+        QTest::addRow("%s changed row elsewhere", b)
+            << backend << "update ledgora_test_row set name = '别处' where id = 2";
+        QTest::addRow("%s inserted row deleted elsewhere", b) << backend << "delete from ledgora_test_row where id = 1";
+        QTest::addRow("%s deleted row's key taken elsewhere", b)
+            << backend << "insert into ledgora_test_row (id, name) values (3, '别处')";
+    }
+}
+
+// A write that changes entries and rows of the program's own tables (a
+// merge of two items: the entries' item texts and the category tables) is
+// one step: undo and redo take both back and do both again, and refuse the
+// whole step when one of its own rows was changed elsewhere.
+void TestHistory::ownRowsInTheSameStep()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, elsewhere);
+    BackendLedger f(backend);
+    QVERIFY2(f.failure().isEmpty(), qPrintable(f.failure()));
+    f.execAsOwner(f.isServer() ? QStringLiteral("CREATE TABLE IF NOT EXISTS ledgora_test_row (id bigint PRIMARY KEY, "
+                                                "name text, position bigint);\n"
+                                                "GRANT SELECT, INSERT, UPDATE, DELETE ON ledgora_test_row TO "
+                                                "ledgora_family;\nDELETE FROM ledgora_test_row")
+                               : QStringLiteral("CREATE TABLE ledgora_test_row (id integer PRIMARY KEY, name text, "
+                                                "position integer)"));
+    f.exec(QStringLiteral("insert into ledgora_test_row (id, name, position) values (2, '旧', 1), (3, '删', 2)"));
+    f.addExpense(QStringLiteral("3"), QStringLiteral("2024-03-05"), QStringLiteral("买菜"), QVariant());
+    f.addExpense(QStringLiteral("4"), QStringLiteral("2024-03-06"), QStringLiteral("菜"), QVariant());
+    auto ownRows = [&] {
+        return f.rows(QStringLiteral("select id, name, position from ledgora_test_row order by id"));
+    };
+    const QStringList entriesBefore = f.state();
+    const QList<QStringList> rowsBefore = ownRows();
+
+    Opened o(f, 1);
+    LedgerHistory *history = o.history();
+    LedgerBackend &ledger = StoreInternal::backend(*o.connection);
+    const QStringList columns{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("position")};
+    auto key = [](qlonglong id) { return QVariantMap{{QStringLiteral("id"), id}}; };
+    {
+        LedgerBackend::Transaction transaction(ledger);
+        history->labelStep(QStringLiteral("把“买菜”并入“菜”"));
+        ledger.run(QStringLiteral("UPDATE expen SET 消费者 = ? WHERE 消费者 = ?"),
+                   {QStringLiteral("菜"), QStringLiteral("买菜")});
+        ledger.run(QStringLiteral("INSERT INTO ledgora_test_row (id, name, position) VALUES (1, '新', NULL)"));
+        history->recordRowChange(QStringLiteral("ledgora_test_row"), key(1), std::nullopt,
+                                 history->ownRow(QStringLiteral("ledgora_test_row"), columns, key(1)));
+        const auto old = history->ownRow(QStringLiteral("ledgora_test_row"), columns, key(2));
+        ledger.run(QStringLiteral("UPDATE ledgora_test_row SET name = '改', position = 5 WHERE id = 2"));
+        history->recordRowChange(QStringLiteral("ledgora_test_row"), key(2), old,
+                                 history->ownRow(QStringLiteral("ledgora_test_row"), columns, key(2)));
+        const auto gone = history->ownRow(QStringLiteral("ledgora_test_row"), columns, key(3));
+        ledger.run(QStringLiteral("DELETE FROM ledgora_test_row WHERE id = 3"));
+        history->recordRowChange(QStringLiteral("ledgora_test_row"), key(3), gone, std::nullopt);
+        transaction.commit();
+    }
+    const QStringList entriesAfter = f.state();
+    const QList<QStringList> rowsAfter = ownRows();
+    QCOMPARE(rowsAfter, (QList<QStringList>{{"1", "新", "∅"}, {"2", "改", "5"}}));
+    QCOMPARE(history->steps().size(), 1);
+    QCOMPARE(history->nextUndo()->label, QStringLiteral("把“买菜”并入“菜”"));
+
+    if (!elsewhere.isEmpty()) {
+        f.exec(elsewhere);
+        const QList<QStringList> changed = ownRows();
+        try {
+            history->undo();
+            QFAIL("the undo overwrote a change made elsewhere");
+        } catch (const LedgerError &e) {
+            QCOMPARE(e.kind(), LedgerError::Kind::Conflict);
+            QVERIFY2(e.message().startsWith(QStringLiteral("无法撤销“把“买菜”并入“菜””")), qPrintable(e.message()));
+        }
+        QCOMPARE(f.state(), entriesAfter);
+        QCOMPARE(ownRows(), changed);
+        return;
+    }
+    QSignalSpy applied(history, &LedgerHistory::applied);
+    history->undo();
+    QCOMPARE(f.state(), entriesBefore);
+    QCOMPARE(ownRows(), rowsBefore);
+    const auto touched = applied.first().first().value<QHash<QString, QList<qint64>>>();
+    QVERIFY(touched.contains(QStringLiteral("ledgora_test_row")));
+    history->redo();
+    QCOMPARE(f.state(), entriesAfter);
+    QCOMPARE(ownRows(), rowsAfter);
+    history->undo();
+    QCOMPARE(ownRows(), rowsBefore);
 }
 
 void TestHistory::jumpsAndLinearHistory_data() { BackendLedger::addColumn(); }

@@ -53,6 +53,17 @@ QStringList tables(const BackendLedger &ledger)
     return names;
 }
 
+// The parts that the server's set-up records (none on a new file), sorted.
+QStringList setUpParts(const BackendLedger &ledger)
+{
+    QStringList names;
+    if (ledger.isServer())
+        for (const QStringList &row :
+             ledger.rows(QStringLiteral("SELECT part FROM ledgora_schema WHERE part NOT LIKE 'demo%' ORDER BY part")))
+            names << row.value(0);
+    return names;
+}
+
 } // namespace
 
 class TestSchema : public QObject {
@@ -80,7 +91,9 @@ private slots:
             ledger.execAsOwner(QStringLiteral("INSERT INTO ledgora_schema VALUES ('demo', 2)"));
             const LedgerSchema made = LedgerSchema::bringUpToDate(*connection, {&part});
             QVERIFY(made.available("demo"));
-            QVERIFY(made.message().isEmpty());
+            // The set-up's own parts are unknown to this test, and only those.
+            QCOMPARE(made.unknownParts(), setUpParts(ledger));
+            QVERIFY2(!made.message().contains(QStringLiteral("示例")), qPrintable(made.message()));
             ledger.execAsOwner(QStringLiteral("DELETE FROM ledgora_schema WHERE part = 'demo'"));
             return;
         }
@@ -186,18 +199,20 @@ private slots:
         if (!ledger.isServer())
             ledger.exec(
                 QStringLiteral("CREATE TABLE ledgora_schema (part TEXT PRIMARY KEY, version INTEGER NOT NULL)"));
+        // The parts the server's set-up made are unknown to this test as well.
+        const QStringList unknown = setUpParts(ledger) + QStringList{QStringLiteral("demo_later")};
         ledger.execAsOwner(QStringLiteral("INSERT INTO ledgora_schema VALUES ('demo', 7), ('demo_later', 1)"));
         const SchemaPart part = demoPart();
         std::unique_ptr<LedgerConnection> connection = ledger.open();
         const LedgerSchema schema = LedgerSchema::bringUpToDate(*connection, {&part});
         QCOMPARE(schema.parts()[0].state, LedgerSchema::State::Newer);
         QVERIFY(!schema.available("demo"));
-        QCOMPARE(schema.unknownParts(), QStringList({QStringLiteral("demo_later")}));
+        QCOMPARE(schema.unknownParts(), unknown);
         QVERIFY(schema.backupPath().isEmpty());
-        QCOMPARE(
-            schema.message(),
-            QStringLiteral("这个账本的示例由较新版本的程序保存，这一版本不能使用，也不会改动它们。"
-                           "账本中还有这一版本不认识的内容（demo_later），这一版本不会改动它们。收入和消费照常可用。"));
+        QCOMPARE(schema.message(),
+                 QStringLiteral("这个账本的示例由较新版本的程序保存，这一版本不能使用，也不会改动它们。"
+                                "账本中还有这一版本不认识的内容（%1），这一版本不会改动它们。收入和消费照常可用。")
+                     .arg(unknown.join(QStringLiteral("、"))));
         QVERIFY(tables(ledger).isEmpty());
         const QString versions = QStringLiteral("SELECT part, version FROM ledgora_schema WHERE part LIKE 'demo%' "
                                                 "ORDER BY part");

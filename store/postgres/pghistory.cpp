@@ -154,6 +154,8 @@ int PgHistory::move(bool undoing, std::optional<qint64> until, const Progress &p
                                       QStringLiteral("无法%1“%2”：另一台电脑刚刚%1了这一步。这次什么也没有改动；"
                                                      "请看一看列表现在的样子。")
                                           .arg(undoing ? QStringLiteral("撤销") : QStringLiteral("重做"), next.label));
+                if (status == QLatin1String("row changed"))
+                    throw rowConflictError(undoing, next.id, next.label);
                 if (status != QLatin1String("ok")) {
                     // The entry as the step has it where the ledger differs: what
                     // should still be there, or what could not go back in.
@@ -168,13 +170,15 @@ int PgHistory::move(bool undoing, std::optional<qint64> until, const Progress &p
                 }
                 const PgResult rows =
                     m_pg.exec("SELECT tbl, old_row, new_row FROM ledgora_history WHERE step = $1 AND seq > 0", {step});
-                for (int i = 0; i < rows.rowCount(); ++i)
+                for (int i = 0; i < rows.rowCount(); ++i) {
+                    touched[rows.value(i, 0).toString()];
                     for (int column : {1, 2})
                         if (!rows.isNull(i, column)) {
                             QList<qint64> &list = touched[rows.value(i, 0).toString()];
                             if (const qint64 id = rows.value(i, column).toLongLong(); !list.contains(id))
                                 list.append(id);
                         }
+                }
                 ++done;
             });
     });
@@ -240,6 +244,14 @@ QHash<QString, QList<qint64>> PgHistory::putBack(const QList<qint64> &binIds)
         });
     announceApplied(restored);
     return restored;
+}
+
+void PgHistory::appendRowChange(const QString &table, const QByteArray &key, const QByteArray &before,
+                                const QByteArray &after)
+{
+    auto text = [](const QByteArray &json) { return json.isEmpty() ? PgParam::null() : PgParam{PgType::Text, json}; };
+    m_pg.exec("SELECT ledgora_record_row($1, $2, $3, $4)",
+              {PgParam{PgType::Text, table.toUtf8()}, PgParam{PgType::Text, key}, text(before), text(after)});
 }
 
 void PgHistory::dropFromBin(const QList<qint64> &binIds)

@@ -34,6 +34,10 @@ protected:
     void putAside(qint64 stepId, const QString &reason) override;
     QHash<QString, QList<qint64>> putBack(const QList<qint64> &binIds) override;
     void dropFromBin(const QList<qint64> &binIds) override;
+    // By the server's ledgora_record_row(); ledgora_take_step() takes such
+    // rows back and does them again.
+    void appendRowChange(const QString &table, const QByteArray &key, const QByteArray &before,
+                         const QByteArray &after) override;
 
 private:
     std::optional<HistoryStep> oneStep(const QByteArray &where) const;

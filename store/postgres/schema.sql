@@ -231,6 +231,90 @@ BEGIN
   DELETE FROM ledgora_bin WHERE deleted < now() - make_interval(days => ledgora_limit('bin_days', 30));
 END $$;
 
+-- The place of the next change of the transaction under way: its step
+-- (opened now, named by ledgora.label and ledgora.kind, when the
+-- transaction has none yet) and the change's seq, which it takes.
+CREATE OR REPLACE FUNCTION ledgora_next_change(OUT step bigint, OUT seq integer)
+  LANGUAGE plpgsql
+  AS $$
+DECLARE
+  at_step text := nullif(current_setting('ledgora.step', true), '');
+BEGIN
+  IF at_step IS NULL THEN
+    step := nextval('ledgora_history_step');
+    seq := 1;
+    INSERT INTO ledgora_history (step, seq, label, kind, made, undone, txn)
+      VALUES (step, 0, nullif(current_setting('ledgora.label', true), ''),
+              nullif(current_setting('ledgora.kind', true), ''), now(), false, txid_current());
+    IF step % 100 = 0 THEN
+      PERFORM ledgora_trim();
+    END IF;
+  ELSE
+    step := split_part(at_step, ':', 1)::bigint;
+    seq := split_part(at_step, ':', 2)::integer;
+  END IF;
+  PERFORM set_config('ledgora.step', step || ':' || (seq + 1), true);
+END $$;
+
+-- Records the change of a row of one of the program's own tables (the
+-- categories, the rules, ...) in the step under way, as the program tells
+-- it (LedgerHistory::recordRowChange): the table in tbl, the row's key in
+-- old_item, the row before and after in old_remark and new_remark, each a
+-- JSON object of column -> value (NULL: no row).
+CREATE OR REPLACE FUNCTION ledgora_record_row(p_tbl text, p_key text, p_before text, p_after text) RETURNS void
+  LANGUAGE plpgsql
+  AS $$
+DECLARE
+  this_step bigint;
+  next_seq integer;
+BEGIN
+  IF current_setting('ledgora.recording', true) = 'off' THEN
+    RETURN;
+  END IF;
+  SELECT p.step, p.seq INTO this_step, next_seq FROM ledgora_next_change() p;
+  INSERT INTO ledgora_history (step, seq, tbl, old_item, old_remark, new_remark)
+    VALUES (this_step, next_seq, p_tbl, p_key, p_before, p_after);
+END $$;
+
+-- Takes back (undoing) or does again one recorded change of an own table's
+-- row: only when the row at its key still holds, column by column as the
+-- table's types read them, what the change left (or found); returns false,
+-- changing nothing, otherwise.
+CREATE OR REPLACE FUNCTION ledgora_move_row(c ledgora_history, p_undo boolean) RETURNS boolean
+  LANGUAGE plpgsql
+  AS $$
+DECLARE
+  key jsonb := c.old_item::jsonb;
+  from_image jsonb := CASE WHEN p_undo THEN c.new_remark ELSE c.old_remark END::jsonb;
+  to_image jsonb := CASE WHEN p_undo THEN c.old_remark ELSE c.new_remark END::jsonb;
+  at_key text;
+  holds text;
+  found_rows bigint;
+BEGIN
+  SELECT string_agg(format('t.%I IS NOT DISTINCT FROM (jsonb_populate_record(NULL::%I, $1)).%I', k, c.tbl, k), ' AND ')
+    INTO at_key FROM jsonb_object_keys(key) k;
+  IF at_key IS NULL THEN
+    RETURN true;
+  END IF;
+  IF from_image IS NULL THEN
+    EXECUTE format('SELECT count(*) FROM %I t WHERE ', c.tbl) || at_key INTO found_rows USING key;
+    IF found_rows > 0 THEN RETURN false; END IF;
+  ELSE
+    SELECT string_agg(format('t.%I IS NOT DISTINCT FROM (jsonb_populate_record(NULL::%I, $2)).%I', k, c.tbl, k), ' AND ')
+      INTO holds FROM jsonb_object_keys(from_image) k;
+    EXECUTE format('DELETE FROM %I t WHERE ', c.tbl) || at_key || ' AND ' || holds USING key, from_image;
+    GET DIAGNOSTICS found_rows = ROW_COUNT;
+    IF found_rows = 0 THEN RETURN false; END IF;
+  END IF;
+  IF to_image IS NOT NULL THEN
+    EXECUTE format('INSERT INTO %I (%s) SELECT %s FROM jsonb_populate_record(NULL::%I, $1) r',
+                   c.tbl, (SELECT string_agg(format('%I', k), ', ') FROM jsonb_object_keys(to_image) k),
+                   (SELECT string_agg(format('r.%I', k), ', ') FROM jsonb_object_keys(to_image) k), c.tbl)
+      USING to_image;
+  END IF;
+  RETURN true;
+END $$;
+
 -- Records one row change; the trigger's arguments name the table's amount,
 -- date, item and remark columns. A deletion also puts the entry into the
 -- recycle bin. Every hundredth step trims the history. The triggers'
@@ -240,7 +324,6 @@ CREATE OR REPLACE FUNCTION ledgora_record_change() RETURNS trigger
   LANGUAGE plpgsql
   AS $$
 DECLARE
-  at_step text := nullif(current_setting('ledgora.step', true), '');
   this_step bigint;
   next_seq integer;
   o jsonb;
@@ -252,19 +335,7 @@ BEGIN
   IF TG_OP = 'UPDATE' AND OLD IS NOT DISTINCT FROM NEW THEN
     RETURN NULL;
   END IF;
-  IF at_step IS NULL THEN
-    this_step := nextval('ledgora_history_step');
-    next_seq := 1;
-    INSERT INTO ledgora_history (step, seq, label, kind, made, undone, txn)
-      VALUES (this_step, 0, nullif(current_setting('ledgora.label', true), ''),
-              nullif(current_setting('ledgora.kind', true), ''), now(), false, txid_current());
-    IF this_step % 100 = 0 THEN
-      PERFORM ledgora_trim();
-    END IF;
-  ELSE
-    this_step := split_part(at_step, ':', 1)::bigint;
-    next_seq := split_part(at_step, ':', 2)::integer;
-  END IF;
+  SELECT p.step, p.seq INTO this_step, next_seq FROM ledgora_next_change() p;
   IF TG_OP <> 'INSERT' THEN o := to_jsonb(OLD); END IF;
   IF TG_OP <> 'DELETE' THEN n := to_jsonb(NEW); END IF;
   INSERT INTO ledgora_history (step, seq, tbl, old_row, new_row, old_amount, old_date, old_item, old_remark,
@@ -277,7 +348,6 @@ BEGIN
       VALUES (TG_TABLE_NAME, (o ->> 'id')::bigint, (o ->> TG_ARGV[0])::numeric, o ->> TG_ARGV[1],
               o ->> TG_ARGV[2], o ->> TG_ARGV[3]);
   END IF;
-  PERFORM set_config('ledgora.step', this_step || ':' || (next_seq + 1), true);
   RETURN NULL;
 END $$;
 
@@ -294,7 +364,9 @@ CREATE OR REPLACE TRIGGER expen_history
 -- transaction, without recording. Returns 'ok'; 'taken' when another
 -- computer undid or redid it first; 'changed' with the change's seq when
 -- its entry no longer holds what the step left (or, redoing, found);
--- 'occupied' with the seq when the place it goes back to is taken. The
+-- 'occupied' with the seq when the place it goes back to is taken; 'row
+-- changed' with the seq when a row of an own table no longer holds what the
+-- step left (or found). The
 -- caller rolls back on anything but 'ok'.
 CREATE OR REPLACE FUNCTION ledgora_take_step(p_step bigint, p_undo boolean, OUT status text, OUT change integer)
   LANGUAGE plpgsql
@@ -323,8 +395,15 @@ BEGIN
            ORDER BY CASE WHEN p_undo THEN -seq ELSE seq END LOOP
     cols := CASE c.tbl WHEN 'gain' THEN ARRAY['本次进帐', '进帐时间', '进帐人', '备注']
                        WHEN 'expen' THEN ARRAY['消费金额', '消费日期', '消费者', '备注'] END;
-    CONTINUE WHEN cols IS NULL;
     change := c.seq;
+    IF cols IS NULL THEN
+      -- A row of one of the program's own tables.
+      IF c.old_item IS NOT NULL AND NOT ledgora_move_row(c, p_undo) THEN
+        status := 'row changed';
+        RETURN;
+      END IF;
+      CONTINUE;
+    END IF;
     IF p_undo THEN
       from_row := c.new_row; to_row := c.old_row;
       fa := c.new_amount; fd := c.new_date; fi := c.new_item; fr := c.new_remark;
@@ -425,6 +504,84 @@ GRANT UPDATE (undone, label) ON ledgora_history TO :"family";
 GRANT SELECT ON ledgora_setting TO :"family";
 GRANT USAGE ON SEQUENCE ledgora_history_step, ledgora_bin_id_seq TO :"family";
 REVOKE ALL ON FUNCTION ledgora_limit(text, integer), ledgora_last_done(), ledgora_trim(), ledgora_record_change(),
-  ledgora_take_step(bigint, boolean), ledgora_restore(bigint) FROM PUBLIC;
+  ledgora_take_step(bigint, boolean), ledgora_restore(bigint), ledgora_next_change(),
+  ledgora_record_row(text, text, text, text), ledgora_move_row(ledgora_history, boolean) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION ledgora_limit(text, integer), ledgora_last_done(), ledgora_trim(), ledgora_record_change(),
-  ledgora_take_step(bigint, boolean), ledgora_restore(bigint) TO :"family";
+  ledgora_take_step(bigint, boolean), ledgora_restore(bigint), ledgora_next_change(),
+  ledgora_record_row(text, text, text, text), ledgora_move_row(ledgora_history, boolean) TO :"family";
+
+-- The family's accounts (store/accounts/accountspart.h): the accounts, the
+-- account of each entry that is not the default one, the transfers between
+-- accounts, the accounts the statements' payment texts stand for, and the
+-- reconciliations against the bank. An entry without a row in
+-- entry_account belongs to the default account (is_default 1), which a
+-- ledger has from the start and the family may rename.
+CREATE TABLE IF NOT EXISTS account (
+  id              bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+  name            text NOT NULL UNIQUE,
+  kind            text NOT NULL DEFAULT '其他',
+  opening_balance numeric(19,4) NOT NULL DEFAULT 0
+                  CHECK (opening_balance BETWEEN -922337203685477.5808 AND 922337203685477.5807),
+  opening_date    text CHECK (opening_date ~ '^[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])$'),
+  closed          integer NOT NULL DEFAULT 0,
+  is_default      integer NOT NULL DEFAULT 0
+);
+INSERT INTO account (name, kind, is_default)
+  SELECT '默认账户', '现金', 1 WHERE NOT EXISTS (SELECT FROM account);
+
+CREATE TABLE IF NOT EXISTS entry_account (
+  entry_table text NOT NULL CHECK (entry_table IN ('gain', 'expen')),
+  entry_id    bigint NOT NULL,
+  account     bigint NOT NULL,
+  PRIMARY KEY (entry_table, entry_id)
+);
+
+CREATE TABLE IF NOT EXISTS entry_account_gone (
+  entry_table text NOT NULL,
+  entry_id    bigint NOT NULL,
+  account     bigint NOT NULL,
+  amount      text, date text, item text, remark text,
+  PRIMARY KEY (entry_table, entry_id)
+);
+
+CREATE TABLE IF NOT EXISTS account_transfer (
+  id           bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+  from_account bigint NOT NULL,
+  to_account   bigint NOT NULL CHECK (to_account <> from_account),
+  amount       numeric(19,4) NOT NULL CHECK (amount > 0 AND amount <= 922337203685477.5807),
+  date         text NOT NULL CHECK (date ~ '^[0-9]{4}-(0[1-9]|1[0-2])-(0[1-9]|[12][0-9]|3[01])$'),
+  remark       text,
+  import_key   text
+);
+
+CREATE TABLE IF NOT EXISTS payment_account (
+  payment text PRIMARY KEY,
+  account bigint NOT NULL
+);
+
+CREATE TABLE IF NOT EXISTS reconciliation (
+  id      bigint GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,
+  account bigint NOT NULL,
+  date    text NOT NULL,
+  balance numeric(19,4) NOT NULL,
+  made    text NOT NULL
+);
+
+CREATE TABLE IF NOT EXISTS reconciled_entry (
+  entry_table    text NOT NULL,
+  entry_id       bigint NOT NULL,
+  reconciliation bigint NOT NULL,
+  account        bigint NOT NULL,
+  amount         text,
+  date           text,
+  PRIMARY KEY (entry_table, entry_id, account)
+);
+
+INSERT INTO ledgora_schema VALUES ('accounts', 1)
+  ON CONFLICT (part) DO UPDATE SET version = greatest(ledgora_schema.version, excluded.version);
+
+REVOKE ALL ON account, entry_account, entry_account_gone, account_transfer, payment_account, reconciliation,
+  reconciled_entry FROM PUBLIC;
+GRANT SELECT, INSERT, UPDATE, DELETE ON account, entry_account, entry_account_gone, account_transfer,
+  payment_account, reconciliation, reconciled_entry TO :"family";
+GRANT USAGE ON SEQUENCE account_id_seq, account_transfer_id_seq, reconciliation_id_seq TO :"family";

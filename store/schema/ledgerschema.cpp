@@ -27,7 +27,8 @@ QString tr(const char *text) { return QCoreApplication::translate("LedgerSchema"
 
 } // namespace
 
-LedgerSchema LedgerSchema::bringUpToDate(LedgerConnection &connection, const std::vector<const SchemaPart *> &parts)
+LedgerSchema LedgerSchema::bringUpToDate(LedgerConnection &connection, const std::vector<const SchemaPart *> &parts,
+                                         Use use)
 {
     LedgerBackend &backend = StoreInternal::backend(connection);
     LedgerSchema schema;
@@ -39,6 +40,8 @@ LedgerSchema LedgerSchema::bringUpToDate(LedgerConnection &connection, const std
         Part p{part, found.value(part->name, 0), State::Current};
         if (p.found > part->version)
             p.state = State::Newer;
+        else if (p.found < part->version && part->atFirstUse && use == Use::Open && !schema.m_server)
+            p.state = State::NotYet;
         else if (p.found < part->version)
             behind = true, p.state = State::Missing;
         schema.m_parts.push_back(p);

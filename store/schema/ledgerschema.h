@@ -13,6 +13,8 @@ class LedgerConnection;
 // is opened, and says which parts the program may use.
 //
 // On the file (LedgerBackend::makesItsOwnTables()): when any part is behind
+// (but a part made at its first use, unless `use` says it is being used;
+// nothing is written for it on open, it is NotYet)
 // what this program knows, a checked backup is made first (reason
 // "升级前"), then every part's upgrade runs, and the versions are recorded,
 // in one transaction: the ledger is upgraded whole or not at all. When the
@@ -36,7 +38,11 @@ public:
         Upgraded, // brought up to date just now
         Missing,  // behind, and could not be upgraded now (see reason)
         Newer,    // made by a newer program
+        NotYet,   // on the file, a part made at its first use, not used yet
     };
+    // Whether the parts made at their first use (SchemaPart::atFirstUse)
+    // are brought up to date as well, as their feature is about to be used.
+    enum class Use { Open, FirstUse };
     struct Part {
         const SchemaPart *part = nullptr;
         int found = 0; // the version the ledger had when opened
@@ -49,7 +55,8 @@ public:
     // says. Never throws: a failure makes the parts concerned unavailable,
     // with the reason in message(). Throws LedgerError only when the ledger
     // cannot be read at all.
-    static LedgerSchema bringUpToDate(LedgerConnection &connection, const std::vector<const SchemaPart *> &parts);
+    static LedgerSchema bringUpToDate(LedgerConnection &connection, const std::vector<const SchemaPart *> &parts,
+                                      Use use = Use::Open);
 
     // Whether the part's tables may be read and written now.
     bool available(const QByteArray &name) const;

@@ -31,4 +31,10 @@ struct SchemaPart {
     // whole upgrade is then rolled back. On a server the same tables come
     // from store/postgres/schema.sql, which records the version it made.
     std::function<void(LedgerBackend &backend, int from)> upgradeFile;
+    // On the file: made at the feature's first use (LedgerSchema::
+    // bringUpToDate with FirstUse) rather than as the ledger opens, so that
+    // opening a ledger never writes to it (a read-only, damaged or merely
+    // looked-at file stays as it was). Until then the part is NotYet:
+    // unavailable, and nothing to tell the user about.
+    bool atFirstUse = false;
 };

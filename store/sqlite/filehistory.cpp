@@ -616,8 +616,16 @@ void FileHistory::transition(const Change &c, bool undoing, bool restoreStep, qi
                              QHash<QString, QList<qint64>> &touched)
 {
     const TableColumns *t = columnsOf(c.table);
-    if (!t)
+    if (!t) {
+        // A row of one of the program's own tables (recordRowChange()):
+        // its key in old_item, its images in old_remark and new_remark.
+        const QString table = QString::fromUtf8(c.table);
+        if (!moveRow(table, c.oldValues[2].toString().toUtf8(), c.oldValues[3].toString().toUtf8(),
+                     c.newValues[3].toString().toUtf8(), undoing))
+            throw rowConflictError(undoing, stepId, stepLabel);
+        touched[table];
         return;
+    }
     const std::optional<qint64> fromRow = undoing ? c.newRow : c.oldRow;
     const std::optional<qint64> toRow = undoing ? c.oldRow : c.newRow;
     const Values &from = undoing ? c.newValues : c.oldValues;
@@ -726,6 +734,32 @@ int FileHistory::move(bool undoing, std::optional<qint64> until, const Progress 
         [&](const HistoryStep &step) { takeStep(step.id, undoing, touched, progress); });
     transaction.commit();
     return taken;
+}
+
+void FileHistory::appendRowChange(const QString &table, const QByteArray &key, const QByteArray &before,
+                                  const QByteArray &after)
+{
+    if (!m_recording)
+        return;
+    // As the triggers record a change of an entry: the step opened by the
+    // transaction's first change, then the change in the next place.
+    exec("INSERT INTO main.ledgora_history (step, seq, label, kind, made, undone, txn) SELECT ledgora_history_step(), "
+         "0, ledgora_history_label(), ledgora_history_kind(), "
+         + QByteArray(Now) + ", 0, ledgora_history_txn() WHERE ledgora_history_opens()");
+    Prepared s;
+    if (sqlite3_prepare_v2(db(),
+                           "INSERT INTO main.ledgora_history (step, seq, tbl, old_item, old_remark, new_remark) "
+                           "VALUES (ledgora_history_step(), ledgora_history_seq(), ?1, ?2, ?3, ?4)",
+                           -1, &s.st, nullptr)
+        != SQLITE_OK)
+        throw m_connection->errorFor(sqlite3_errcode(db()), LedgerConnection::Access::Write);
+    bindValue(s.st, 1, table);
+    bindValue(s.st, 2, QString::fromUtf8(key));
+    bindValue(s.st, 3, before.isEmpty() ? QVariant() : QVariant(QString::fromUtf8(before)));
+    bindValue(s.st, 4, after.isEmpty() ? QVariant() : QVariant(QString::fromUtf8(after)));
+    const int rc = sqlite3_step(s.st);
+    if (rc != SQLITE_DONE)
+        throw m_connection->errorFor(rc, LedgerConnection::Access::Write);
 }
 
 void FileHistory::putAside(qint64 stepId, const QString &reason)

@@ -79,6 +79,8 @@ protected:
     void putAside(qint64 stepId, const QString &reason) override;
     QHash<QString, QList<qint64>> putBack(const QList<qint64> &binIds) override;
     void dropFromBin(const QList<qint64> &binIds) override;
+    void appendRowChange(const QString &table, const QByteArray &key, const QByteArray &before,
+                         const QByteArray &after) override;
 
 private:
     struct Change;

@@ -144,4 +144,14 @@ HistoryConflict conflictError(bool undoing, qint64 stepId, const QString &stepLa
         QStringLiteral("%1时发现%2").arg(what, why));
 }
 
+HistoryConflict rowConflictError(bool undoing, qint64 stepId, const QString &stepLabel)
+{
+    const QString what = undoing ? QStringLiteral("撤销") : QStringLiteral("重做");
+    const QString why = QStringLiteral("其中的分类、规则等设置已在别处被更改");
+    return HistoryConflict(
+        stepId, undoing,
+        QStringLiteral("无法%1“%2”：%3。为了不覆盖别处的更改，这次%1什么也没有改动。").arg(what, stepLabel, why),
+        QStringLiteral("%1时发现%2").arg(what, why));
+}
+
 } // namespace HistoryRows

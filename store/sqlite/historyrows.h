@@ -62,6 +62,10 @@ QString describeChanges(qint64 count, bool added, bool deleted, const Values &ol
 // The refusal of an undo (or redo) of the step `stepId`, called
 // `stepLabel`, because the entry `entry` was changed elsewhere or its place
 // was taken.
+// The refusal of an undo or a redo because a row of one of the program's
+// own tables (a category, a rule, ...) that the step changed was changed
+// elsewhere since.
+HistoryConflict rowConflictError(bool undoing, qint64 stepId, const QString &stepLabel);
 HistoryConflict conflictError(bool undoing, qint64 stepId, const QString &stepLabel, const Values &entry);
 
 } // namespace HistoryRows

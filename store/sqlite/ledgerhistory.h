@@ -7,7 +7,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include <array>
 #include <functional>
@@ -108,6 +110,44 @@ public:
     // "更改 N 条记录".
     virtual void labelStep(const QString &label) = 0;
 
+    // Records, in the step of the transaction under way, a change of one row
+    // of one of the program's own tables beside gain and expen (the
+    // categories, the rules, the accounts, ...), so that undo and redo take
+    // it back and do it again together with the rest of the step: a merge
+    // that rewrites the item texts of entries and the category tables is
+    // one step.
+    //
+    // The caller has begun a write transaction (LedgerBackend::Transaction),
+    // called prepareWrite() (LedgerBackend::begin() does), written the row
+    // itself with LedgerBackend::run(), and calls this after each row it
+    // changed, in the order of the changes. `key` names the row (column ->
+    // value: {"id": 7}, or {"kind": "expense", "item": "买菜"}); `before`
+    // and `after` are the whole row (every column, the key's among them)
+    // as it was and as it is now, or nothing when there was (is) no row:
+    // an insertion has no `before`, a deletion no `after`. Values as run()
+    // gives and takes them: invalid for NULL, a whole number, a text.
+    // Name the step with labelStep(): a step of own rows alone has no
+    // entry to describe it by.
+    //
+    // Undo puts `before` back (deletes the row at `key`, inserts `before`
+    // when there is one) and redo puts `after` back, each only when the row
+    // at `key` still holds what the step left there (for undo: `after`, or
+    // no row), column by column; otherwise nothing of the step is changed
+    // and a HistoryConflict is thrown, as for an entry. The table's own
+    // constraints hold as for any write: a restored row that breaks one
+    // throws LedgerError and the whole undo is rolled back.
+    //
+    // Nothing is recorded while the ledger keeps no history (isRecording()
+    // false) or while undo and redo write. Throws LedgerError; the caller
+    // rolls back.
+    void recordRowChange(const QString &table, const QVariantMap &key, const std::optional<QVariantMap> &before,
+                         const std::optional<QVariantMap> &after);
+
+    // The row of one of the program's own tables at `key` with these
+    // columns (the image recordRowChange() takes), or nothing when there is
+    // none; read with LedgerBackend::run(). Throws LedgerError.
+    std::optional<QVariantMap> ownRow(const QString &table, const QStringList &columns, const QVariantMap &key) const;
+
     // How much history and how much of the recycle bin the ledger keeps.
     virtual HistoryLimits limits() const = 0;
 
@@ -177,6 +217,19 @@ protected:
     // (announceApplied()) once it is committed.
     virtual QHash<QString, QList<qint64>> putBack(const QList<qint64> &binIds) = 0;
     virtual void dropFromBin(const QList<qint64> &binIds) = 0;
+    // Adds the change of an own table's row to the step under way: its
+    // table, and its key and images as JSON text (null: no row). Called
+    // only while recording.
+    virtual void appendRowChange(const QString &table, const QByteArray &key, const QByteArray &before,
+                                 const QByteArray &after) = 0;
+
+    // For the file's history, which takes the own tables' rows back itself
+    // (the server's ledgora_take_step does it there): moves one recorded row
+    // backwards (undoing) or forwards, through LedgerBackend::run(). Returns
+    // false, changing nothing, when the row at the key no longer holds what
+    // the step left (or, redoing, found).
+    bool moveRow(const QString &table, const QByteArray &key, const QByteArray &before, const QByteArray &after,
+                 bool undoing);
 
     // After an undo, redo or restore committed: tells the connection and applied().
     void announceApplied(const QHash<QString, QList<qint64>> &touched);

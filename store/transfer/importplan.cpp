@@ -75,7 +75,12 @@ QString momentOf(const QString &text, const QDate &date)
     return time.isValid() ? day + QLatin1Char(' ') + time.toString(QStringLiteral("HH:mm:ss")) : day;
 }
 
-QString whereItGoes(const ImportRow &row) { return row.ticked ? kindName(row.kind) : QStringLiteral("不导入"); }
+QString whereItGoes(const ImportRow &row)
+{
+    if (!row.ticked)
+        return QStringLiteral("不导入");
+    return row.asTransfer ? QStringLiteral("转账") : kindName(row.kind);
+}
 
 namespace {
 QString cleaned(const SheetRow &cells, int column)

@@ -3,6 +3,7 @@
 #include "sheet.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,18 @@ struct ImportRow {
     QString occurred;
     EntryKind statedKind = EntryKind::Expense;
     SheetRow cells; // the row as read, for re-mapping item and remark
+    // What its payment column says ("交通银行信用卡(7449)", "零钱"; empty
+    // when it has none or "/"): the account the entry goes to.
+    QString payment;
+    // A move between two of the family's own accounts (充值, 提现, 零钱通
+    // 转入/转出, 信用卡还款): the payment texts of the two ends, when the
+    // statement tells them, else empty. ImportAccounts proposes such a row
+    // as a transfer (asTransfer) when the ledger keeps accounts.
+    QString transferFrom;
+    QString transferTo;
+    QString transferWhat;         // "信用卡还款", "零钱提现", ...
+    bool asTransfer = false;      // ticked, it is written as a transfer, never as an entry
+    bool transferOffered = false; // ImportAccounts proposed it: the preview offers 转账 for it
 
     bool canTick() const { return leftOut != LeftOut::Unreadable && leftOut != LeftOut::NotAnEntry; }
     // The same text for the same transaction of a source, in any statement
@@ -99,6 +112,9 @@ struct ImportPlan {
     TextMapping text;      // statements: item and remark
     ColumnMapping columns; // generic files: every column
     std::vector<ImportRow> rows;
+    // The accounts the payment texts stand for, as the family said
+    // (AccountBook::paymentAccounts): filled before the write.
+    QHash<QString, qint64> paymentAccounts;
 
     // The name of the source for the user ("支付宝账单", "微信支付账单", "CSV 文件").
     QString sourceName() const;

@@ -1,5 +1,7 @@
 #include "importwriter.h"
 
+#include "store/accounts/accountbook.h"
+
 #include "importduplicates.h"
 #include "importguard.h"
 #include "store/sqlite/ledgerbackend.h"
@@ -116,6 +118,11 @@ QString Summary::text() const
     if (meanwhile > 0)
         out += QLatin1Char('\n')
                + QStringLiteral("其中 %1 笔是另一次导入在这次导入开始之后写入账本的，这次没有再导入。").arg(meanwhile);
+    if (transfers.count > 0)
+        out += QLatin1Char('\n')
+               + QStringLiteral("另有转账 %1 笔，共 %2 元，记在自己的账户之间，不计收支。")
+                     .arg(transfers.count)
+                     .arg(yuan(transfers.units));
     if (firstDate.isValid()) {
         const auto month = [](const QDate &d) { return QStringLiteral("%1年%2月").arg(d.year()).arg(d.month()); };
         out += QLatin1Char('\n')
@@ -128,8 +135,9 @@ QString Summary::text() const
 
 void Summary::add(const ImportRow &row)
 {
-    ++added[int(row.kind)].count;
-    added[int(row.kind)].units += row.units;
+    Line &line = row.asTransfer ? transfers : added[int(row.kind)];
+    ++line.count;
+    line.units += row.units;
     if (!row.date.isValid())
         return;
     if (!firstDate.isValid() || row.date < firstDate)
@@ -201,14 +209,15 @@ LedgerError importFault(const LedgerError &e)
     return LedgerError(e.kind(), message, e.detail());
 }
 
-Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Progress &progress);
+Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Progress &progress,
+                  AccountBook *accounts);
 
 } // namespace
 
-Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progress &progress)
+Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progress &progress, AccountBook *accounts)
 {
     try {
-        return writeRows(connection, plan, progress);
+        return writeRows(connection, plan, progress, accounts);
     } catch (const LedgerError &e) {
         if (ledgerFault(e.kind()))
             throw importFault(e);
@@ -218,7 +227,7 @@ Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progre
 
 namespace {
 
-Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Progress &progress)
+Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Progress &progress, AccountBook *accounts)
 {
     for (const ImportRow &r : plan.rows) {
         if (!r.ticked)
@@ -266,8 +275,25 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
     // duplicate goes in as chosen).
     Summary summary;
     std::vector<std::size_t> taken;
+    QList<AccountBook::ImportedTransfer> transfers;
     for (std::size_t i = 0; i < plan.rows.size(); ++i) {
         const ImportRow &r = plan.rows[i];
+        if (r.ticked && r.asTransfer) {
+            // A transfer, never an entry: written between the accounts of
+            // its two ends, or left out when they have none.
+            const auto from = plan.paymentAccounts.constFind(r.transferFrom);
+            const auto to = plan.paymentAccounts.constFind(r.transferTo);
+            if (accounts && from != plan.paymentAccounts.constEnd() && to != plan.paymentAccounts.constEnd()
+                && *from != *to) {
+                transfers.push_back({*from, *to, r.units, r.date, r.item, r.transactionKey()});
+                summary.add(r);
+            } else {
+                auto &line = summary.leftOut[LeftOut::Neutral];
+                ++line.count;
+                line.units += r.units;
+            }
+            continue;
+        }
         const bool meanwhile = r.ticked && verdicts[i].duplicate && r.leftOut != LeftOut::Duplicate;
         if (r.ticked && !meanwhile) {
             taken.push_back(i);
@@ -280,7 +306,7 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
         summary.meanwhile += meanwhile ? 1 : 0;
     }
     const qint64 total = qint64(taken.size());
-    if (total == 0) {
+    if (total == 0 && transfers.isEmpty()) {
         // Nothing to write (the transaction rolls back); what another import
         // wrote meanwhile is to be shown.
         if (summary.meanwhile > 0)
@@ -289,7 +315,9 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
     }
     // The whole import is one step of the history, taken back as one (the
     // back end's begin() has made the history ready for it).
-    connection.history()->labelStep(QStringLiteral("导入%1 %2 笔").arg(plan.sourceName()).arg(total));
+    connection.history()->labelStep(
+        QStringLiteral("导入%1 %2 笔").arg(plan.sourceName()).arg(total + qint64(transfers.size())));
+    QHash<QString, QHash<qint64, qint64>> entryAccounts;
 
     // The values every record shares, made once.
     const QByteArray sourceKey = plan.sourceKey().toUtf8();
@@ -389,6 +417,9 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
             const int k = int(r.kind);
             const qint64 key = keys[k][written[k]++];
             guard.wrote(r.kind, key, r);
+            if (accounts && !r.payment.isEmpty())
+                if (const auto a = plan.paymentAccounts.constFind(r.payment); a != plan.paymentAccounts.constEnd())
+                    entryAccounts[QString::fromLatin1(tableNames[k])].insert(key, *a);
             const QByteArray entry = QByteArray::number(key);
             if (r.orderNo.isEmpty())
                 continue;
@@ -420,6 +451,8 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
             return summary; // the transaction rolls back
         }
     }
+    if (accounts)
+        accounts->recordImport(entryAccounts, transfers);
     guard.check();
     if (progress && !progress(done, total)) {
         summary.cancelled = true;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+class AccountBook;
 class LedgerConnection;
 
 // Checks an ImportPlan against the ledger and writes it.
@@ -30,7 +31,8 @@ struct Summary {
         int count = 0;
         __int128 units = 0;
     };
-    Line added[2]; // by EntryKind
+    Line added[2];  // by EntryKind
+    Line transfers; // rows written as transfers between the family's accounts
     std::map<LeftOut, Line> leftOut;
     bool cancelled = false;
     // Of the duplicates, those another import wrote after the preview was
@@ -90,6 +92,14 @@ using Progress = std::function<bool(qint64 done, qint64 total)>;
 // the ledger's history ("导入微信支付账单 4 笔"). After the commit (or when
 // every row was found written meanwhile) the connection announces the
 // rewrite of gain and expen.
-Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progress &progress = {});
+//
+// With `accounts` (the ledger keeps the family's accounts), each entry goes
+// to the account plan.paymentAccounts gives its payment text, and the rows
+// ticked as transfers (ImportRow::asTransfer) are written as transfers
+// between the accounts of their two ends, with their statement keys, in
+// the same transaction and step; a transfer whose ends have no account is
+// left out as 不计收支. Without it, such rows are left out as 不计收支.
+Summary write(LedgerConnection &connection, const ImportPlan &plan, const Progress &progress = {},
+              AccountBook *accounts = nullptr);
 
 } // namespace ImportWriter

@@ -31,6 +31,7 @@ enum Role {
     MerchantNo,
     Remark,
     Refunded,
+    PaymentMethod,
     RoleCount
 };
 
@@ -50,6 +51,7 @@ const QStringList &aliases(Role role)
         {QStringLiteral("商家订单号"), QStringLiteral("商户单号"), QStringLiteral("商户订单号")},
         {QStringLiteral("备注")},
         {QStringLiteral("成功退款(元)"), QStringLiteral("成功退款")},
+        {QStringLiteral("收/付款方式"), QStringLiteral("支付方式"), QStringLiteral("付款方式")},
     };
     return names[role];
 }
@@ -109,7 +111,43 @@ struct Payment {
 
 QString fen(std::int64_t units) { return ImportWriter::yuan(units); }
 
-void classifyStatementRow(ImportRow &r, const SheetRow &cells, const Columns &c, bool &isRefund, bool &refundInStatus)
+// The two ends of a move between one's own accounts, told by its words:
+// a credit-card repayment, cash drawn to a bank card, a top-up, a move into
+// or out of 零钱通 or 余额宝. The wallet is the statement's own balance
+// (零钱 on WeChat Pay, 余额 on Alipay), the payment column says where the
+// money came from or went to.
+void proposeTransferEnds(ImportRow &r, const QString &words, StatementSource source)
+{
+    const QString wallet = source == StatementSource::WeChat ? QStringLiteral("零钱") : QStringLiteral("余额");
+    const QString paid = r.payment.isEmpty() ? wallet : r.payment;
+    static const QRegularExpression fund(QStringLiteral("零钱通|余额宝"));
+    const QString fundName =
+        words.contains(QStringLiteral("余额宝")) ? QStringLiteral("余额宝") : QStringLiteral("零钱通");
+    QString from, to, what;
+    if (words.contains(QStringLiteral("还款"))) {
+        from = paid, to = QStringLiteral("信用卡"), what = QStringLiteral("信用卡还款");
+    } else if (words.contains(fund) && words.contains(QStringLiteral("转出"))) {
+        from = fundName, to = r.payment.isEmpty() || r.payment == fundName ? wallet : r.payment;
+        what = fundName + QStringLiteral("转出");
+    } else if (words.contains(fund)) {
+        to = fundName, from = r.payment.isEmpty() || r.payment == fundName ? wallet : r.payment;
+        what = QStringLiteral("转入") + fundName;
+    } else if (words.contains(QStringLiteral("提现"))) {
+        from = paid == QStringLiteral("银行卡") ? wallet : paid, to = QStringLiteral("银行卡");
+        what = QStringLiteral("提现");
+    } else if (words.contains(QStringLiteral("充值"))) {
+        from = r.payment.isEmpty() || r.payment == wallet ? QStringLiteral("银行卡") : r.payment, to = wallet;
+        what = QStringLiteral("充值");
+    }
+    if (from.isEmpty() || from == to)
+        return;
+    r.transferFrom = from;
+    r.transferTo = to;
+    r.transferWhat = what;
+}
+
+void classifyStatementRow(ImportRow &r, const SheetRow &cells, const Columns &c, bool &isRefund, bool &refundInStatus,
+                          StatementSource source)
 {
     const QString direction = normalName(cell(cells, c.at[Direction]));
     const QString status = cell(cells, c.at[Status]);
@@ -147,6 +185,8 @@ void classifyStatementRow(ImportRow &r, const SheetRow &cells, const Columns &c,
     }
     if (direction != QStringLiteral("收入") && direction != QStringLiteral("支出")) {
         r.leftOut = LeftOut::Neutral;
+        if (!goods.contains(QStringLiteral("收益")))
+            proposeTransferEnds(r, words, source);
         r.reason = words.contains(ownMove)
                        ? QStringLiteral("零钱通或余额宝的资金转移，不计收支")
                        : QStringLiteral("不计收支（%1）").arg(direction.isEmpty() ? QStringLiteral("空") : direction);
@@ -157,6 +197,7 @@ void classifyStatementRow(ImportRow &r, const SheetRow &cells, const Columns &c,
     if (words.contains(ownMove)) {
         r.leftOut = LeftOut::Neutral;
         r.reason = QStringLiteral("零钱通或余额宝的资金转移，不计收支");
+        proposeTransferEnds(r, words, source);
         return;
     }
     if (r.kind == EntryKind::Expense && status.contains(QStringLiteral("全额退款"))) {
@@ -214,6 +255,8 @@ void buildStatement(ImportPlan &plan, const Sheet &sheet)
         r.item = ImportText::itemOf(r.cells, plan.text);
         r.remark = ImportText::remarkOf(r.cells, plan.text);
         r.orderNo = cell(r.cells, c.at[OrderNo]);
+        if (const QString payment = cell(r.cells, c.at[PaymentMethod]).trimmed(); payment != QLatin1String("/"))
+            r.payment = payment;
         if (cell(cells, 0).startsWith(QStringLiteral("---")) || filledCells(cells) < 3) {
             r.leftOut = LeftOut::NotAnEntry;
             r.reason = QStringLiteral("不是交易记录");
@@ -238,7 +281,7 @@ void buildStatement(ImportPlan &plan, const Sheet &sheet)
 
         bool isRefund = false;
         bool refundInStatus = false;
-        classifyStatementRow(r, cells, c, isRefund, refundInStatus);
+        classifyStatementRow(r, cells, c, isRefund, refundInStatus, plan.source);
         r.statedKind = r.kind;
         if (r.leftOut == LeftOut::None && r.refundUnits > 0)
             applyRefund(r);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+class AccountBook;
 class ChartsPage;
 class Dataset;
 class LedgerConnection;
@@ -35,6 +36,8 @@ struct LedgerParts {
     // which a feature may use now (LedgerSchema::available()).
     std::vector<const SchemaPart *> schemaParts;
     LedgerSchema *schema = nullptr;
+    // The family's accounts (when schema says "accounts" is available).
+    AccountBook *accounts = nullptr;
 };
 
 // Closing and opening the ledger again under the window, after its file was

@@ -108,6 +108,8 @@ public:
     QComboBox *monthField() const { return m_monthField; }
     DbNavigator *navigator() const { return m_navigator; }
     DbGrid *grid() const { return m_grid; }
+    // The entry box, for a field another part adds to it (the account).
+    QGroupBox *entryBox() const { return m_entryBox; }
 
     // "显示": runs the page's month statement with the year and month texts
     // as they stand. An entry being inserted or changed is settled first;

@@ -1,5 +1,9 @@
 #include "importpreviewdialog.h"
 
+#include "paymentaccountquestion.h"
+#include "store/accounts/accountbook.h"
+#include "store/transfer/importaccounts.h"
+
 #include "backgroundwork.h"
 #include "importpreviewmodel.h"
 #include "store/settings/programsettings.h"
@@ -33,16 +37,19 @@
 
 namespace {
 
-// The 去向 column's editor: 收入, 消费 or 不导入.
+// The 去向 column's editor: 收入, 消费 or 不导入, and 转账 for a move between
+// the family's accounts.
 class WhereDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
         auto *box = new QComboBox(parent);
         box->addItems({ImportText::kindName(EntryKind::Income), ImportText::kindName(EntryKind::Expense),
                        QStringLiteral("不导入")});
+        if (index.data(ImportPreviewModel::TransferOfferedRole).toBool())
+            box->addItem(QStringLiteral("转账"));
         return box;
     }
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -88,8 +95,9 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-ImportPreviewDialog::ImportPreviewDialog(LedgerConnection *connection, const QString &path, QWidget *parent)
-    : QDialog(parent), m_connection(connection), m_model(new ImportPreviewModel(this))
+ImportPreviewDialog::ImportPreviewDialog(LedgerConnection *connection, const QString &path, QWidget *parent,
+                                         AccountBook *accounts)
+    : QDialog(parent), m_connection(connection), m_accounts(accounts), m_model(new ImportPreviewModel(this))
 {
     setObjectName(QStringLiteral("ImportPreviewDialog"));
     setWindowTitle(QStringLiteral("导入账单 - %1").arg(QFileInfo(path).fileName()));
@@ -105,7 +113,7 @@ ImportPreviewDialog::ImportPreviewDialog(LedgerConnection *connection, const QSt
                             [&] { StatementLayout::rebuild(m_plan, m_file.sheet); });
         }
     }
-    ImportWriter::markDuplicates(*m_connection, m_plan);
+    judge(m_plan);
     m_defaultText = m_plan.text;
 
     auto *layout = new QVBoxLayout(this);
@@ -339,7 +347,7 @@ void ImportPreviewDialog::readAgain(TextEncoding::Encoding encoding)
                            again.reread(encoding, progress.share(0, 90));
                            plan = StatementLayout::recognise(again.sheet);
                        });
-        ImportWriter::markDuplicates(*m_connection, plan);
+        judge(plan);
         m_file = std::move(again);
         // Another encoding may give other captions: the choices start anew.
         m_defaultText = plan.text;
@@ -385,16 +393,44 @@ void ImportPreviewDialog::mappingChanged()
     }
     try {
         runInBackground(this, QStringLiteral("正在重新整理…"), [&] { StatementLayout::rebuild(plan, m_file.sheet); });
-        ImportWriter::markDuplicates(*m_connection, plan);
+        judge(plan);
         showPlan(std::move(plan));
     } catch (const LedgerError &e) {
         TransferMessage::error(this, e);
     }
 }
 
+void ImportPreviewDialog::judge(ImportPlan &plan)
+{
+    ImportWriter::markDuplicates(*m_connection, plan);
+    if (m_accounts)
+        ImportAccounts::proposeTransfers(plan, m_accounts->importedTransferKeys());
+}
+
 bool ImportPreviewDialog::importNow()
 {
-    const ImportPlan &plan = m_model->plan();
+    ImportPlan plan = m_model->plan();
+    if (m_accounts) {
+        // Each payment text once: asked when the ledger does not know it yet,
+        // and remembered there for the next statement.
+        try {
+            const QHash<QString, qint64> known = m_accounts->paymentAccounts();
+            for (const QString &text : ImportAccounts::paymentTexts(plan)) {
+                if (known.contains(text))
+                    continue;
+                const std::optional<qint64> account = PaymentAccountQuestion::ask(this, *m_accounts, text);
+                if (!account) {
+                    TransferMessage::information(this, QStringLiteral("导入已取消，账本没有任何改动。"));
+                    return false;
+                }
+                m_accounts->rememberPayment(text, *account);
+            }
+            plan.paymentAccounts = m_accounts->paymentAccounts();
+        } catch (const LedgerError &e) {
+            TransferMessage::error(this, e);
+            return false;
+        }
+    }
     const int total = ImportWriter::summarize(plan).addedCount();
     // A copy of the ledger first, so that the import can be taken back as a
     // whole; the service has told the user when it could not make one.
@@ -406,10 +442,13 @@ bool ImportPreviewDialog::importNow()
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     try {
-        const ImportWriter::Summary s = ImportWriter::write(*m_connection, plan, [&](qint64 done, qint64) {
-            progress.setValue(int(done));
-            return !progress.wasCanceled();
-        });
+        const ImportWriter::Summary s = ImportWriter::write(
+            *m_connection, plan,
+            [&](qint64 done, qint64) {
+                progress.setValue(int(done));
+                return !progress.wasCanceled();
+            },
+            m_accounts);
         progress.reset();
         if (s.cancelled) {
             TransferMessage::information(this, QStringLiteral("导入已取消，账本没有任何改动。"));

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 
+class AccountBook;
 class LedgerConnection;
 class ImportPreviewModel;
 class QComboBox;
@@ -28,8 +29,12 @@ public:
     // Reads and recognises the file (in the background, with a progress bar
     // and 取消) and marks the duplicates. Throws LedgerError (TransferError
     // for a refused file), or ReadCancelled when the user pressed 取消; no
-    // dialog is shown then.
-    ImportPreviewDialog(LedgerConnection *connection, const QString &path, QWidget *parent = nullptr);
+    // dialog is shown then. With `accounts` (the ledger keeps the family's
+    // accounts) the moves between them are proposed as transfers, and 导入
+    // asks once for each payment text it has no account for (remembered in
+    // the ledger) and puts every entry into its account.
+    ImportPreviewDialog(LedgerConnection *connection, const QString &path, QWidget *parent = nullptr,
+                        AccountBook *accounts = nullptr);
     ~ImportPreviewDialog() override;
 
     ImportPreviewModel *model() const { return m_model; }
@@ -54,8 +59,11 @@ private:
     void showPlan(ImportPlan plan);
     void updateSummary();
     QComboBox *columnBox(const QString &name, bool allowNone);
+    // Duplicates, and with the accounts the transfers proposed.
+    void judge(ImportPlan &plan);
 
     LedgerConnection *m_connection;
+    AccountBook *m_accounts;
     StatementFile m_file;
     ImportPlan m_plan;
     TextMapping m_defaultText;

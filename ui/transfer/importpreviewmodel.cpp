@@ -60,6 +60,7 @@ QVariant ImportPreviewModel::data(const QModelIndex &index, int role) const
         }
         return {};
     case Qt::EditRole: return index.column() == Where ? ImportText::whereItGoes(r) : data(index, Qt::DisplayRole);
+    case TransferOfferedRole: return r.transferOffered;
     case Qt::ToolTipRole:
         return index.column() == Remark || index.column() == Reason ? data(index, Qt::DisplayRole) : QVariant();
     case Qt::CheckStateRole:
@@ -70,6 +71,8 @@ QVariant ImportPreviewModel::data(const QModelIndex &index, int role) const
     case Qt::ForegroundRole:
         if (!r.ticked)
             return QBrush(QPalette().color(QPalette::Disabled, QPalette::Text));
+        if (index.column() == Where && r.asTransfer)
+            return QBrush(QColor(0, 70, 160));
         if (index.column() == Where)
             return QBrush(r.kind == EntryKind::Income ? QColor(0, 120, 0) : QColor(170, 0, 0));
         return {};
@@ -99,9 +102,14 @@ bool ImportPreviewModel::setData(const QModelIndex &index, const QVariant &value
         if (v == ImportText::kindName(EntryKind::Income)) {
             r.kind = EntryKind::Income;
             r.ticked = true;
+            r.asTransfer = false;
         } else if (v == ImportText::kindName(EntryKind::Expense)) {
             r.kind = EntryKind::Expense;
             r.ticked = true;
+            r.asTransfer = false;
+        } else if (v == QStringLiteral("转账") && r.transferOffered) {
+            r.ticked = true;
+            r.asTransfer = true;
         } else {
             r.ticked = false;
         }

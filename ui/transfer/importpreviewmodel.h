@@ -13,6 +13,8 @@ class ImportPreviewModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { Line, Where, Amount, Date, Item, Remark, Reason, ColumnCount };
+    // On 去向: whether the row may go in as a transfer (ImportRow::transferOffered).
+    static constexpr int TransferOfferedRole = Qt::UserRole + 1;
 
     explicit ImportPreviewModel(QObject *parent = nullptr);
 

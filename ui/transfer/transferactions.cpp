@@ -1,5 +1,7 @@
 #include "transferactions.h"
 
+#include "store/schema/ledgerschema.h"
+
 #include "backgroundwork.h"
 #include "exportdialog.h"
 #include "importpreviewdialog.h"
@@ -133,7 +135,10 @@ void TransferActions::importFile(const QString &path)
     }
     std::unique_ptr<ImportPreviewDialog> dialog;
     try {
-        dialog = std::make_unique<ImportPreviewDialog>(m_parts.connection, path, m_window);
+        // The accounts, once the family uses them: a ledger without them
+        // imports as before.
+        AccountBook *accounts = m_parts.schema && m_parts.schema->available("accounts") ? m_parts.accounts : nullptr;
+        dialog = std::make_unique<ImportPreviewDialog>(m_parts.connection, path, m_window, accounts);
     } catch (const ReadCancelled &) {
         return; // the user stopped the reading: nothing to say
     } catch (const LedgerError &e) {

@@ -10,12 +10,16 @@
 
 #include "ledgerfileactions.h"
 #include "lockwaitnotice.h"
+#include "store/accounts/accountspart.h"
 #include "store/dataset/dataset.h"
 #include "store/dataset/datasource.h"
 #include "store/postgres/pgbackend.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/statements.h"
 #include "ui/about/aboutwindow.h"
+#include "ui/accounts/accountactions.h"
+#include "ui/accounts/accountfield.h"
+#include "ui/charts/balancechart.h"
 #include "ui/common/confirmation.h"
 #include "ui/common/errorreport.h"
 #include "ui/common/foreignobjectsnotice.h"
@@ -149,6 +153,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     // The parts of the ledger beyond gain and expen, each feature's own
     // tables: brought up to date now, and at every reopening.
     m_parts.schema = &m_schema;
+    m_parts.schemaParts.push_back(&accountsPart());
     m_schema = LedgerSchema::bringUpToDate(*m_parts.connection, m_parts.schemaParts);
     if (const QString notice = m_schema.message(); !notice.isEmpty())
         statusBar()->showMessage(notice);
@@ -163,6 +168,15 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     new SearchActions(m_parts, options.today);
     ErrorReport::setReopener([this] { reopenLedger(); });
     JetImportFlow::addMenuItem(m_parts);
+    // Before the import, which maps statements' payment texts to accounts.
+    m_accountActions = new AccountActions(m_parts, m_parts.editMenu, options.today);
+    m_parts.accounts = m_accountActions->book();
+    m_incomeAccount = new AccountField(m_parts.incomePage, m_parts.incomeList, QStringLiteral("gain"), m_parts.accounts,
+                                       m_parts.schema);
+    m_expenseAccount = new AccountField(m_parts.expensePage, m_parts.expenseList, QStringLiteral("expen"),
+                                        m_parts.accounts, m_parts.schema);
+    m_parts.chartsPage->chartTabs()->addTab(new BalanceChart(m_parts.accounts, options.today(), m_parts.schema),
+                                            QStringLiteral("账户余额"));
     m_transferActions = new TransferActions(m_parts);
     SharedLedgerActions::addMenuItems(m_parts);
     PhoneActions::addMenuItem(m_parts);

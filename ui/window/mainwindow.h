@@ -20,6 +20,8 @@ class QAction;
 class QMenu;
 class QTabWidget;
 class StatisticsPage;
+class AccountActions;
+class AccountField;
 class TransferActions;
 class AboutWindow;
 
@@ -136,6 +138,8 @@ public:
     {
         return m_transferActions;
     } // 导入账单…, 导出…, files dropped on the window
+    AccountActions *accountActions() const { return m_accountActions; } // the 账户 menu
+    AccountField *expenseAccountField() const { return m_expenseAccount; }
     QMenu *entryMenu() const { return m_entryMenu; }
     QAction *incomeAction() const { return m_incomeAction; }
     QAction *expenseAction() const { return m_expenseAction; }
@@ -184,6 +188,9 @@ private:
     ImageList *m_images = nullptr;
     LedgerFileActions *m_ledgerFileActions = nullptr;
     TransferActions *m_transferActions = nullptr;
+    AccountActions *m_accountActions = nullptr;
+    AccountField *m_incomeAccount = nullptr; // the 账户 field of each page's entry box
+    AccountField *m_expenseAccount = nullptr;
     QMenu *m_entryMenu = nullptr;
     QAction *m_incomeAction = nullptr;
     QAction *m_expenseAction = nullptr;

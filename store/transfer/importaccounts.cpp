@@ -1,0 +1,48 @@
+#include "importaccounts.h"
+
+namespace ImportAccounts {
+
+void proposeTransfers(ImportPlan &plan, const QSet<QString> &importedKeys)
+{
+    for (ImportRow &r : plan.rows) {
+        const bool proposed = r.transferOffered;
+        if (r.transferFrom.isEmpty() || (!proposed && r.leftOut != LeftOut::Neutral))
+            continue;
+        r.asTransfer = true;
+        r.transferOffered = true;
+        const QString key = r.transactionKey();
+        if (!key.isEmpty() && importedKeys.contains(key)) {
+            r.leftOut = LeftOut::Duplicate;
+            r.reason = QStringLiteral("这笔转账（订单号 %1）已经导入过").arg(r.orderNo);
+            r.ticked = false;
+            continue;
+        }
+        r.leftOut = LeftOut::None;
+        r.reason = QStringLiteral("自己账户之间的转账（%1）：从“%2”到“%3”，不计收支")
+                       .arg(r.transferWhat, r.transferFrom, r.transferTo);
+        if (!proposed)
+            r.ticked = true;
+    }
+}
+
+QStringList paymentTexts(const ImportPlan &plan)
+{
+    QStringList texts;
+    const auto add = [&](const QString &t) {
+        if (!t.isEmpty() && !texts.contains(t))
+            texts << t;
+    };
+    for (const ImportRow &r : plan.rows) {
+        if (!r.ticked)
+            continue;
+        if (r.asTransfer) {
+            add(r.transferFrom);
+            add(r.transferTo);
+        } else {
+            add(r.payment);
+        }
+    }
+    return texts;
+}
+
+} // namespace ImportAccounts
