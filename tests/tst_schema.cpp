@@ -168,6 +168,34 @@ private slots:
                  QList<QStringList>({{QStringLiteral("2")}}));
     }
 
+    // A part made at its first use: opening writes nothing until the
+    // feature is used; once made, a newer version upgrades it on open.
+    void partMadeAtFirstUse()
+    {
+        BackendLedger ledger(BackendLedger::Sqlite);
+        SchemaPart one = demoPart(1);
+        one.atFirstUse = true;
+        SchemaPart two = demoPart(2);
+        two.atFirstUse = true;
+        std::unique_ptr<LedgerConnection> connection = ledger.open();
+        const LedgerSchema opened = LedgerSchema::bringUpToDate(*connection, {&one});
+        QCOMPARE(opened.parts()[0].state, LedgerSchema::State::NotYet);
+        QVERIFY(!opened.available("demo"));
+        QVERIFY(opened.message().isEmpty());
+        QVERIFY(tables(ledger).isEmpty());
+        QVERIFY(Backups(ledger.path()).list().isEmpty());
+
+        const LedgerSchema used = LedgerSchema::bringUpToDate(*connection, {&one}, LedgerSchema::Use::FirstUse);
+        QCOMPARE(used.parts()[0].state, LedgerSchema::State::Upgraded);
+        QCOMPARE(tables(ledger), QStringList({QStringLiteral("demo_thing")}));
+
+        const LedgerSchema newer = LedgerSchema::bringUpToDate(*connection, {&two});
+        QCOMPARE(newer.parts()[0].found, 1);
+        QCOMPARE(newer.parts()[0].state, LedgerSchema::State::Upgraded);
+        QCOMPARE(ledger.rows(QStringLiteral("SELECT version FROM ledgora_schema WHERE part = 'demo'")),
+                 QList<QStringList>({{QStringLiteral("2")}}));
+    }
+
     // One step that fails takes back every part's steps: the ledger is
     // upgraded whole or not at all, and says why.
     void failedUpgradeChangesNothing()

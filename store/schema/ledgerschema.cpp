@@ -40,7 +40,7 @@ LedgerSchema LedgerSchema::bringUpToDate(LedgerConnection &connection, const std
         Part p{part, found.value(part->name, 0), State::Current};
         if (p.found > part->version)
             p.state = State::Newer;
-        else if (p.found < part->version && part->atFirstUse && use == Use::Open && !schema.m_server)
+        else if (p.found == 0 && part->atFirstUse && use == Use::Open && !schema.m_server)
             p.state = State::NotYet;
         else if (p.found < part->version)
             behind = true, p.state = State::Missing;

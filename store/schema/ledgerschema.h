@@ -13,11 +13,13 @@ class LedgerConnection;
 // is opened, and says which parts the program may use.
 //
 // On the file (LedgerBackend::makesItsOwnTables()): when any part is behind
-// (but a part made at its first use, unless `use` says it is being used;
-// nothing is written for it on open, it is NotYet)
 // what this program knows, a checked backup is made first (reason
 // "升级前"), then every part's upgrade runs, and the versions are recorded,
-// in one transaction: the ledger is upgraded whole or not at all. When the
+// in one transaction: the ledger is upgraded whole or not at all. A part
+// made at its first use (SchemaPart::atFirstUse) that the ledger does not
+// have yet is NotYet on open, and made only when `use` is FirstUse, so that
+// opening a ledger that never used the feature writes nothing to it; once
+// the ledger has the part, an older version of it is upgraded on open. When the
 // backup or the upgrade fails (a read-only file, a full disk, a lock held
 // too long), nothing is changed and those parts are unavailable this time;
 // the pages work as ever.

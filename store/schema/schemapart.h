@@ -35,6 +35,7 @@ struct SchemaPart {
     // bringUpToDate with FirstUse) rather than as the ledger opens, so that
     // opening a ledger never writes to it (a read-only, damaged or merely
     // looked-at file stays as it was). Until then the part is NotYet:
-    // unavailable, and nothing to tell the user about.
+    // unavailable, and nothing to tell the user about. A ledger that has the
+    // part at an older version is upgraded as it opens, like any other.
     bool atFirstUse = false;
 };
