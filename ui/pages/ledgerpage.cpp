@@ -1,5 +1,6 @@
 #include "ledgerpage.h"
 
+#include "listbox.h"
 #include "store/dataset/dataset.h"
 #include "store/dataset/datasource.h"
 #include "store/sqlite/ledgerconnection.h"
@@ -254,7 +255,7 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
         QWidget::setTabOrder(previous, m_allButton);
 
     // The list box: the grid fills it.
-    m_listBox = new QGroupBox(design.listBoxCaption, splitter);
+    m_listBox = new ListBox(design.listBoxCaption, splitter);
     m_listBox->setObjectName(design.listBoxName);
     m_grid = new DbGrid(dataSource, design.gridColumns(), m_listBox);
     m_grid->setObjectName(design.gridName);
