@@ -128,6 +128,14 @@ void Dataset::open()
     m_current = m_rows.rowCount() > 0 ? 0 : -1;
     m_buffer.clear();
     m_typed.clear();
+    m_kept.amountField = m_kept.dateField = -1;
+    m_kept.built = false;
+    if (m_kept.wholeTable && m_parameters.isEmpty() && m_sql == QStringList{Statements::text(*m_kept.wholeTable)}
+        && !m_table.isEmpty()) {
+        m_kept.amountField = fieldIndex(m_kept.amountName);
+        m_kept.dateField = fieldIndex(m_kept.dateName);
+        markSumsInStep();
+    }
     m_state = State::Browse;
     emit reset();
     emit stateChanged(m_state);
@@ -148,6 +156,9 @@ void Dataset::close()
 {
     if (!isActive())
         return;
+    m_kept.amountField = m_kept.dateField = -1;
+    m_kept.built = false;
+    m_kept.sums.clear();
     m_state = State::Inactive;
     m_rows.reset(0);
     m_fields.clear();
@@ -335,6 +346,7 @@ void Dataset::writeRow(LedgerBackend::RowWrite &write)
 
     LedgerBackend &backend = StoreInternal::backend(*m_connection);
     RowStore written;
+    const bool sumsFollow = sumsInStep();
     backend.begin();
     try {
         if (!backend.write(write, written))
@@ -346,7 +358,12 @@ void Dataset::writeRow(LedgerBackend::RowWrite &write)
         throw;
     }
     m_connection->announceChange({QString::fromUtf8(m_table)});
-    if (write.kind == LedgerBackend::RowWrite::Kind::Delete || written.rowCount() == 0)
+    const bool deleted = write.kind == LedgerBackend::RowWrite::Kind::Delete;
+    // The sums take this change in below (a deletion: remove()); a row
+    // written but not read back leaves them unsure.
+    if (sumsFollow && (deleted || written.rowCount() > 0))
+        markSumsInStep();
+    if (deleted || written.rowCount() == 0)
         return;
     // Keep what the table now holds, with its types as stored.
     std::vector<CellView> cells(m_fields.size());
@@ -358,7 +375,9 @@ void Dataset::writeRow(LedgerBackend::RowWrite &write)
     }
     RowStore row(fieldCount());
     row.appendRow(cells);
+    countRow(m_current, -1);
     m_rows.copyRow(m_current, row, 0, fromTable);
+    countRow(m_current, 1);
 }
 
 void Dataset::post()
@@ -454,8 +473,49 @@ void Dataset::remove()
         emit stateChanged(m_state);
     }
     const int row = m_current;
+    countRow(row, -1);
     m_rows.remove(row);
     m_current = std::min(row, recordCount() - 1);
     emit rowRemoved(row);
     emit currentChanged(m_current);
+}
+
+void Dataset::keepMonthSums(Statement wholeTable, const QString &amountField, const QString &dateField)
+{
+    m_kept.wholeTable = wholeTable;
+    m_kept.amountName = amountField;
+    m_kept.dateName = dateField;
+}
+
+bool Dataset::sumsInStep() const
+{
+    return m_kept.amountField >= 0 && m_kept.dateField >= 0
+           && m_connection->changeCount(QString::fromUtf8(m_table)) == m_kept.seenChanges;
+}
+
+void Dataset::markSumsInStep() { m_kept.seenChanges = m_connection->changeCount(QString::fromUtf8(m_table)); }
+
+void Dataset::countRow(int row, int sign)
+{
+    if (!m_kept.built || row < 0 || row >= recordCount())
+        return;
+    const CellView amount = m_rows.cell(row, m_kept.amountField);
+    const CellView date = m_rows.cell(row, m_kept.dateField);
+    if (sign > 0)
+        m_kept.sums.add(amount, date);
+    else
+        m_kept.sums.remove(amount, date);
+}
+
+const MonthSums *Dataset::monthSums()
+{
+    if (!isActive() || !sumsInStep() || m_connection->hasChangesElsewhere())
+        return nullptr;
+    if (!m_kept.built) {
+        m_kept.sums.clear();
+        m_kept.built = true;
+        for (int r = 0, n = recordCount(); r < n; ++r)
+            countRow(r, 1);
+    }
+    return &m_kept.sums;
 }

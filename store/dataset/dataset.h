@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monthsums.h"
 #include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/statements.h"
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -176,6 +178,21 @@ public:
     // Throws LedgerError as open() does; the rows are then as they were.
     bool refreshRows(const QList<qint64> &keys);
 
+    // Keeps MonthSums of an amount and a date field (by name) whenever the
+    // dataset lists a whole table with `wholeTable` (its one line, no
+    // parameters): made from the rows at the first monthSums() after an
+    // open, then kept by every change of the rows (a post, a delete, a
+    // refresh).
+    void keepMonthSums(Statement wholeTable, const QString &amountField, const QString &dateField);
+    // Those sums, when they are sure to be the table's: the dataset is open
+    // on that statement and no change to the table has been announced on
+    // the connection since the rows were read or brought up to date
+    // (another list's post, a change that a list busy with an entry has not
+    // taken in yet), nor has another program committed to the file since
+    // the connection last looked. Otherwise null, and the ledger is to be
+    // asked. Rows being inserted or changed count as stored.
+    const MonthSums *monthSums();
+
 signals:
     // The rows were replaced: opened or closed.
     void reset();
@@ -199,6 +216,11 @@ private:
     void insertAt(int row);
     void writeRow(LedgerBackend::RowWrite &write);
     void setState(State state);
+    // A stored row comes into the kept sums (+1) or leaves them (-1).
+    void countRow(int row, int sign);
+    // Whether the kept sums follow every change announced for the table.
+    bool sumsInStep() const;
+    void markSumsInStep();
 
     LedgerConnection *m_connection;
     QStringList m_sql;
@@ -222,4 +244,15 @@ private:
     std::vector<Typed> m_typed;
     int m_formerRow = -1;              // the current row before an insert, for cancel()
     QHash<QString, FieldKind> m_kinds; // by lower-case field name
+
+    // The kept sums (keepMonthSums()).
+    struct SumsKeeping {
+        std::optional<Statement> wholeTable;
+        QString amountName, dateName;
+        int amountField = -1, dateField = -1; // -1: not kept for the rows now held
+        bool built = false;                   // made from the rows held
+        quint64 seenChanges = 0;              // the table's change count they follow
+        MonthSums sums;
+    };
+    SumsKeeping m_kept;
 };

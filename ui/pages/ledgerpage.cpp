@@ -147,6 +147,9 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
         dataset->setFieldKind(design.dateField, FieldKind::Date);
         dataset->setFieldKind(design.itemField, FieldKind::Text);
         dataset->setFieldKind(design.remarkField, FieldKind::Memo);
+        // While the list holds the whole table, the statistics page's
+        // totals are its sums of these columns.
+        dataset->keepMonthSums(design.allStatement, design.amountField, design.dateField);
     }
 
     auto *splitter = new QSplitter(Qt::Vertical, this);

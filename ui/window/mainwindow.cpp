@@ -120,6 +120,8 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     m_parts.incomePage->setToday(options.today);
     m_parts.expensePage->setToday(options.today);
     m_parts.statisticsPage = new StatisticsPage(m_parts.statisticsList, m_parts.pages);
+    // The pages' lists keep the sums of the whole tables (LedgerPage).
+    m_parts.statisticsPage->answerFrom(m_parts.incomeList, m_parts.expenseList);
     m_parts.pages->addTab(m_parts.incomePage, m_images->icon(ImageList::Income), QStringLiteral("收入进帐"));
     m_parts.pages->addTab(m_parts.expensePage, m_images->icon(ImageList::Expense), QStringLiteral("消费记账"));
     m_parts.pages->addTab(m_parts.statisticsPage, m_images->icon(ImageList::Statistics), QStringLiteral("综合统计"));
