@@ -17,6 +17,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <iterator>
+
 namespace {
 
 // A figure as the statistics page takes it: the sum (or NULL) and the
@@ -95,8 +97,9 @@ class TestKeptSums : public QObject {
         income = std::make_unique<Dataset>(connection.get());
         expense = std::make_unique<Dataset>(connection.get());
         statistics = std::make_unique<Dataset>(connection.get());
-        income->keepMonthSums(Statement::AllIncome, QStringLiteral("本次进帐"), QStringLiteral("进帐时间"));
-        expense->keepMonthSums(Statement::AllExpense, QStringLiteral("消费金额"), QStringLiteral("消费日期"));
+        income->keepTableAndMonth({Statement::AllIncome, Statement::IncomeOfMonth, "b", "c", "本次进帐", "进帐时间"});
+        expense->keepTableAndMonth(
+            {Statement::AllExpense, Statement::ExpenseOfMonth, "b", "c", "消费金额", "消费日期"});
         income->run(Statement::AllIncome);
         expense->run(Statement::AllExpense);
     }
@@ -227,18 +230,70 @@ private slots:
         }
     }
 
-    // A list of one month keeps nothing; the whole table again does.
-    void onlyTheWholeTable_data() { BackendLedger::addColumn(); }
-    void onlyTheWholeTable()
+    // A month listed from the rows held is what the month statement lists,
+    // row by row in the same order, for every year and month text (an
+    // entry inserted in the middle of the list included); the sums stay
+    // kept beside it. A change while a month is listed keeps the sums true,
+    // and the next month is read from the table.
+    void monthFromRows_data() { BackendLedger::addColumn(); }
+    void monthFromRows()
     {
-        fixture->addIncome(QStringLiteral("10"), QStringLiteral("2024-03-01"), QString(), QString());
+        fillRandomly(20270104u, 300);
         openLists();
-        QVERIFY(income->monthSums());
-        income->run(Statement::IncomeOfMonth, {{"b", "2024"}, {"c", "3"}});
-        QVERIFY(!income->monthSums());
+        income->setCurrentRow(3);
+        income->insert();
+        income->setFieldText(income->fieldIndex("本次进帐"), QStringLiteral("99"));
+        income->setFieldText(income->fieldIndex("进帐时间"), QStringLiteral("2024-03-31"));
+        income->post();
+
+        Dataset reference(connection.get());
+        auto rows = [](Dataset &d) {
+            QStringList all;
+            for (int r = 0; r < d.recordCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < d.fieldCount(); ++c)
+                    cells << QStringLiteral("%1:%2").arg(d.value(r, c).typeName(), d.value(r, c).toString());
+                all << cells.join(u'|');
+            }
+            return all;
+        };
+        const QStringList years{"2024", " 2024 ", "+2023", "02025", "1999"};
+        const QStringList months{"3", "03", " 12", "+7", "0", "13"};
+        int listed = 0;
+        for (const QString &y : years) {
+            for (const QString &m : months) {
+                income->run(Statement::IncomeOfMonth, {{"b", y}, {"c", m}});
+                QVERIFY2(income->monthSums(), "the month was read from the table");
+                reference.run(Statement::IncomeOfMonth, {{"b", y}, {"c", m}});
+                QCOMPARE(rows(*income), rows(reference));
+                QCOMPARE(income->sql(), reference.sql());
+                listed += income->recordCount();
+            }
+        }
+        QVERIFY(listed > 0);
+        compareAll({"2024"}, {"3"});
+
+        // A text the statement refuses is refused alike; the list is closed.
+        QVERIFY_THROWS_EXCEPTION(LedgerError, income->run(Statement::IncomeOfMonth, {{"b", "abc"}, {"c", "3"}}));
+        QVERIFY(!income->isActive());
         income->run(Statement::AllIncome);
-        QVERIFY(income->monthSums());
-        QCOMPARE(income->monthSums()->month(2024, 3).value().toString(), QStringLiteral("10"));
+        income->run(Statement::IncomeOfMonth, {{"b", "2024"}, {"c", "3"}});
+        QVERIFY(income->recordCount() > 0);
+
+        // A change of the month's entry: the sums follow it, the next
+        // month comes from the table (and keeps no sums).
+        income->setCurrentRow(0);
+        income->edit();
+        income->setFieldText(income->fieldIndex("本次进帐"), QStringLiteral("0.5"));
+        income->setFieldText(income->fieldIndex("进帐时间"), QStringLiteral("2025-01-02"));
+        income->post();
+        compareAll({"2024", "2025"}, {"1", "3"});
+        income->run(Statement::IncomeOfMonth, {{"b", "2025"}, {"c", "1"}});
+        QVERIFY(!income->monthSums());
+        reference.run(Statement::IncomeOfMonth, {{"b", "2025"}, {"c", "1"}});
+        QCOMPARE(rows(*income), rows(reference));
+        income->run(Statement::AllIncome);
+        compareAll({"2024", "2025"}, {"1", "3"});
     }
 };
 

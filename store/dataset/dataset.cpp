@@ -2,6 +2,9 @@
 
 #include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/storeinternal.h"
+#include "store/values/parameter.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -130,10 +133,10 @@ void Dataset::open()
     m_typed.clear();
     m_kept.amountField = m_kept.dateField = -1;
     m_kept.built = false;
-    if (m_kept.wholeTable && m_parameters.isEmpty() && m_sql == QStringList{Statements::text(*m_kept.wholeTable)}
-        && !m_table.isEmpty()) {
-        m_kept.amountField = fieldIndex(m_kept.amountName);
-        m_kept.dateField = fieldIndex(m_kept.dateName);
+    m_kept.wholeRows.reset();
+    if (listsWholeTable() && !m_table.isEmpty()) {
+        m_kept.amountField = fieldIndex(m_kept.design->amountField);
+        m_kept.dateField = fieldIndex(m_kept.design->dateField);
         markSumsInStep();
     }
     m_state = State::Browse;
@@ -144,6 +147,8 @@ void Dataset::open()
 
 void Dataset::run(Statement statement, const QList<QPair<QString, QString>> &parameters)
 {
+    if (listMonthFromRows(statement, parameters))
+        return;
     close();
     clearSql();
     addSql(Statements::text(statement));
@@ -159,6 +164,7 @@ void Dataset::close()
     m_kept.amountField = m_kept.dateField = -1;
     m_kept.built = false;
     m_kept.sums.clear();
+    m_kept.wholeRows.reset();
     m_state = State::Inactive;
     m_rows.reset(0);
     m_fields.clear();
@@ -363,6 +369,7 @@ void Dataset::writeRow(LedgerBackend::RowWrite &write)
     // written but not read back leaves them unsure.
     if (sumsFollow && (deleted || written.rowCount() > 0))
         markSumsInStep();
+    dropWholeRows();
     if (deleted || written.rowCount() == 0)
         return;
     // Keep what the table now holds, with its types as stored.
@@ -480,11 +487,92 @@ void Dataset::remove()
     emit currentChanged(m_current);
 }
 
-void Dataset::keepMonthSums(Statement wholeTable, const QString &amountField, const QString &dateField)
+void Dataset::keepTableAndMonth(const TableAndMonth &design) { m_kept.design = design; }
+
+bool Dataset::listsWholeTable() const
 {
-    m_kept.wholeTable = wholeTable;
-    m_kept.amountName = amountField;
-    m_kept.dateName = dateField;
+    return m_kept.design && m_parameters.isEmpty() && m_sql == QStringList{Statements::text(m_kept.design->wholeTable)};
+}
+
+void Dataset::dropWholeRows() { m_kept.wholeRows.reset(); }
+
+bool Dataset::listMonthFromRows(Statement statement, const QList<QPair<QString, QString>> &parameters)
+{
+    if (!m_kept.design || statement != m_kept.design->month || !isActive() || isEditing() || m_keyField < 0)
+        return false;
+    const bool whole = listsWholeTable();
+    if (!(whole || m_kept.wholeRows) || !sumsInStep() || m_connection->hasChangesElsewhere())
+        return false;
+    // The parameters as the statement binds them; anything it would refuse
+    // (a text that is no whole number, one missing) is left to it.
+    const QString *yearText = nullptr;
+    const QString *monthText = nullptr;
+    for (const auto &[name, text] : parameters) {
+        if (name.compare(m_kept.design->yearParameter, Qt::CaseInsensitive) == 0)
+            yearText = &text;
+        else if (name.compare(m_kept.design->monthParameter, Qt::CaseInsensitive) == 0)
+            monthText = &text;
+    }
+    if (!yearText || !monthText)
+        return false;
+    std::int64_t year = 0, month = 0;
+    try {
+        year = parameterValue(m_kept.design->yearParameter, *yearText);
+        month = parameterValue(m_kept.design->monthParameter, *monthText);
+    } catch (const LedgerError &) {
+        return false;
+    }
+
+    // The sums are made while every row of the table is at hand.
+    if (!monthSums())
+        return false;
+    RowStore table = whole ? std::move(m_rows) : std::move(*m_kept.wholeRows);
+    m_kept.wholeRows.reset();
+
+    // The rows year() and month() place in that month, in the order of
+    // their key as the statement lists them (an entry inserted in the
+    // middle of the list stands there only in the list).
+    std::vector<std::pair<std::int64_t, int>> found;
+    for (int r = 0, n = table.rowCount(); r < n; ++r) {
+        const StoredValue::Date d = StoredValue::date(table.cell(r, m_kept.dateField));
+        if (d.month != 0 && d.year == year && d.month == month) {
+            const CellView key = table.cell(r, m_keyField);
+            found.emplace_back(key.type == CellView::Integer ? key.integer() : 0, r);
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    RowStore listed(fieldCount());
+    std::vector<CellView> cells(static_cast<std::size_t>(fieldCount()));
+    for (const auto &[key, r] : found) {
+        for (int c = 0; c < fieldCount(); ++c)
+            cells[std::size_t(c)] = table.cell(r, c);
+        listed.appendRow(cells);
+    }
+
+    // As close() and open() would leave the dataset, with the same signals,
+    // the fields, the sums and the whole table's rows kept.
+    SumsKeeping kept = std::move(m_kept);
+    std::vector<Field> fields = m_fields;
+    const QByteArray tableName = m_table;
+    const int keyField = m_keyField;
+    close();
+    m_sql = QStringList{Statements::text(statement)};
+    m_parameters.clear();
+    for (const auto &[name, text] : parameters)
+        setParameter(name, text);
+    m_connection->resetScan();
+    m_fields = std::move(fields);
+    m_table = tableName;
+    m_keyField = keyField;
+    m_kept = std::move(kept);
+    m_kept.wholeRows = std::move(table);
+    m_rows = std::move(listed);
+    m_current = m_rows.rowCount() > 0 ? 0 : -1;
+    m_state = State::Browse;
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentChanged(m_current);
+    return true;
 }
 
 bool Dataset::sumsInStep() const
@@ -512,6 +600,9 @@ const MonthSums *Dataset::monthSums()
     if (!isActive() || !sumsInStep() || m_connection->hasChangesElsewhere())
         return nullptr;
     if (!m_kept.built) {
+        // Made from every row of the table, before a month is listed.
+        if (!listsWholeTable())
+            return nullptr;
         m_kept.sums.clear();
         m_kept.built = true;
         for (int r = 0, n = recordCount(); r < n; ++r)

@@ -178,19 +178,34 @@ public:
     // Throws LedgerError as open() does; the rows are then as they were.
     bool refreshRows(const QList<qint64> &keys);
 
-    // Keeps MonthSums of an amount and a date field (by name) whenever the
-    // dataset lists a whole table with `wholeTable` (its one line, no
-    // parameters): made from the rows at the first monthSums() after an
-    // open, then kept by every change of the rows (a post, a delete, a
-    // refresh).
-    void keepMonthSums(Statement wholeTable, const QString &amountField, const QString &dateField);
-    // Those sums, when they are sure to be the table's: the dataset is open
-    // on that statement and no change to the table has been announced on
-    // the connection since the rows were read or brought up to date
-    // (another list's post, a change that a list busy with an entry has not
-    // taken in yet), nor has another program committed to the file since
-    // the connection last looked. Otherwise null, and the ledger is to be
-    // asked. Rows being inserted or changed count as stored.
+    // The whole table and one month of it, as the pages list them: the
+    // whole table's statement (its one line, no parameters), the month's,
+    // and the month statement's parameters that take the year and the month.
+    struct TableAndMonth {
+        Statement wholeTable = Statement::AllIncome;
+        Statement month = Statement::IncomeOfMonth;
+        QString yearParameter, monthParameter; // "b", "c"
+        QString amountField, dateField;        // by name
+    };
+    // While the dataset lists the whole table, it keeps MonthSums of the
+    // amount and date fields (made from the rows at the first monthSums()
+    // after an open, then kept by every change of the rows: a post, a
+    // delete, a refresh), and run() of the month statement lists the month
+    // from the rows held instead of reading the table, keeping the whole
+    // table's rows beside the month's for the next month. Either is done
+    // only while the rows are sure to be the table's (see monthSums()); a
+    // change made while a month is listed keeps the sums true but lets the
+    // whole table's rows go, and the next month is read from the table.
+    void keepTableAndMonth(const TableAndMonth &design);
+    // The kept sums, when they are sure to be the table's: the dataset was
+    // opened on the whole table's statement (and may list a month of it
+    // since), and no change to the table has been announced on the
+    // connection since the rows were read or brought up to date that they
+    // have not taken in (another list's post, a change that a list busy
+    // with an entry has not taken in yet), nor has another program
+    // committed to the file since the connection last looked. Otherwise
+    // null, and the ledger is to be asked. Rows being inserted or changed
+    // count as stored.
     const MonthSums *monthSums();
 
 signals:
@@ -218,6 +233,14 @@ private:
     void setState(State state);
     // A stored row comes into the kept sums (+1) or leaves them (-1).
     void countRow(int row, int sign);
+    // Whether the statement is the whole table's, as keepTableAndMonth() names it.
+    bool listsWholeTable() const;
+    // run() of the month statement from the rows held; false when it
+    // cannot be sure of them, and the statement is to run.
+    bool listMonthFromRows(Statement statement, const QList<QPair<QString, QString>> &parameters);
+    // A change while a month is listed: the whole table's rows held beside
+    // it are no longer the table's.
+    void dropWholeRows();
     // Whether the kept sums follow every change announced for the table.
     bool sumsInStep() const;
     void markSumsInStep();
@@ -247,12 +270,13 @@ private:
 
     // The kept sums (keepMonthSums()).
     struct SumsKeeping {
-        std::optional<Statement> wholeTable;
-        QString amountName, dateName;
+        std::optional<TableAndMonth> design;
         int amountField = -1, dateField = -1; // -1: not kept for the rows now held
         bool built = false;                   // made from the rows held
         quint64 seenChanges = 0;              // the table's change count they follow
         MonthSums sums;
+        // While a month is listed from the rows held: the whole table's.
+        std::optional<RowStore> wholeRows;
     };
     SumsKeeping m_kept;
 };

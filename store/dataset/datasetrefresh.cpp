@@ -125,7 +125,11 @@ bool Dataset::refreshRows(const QList<qint64> &keys)
         emit currentChanged(m_current);
     // The rows of one announced change (an undo, a redo) are taken in: the
     // sums follow the table again, unless another change came before it.
-    if (m_kept.amountField >= 0 && m_connection->changeCount(QString::fromUtf8(m_table)) == m_kept.seenChanges + 1)
+    // While a month is listed, rows of other months may have changed too:
+    // neither the sums nor the whole table's rows can tell.
+    if (m_kept.amountField >= 0 && listsWholeTable()
+        && m_connection->changeCount(QString::fromUtf8(m_table)) == m_kept.seenChanges + 1)
         markSumsInStep();
+    dropWholeRows();
     return true;
 }

@@ -148,8 +148,10 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
         dataset->setFieldKind(design.itemField, FieldKind::Text);
         dataset->setFieldKind(design.remarkField, FieldKind::Memo);
         // While the list holds the whole table, the statistics page's
-        // totals are its sums of these columns.
-        dataset->keepMonthSums(design.allStatement, design.amountField, design.dateField);
+        // totals are its sums of these columns, and 显示 finds the month's
+        // entries among its rows.
+        dataset->keepTableAndMonth({design.allStatement, design.filterStatement, QStringLiteral("b"),
+                                    QStringLiteral("c"), design.amountField, design.dateField});
     }
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
