@@ -40,19 +40,18 @@ void MonthSums::count(const CellView &amount, const CellView &date, int sign)
     // date has a month of 1 to 12 and a year of four digits.
     if (d.month == 0)
         return;
-    const int key = d.year * 16 + d.month;
-    Sum &month = m_months[key];
-    into(month);
-    if (month.amounts == 0 && month.unreadable == 0)
-        m_months.erase(key);
+    const std::size_t at = std::size_t(d.year) * 12 + std::size_t(d.month - 1);
+    if (at >= m_months.size())
+        m_months.resize(at + 1);
+    into(m_months[at]);
 }
 
 MonthSums::Sum MonthSums::month(std::int64_t year, std::int64_t month) const
 {
     if (year < 0 || year > 9999 || month < 1 || month > 12)
         return Sum();
-    const auto found = m_months.find(int(year) * 16 + int(month));
-    return found == m_months.end() ? Sum() : found->second;
+    const std::size_t at = std::size_t(year) * 12 + std::size_t(month - 1);
+    return at < m_months.size() ? m_months[at] : Sum();
 }
 
 MonthSums::Sum MonthSums::year(std::int64_t year) const

@@ -5,7 +5,7 @@
 #include <QVariant>
 
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 // The exact sums of one table's amounts, in all and by the calendar month
 // of each entry's date, kept entry by entry as a list of the whole table
@@ -45,6 +45,8 @@ private:
 
     Sum m_total;
     long long m_unreadableDates = 0;
-    // By year * 16 + month, for every month that has an entry.
-    std::unordered_map<int, Sum> m_months;
+    // By year * 12 + month - 1, as far as the latest month with an entry:
+    // a few hundred months in an everyday ledger, 120,000 at most (the
+    // year has four digits), found without a search.
+    std::vector<Sum> m_months;
 };
