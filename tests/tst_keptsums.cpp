@@ -223,9 +223,14 @@ private slots:
             fixture->addExpense(QStringLiteral("7"), QStringLiteral("2024-03-01"), QString(), QString());
             QVERIFY(!income->monthSums());
             QVERIFY(!expense->monthSums());
+            // Seen, but not yet read again (a list busy with an entry waits).
             connection->lookForChangesElsewhere();
+            QVERIFY(!expense->monthSums());
             expense->close();
             expense->open();
+            QVERIFY(!income->monthSums());
+            income->close();
+            income->open();
             compareAll(years, months);
         }
     }

@@ -134,6 +134,7 @@ void Dataset::open()
     m_kept.amountField = m_kept.dateField = -1;
     m_kept.built = false;
     m_kept.wholeRows.reset();
+    m_kept.missedElsewhere = false;
     if (listsWholeTable() && !m_table.isEmpty()) {
         m_kept.amountField = fieldIndex(m_kept.design->amountField);
         m_kept.dateField = fieldIndex(m_kept.design->dateField);
@@ -487,7 +488,19 @@ void Dataset::remove()
     emit currentChanged(m_current);
 }
 
-void Dataset::keepTableAndMonth(const TableAndMonth &design) { m_kept.design = design; }
+void Dataset::keepTableAndMonth(const TableAndMonth &design)
+{
+    if (!m_kept.design) {
+        // Whoever reads the list anew after another program's change may
+        // wait (while an entry is being typed): until then the rows held
+        // are not the table's.
+        connect(m_connection, &LedgerConnection::changedElsewhere, this, [this](const QStringList &tables) {
+            if (m_table.isEmpty() || tables.contains(QString::fromUtf8(m_table)))
+                m_kept.missedElsewhere = true;
+        });
+    }
+    m_kept.design = design;
+}
 
 bool Dataset::listsWholeTable() const
 {
@@ -577,7 +590,7 @@ bool Dataset::listMonthFromRows(Statement statement, const QList<QPair<QString, 
 
 bool Dataset::sumsInStep() const
 {
-    return m_kept.amountField >= 0 && m_kept.dateField >= 0
+    return m_kept.amountField >= 0 && m_kept.dateField >= 0 && !m_kept.missedElsewhere
            && m_connection->changeCount(QString::fromUtf8(m_table)) == m_kept.seenChanges;
 }
 

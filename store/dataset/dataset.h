@@ -202,8 +202,10 @@ public:
     // since), and no change to the table has been announced on the
     // connection since the rows were read or brought up to date that they
     // have not taken in (another list's post, a change that a list busy
-    // with an entry has not taken in yet), nor has another program
-    // committed to the file since the connection last looked. Otherwise
+    // with an entry has not taken in yet), nor another program's change
+    // (LedgerConnection::changedElsewhere) since the rows were read, nor
+    // has another program committed to the file since the connection last
+    // looked. Otherwise
     // null, and the ledger is to be asked. Rows being inserted or changed
     // count as stored.
     const MonthSums *monthSums();
@@ -274,6 +276,7 @@ private:
         int amountField = -1, dateField = -1; // -1: not kept for the rows now held
         bool built = false;                   // made from the rows held
         quint64 seenChanges = 0;              // the table's change count they follow
+        bool missedElsewhere = false;         // another program's change seen since the open
         MonthSums sums;
         // While a month is listed from the rows held: the whole table's.
         std::optional<RowStore> wholeRows;
