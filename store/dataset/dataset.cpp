@@ -4,6 +4,11 @@
 #include "store/sqlite/storeinternal.h"
 #include "store/values/parameter.h"
 
+#include <QThread>
+
+#include <exception>
+#include <memory>
+
 #include <algorithm>
 
 namespace {
@@ -94,7 +99,12 @@ void Dataset::open()
     RowStore rows;
     m_connection->resetScan();
     backend.read(m_sql.join(QLatin1Char('\n')), m_parameters, result, rows);
+    take(result, std::move(rows));
+}
 
+void Dataset::take(const std::vector<LedgerBackend::Field> &result, RowStore &&rows)
+{
+    LedgerBackend &backend = StoreInternal::backend(*m_connection);
     // The list can be written to when its columns that come from a table
     // all come from the same one.
     const int columns = int(result.size());
@@ -156,6 +166,68 @@ void Dataset::run(Statement statement, const QList<QPair<QString, QString>> &par
     for (const auto &[name, text] : parameters)
         setParameter(name, text);
     open();
+}
+
+void Dataset::runTogether(const std::vector<std::pair<Dataset *, Statement>> &runs)
+{
+    for (const auto &[dataset, statement] : runs) {
+        dataset->close();
+        dataset->clearSql();
+        dataset->addSql(Statements::text(statement));
+    }
+    if (runs.empty())
+        return;
+    LedgerConnection *connection = runs.front().first->m_connection;
+    if (!connection->isOpen()) {
+        runs.front().first->open(); // throws why
+        return;
+    }
+    LedgerBackend &backend = StoreInternal::backend(*connection);
+
+    struct Read {
+        std::unique_ptr<LedgerBackend::Reader> reader;
+        std::vector<LedgerBackend::Field> fields;
+        RowStore rows;
+        bool done = false;
+    };
+    std::vector<Read> reads(runs.size());
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        Dataset *dataset = runs[i].first;
+        if (dataset->m_connection != connection || !(reads[i].reader = backend.reader()))
+            continue;
+        const QString sql = dataset->m_sql.join(QLatin1Char('\n'));
+        Read *read = &reads[i];
+        threads.emplace_back(QThread::create([read, sql] {
+            try {
+                read->reader->read(sql, {}, read->fields, read->rows);
+                read->done = true;
+            } catch (...) {
+                // Read again on the connection, which says why.
+            }
+        }));
+        threads.back()->start();
+    }
+    std::exception_ptr failure;
+    try {
+        Dataset *first = runs.front().first;
+        connection->resetScan();
+        backend.read(first->m_sql.join(QLatin1Char('\n')), first->m_parameters, reads[0].fields, reads[0].rows);
+        reads[0].done = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (const std::unique_ptr<QThread> &thread : threads)
+        thread->wait();
+    if (failure)
+        std::rethrow_exception(failure);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        reads[i].reader.reset();
+        if (reads[i].done)
+            runs[i].first->take(reads[i].fields, std::move(reads[i].rows));
+        else
+            runs[i].first->open();
+    }
 }
 
 void Dataset::close()

@@ -74,6 +74,14 @@ public:
     // statement, put it in as the one line, bind each parameter by name to
     // its text, open. Throws as open() does; the dataset then stays closed.
     void run(Statement statement, const QList<QPair<QString, QString>> &parameters = {});
+    // run() of each of these datasets with its statement (no parameters),
+    // the reads side by side: each after the first on a reader of the back
+    // end's own in a thread of its own (LedgerBackend::reader()), the first
+    // meanwhile on the connection. Then the datasets take their rows one
+    // after the other, in the order given, with the signals of open(). A
+    // read a reader could not do is done again on the connection. Throws as
+    // run() does, at the first that fails; those before it are open.
+    static void runTogether(const std::vector<std::pair<Dataset *, Statement>> &runs);
     // Drops the rows; a pending insert or change is thrown away.
     void close();
     bool isActive() const { return m_state != State::Inactive; }
@@ -229,6 +237,8 @@ private:
     };
 
     void requireActive() const;
+    // The rest of open() once the statement's result is read.
+    void take(const std::vector<LedgerBackend::Field> &result, RowStore &&rows);
     CellView pendingView(int field, StoredValue::Holder &holder) const;
     void insertAt(int row);
     void writeRow(LedgerBackend::RowWrite &write);

@@ -146,8 +146,8 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     // Both lists are filled before anything is shown; a failure here ends
     // the program with the error's message.
     m_parts.connection->open();
-    m_parts.incomeList->run(Statement::AllIncome);
-    m_parts.expenseList->run(Statement::AllExpense);
+    // Read side by side, on the file on two connections.
+    Dataset::runTogether({{m_parts.incomeList, Statement::AllIncome}, {m_parts.expenseList, Statement::AllExpense}});
     new ForeignObjectsNotice(this, m_parts.connection);
     m_ledgerFileActions = new LedgerFileActions(m_parts);
     // Undo, redo and the recycle bin; the pages follow what they write, and
