@@ -5,7 +5,8 @@
 // accept, on random ledgers (a fixed, printed seed) with unreadable
 // amounts and dates, and after each change the program makes. Each case on
 // the file and on a server (unreadable values on the file only: the server
-// refuses them).
+// refuses them). Also the start-up's reading of both lists side by side,
+// which gives each list what reading it alone gives.
 #include "store/dataset/dataset.h"
 #include "store/dataset/monthsums.h"
 #include "store/sqlite/ledgerconnection.h"
@@ -299,6 +300,36 @@ private slots:
         QCOMPARE(rows(*income), rows(reference));
         income->run(Statement::AllIncome);
         compareAll({"2024", "2025"}, {"1", "3"});
+    }
+
+    // Both lists read side by side (on the file the second on a reader of
+    // its own, in a thread) hold what each read alone holds, with their
+    // keys, and keep their sums.
+    void listsReadSideBySide_data() { BackendLedger::addColumn(); }
+    void listsReadSideBySide()
+    {
+        fillRandomly(31u, 500);
+        openLists();
+        const auto rows = [](const Dataset &d) {
+            QStringList all;
+            for (int r = 0; r < d.recordCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < d.fieldCount(); ++c)
+                    cells << QStringLiteral("%1:%2").arg(d.value(r, c).typeName(), d.value(r, c).toString());
+                all << cells.join(u'|');
+            }
+            return all;
+        };
+        const QStringList incomeAlone = rows(*income), expenseAlone = rows(*expense);
+        QVERIFY(incomeAlone.size() > 100 && expenseAlone.size() > 100);
+        income->run(Statement::IncomeOfMonth, {{"b", "2024"}, {"c", "3"}});
+        Dataset::runTogether({{income.get(), Statement::AllIncome}, {expense.get(), Statement::AllExpense}});
+        QCOMPARE(rows(*income), incomeAlone);
+        QCOMPARE(rows(*expense), expenseAlone);
+        QCOMPARE(income->fieldName(income->keyField()), QStringLiteral("id"));
+        QCOMPARE(expense->fieldName(expense->keyField()), QStringLiteral("id"));
+        QVERIFY(income->canModify() && expense->canModify());
+        compareAll({"2024"}, {"3"});
     }
 };
 

@@ -192,7 +192,10 @@ void Dataset::runTogether(const std::vector<std::pair<Dataset *, Statement>> &ru
     };
     std::vector<Read> reads(runs.size());
     std::vector<std::unique_ptr<QThread>> threads;
-    for (std::size_t i = 1; i < runs.size(); ++i) {
+    // On one core (the process may be bound to one) two reads in turn are
+    // quicker than two that take the core from each other.
+    const bool sideBySide = QThread::idealThreadCount() > 1;
+    for (std::size_t i = 1; sideBySide && i < runs.size(); ++i) {
         Dataset *dataset = runs[i].first;
         if (dataset->m_connection != connection || !(reads[i].reader = backend.reader()))
             continue;

@@ -75,9 +75,10 @@ public:
     // its text, open. Throws as open() does; the dataset then stays closed.
     void run(Statement statement, const QList<QPair<QString, QString>> &parameters = {});
     // run() of each of these datasets with its statement (no parameters),
-    // the reads side by side: each after the first on a reader of the back
-    // end's own in a thread of its own (LedgerBackend::reader()), the first
-    // meanwhile on the connection. Then the datasets take their rows one
+    // the reads side by side when the process may use more than one core:
+    // each after the first on a reader of the back end's own in a thread of
+    // its own (LedgerBackend::reader()), the first meanwhile on the
+    // connection. Then the datasets take their rows one
     // after the other, in the order given, with the signals of open(). A
     // read a reader could not do is done again on the connection. Throws as
     // run() does, at the first that fails; those before it are open.
