@@ -38,6 +38,26 @@ bool hasUnpairedSurrogate(const QString &s)
     return false;
 }
 
+// The sums of a whole table's rows as read, the fields by name as
+// fieldIndex() finds them; nothing when a field is missing.
+std::optional<MonthSums> sumsOfRows(const std::vector<LedgerBackend::Field> &fields, const RowStore &rows,
+                                    const QString &amountField, const QString &dateField)
+{
+    int amount = -1, date = -1;
+    for (int c = int(fields.size()) - 1; c >= 0; --c) {
+        if (fields[std::size_t(c)].name.compare(amountField, Qt::CaseInsensitive) == 0)
+            amount = c;
+        if (fields[std::size_t(c)].name.compare(dateField, Qt::CaseInsensitive) == 0)
+            date = c;
+    }
+    if (amount < 0 || date < 0)
+        return std::nullopt;
+    MonthSums sums;
+    for (int r = 0, n = rows.rowCount(); r < n; ++r)
+        sums.add(rows.cell(r, amount), rows.cell(r, date));
+    return sums;
+}
+
 } // namespace
 
 Dataset::Dataset(LedgerConnection *connection, QObject *parent) : QObject(parent), m_connection(connection) {}
@@ -189,6 +209,7 @@ void Dataset::runTogether(const std::vector<std::pair<Dataset *, Statement>> &ru
         std::vector<LedgerBackend::Field> fields;
         RowStore rows;
         bool done = false;
+        std::optional<MonthSums> sums; // made beside the reading, for a list that keeps them
     };
     std::vector<Read> reads(runs.size());
     std::vector<std::unique_ptr<QThread>> threads;
@@ -201,13 +222,18 @@ void Dataset::runTogether(const std::vector<std::pair<Dataset *, Statement>> &ru
             continue;
         const QString sql = dataset->m_sql.join(QLatin1Char('\n'));
         Read *read = &reads[i];
-        threads.emplace_back(QThread::create([read, sql] {
+        const std::optional<TableAndMonth> sums =
+            dataset->listsWholeTable() ? dataset->m_kept.design : std::optional<TableAndMonth>();
+        threads.emplace_back(QThread::create([read, sql, sums] {
             try {
                 read->reader->read(sql, {}, read->fields, read->rows);
                 read->done = true;
             } catch (...) {
                 // Read again on the connection, which says why.
+                return;
             }
+            if (sums)
+                read->sums = sumsOfRows(read->fields, read->rows, sums->amountField, sums->dateField);
         }));
         threads.back()->start();
     }
@@ -217,6 +243,15 @@ void Dataset::runTogether(const std::vector<std::pair<Dataset *, Statement>> &ru
         connection->resetScan();
         backend.read(first->m_sql.join(QLatin1Char('\n')), first->m_parameters, reads[0].fields, reads[0].rows);
         reads[0].done = true;
+        // The first list's sums on another core while the others are read.
+        if (!threads.empty() && first->listsWholeTable()) {
+            Read *read = &reads[0];
+            const TableAndMonth design = *first->m_kept.design;
+            threads.emplace_back(QThread::create([read, design] {
+                read->sums = sumsOfRows(read->fields, read->rows, design.amountField, design.dateField);
+            }));
+            threads.back()->start();
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -226,10 +261,16 @@ void Dataset::runTogether(const std::vector<std::pair<Dataset *, Statement>> &ru
         std::rethrow_exception(failure);
     for (std::size_t i = 0; i < runs.size(); ++i) {
         reads[i].reader.reset();
-        if (reads[i].done)
-            runs[i].first->take(reads[i].fields, std::move(reads[i].rows));
-        else
-            runs[i].first->open();
+        Dataset *dataset = runs[i].first;
+        if (!reads[i].done) {
+            dataset->open();
+            continue;
+        }
+        dataset->take(reads[i].fields, std::move(reads[i].rows));
+        if (reads[i].sums && dataset->m_kept.amountField >= 0) {
+            dataset->m_kept.sums = std::move(*reads[i].sums);
+            dataset->m_kept.built = true;
+        }
     }
 }
 
