@@ -17,6 +17,7 @@ void MonthSums::clear()
     m_total = Sum();
     m_unreadableDates = 0;
     m_months.clear();
+    m_firstYear = 0;
 }
 
 void MonthSums::count(const CellView &amount, const CellView &date, int sign)
@@ -40,7 +41,13 @@ void MonthSums::count(const CellView &amount, const CellView &date, int sign)
     // date has a month of 1 to 12 and a year of four digits.
     if (d.month == 0)
         return;
-    const std::size_t at = std::size_t(d.year) * 12 + std::size_t(d.month - 1);
+    if (m_months.empty())
+        m_firstYear = d.year;
+    if (d.year < m_firstYear) {
+        m_months.insert(m_months.begin(), std::size_t(m_firstYear - d.year) * 12, Sum());
+        m_firstYear = d.year;
+    }
+    const std::size_t at = std::size_t(d.year - m_firstYear) * 12 + std::size_t(d.month - 1);
     if (at >= m_months.size())
         m_months.resize(at + 1);
     into(m_months[at]);
@@ -50,7 +57,9 @@ MonthSums::Sum MonthSums::month(std::int64_t year, std::int64_t month) const
 {
     if (year < 0 || year > 9999 || month < 1 || month > 12)
         return Sum();
-    const std::size_t at = std::size_t(year) * 12 + std::size_t(month - 1);
+    if (year < m_firstYear)
+        return Sum();
+    const std::size_t at = std::size_t(year - m_firstYear) * 12 + std::size_t(month - 1);
     return at < m_months.size() ? m_months[at] : Sum();
 }
 

@@ -45,8 +45,9 @@ private:
 
     Sum m_total;
     long long m_unreadableDates = 0;
-    // By year * 12 + month - 1, as far as the latest month with an entry:
-    // a few hundred months in an everyday ledger, 120,000 at most (the
-    // year has four digits), found without a search.
+    // By (year - m_firstYear) * 12 + month - 1, from the earliest year with
+    // an entry to the latest: a few hundred months in an everyday ledger,
+    // 120,000 at most (the year has four digits), found without a search.
     std::vector<Sum> m_months;
+    int m_firstYear = 0;
 };

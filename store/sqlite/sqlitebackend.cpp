@@ -162,6 +162,9 @@ std::unique_ptr<LedgerBackend::Reader> SqliteBackend::reader()
         return nullptr;
     }
     sqlite3_extended_result_codes(db, 1);
+    // It reads a list from its first row to its last: pages once read are
+    // not read again, and a small cache is memory kept for nothing.
+    sqlite3_exec(db, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
     return std::make_unique<FileReader>(db);
 }
 
