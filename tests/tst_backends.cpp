@@ -31,6 +31,7 @@
 #include "tests/support/testseed.h"
 #include "ui/history/historydialog.h"
 #include "ui/pages/ledgerpage.h"
+#include "ui/pages/listbox.h"
 #include "ui/postgres/serverstatus.h"
 #include "ui/program/program.h"
 #include "ui/program/serverwait.h"
@@ -1791,7 +1792,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         ErrorCatcher errors;
         window.findChild<QTabWidget *>(QStringLiteral("RzPageControl1"))->setCurrentWidget(window.expensePage());
-        auto *box = window.findChild<QGroupBox *>(QStringLiteral("RzGroupBox4"));
+        auto *box = window.findChild<ListBox *>(QStringLiteral("RzGroupBox4"));
         const int all = int(std::size(ExpenseEntries));
         QCOMPARE(box->title(), QStringLiteral("消费明细表 — 全部 %1 条").arg(all));
         QTest::mouseClick(window.expensePage()->filterButton(), Qt::LeftButton); // July 2024

@@ -15,6 +15,7 @@
 #include "ui/jet/jetimportdialog.h"
 #include "ui/jet/jetimportflow.h"
 #include "ui/pages/ledgerpage.h"
+#include "ui/pages/listbox.h"
 #include "ui/transfer/importpreviewdialog.h"
 #include "ui/transfer/transferactions.h"
 #include "ui/transfer/transfermessage.h"
@@ -147,7 +148,7 @@ private slots:
         QCOMPARE(footer().toDouble(), inMonth("total(消费金额)").toDouble());
         QCOMPARE(widget<QLineEdit>(window, "Edit3")->text(), QString::number(year));
         // The title says the month is shown and where the other rows are.
-        auto *box = widget<QGroupBox>(window, "RzGroupBox4");
+        auto *box = widget<ListBox>(window, "RzGroupBox4");
         QCOMPARE(box->title(), QStringLiteral("消费明细表 — %1年%2月，%3 条（其他月份的记录请点“全部”查看）")
                                    .arg(year)
                                    .arg(month)

@@ -13,6 +13,7 @@
 #include "ui/editors/calculatorpopup.h"
 #include "ui/editors/calendarpopup.h"
 #include "ui/pages/ledgerpage.h"
+#include "ui/pages/listbox.h"
 #include "ui/window/mainwindow.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -644,6 +646,47 @@ private slots:
         QVERIFY(!mainWindow->isVisible());
     }
 
+    // The list box looks exactly as a group box with that title, whether
+    // the title was its first or came after a longer one; what a screen
+    // reader hears is the title too.
+    void listBoxPaintsItsTitle_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("first") << QString() << QStringLiteral("收入明细表 — 全部 1234 条");
+        QTest::newRow("longer") << QStringLiteral("消费明细表 — 全部 2 条")
+                                << QStringLiteral("消费明细表 — 2024年3月，12 条（其他月份的记录请点“全部”查看）");
+        QTest::newRow("shorter") << QStringLiteral("消费明细表 — 2024年3月，12 条（其他月份的记录请点“全部”查看）")
+                                 << QStringLiteral("消费明细表 — 全部 2 条");
+    }
+    void listBoxPaintsItsTitle()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, title);
+        QWidget window;
+        auto *group = new QGroupBox(title, &window);
+        auto *list = new ListBox(QStringLiteral("消费明细表"), &window);
+        for (QGroupBox *box : std::initializer_list<QGroupBox *>{group, list})
+            box->setGeometry(0, 0, 600, 120);
+        group->move(0, 130);
+        window.resize(600, 250);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (!before.isEmpty()) {
+            list->setTitle(before);
+            QCoreApplication::processEvents();
+        }
+        list->setTitle(title);
+        QCoreApplication::processEvents();
+        QCOMPARE(list->title(), title);
+        QCOMPARE(list->accessibleName(), title);
+        // What the screen shows of each box, title strip and frame, as
+        // painted (not drawn afresh as QWidget::grab() would).
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+        QCOMPARE(shown.size(), window.size() * window.devicePixelRatio());
+        QCOMPARE(shown.copy(0, 0, 600, 120), shown.copy(0, 130, 600, 120));
+    }
+
     // The list's title says what it lists, and 全部 (the page's button, or
     // the menu item for both pages) brings back every entry after a month.
     void titleAndAll_data()
@@ -671,7 +714,7 @@ private slots:
         QFETCH(QString, februaryAfterPost);
         QFETCH(QString, allAfterPost);
         PageDriver p(*mainWindow, expense);
-        auto *box = p.widget<QGroupBox>(expense ? "RzGroupBox4" : "RzGroupBox2");
+        auto *box = p.widget<ListBox>(expense ? "RzGroupBox4" : "RzGroupBox2");
         auto *view = p.widget<QWidget>(expense ? "cxGridDBTableView1" : "cxGrid1DBTableView1");
         const auto title = [&] {
             // The grid and the view it shows go by the box's title.

@@ -4,6 +4,14 @@
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerhistory.h"
 #include "store/sqlite/storeinternal.h"
+#include "store/values/parameter.h"
+
+#include <QThread>
+
+#include <exception>
+#include <memory>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -32,6 +40,26 @@ bool hasUnpairedSurrogate(const QString &s)
             return true;
     }
     return false;
+}
+
+// The sums of a whole table's rows as read, the fields by name as
+// fieldIndex() finds them; nothing when a field is missing.
+std::optional<MonthSums> sumsOfRows(const std::vector<LedgerBackend::Field> &fields, const RowStore &rows,
+                                    const QString &amountField, const QString &dateField)
+{
+    int amount = -1, date = -1;
+    for (int c = int(fields.size()) - 1; c >= 0; --c) {
+        if (fields[std::size_t(c)].name.compare(amountField, Qt::CaseInsensitive) == 0)
+            amount = c;
+        if (fields[std::size_t(c)].name.compare(dateField, Qt::CaseInsensitive) == 0)
+            date = c;
+    }
+    if (amount < 0 || date < 0)
+        return std::nullopt;
+    MonthSums sums;
+    for (int r = 0, n = rows.rowCount(); r < n; ++r)
+        sums.add(rows.cell(r, amount), rows.cell(r, date));
+    return sums;
 }
 
 } // namespace
@@ -95,7 +123,12 @@ void Dataset::open()
     RowStore rows;
     m_connection->resetScan();
     backend.read(m_sql.join(QLatin1Char('\n')), m_parameters, result, rows);
+    take(result, std::move(rows));
+}
 
+void Dataset::take(const std::vector<LedgerBackend::Field> &result, RowStore &&rows)
+{
+    LedgerBackend &backend = StoreInternal::backend(*m_connection);
     // The list can be written to when its columns that come from a table
     // all come from the same one.
     const int columns = int(result.size());
@@ -132,6 +165,15 @@ void Dataset::open()
     m_current = m_rows.rowCount() > 0 ? 0 : -1;
     m_buffer.clear();
     m_typed.clear();
+    m_kept.amountField = m_kept.dateField = -1;
+    m_kept.built = false;
+    m_kept.wholeRows.reset();
+    m_kept.missedElsewhere = false;
+    if (listsWholeTable() && !m_table.isEmpty()) {
+        m_kept.amountField = fieldIndex(m_kept.design->amountField);
+        m_kept.dateField = fieldIndex(m_kept.design->dateField);
+        markSumsInStep();
+    }
     m_state = State::Browse;
     emit reset();
     emit stateChanged(m_state);
@@ -140,6 +182,8 @@ void Dataset::open()
 
 void Dataset::run(Statement statement, const QList<QPair<QString, QString>> &parameters)
 {
+    if (listMonthFromRows(statement, parameters))
+        return;
     close();
     clearSql();
     addSql(Statements::text(statement));
@@ -148,10 +192,100 @@ void Dataset::run(Statement statement, const QList<QPair<QString, QString>> &par
     open();
 }
 
+void Dataset::runTogether(const std::vector<std::pair<Dataset *, Statement>> &runs)
+{
+    for (const auto &[dataset, statement] : runs) {
+        dataset->close();
+        dataset->clearSql();
+        dataset->addSql(Statements::text(statement));
+    }
+    if (runs.empty())
+        return;
+    LedgerConnection *connection = runs.front().first->m_connection;
+    if (!connection->isOpen()) {
+        runs.front().first->open(); // throws why
+        return;
+    }
+    LedgerBackend &backend = StoreInternal::backend(*connection);
+
+    struct Read {
+        std::unique_ptr<LedgerBackend::Reader> reader;
+        std::vector<LedgerBackend::Field> fields;
+        RowStore rows;
+        bool done = false;
+        std::optional<MonthSums> sums; // made beside the reading, for a list that keeps them
+    };
+    std::vector<Read> reads(runs.size());
+    std::vector<std::unique_ptr<QThread>> threads;
+    // On one core (the process may be bound to one) two reads in turn are
+    // quicker than two that take the core from each other.
+    const bool sideBySide = QThread::idealThreadCount() > 1;
+    for (std::size_t i = 1; sideBySide && i < runs.size(); ++i) {
+        Dataset *dataset = runs[i].first;
+        if (dataset->m_connection != connection || !(reads[i].reader = backend.reader()))
+            continue;
+        const QString sql = dataset->m_sql.join(QLatin1Char('\n'));
+        Read *read = &reads[i];
+        const std::optional<TableAndMonth> sums =
+            dataset->listsWholeTable() ? dataset->m_kept.design : std::optional<TableAndMonth>();
+        threads.emplace_back(QThread::create([read, sql, sums] {
+            try {
+                read->reader->read(sql, {}, read->fields, read->rows);
+                read->done = true;
+            } catch (...) {
+                // Read again on the connection, which says why.
+                return;
+            }
+            if (sums)
+                read->sums = sumsOfRows(read->fields, read->rows, sums->amountField, sums->dateField);
+        }));
+        threads.back()->start();
+    }
+    std::exception_ptr failure;
+    try {
+        Dataset *first = runs.front().first;
+        connection->resetScan();
+        backend.read(first->m_sql.join(QLatin1Char('\n')), first->m_parameters, reads[0].fields, reads[0].rows);
+        reads[0].done = true;
+        // The first list's sums on another core while the others are read.
+        if (!threads.empty() && first->listsWholeTable()) {
+            Read *read = &reads[0];
+            const TableAndMonth design = *first->m_kept.design;
+            threads.emplace_back(QThread::create([read, design] {
+                read->sums = sumsOfRows(read->fields, read->rows, design.amountField, design.dateField);
+            }));
+            threads.back()->start();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (const std::unique_ptr<QThread> &thread : threads)
+        thread->wait();
+    if (failure)
+        std::rethrow_exception(failure);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        reads[i].reader.reset();
+        Dataset *dataset = runs[i].first;
+        if (!reads[i].done) {
+            dataset->open();
+            continue;
+        }
+        dataset->take(reads[i].fields, std::move(reads[i].rows));
+        if (reads[i].sums && dataset->m_kept.amountField >= 0) {
+            dataset->m_kept.sums = std::move(*reads[i].sums);
+            dataset->m_kept.built = true;
+        }
+    }
+}
+
 void Dataset::close()
 {
     if (!isActive())
         return;
+    m_kept.amountField = m_kept.dateField = -1;
+    m_kept.built = false;
+    m_kept.sums.clear();
+    m_kept.wholeRows.reset();
     m_state = State::Inactive;
     m_rows.reset(0);
     m_fields.clear();
@@ -340,6 +474,7 @@ void Dataset::writeRow(LedgerBackend::RowWrite &write)
     LedgerBackend &backend = StoreInternal::backend(*m_connection);
     RowStore written;
     const QString label = std::exchange(m_nextLabel, QString());
+    const bool sumsFollow = sumsInStep();
     backend.begin();
     try {
         if (!backend.write(write, written))
@@ -355,7 +490,13 @@ void Dataset::writeRow(LedgerBackend::RowWrite &write)
         throw;
     }
     m_connection->announceChange({QString::fromUtf8(m_table)});
-    if (write.kind == LedgerBackend::RowWrite::Kind::Delete || written.rowCount() == 0)
+    const bool deleted = write.kind == LedgerBackend::RowWrite::Kind::Delete;
+    // The sums take this change in below (a deletion: remove()); a row
+    // written but not read back leaves them unsure.
+    if (sumsFollow && (deleted || written.rowCount() > 0))
+        markSumsInStep();
+    dropWholeRows();
+    if (deleted || written.rowCount() == 0)
         return;
     // Keep what the table now holds, with its types as stored.
     std::vector<CellView> cells(m_fields.size());
@@ -367,7 +508,9 @@ void Dataset::writeRow(LedgerBackend::RowWrite &write)
     }
     RowStore row(fieldCount());
     row.appendRow(cells);
+    countRow(m_current, -1);
     m_rows.copyRow(m_current, row, 0, fromTable);
+    countRow(m_current, 1);
 }
 
 void Dataset::post()
@@ -463,8 +606,145 @@ void Dataset::remove()
         emit stateChanged(m_state);
     }
     const int row = m_current;
+    countRow(row, -1);
     m_rows.remove(row);
     m_current = std::min(row, recordCount() - 1);
     emit rowRemoved(row);
     emit currentChanged(m_current);
+}
+
+void Dataset::keepTableAndMonth(const TableAndMonth &design)
+{
+    if (!m_kept.design) {
+        // Whoever reads the list anew after another program's change may
+        // wait (while an entry is being typed): until then the rows held
+        // are not the table's.
+        connect(m_connection, &LedgerConnection::changedElsewhere, this, [this](const QStringList &tables) {
+            if (m_table.isEmpty() || tables.contains(QString::fromUtf8(m_table)))
+                m_kept.missedElsewhere = true;
+        });
+    }
+    m_kept.design = design;
+}
+
+bool Dataset::listsWholeTable() const
+{
+    return m_kept.design && m_parameters.isEmpty() && m_sql == QStringList{Statements::text(m_kept.design->wholeTable)};
+}
+
+void Dataset::dropWholeRows() { m_kept.wholeRows.reset(); }
+
+bool Dataset::listMonthFromRows(Statement statement, const QList<QPair<QString, QString>> &parameters)
+{
+    if (!m_kept.design || statement != m_kept.design->month || !isActive() || isEditing() || m_keyField < 0)
+        return false;
+    const bool whole = listsWholeTable();
+    if (!(whole || m_kept.wholeRows) || !sumsInStep() || m_connection->hasChangesElsewhere())
+        return false;
+    // The parameters as the statement binds them; anything it would refuse
+    // (a text that is no whole number, one missing) is left to it.
+    const QString *yearText = nullptr;
+    const QString *monthText = nullptr;
+    for (const auto &[name, text] : parameters) {
+        if (name.compare(m_kept.design->yearParameter, Qt::CaseInsensitive) == 0)
+            yearText = &text;
+        else if (name.compare(m_kept.design->monthParameter, Qt::CaseInsensitive) == 0)
+            monthText = &text;
+    }
+    if (!yearText || !monthText)
+        return false;
+    std::int64_t year = 0, month = 0;
+    try {
+        year = parameterValue(m_kept.design->yearParameter, *yearText);
+        month = parameterValue(m_kept.design->monthParameter, *monthText);
+    } catch (const LedgerError &) {
+        return false;
+    }
+
+    // The sums are made while every row of the table is at hand.
+    if (!monthSums())
+        return false;
+    RowStore table = whole ? std::move(m_rows) : std::move(*m_kept.wholeRows);
+    m_kept.wholeRows.reset();
+
+    // The rows year() and month() place in that month, in the order of
+    // their key as the statement lists them (an entry inserted in the
+    // middle of the list stands there only in the list).
+    std::vector<std::pair<std::int64_t, int>> found;
+    for (int r = 0, n = table.rowCount(); r < n; ++r) {
+        const StoredValue::Date d = StoredValue::date(table.cell(r, m_kept.dateField));
+        if (d.month != 0 && d.year == year && d.month == month) {
+            const CellView key = table.cell(r, m_keyField);
+            found.emplace_back(key.type == CellView::Integer ? key.integer() : 0, r);
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    RowStore listed(fieldCount());
+    std::vector<CellView> cells(static_cast<std::size_t>(fieldCount()));
+    for (const auto &[key, r] : found) {
+        for (int c = 0; c < fieldCount(); ++c)
+            cells[std::size_t(c)] = table.cell(r, c);
+        listed.appendRow(cells);
+    }
+
+    // As close() and open() would leave the dataset, with the same signals,
+    // the fields, the sums and the whole table's rows kept.
+    SumsKeeping kept = std::move(m_kept);
+    std::vector<Field> fields = m_fields;
+    const QByteArray tableName = m_table;
+    const int keyField = m_keyField;
+    close();
+    m_sql = QStringList{Statements::text(statement)};
+    m_parameters.clear();
+    for (const auto &[name, text] : parameters)
+        setParameter(name, text);
+    m_connection->resetScan();
+    m_fields = std::move(fields);
+    m_table = tableName;
+    m_keyField = keyField;
+    m_kept = std::move(kept);
+    m_kept.wholeRows = std::move(table);
+    m_rows = std::move(listed);
+    m_current = m_rows.rowCount() > 0 ? 0 : -1;
+    m_state = State::Browse;
+    emit reset();
+    emit stateChanged(m_state);
+    emit currentChanged(m_current);
+    return true;
+}
+
+bool Dataset::sumsInStep() const
+{
+    return m_kept.amountField >= 0 && m_kept.dateField >= 0 && !m_kept.missedElsewhere
+           && m_connection->changeCount(QString::fromUtf8(m_table)) == m_kept.seenChanges;
+}
+
+void Dataset::markSumsInStep() { m_kept.seenChanges = m_connection->changeCount(QString::fromUtf8(m_table)); }
+
+void Dataset::countRow(int row, int sign)
+{
+    if (!m_kept.built || row < 0 || row >= recordCount())
+        return;
+    const CellView amount = m_rows.cell(row, m_kept.amountField);
+    const CellView date = m_rows.cell(row, m_kept.dateField);
+    if (sign > 0)
+        m_kept.sums.add(amount, date);
+    else
+        m_kept.sums.remove(amount, date);
+}
+
+const MonthSums *Dataset::monthSums()
+{
+    if (!isActive() || !sumsInStep() || m_connection->hasChangesElsewhere())
+        return nullptr;
+    if (!m_kept.built) {
+        // Made from every row of the table, before a month is listed.
+        if (!listsWholeTable())
+            return nullptr;
+        m_kept.sums.clear();
+        m_kept.built = true;
+        for (int r = 0, n = recordCount(); r < n; ++r)
+            countRow(r, 1);
+    }
+    return &m_kept.sums;
 }

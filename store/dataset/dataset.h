@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monthsums.h"
 #include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/statements.h"
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -72,6 +74,15 @@ public:
     // statement, put it in as the one line, bind each parameter by name to
     // its text, open. Throws as open() does; the dataset then stays closed.
     void run(Statement statement, const QList<QPair<QString, QString>> &parameters = {});
+    // run() of each of these datasets with its statement (no parameters),
+    // the reads side by side when the process may use more than one core:
+    // each after the first on a reader of the back end's own in a thread of
+    // its own (LedgerBackend::reader()), the first meanwhile on the
+    // connection. Then the datasets take their rows one
+    // after the other, in the order given, with the signals of open(). A
+    // read a reader could not do is done again on the connection. Throws as
+    // run() does, at the first that fails; those before it are open.
+    static void runTogether(const std::vector<std::pair<Dataset *, Statement>> &runs);
     // Drops the rows; a pending insert or change is thrown away.
     void close();
     bool isActive() const { return m_state != State::Inactive; }
@@ -181,6 +192,38 @@ public:
     // Throws LedgerError as open() does; the rows are then as they were.
     bool refreshRows(const QList<qint64> &keys);
 
+    // The whole table and one month of it, as the pages list them: the
+    // whole table's statement (its one line, no parameters), the month's,
+    // and the month statement's parameters that take the year and the month.
+    struct TableAndMonth {
+        Statement wholeTable = Statement::AllIncome;
+        Statement month = Statement::IncomeOfMonth;
+        QString yearParameter, monthParameter; // "b", "c"
+        QString amountField, dateField;        // by name
+    };
+    // While the dataset lists the whole table, it keeps MonthSums of the
+    // amount and date fields (made from the rows at the first monthSums()
+    // after an open, then kept by every change of the rows: a post, a
+    // delete, a refresh), and run() of the month statement lists the month
+    // from the rows held instead of reading the table, keeping the whole
+    // table's rows beside the month's for the next month. Either is done
+    // only while the rows are sure to be the table's (see monthSums()); a
+    // change made while a month is listed keeps the sums true but lets the
+    // whole table's rows go, and the next month is read from the table.
+    void keepTableAndMonth(const TableAndMonth &design);
+    // The kept sums, when they are sure to be the table's: the dataset was
+    // opened on the whole table's statement (and may list a month of it
+    // since), and no change to the table has been announced on the
+    // connection since the rows were read or brought up to date that they
+    // have not taken in (another list's post, a change that a list busy
+    // with an entry has not taken in yet), nor another program's change
+    // (LedgerConnection::changedElsewhere) since the rows were read, nor
+    // has another program committed to the file since the connection last
+    // looked. Otherwise
+    // null, and the ledger is to be asked. Rows being inserted or changed
+    // count as stored.
+    const MonthSums *monthSums();
+
 signals:
     // The rows were replaced: opened or closed.
     void reset();
@@ -200,10 +243,25 @@ private:
     };
 
     void requireActive() const;
+    // The rest of open() once the statement's result is read.
+    void take(const std::vector<LedgerBackend::Field> &result, RowStore &&rows);
     CellView pendingView(int field, StoredValue::Holder &holder) const;
     void insertAt(int row);
     void writeRow(LedgerBackend::RowWrite &write);
     void setState(State state);
+    // A stored row comes into the kept sums (+1) or leaves them (-1).
+    void countRow(int row, int sign);
+    // Whether the statement is the whole table's, as keepTableAndMonth() names it.
+    bool listsWholeTable() const;
+    // run() of the month statement from the rows held; false when it
+    // cannot be sure of them, and the statement is to run.
+    bool listMonthFromRows(Statement statement, const QList<QPair<QString, QString>> &parameters);
+    // A change while a month is listed: the whole table's rows held beside
+    // it are no longer the table's.
+    void dropWholeRows();
+    // Whether the kept sums follow every change announced for the table.
+    bool sumsInStep() const;
+    void markSumsInStep();
 
     LedgerConnection *m_connection;
     QStringList m_sql;
@@ -228,4 +286,17 @@ private:
     std::vector<Typed> m_typed;
     int m_formerRow = -1;              // the current row before an insert, for cancel()
     QHash<QString, FieldKind> m_kinds; // by lower-case field name
+
+    // The kept sums (keepMonthSums()).
+    struct SumsKeeping {
+        std::optional<TableAndMonth> design;
+        int amountField = -1, dateField = -1; // -1: not kept for the rows now held
+        bool built = false;                   // made from the rows held
+        quint64 seenChanges = 0;              // the table's change count they follow
+        bool missedElsewhere = false;         // another program's change seen since the open
+        MonthSums sums;
+        // While a month is listed from the rows held: the whole table's.
+        std::optional<RowStore> wholeRows;
+    };
+    SumsKeeping m_kept;
 };

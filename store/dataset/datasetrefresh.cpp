@@ -80,7 +80,9 @@ bool Dataset::refreshRows(const QList<qint64> &keys)
     for (auto it = foundAt.cbegin(); it != foundAt.cend(); ++it) {
         const auto listed = listedAt.constFind(it.key());
         if (it.value() >= 0 && listed != listedAt.cend()) {
+            countRow(listed.value(), -1);
             m_rows.copyRow(listed.value(), found, it.value(), all);
+            countRow(listed.value(), 1);
             emit rowChanged(listed.value());
         } else if (it.value() >= 0) {
             coming << it.key();
@@ -90,6 +92,7 @@ bool Dataset::refreshRows(const QList<qint64> &keys)
     }
     std::sort(leaving.begin(), leaving.end(), std::greater<int>());
     for (int r : leaving) {
+        countRow(r, -1);
         m_rows.remove(r);
         if (r < m_current)
             --m_current;
@@ -109,6 +112,7 @@ bool Dataset::refreshRows(const QList<qint64> &keys)
         }
         m_rows.insertBlank(at);
         m_rows.copyRow(at, found, foundAt.value(key), all);
+        countRow(at, 1);
         if (m_current >= at && !currentGone)
             ++m_current;
         emit rowInserted(at);
@@ -119,5 +123,13 @@ bool Dataset::refreshRows(const QList<qint64> &keys)
         m_current = 0;
     if (m_current != currentBefore || currentGone)
         emit currentChanged(m_current);
+    // The rows of one announced change (an undo, a redo) are taken in: the
+    // sums follow the table again, unless another change came before it.
+    // While a month is listed, rows of other months may have changed too:
+    // neither the sums nor the whole table's rows can tell.
+    if (m_kept.amountField >= 0 && listsWholeTable()
+        && m_connection->changeCount(QString::fromUtf8(m_table)) == m_kept.seenChanges + 1)
+        markSumsInStep();
+    dropWholeRows();
     return true;
 }

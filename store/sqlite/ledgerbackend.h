@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -48,6 +49,22 @@ public:
     // which is reset to the result's width first.
     virtual void read(const QString &sql, const QHash<QString, QString> &parameters, std::vector<Field> &fields,
                       RowStore &rows) = 0;
+
+    // A reader of the ledger on a connection of its own, for a read that
+    // goes on in another thread beside this connection's (start-up reads
+    // both lists at once). Its read() is read()'s; it throws LedgerError in
+    // the thread it runs in when it cannot read (a lock, a hot journal):
+    // the caller then reads on the connection itself, which tells the user
+    // why, or waits as a read does.
+    class Reader {
+    public:
+        virtual ~Reader() = default;
+        virtual void read(const QString &sql, const QHash<QString, QString> &parameters, std::vector<Field> &fields,
+                          RowStore &rows) = 0;
+    };
+    // Made in the calling thread, used in one other thread at a time; null
+    // when the back end has none (a server) or cannot make one now.
+    virtual std::unique_ptr<Reader> reader() { return nullptr; }
 
     // The column of the table's single integer primary key, or empty when
     // it has none (or another kind of key).

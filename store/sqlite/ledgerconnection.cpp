@@ -394,15 +394,39 @@ void LedgerConnection::lookForChangesElsewhere()
         emit changedElsewhere({QStringLiteral("gain"), QStringLiteral("expen")});
 }
 
+bool LedgerConnection::hasChangesElsewhere() const
+{
+    if (m_server || !m_db)
+        return false;
+    sqlite3_stmt *st = nullptr;
+    qint64 version = -1;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return version < 0 || m_dataVersion < 0 || version != m_dataVersion;
+}
+
 void LedgerConnection::announceRewrite(const QStringList &tables)
 {
     if (tables.isEmpty())
         return;
+    // Counted before the lists read themselves anew, so that what they read
+    // counts as up to date.
+    for (const QString &t : tables)
+        ++m_changeCounts[t];
     emit rewritten(tables);
-    announceChange(tables);
+    addChangedTables(tables);
 }
 
 void LedgerConnection::announceChange(const QStringList &tables)
+{
+    for (const QString &t : tables)
+        ++m_changeCounts[t];
+    addChangedTables(tables);
+}
+
+void LedgerConnection::addChangedTables(const QStringList &tables)
 {
     const bool scheduled = !m_changedTables.isEmpty();
     for (const QString &t : tables)

@@ -4,6 +4,7 @@
 #include "sqlfunctions.h"
 #include "store/values/ledgererror.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -116,6 +117,16 @@ public:
     // server (which tells such changes by itself), when closed, or inside a
     // transaction. A failed look counts as no change.
     void lookForChangesElsewhere();
+    // Whether a look now would find another program's commit (on the file;
+    // never on a server, nor when closed). Changes nothing: the next
+    // lookForChangesElsewhere() still tells it. A failed look counts as a
+    // change, for whoever asks before trusting what it read earlier.
+    bool hasChangesElsewhere() const;
+    // How many times a change to this table has been announced
+    // (announceChange(), announceRewrite()) since the connection was made,
+    // counted at the announcement: whoever keeps something read from the
+    // table knows by it whether anyone has changed the table since.
+    quint64 changeCount(const QString &table) const { return m_changeCounts.value(table); }
 
 signals:
     // Tables this program changed since the last emission (no duplicates);
@@ -152,6 +163,8 @@ private:
     // SQLite's busy handler: true to try again after a short sleep.
     bool waitForLock(int count);
 
+    // Schedules changed() for these tables (see announceChange()).
+    void addChangedTables(const QStringList &tables);
     void checkFileKind() const;
     void checkSchema();
     bool hotJournalStuck(int resultCode) const;
@@ -160,8 +173,9 @@ private:
     QString m_filePath;
     int m_busyTimeoutMs = 5000;
     sqlite3 *m_db = nullptr;
-    StatementCache *m_statements; // finalized before the file closes
-    QStringList m_changedTables;  // announced but not yet emitted
+    StatementCache *m_statements;           // finalized before the file closes
+    QStringList m_changedTables;            // announced but not yet emitted
+    QHash<QString, quint64> m_changeCounts; // announcements by table
     qint64 m_waitStarted = 0;
     qint64 m_dataVersion = -1; // the file's data_version at the last look
     ScanCounts m_scan;         // when the current wait for a lock began (ms)

@@ -4,12 +4,15 @@
 
 #include "ledgerconnection.h"
 #include "ledgerhistory.h"
+#include "sqlfunctions.h"
 #include "sqlnames.h"
 #include "store/values/parameter.h"
 #include "storeinternal.h"
 
 #include <QDate>
+#include <QFile>
 
+#include <functional>
 #include <utility>
 
 #include <sqlite3.h>
@@ -70,17 +73,20 @@ struct Prepared {
 
 } // namespace
 
-void SqliteBackend::read(const QString &sql, const QHash<QString, QString> &parameters, std::vector<Field> &fields,
-                         RowStore &rows)
+namespace {
+
+// read() on a handle: `errorFor` makes the error of a result code.
+void readWith(sqlite3 *db, const QString &sql, const QHash<QString, QString> &parameters,
+              std::vector<LedgerBackend::Field> &fields, RowStore &rows,
+              const std::function<LedgerError(int)> &errorFor)
 {
-    sqlite3 *db = StoreInternal::handle(m_connection);
     const QByteArray text = sql.toUtf8();
 
     Prepared s;
     const char *tail = nullptr;
     int rc = sqlite3_prepare_v3(db, text.constData(), int(text.size()), 0, &s.st, &tail);
     if (rc != SQLITE_OK)
-        throw m_connection.errorFor(rc, Access::Read);
+        throw errorFor(rc);
     if (!s.st)
         throw LedgerError(Kind::Database, QStringLiteral("查询语句是空的。"));
     if (!QByteArray(tail).trimmed().isEmpty())
@@ -99,9 +105,9 @@ void SqliteBackend::read(const QString &sql, const QHash<QString, QString> &para
     }
 
     const int columns = sqlite3_column_count(s.st);
-    fields.assign(std::size_t(columns), Field());
+    fields.assign(std::size_t(columns), LedgerBackend::Field());
     for (int c = 0; c < columns; ++c) {
-        Field &f = fields[std::size_t(c)];
+        LedgerBackend::Field &f = fields[std::size_t(c)];
         f.name = QString::fromUtf8(sqlite3_column_name(s.st, c));
         const char *t = sqlite3_column_table_name(s.st, c);
         const char *origin = sqlite3_column_origin_name(s.st, c);
@@ -115,7 +121,51 @@ void SqliteBackend::read(const QString &sql, const QHash<QString, QString> &para
     while ((rc = sqlite3_step(s.st)) == SQLITE_ROW)
         rows.appendFrom(s.st);
     if (rc != SQLITE_DONE)
-        throw m_connection.errorFor(rc, Access::Read);
+        throw errorFor(rc);
+}
+
+class FileReader : public LedgerBackend::Reader {
+public:
+    explicit FileReader(sqlite3 *db) : m_db(db) {}
+    ~FileReader() override { sqlite3_close(m_db); }
+    void read(const QString &sql, const QHash<QString, QString> &parameters, std::vector<LedgerBackend::Field> &fields,
+              RowStore &rows) override
+    {
+        readWith(m_db, sql, parameters, fields, rows, [this](int rc) {
+            return LedgerError(Kind::Database, QString::fromUtf8(sqlite3_errmsg(m_db)) + QStringLiteral(" (")
+                                                   + QString::number(rc) + QLatin1Char(')'));
+        });
+    }
+
+private:
+    sqlite3 *m_db;
+};
+
+} // namespace
+
+void SqliteBackend::read(const QString &sql, const QHash<QString, QString> &parameters, std::vector<Field> &fields,
+                         RowStore &rows)
+{
+    readWith(StoreInternal::handle(m_connection), sql, parameters, fields, rows,
+             [this](int rc) { return m_connection.errorFor(rc, Access::Read); });
+}
+
+std::unique_ptr<LedgerBackend::Reader> SqliteBackend::reader()
+{
+    if (!StoreInternal::handle(m_connection))
+        return nullptr;
+    sqlite3 *db = nullptr;
+    const QByteArray name = QFile::encodeName(m_connection.filePath());
+    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK
+        || registerLedgerFunctions(db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    // It reads a list from its first row to its last: pages once read are
+    // not read again, and a small cache is memory kept for nothing.
+    sqlite3_exec(db, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
+    return std::make_unique<FileReader>(db);
 }
 
 // This is a second read of the file: another program's lock can refuse it

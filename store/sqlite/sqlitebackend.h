@@ -21,6 +21,9 @@ public:
 
     void read(const QString &sql, const QHash<QString, QString> &parameters, std::vector<Field> &fields,
               RowStore &rows) override;
+    // A second connection to the same file, read-only, with the ledger's
+    // functions; it does not wait for another program's lock.
+    std::unique_ptr<Reader> reader() override;
     QByteArray keyColumn(const QByteArray &table) override;
     bool write(const RowWrite &write, RowStore &written) override;
     void insertRows(const RowsInsert &insert, std::vector<qint64> *keys, qsizetype *failedRow) override;

@@ -6,6 +6,7 @@
 #include "store/sqlite/statements.h"
 
 #include <utility>
+#include <vector>
 
 namespace LedgerReopen {
 
@@ -27,14 +28,15 @@ void open(const LedgerParts &parts, Lists lists)
         parts.connection->announceChange({QStringLiteral("gain"), QStringLiteral("expen")});
     const std::pair<Dataset *, Statement> all[] = {{parts.incomeList, Statement::AllIncome},
                                                    {parts.expenseList, Statement::AllExpense}};
-    for (const auto &[list, whole] : all) {
-        if (!list)
-            continue;
-        if (lists == Lists::Whole || list->sql().isEmpty())
-            list->run(whole);
-        else
+    // The whole tables are read side by side; a list's own statement after them.
+    std::vector<std::pair<Dataset *, Statement>> whole;
+    for (const auto &[list, statement] : all)
+        if (list && (lists == Lists::Whole || list->sql().isEmpty()))
+            whole.emplace_back(list, statement);
+    Dataset::runTogether(whole);
+    for (const auto &[list, statement] : all)
+        if (list && lists == Lists::Shown && !list->sql().isEmpty() && !list->isActive())
             list->open();
-    }
 }
 
 } // namespace LedgerReopen

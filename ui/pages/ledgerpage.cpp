@@ -1,5 +1,6 @@
 #include "ledgerpage.h"
 
+#include "listbox.h"
 #include "store/dataset/dataset.h"
 #include "store/dataset/datasource.h"
 #include "store/sqlite/ledgerconnection.h"
@@ -146,6 +147,11 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
         dataset->setFieldKind(design.dateField, FieldKind::Date);
         dataset->setFieldKind(design.itemField, FieldKind::Text);
         dataset->setFieldKind(design.remarkField, FieldKind::Memo);
+        // While the list holds the whole table, the statistics page's
+        // totals are its sums of these columns, and 显示 finds the month's
+        // entries among its rows.
+        dataset->keepTableAndMonth({design.allStatement, design.filterStatement, QStringLiteral("b"),
+                                    QStringLiteral("c"), design.amountField, design.dateField});
     }
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
@@ -254,7 +260,7 @@ LedgerPage::LedgerPage(const LedgerPageDesign &design, DataSource *dataSource, I
         QWidget::setTabOrder(previous, m_allButton);
 
     // The list box: the grid fills it.
-    m_listBox = new QGroupBox(design.listBoxCaption, splitter);
+    m_listBox = new ListBox(design.listBoxCaption, splitter);
     m_listBox->setObjectName(design.listBoxName);
     m_grid = new DbGrid(dataSource, design.gridColumns(), m_listBox);
     m_grid->setObjectName(design.gridName);

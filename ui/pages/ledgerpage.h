@@ -21,6 +21,7 @@ class DbMemo;
 class DbNavigator;
 class DbTextEdit;
 class ImageList;
+class ListBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -95,7 +96,8 @@ struct LedgerPageDesign {
 // after 显示, "收入明细表 — 全部 1234 条" at start and after 全部 (the count
 // leaves out an entry being inserted); after many rows came at once (an
 // import, a restored backup) while a month is shown, it adds that the other
-// months are under 全部. The grid and its view go by the same name.
+// months are under 全部. The grid and its view go by the same name. The box
+// is a ListBox: its title changes without laying the window out again.
 class LedgerPage : public QWidget {
     Q_OBJECT
 public:
@@ -148,7 +150,7 @@ private:
     DataSource *m_dataSource;
     std::function<QDate()> m_today = [] { return QDate::currentDate(); };
     QGroupBox *m_entryBox = nullptr;
-    QGroupBox *m_listBox = nullptr;
+    ListBox *m_listBox = nullptr;
     DbCalcEdit *m_amountEdit = nullptr;
     DbDateEdit *m_dateEdit = nullptr;
     DbTextEdit *m_itemEdit = nullptr;

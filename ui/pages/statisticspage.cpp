@@ -1,8 +1,10 @@
 #include "statisticspage.h"
 
 #include "store/dataset/dataset.h"
+#include "store/dataset/monthsums.h"
 #include "store/values/ledgererror.h"
 #include "store/values/numbertext.h"
+#include "store/values/parameter.h"
 #include "ui/common/namedcombobox.h"
 #include "ui/common/spokenname.h"
 
@@ -282,8 +284,47 @@ StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent) : QWidget(p
     setTabOrder(m_year, m_yearButton);
 }
 
+void StatisticsPage::answerFrom(Dataset *incomeList, Dataset *expenseList)
+{
+    m_incomeList = incomeList;
+    m_expenseList = expenseList;
+}
+
+StatisticsPage::Kept StatisticsPage::keptSums()
+{
+    Kept kept;
+    if (!m_incomeList || !m_expenseList)
+        return kept;
+    kept.income = m_incomeList->monthSums();
+    kept.expense = kept.income ? m_expenseList->monthSums() : nullptr;
+    return kept;
+}
+
+namespace {
+
+// What a sum statement's scan counts for one kept figure: the amounts it
+// left out, and for a month or a year every date of the table year() could
+// not read.
+ScanCounts scanOf(const MonthSums::Sum &sum, long long unreadableDates)
+{
+    ScanCounts scan;
+    scan.unreadableAmounts = sum.unreadable;
+    scan.unreadableDates = unreadableDates;
+    return scan;
+}
+
+} // namespace
+
 void StatisticsPage::overallTotals()
 {
+    if (const Kept kept = keptSums()) {
+        m_statistics->close();
+        const MonthSums::Sum income = kept.income->total(), expense = kept.expense->total();
+        const long long incomeLeftOut = showResult(m_overallIncome, income.value(), scanOf(income, 0), Income);
+        const long long expenseLeftOut = showResult(m_overallExpense, expense.value(), scanOf(expense, 0), Expense);
+        showSurplus(m_overallSurplus, m_overallIncome, m_overallExpense, incomeLeftOut, expenseLeftOut);
+        return;
+    }
     const long long income = showSum(m_overallIncome, Statement::IncomeTotal, "l1", {}, Income);
     const long long expense = showSum(m_overallExpense, Statement::ExpenseTotal, "l2", {}, Expense);
     showSurplus(m_overallSurplus, m_overallIncome, m_overallExpense, income, expense);
@@ -291,6 +332,21 @@ void StatisticsPage::overallTotals()
 
 void StatisticsPage::monthTotals()
 {
+    if (const Kept kept = keptSums()) {
+        m_statistics->close();
+        // The texts are read as the income statement binds them (:a, :b),
+        // and refused with its words; the expense statement's are the same.
+        const std::int64_t year = parameterValue(QStringLiteral("a"), m_monthYear->currentText());
+        const std::int64_t month = parameterValue(QStringLiteral("b"), m_month->currentText());
+        const MonthSums::Sum income = kept.income->month(year, month);
+        const MonthSums::Sum expense = kept.expense->month(year, month);
+        const long long incomeLeftOut =
+            showResult(m_monthIncome, income.value(), scanOf(income, kept.income->unreadableDates()), Income);
+        const long long expenseLeftOut =
+            showResult(m_monthExpense, expense.value(), scanOf(expense, kept.expense->unreadableDates()), Expense);
+        showSurplus(m_monthSurplus, m_monthIncome, m_monthExpense, incomeLeftOut, expenseLeftOut);
+        return;
+    }
     const long long income =
         showSum(m_monthIncome, Statement::IncomeTotalOfMonth, "l1", {{"a", m_monthYear}, {"b", m_month}}, Income);
     const long long expense =
@@ -300,6 +356,18 @@ void StatisticsPage::monthTotals()
 
 void StatisticsPage::yearTotals()
 {
+    if (const Kept kept = keptSums()) {
+        m_statistics->close();
+        const std::int64_t year = parameterValue(QStringLiteral("a"), m_year->currentText());
+        const MonthSums::Sum income = kept.income->year(year);
+        const MonthSums::Sum expense = kept.expense->year(year);
+        const long long incomeLeftOut =
+            showResult(m_yearIncome, income.value(), scanOf(income, kept.income->unreadableDates()), Income);
+        const long long expenseLeftOut =
+            showResult(m_yearExpense, expense.value(), scanOf(expense, kept.expense->unreadableDates()), Expense);
+        showSurplus(m_yearSurplus, m_yearIncome, m_yearExpense, incomeLeftOut, expenseLeftOut);
+        return;
+    }
     const long long income = showSum(m_yearIncome, Statement::IncomeTotalOfYear, "l1", {{"a", m_year}}, Income);
     const long long expense = showSum(m_yearExpense, Statement::ExpenseTotalOfYear, "l2", {{"c", m_year}}, Expense);
     showSurplus(m_yearSurplus, m_yearIncome, m_yearExpense, income, expense);
@@ -316,11 +384,14 @@ long long StatisticsPage::showSum(QLabel *label, Statement statement, const char
     if (field < 0 || m_statistics->recordCount() != 1)
         throw LedgerError(LedgerError::Kind::Database,
                           QStringLiteral("统计语句没有得到带“%1”一列的一行结果。").arg(QString::fromLatin1(column)));
-    const QVariant sum = m_statistics->value(0, field);
+    return showResult(label, m_statistics->value(0, field), m_statistics->connection()->lastScan(), side);
+}
+
+long long StatisticsPage::showResult(QLabel *label, const QVariant &sum, const ScanCounts &scan, Side side)
+{
     // An empty sum means that no entry matched (rule NullAsZero); any other
     // sum is shown in the general number format.
     showText(label, sum.isNull() ? QStringLiteral("0") : NumberText::general(NumberText::read(sum.toString())));
-    const ScanCounts scan = m_statistics->connection()->lastScan();
     showNote(label, unreadableNote(scan, side == Income ? QStringLiteral("收入进帐") : QStringLiteral("消费记账")));
     return leftOut(scan);
 }

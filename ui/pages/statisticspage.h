@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/sqlite/sqlfunctions.h"
 #include "store/sqlite/statements.h"
 
 #include <QWidget>
@@ -8,6 +9,7 @@
 #include <utility>
 
 class Dataset;
+class MonthSums;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -41,6 +43,13 @@ public:
     void monthTotals();
     void yearTotals();
 
+    // The lists of the whole income and expense tables: while both keep
+    // sums that are sure to be the tables' (Dataset::monthSums()), a press
+    // answers from them, with the same figures, notes and refusals as the
+    // statements, and leaves the statistics dataset closed; otherwise it
+    // runs the statements.
+    void answerFrom(Dataset *incomeList, Dataset *expenseList);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -57,12 +66,24 @@ private:
     // the same words are the label's accessible description, and the note
     // is its buddy. Returns the number left out.
     long long showSum(QLabel *label, Statement statement, const char *column, Bindings bindings, Side side);
+    // Writes a sum (as a sum statement gives it: NULL or its decimal text)
+    // and its note of the entries left out; returns their number.
+    static long long showResult(QLabel *label, const QVariant &sum, const ScanCounts &scan, Side side);
+    // Both lists' kept sums when both are sure, else nulls.
+    struct Kept {
+        const MonthSums *income = nullptr;
+        const MonthSums *expense = nullptr;
+        explicit operator bool() const { return income && expense; }
+    };
+    Kept keptSums();
     // Writes the surplus of the texts now standing in `income` and `expense`,
     // with a note of the entries their sums left out.
     static void showSurplus(QLabel *label, const QLabel *income, const QLabel *expense, long long incomeLeftOut,
                             long long expenseLeftOut);
 
     Dataset *m_statistics;
+    Dataset *m_incomeList = nullptr;
+    Dataset *m_expenseList = nullptr;
     QGroupBox *m_boxes[3] = {};
     QComboBox *m_monthYear = nullptr;
     QComboBox *m_month = nullptr;

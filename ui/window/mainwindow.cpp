@@ -126,6 +126,8 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     m_parts.incomePage->setToday(options.today);
     m_parts.expensePage->setToday(options.today);
     m_parts.statisticsPage = new StatisticsPage(m_parts.statisticsList, m_parts.pages);
+    // The pages' lists keep the sums of the whole tables (LedgerPage).
+    m_parts.statisticsPage->answerFrom(m_parts.incomeList, m_parts.expenseList);
     m_parts.pages->addTab(m_parts.incomePage, m_images->icon(ImageList::Income), QStringLiteral("收入进帐"));
     m_parts.pages->addTab(m_parts.expensePage, m_images->icon(ImageList::Expense), QStringLiteral("消费记账"));
     m_parts.pages->addTab(m_parts.statisticsPage, m_images->icon(ImageList::Statistics), QStringLiteral("综合统计"));
@@ -157,8 +159,8 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     m_schema = LedgerSchema::bringUpToDate(*m_parts.connection, m_parts.schemaParts);
     if (const QString notice = m_schema.message(); !notice.isEmpty())
         statusBar()->showMessage(notice);
-    m_parts.incomeList->run(Statement::AllIncome);
-    m_parts.expenseList->run(Statement::AllExpense);
+    // Read side by side, on the file on two connections.
+    Dataset::runTogether({{m_parts.incomeList, Statement::AllIncome}, {m_parts.expenseList, Statement::AllExpense}});
     new ForeignObjectsNotice(this, m_parts.connection);
     m_ledgerFileActions = new LedgerFileActions(m_parts);
     // Undo, redo and the recycle bin; the pages follow what they write, and
