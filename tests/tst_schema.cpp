@@ -53,6 +53,13 @@ QStringList tables(const BackendLedger &ledger)
     return names;
 }
 
+// The server's set-up records the program's own parts; the cases here are
+// about the demo parts alone.
+void forgetSetUpParts(BackendLedger &ledger)
+{
+    ledger.execAsOwner(QStringLiteral("DELETE FROM ledgora_schema WHERE part NOT LIKE 'demo%'"));
+}
+
 } // namespace
 
 class TestSchema : public QObject {
@@ -71,6 +78,7 @@ private slots:
         const LedgerSchema first = LedgerSchema::bringUpToDate(*connection, {&part});
         QCOMPARE(first.parts().size(), std::size_t(1));
         if (ledger.isServer()) {
+            forgetSetUpParts(ledger);
             // The program's role makes no tables there: the set-up does.
             QCOMPARE(first.parts()[0].state, LedgerSchema::State::Missing);
             QVERIFY(!first.available("demo"));
@@ -186,6 +194,8 @@ private slots:
         if (!ledger.isServer())
             ledger.exec(
                 QStringLiteral("CREATE TABLE ledgora_schema (part TEXT PRIMARY KEY, version INTEGER NOT NULL)"));
+        else
+            forgetSetUpParts(ledger);
         ledger.execAsOwner(QStringLiteral("INSERT INTO ledgora_schema VALUES ('demo', 7), ('demo_later', 1)"));
         const SchemaPart part = demoPart();
         std::unique_ptr<LedgerConnection> connection = ledger.open();
