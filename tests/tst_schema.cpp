@@ -53,11 +53,15 @@ QStringList tables(const BackendLedger &ledger)
     return names;
 }
 
-// The server's set-up records the program's own parts; the cases here are
-// about the demo parts alone.
+// The server's set-up and the delivered ledger file record the program's own
+// parts; the cases here are about the demo parts alone, on a ledger made
+// before the parts had versions.
 void forgetSetUpParts(BackendLedger &ledger)
 {
-    ledger.execAsOwner(QStringLiteral("DELETE FROM ledgora_schema WHERE part NOT LIKE 'demo%'"));
+    if (ledger.isServer())
+        ledger.execAsOwner(QStringLiteral("DELETE FROM ledgora_schema WHERE part NOT LIKE 'demo%'"));
+    else
+        ledger.exec(QStringLiteral("DROP TABLE ledgora_schema"));
 }
 
 } // namespace
@@ -71,6 +75,7 @@ private slots:
         QFETCH(QString, backend);
         BackendLedger ledger(backend);
         QVERIFY2(ledger.failure().isEmpty(), qPrintable(ledger.failure()));
+        forgetSetUpParts(ledger);
         ledger.addIncome(QStringLiteral("8500"), QStringLiteral("2026-12-01"), QStringLiteral("工资"), {});
         const SchemaPart part = demoPart();
         std::unique_ptr<LedgerConnection> connection = ledger.open();
@@ -78,7 +83,6 @@ private slots:
         const LedgerSchema first = LedgerSchema::bringUpToDate(*connection, {&part});
         QCOMPARE(first.parts().size(), std::size_t(1));
         if (ledger.isServer()) {
-            forgetSetUpParts(ledger);
             // The program's role makes no tables there: the set-up does.
             QCOMPARE(first.parts()[0].state, LedgerSchema::State::Missing);
             QVERIFY(!first.available("demo"));
@@ -148,6 +152,7 @@ private slots:
     void upgradesFromAnOlderVersion()
     {
         BackendLedger ledger(BackendLedger::Sqlite);
+        forgetSetUpParts(ledger);
         const SchemaPart one = demoPart(1);
         const SchemaPart two = demoPart(2);
         std::unique_ptr<LedgerConnection> connection = ledger.open();
@@ -168,6 +173,7 @@ private slots:
     void failedUpgradeChangesNothing()
     {
         BackendLedger ledger(BackendLedger::Sqlite);
+        forgetSetUpParts(ledger);
         ledger.addExpense(QStringLiteral("12.5"), QStringLiteral("2026-12-02"), QStringLiteral("菜"), {});
         const SchemaPart good = demoPart();
         const SchemaPart bad = failingPart();
@@ -191,11 +197,10 @@ private slots:
         QFETCH(QString, backend);
         BackendLedger ledger(backend);
         QVERIFY2(ledger.failure().isEmpty(), qPrintable(ledger.failure()));
+        forgetSetUpParts(ledger);
         if (!ledger.isServer())
             ledger.exec(
                 QStringLiteral("CREATE TABLE ledgora_schema (part TEXT PRIMARY KEY, version INTEGER NOT NULL)"));
-        else
-            forgetSetUpParts(ledger);
         ledger.execAsOwner(QStringLiteral("INSERT INTO ledgora_schema VALUES ('demo', 7), ('demo_later', 1)"));
         const SchemaPart part = demoPart();
         std::unique_ptr<LedgerConnection> connection = ledger.open();
