@@ -36,7 +36,7 @@ BudgetPanel::BudgetPanel(LedgerConnection &connection, Budgets &budgets, QWidget
     m_table->setHorizontalHeaderLabels({tr("预算"), tr("额度"), tr("已花"), tr("剩余"), tr("")});
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->horizontalHeader()->setSectionResizeMode(Bar, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_table, 1);
 }
 
@@ -45,13 +45,13 @@ void BudgetPanel::showMonth(int year, int month, QDate today)
     m_title->setText(tr("%1 年 %2 月的预算").arg(year).arg(month));
     try {
         const MonthAhead ahead = MonthAhead::of(m_connection, today);
-        QString text = tr("本月（%1 年 %2 月）至今：收入 %3，消费 %4；尚待记入的定期记录：收入 %5，消费 %6；"
-                          "月底结余预计 %7。")
-                           .arg(ahead.year)
-                           .arg(ahead.month)
-                           .arg(Money::toText(ahead.incomeEntered), Money::toText(ahead.expenseEntered),
-                                Money::toText(ahead.incomeDue), Money::toText(ahead.expenseDue),
-                                Money::toText(ahead.surplus()));
+        QString text =
+            tr("本月（%1 年 %2 月）至今：收入 %3，消费 %4；尚待记入的定期记录：收入 %5，消费 %6；"
+               "月底结余预计 %7。")
+                .arg(ahead.year)
+                .arg(ahead.month)
+                .arg(Money::toText(ahead.incomeEntered), Money::toText(ahead.expenseEntered),
+                     Money::toText(ahead.incomeDue), Money::toText(ahead.expenseDue), Money::toText(ahead.surplus()));
         if (ahead.amountsAsked > 0)
             text += tr("（另有 %1 笔每次询问金额的定期记录未计入。）").arg(ahead.amountsAsked);
         m_ahead->setText(text);
@@ -79,7 +79,8 @@ void BudgetPanel::showMonth(int year, int month, QDate today)
                 bar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: #e67e22; }"));
             m_table->setCellWidget(row, Bar, bar);
         }
-        m_table->resizeColumnsToContents();
+        for (int column = Name; column < Bar; ++column)
+            m_table->resizeColumnToContents(column);
     } catch (const LedgerError &e) {
         m_ahead->setText(tr("预算和本月展望读不出来：%1").arg(e.message()));
         m_table->setRowCount(0);

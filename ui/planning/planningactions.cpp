@@ -1,5 +1,6 @@
 #include "planningactions.h"
 
+#include "budgetchart.h"
 #include "budgetpanel.h"
 #include "budgetsdialog.h"
 #include "dueentriesdialog.h"
@@ -11,6 +12,7 @@
 #include "store/sqlite/ledgerconnection.h"
 #include "store/values/ledgererror.h"
 #include "store/values/money.h"
+#include "ui/charts/chartspage.h"
 #include "ui/pages/statisticspage.h"
 
 #include <QComboBox>
@@ -29,17 +31,11 @@ PlanningActions::DialogRunner &dialogRunner()
     return runner;
 }
 
-int runDialog(QDialog &dialog)
-{
-    return dialogRunner() ? dialogRunner()(dialog) : dialog.exec();
-}
+int runDialog(QDialog &dialog) { return dialogRunner() ? dialogRunner()(dialog) : dialog.exec(); }
 
 } // namespace
 
-void PlanningActions::setDialogRunner(DialogRunner runner)
-{
-    dialogRunner() = std::move(runner);
-}
+void PlanningActions::setDialogRunner(DialogRunner runner) { dialogRunner() = std::move(runner); }
 
 PlanningActions::PlanningActions(const LedgerParts &parts, QMenu *menu, std::function<QDate()> today)
     : QObject(parts.window), m_parts(parts), m_today(std::move(today)),
@@ -69,13 +65,18 @@ PlanningActions::PlanningActions(const LedgerParts &parts, QMenu *menu, std::fun
 
     m_panel = new BudgetPanel(*parts.connection, *m_budgetStore);
     parts.statisticsPage->setPanel(m_panel);
+    auto *chart = new BudgetChart(*m_budgetStore, parts.chartsPage->yearField());
+    parts.chartsPage->addChartTab(chart, tr("预算"));
+    parts.chartsPage->setReportSections([this](int year, int month) { return reportSections(year, month); });
     connect(parts.statisticsPage->monthButton(), &QPushButton::clicked, this, &PlanningActions::refreshPanel);
-    connect(parts.connection, &LedgerConnection::changed, this, [this](const QStringList &tables) {
+    connect(parts.connection, &LedgerConnection::changed, this, [this, chart](const QStringList &tables) {
         if (!usable())
             return;
         if (tables.contains(QStringLiteral("expen")))
             watchBudgets(true);
         refreshPanel();
+        if (chart->isVisible())
+            chart->redraw();
     });
     connect(parts.connection, &LedgerConnection::changedElsewhere, this, [this] { refreshPanel(); });
 
@@ -149,6 +150,24 @@ void PlanningActions::refreshPanel()
         month = today.month();
     }
     m_panel->showMonth(year, month, today);
+}
+
+QList<LedgerReport::Section> PlanningActions::reportSections(int year, int month)
+{
+    if (!usable())
+        return {};
+    LedgerReport::Section section;
+    section.header = {tr("预算"), tr("额度"), tr("已花"), tr("剩余"), tr("已用")};
+    // A year's report: each budget as it stands at the year's end.
+    const QList<BudgetLine> lines = m_budgetStore->month(year, month == 0 ? 12 : month);
+    section.title = month == 0 ? tr("%1 年的预算（到 12 月）").arg(year) : tr("%1 年 %2 月的预算").arg(year).arg(month);
+    for (const BudgetLine &line : lines)
+        section.rows.append({line.name + (line.budget.span == Budget::Span::Year ? tr("（全年）") : QString()),
+                             Money::toText(line.limit), Money::toText(line.spent), Money::toText(line.left()),
+                             tr("%1%").arg(line.percent())});
+    if (lines.isEmpty())
+        section.note = tr("这一期没有预算。");
+    return {section};
 }
 
 void PlanningActions::watchBudgets(bool speak)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/charts/ledgerreport.h"
 #include "ui/common/ledgerparts.h"
 
 #include <QDate>
@@ -21,6 +22,8 @@ class RecurringEntries;
 // given (到期的定期记录…, 定期记录…, 预算…), the due recurring entries listed at start and again at every
 // midnight while the program runs, the budget panel on the statistics page
 // (the month of its month fields, after its 确定, and after every change),
+// the 图表 page's tab of budgets against spending over the year, the
+// budgets of the period in the printed report,
 // and the status bar's word, once per budget and month, when an entry takes
 // a budget of this month past 80 % and past 100 %.
 //
@@ -53,6 +56,7 @@ public:
 
 private:
     bool usable() const;
+    QList<LedgerReport::Section> reportSections(int year, int month);
     void watchBudgets(bool speak);
     void armMidnight();
 

@@ -60,7 +60,8 @@ RecurringDialog::RecurringDialog(RecurringEntries &entries, QDate today, QWidget
     m_day->setSuffix(tr(" 日"));
     form->addRow(tr("日子"), m_day);
     m_weekday = new QComboBox(this);
-    m_weekday->addItems({tr("星期一"), tr("星期二"), tr("星期三"), tr("星期四"), tr("星期五"), tr("星期六"), tr("星期日")});
+    m_weekday->addItems(
+        {tr("星期一"), tr("星期二"), tr("星期三"), tr("星期四"), tr("星期五"), tr("星期六"), tr("星期日")});
     form->addRow(tr("星期"), m_weekday);
     m_every = new QSpinBox(this);
     m_every->setRange(1, 3650);
@@ -145,9 +146,9 @@ void RecurringDialog::reload(qint64 select)
     int current = -1;
     for (int i = 0; i < m_templates.size(); ++i) {
         const RecurringTemplate &t = m_templates[i];
-        m_list->addItem(tr("%1（%2，%3）")
-                            .arg(t.item, Schedules::describe(t.schedule),
-                                 t.amount ? Money::toText(*t.amount) : tr("每次询问")));
+        m_list->addItem(
+            tr("%1（%2，%3）")
+                .arg(t.item, Schedules::describe(t.schedule), t.amount ? Money::toText(*t.amount) : tr("每次询问")));
         if (t.id == select)
             current = i;
     }
@@ -219,8 +220,8 @@ void RecurringDialog::explain()
     const QString problem = Schedules::problem(t.schedule);
     const QString note = Schedules::note(t.schedule);
     m_message->setStyleSheet(problem.isEmpty() ? QString() : QStringLiteral("color: #b00000"));
-    m_message->setText(problem.isEmpty() ? Schedules::describe(t.schedule) + (note.isEmpty() ? QString() : tr("：") + note)
-                                         : problem);
+    m_message->setText(
+        problem.isEmpty() ? Schedules::describe(t.schedule) + (note.isEmpty() ? QString() : tr("：") + note) : problem);
 }
 
 bool RecurringDialog::save()
