@@ -38,10 +38,7 @@ namespace {
 
 using BenchLedger::fail;
 
-QString expenseItem(int i)
-{
-    return QStringLiteral("支出项%1").arg(i);
-}
+QString expenseItem(int i) { return QStringLiteral("支出项%1").arg(i); }
 
 void makeLedger(const QString &path, int entries)
 {
@@ -71,7 +68,9 @@ void addPlans(LedgerConnection &connection)
         t.amount = (100 + i) * 10000LL;
         t.item = expenseItem(i % 100);
         t.schedule.kind = Schedule::Kind(i % 4);
-        t.schedule.day = t.schedule.kind == Schedule::Kind::Weekly ? 1 + i % 7 : 1 + i % 31;
+        t.schedule.day = t.schedule.kind == Schedule::Kind::Weekly   ? 1 + i % 7
+                         : t.schedule.kind == Schedule::Kind::Yearly ? 1 + i % 28
+                                                                     : 1 + i % 31;
         t.schedule.month = 1 + i % 12;
         t.schedule.every = 10 + i % 20;
         t.schedule.start = QDate(2020, 1, 1).addDays(i);
@@ -95,10 +94,7 @@ void addPlans(LedgerConnection &connection)
     }
 }
 
-QString ms(double v)
-{
-    return v < 10 ? QString::number(v, 'f', 2) : QString::number(v, 'f', v < 100 ? 1 : 0);
-}
+QString ms(double v) { return v < 10 ? QString::number(v, 'f', 2) : QString::number(v, 'f', v < 100 ? 1 : 0); }
 
 } // namespace
 

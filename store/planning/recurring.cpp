@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -165,19 +166,19 @@ QList<DuePeriod> RecurringEntries::dueBetween(QDate from, QDate through) const
 {
     LedgerBackend &backend = StoreInternal::backend(m_connection);
     const QList<RecurringTemplate> all = templates();
-    QSet<QString> done;
+    QHash<qint64, QSet<QString>> done;
     for (const auto &row : backend.run(
              QStringLiteral("SELECT p.template_id, p.period FROM recurring_period p WHERE p.state = 'skipped' OR %1")
                  .arg(QString::fromUtf8(EntryStands))))
-        done.insert(QString::number(intOf(row[0], 0)) + QLatin1Char('/') + row[1].toString());
+        done[intOf(row[0], 0)].insert(row[1].toString());
 
     QList<DuePeriod> result;
     for (const RecurringTemplate &t : all) {
         if (!t.active)
             continue;
-        const QString prefix = QString::number(t.id) + QLatin1Char('/');
+        const QSet<QString> recorded = done.value(t.id);
         for (const SchedulePeriod &p : Schedules::periods(t.schedule, from, through))
-            if (!done.contains(prefix + p.key))
+            if (!recorded.contains(p.key))
                 result.append({t, p});
     }
     std::stable_sort(result.begin(), result.end(),

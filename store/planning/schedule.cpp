@@ -66,13 +66,33 @@ qint64 stepsBefore(const Schedule &s, QDate first, QDate day)
     return steps;
 }
 
+// "2027-01-05", "2027-01" or "2027": written by hand, as the due list makes
+// one for every period of every template (QDate::toString() reads a format
+// and a locale each time).
+QString isoText(QDate date, int parts)
+{
+    char text[11];
+    const int y = date.year(), m = date.month(), d = date.day();
+    text[0] = char('0' + y / 1000 % 10);
+    text[1] = char('0' + y / 100 % 10);
+    text[2] = char('0' + y / 10 % 10);
+    text[3] = char('0' + y % 10);
+    text[4] = '-';
+    text[5] = char('0' + m / 10);
+    text[6] = char('0' + m % 10);
+    text[7] = '-';
+    text[8] = char('0' + d / 10);
+    text[9] = char('0' + d % 10);
+    return QString::fromLatin1(text, parts == 1 ? 4 : parts == 2 ? 7 : 10);
+}
+
 QString keyOf(const Schedule &s, QDate due)
 {
     switch (s.kind) {
-    case Schedule::Kind::Monthly: return due.toString(QStringLiteral("yyyy-MM"));
-    case Schedule::Kind::Weekly: return due.addDays(1 - due.dayOfWeek()).toString(Qt::ISODate);
-    case Schedule::Kind::Yearly: return due.toString(QStringLiteral("yyyy"));
-    case Schedule::Kind::EveryDays: return due.toString(Qt::ISODate);
+    case Schedule::Kind::Monthly: return isoText(due, 2);
+    case Schedule::Kind::Weekly: return isoText(due.addDays(1 - due.dayOfWeek()), 3);
+    case Schedule::Kind::Yearly: return isoText(due, 1);
+    case Schedule::Kind::EveryDays: return isoText(due, 3);
     }
     return {};
 }

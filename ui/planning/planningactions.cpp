@@ -65,17 +65,22 @@ PlanningActions::PlanningActions(const LedgerParts &parts, QMenu *menu, std::fun
 
     m_panel = new BudgetPanel(*parts.connection, *m_budgetStore);
     parts.statisticsPage->setPanel(m_panel);
-    auto *chart = new BudgetChart(*m_budgetStore, parts.chartsPage->yearField());
-    parts.chartsPage->addChartTab(chart, tr("预算"));
-    parts.chartsPage->setReportSections([this](int year, int month) { return reportSections(year, month); });
     connect(parts.statisticsPage->monthButton(), &QPushButton::clicked, this, &PlanningActions::refreshPanel);
+    // The chart of the year and the report's budgets, only for a ledger
+    // that has them.
+    BudgetChart *chart = nullptr;
+    if (usable()) {
+        chart = new BudgetChart(*m_budgetStore, parts.chartsPage->yearField());
+        parts.chartsPage->addChartTab(chart, tr("预算"));
+        parts.chartsPage->setReportSections([this](int year, int month) { return reportSections(year, month); });
+    }
     connect(parts.connection, &LedgerConnection::changed, this, [this, chart](const QStringList &tables) {
         if (!usable())
             return;
         if (tables.contains(QStringLiteral("expen")))
             watchBudgets(true);
         refreshPanel();
-        if (chart->isVisible())
+        if (chart && chart->isVisible())
             chart->redraw();
     });
     connect(parts.connection, &LedgerConnection::changedElsewhere, this, [this] { refreshPanel(); });
