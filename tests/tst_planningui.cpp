@@ -100,6 +100,9 @@ public:
         window.chartsPage()->chartTabs()->setCurrentIndex(3);
         QTest::qWait(300);
         window.grab().save(folder + QStringLiteral("/charts-budgets.png"));
+        LedgerReport::Data report = LedgerReport::collect(*window.connection(), 2027, 3);
+        report.sections = window.findChild<PlanningActions *>()->reportSections(2027, 3);
+        LedgerReport::savePdf(report, folder + QStringLiteral("/report-budgets.pdf"));
         PlanningActions::setDialogRunner({});
     }
 
@@ -268,6 +271,10 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(said.size(), 2);
         QTRY_COMPARE(panel->table()->item(0, 3)->text(), QStringLiteral("-110"));
+        // The report of the month carries the budget.
+        const QList<LedgerReport::Section> report = window.findChild<PlanningActions *>()->reportSections(2027, 3);
+        QCOMPARE(report.size(), 1);
+        QCOMPARE(report[0].rows, (QList<QStringList>{{"餐饮", "1000", "1110", "-110", "111%"}}));
     }
 };
 

@@ -48,6 +48,9 @@ public:
     void checkDue(bool sayWhenNone = false);
     // Shows the budgets of the statistics page's chosen month.
     void refreshPanel();
+    // The report's table of the budgets of a month (or of a year, month 0:
+    // as they stand at its end). Throws LedgerError.
+    QList<LedgerReport::Section> reportSections(int year, int month);
 
     // What stands in for a dialog's exec() (tests answer without blocking);
     // an empty function restores the real one.
@@ -56,7 +59,6 @@ public:
 
 private:
     bool usable() const;
-    QList<LedgerReport::Section> reportSections(int year, int month);
     void watchBudgets(bool speak);
     void armMidnight();
 
