@@ -466,6 +466,51 @@ private slots:
         QCOMPARE(budgets.list().size(), 3);
     }
 
+    // A budget for a category counts the items filed under it and under its
+    // subcategories, as the ledger's part "categories" files them.
+    void categoryBudgets_data() { BackendLedger::addColumn(); }
+    void categoryBudgets()
+    {
+        PLANNING_LEDGER(p);
+        p.ledger.execAsOwner(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS category (id INTEGER PRIMARY KEY, kind TEXT NOT NULL, parent INTEGER, "
+            "name TEXT NOT NULL, position INTEGER NOT NULL DEFAULT 0)"));
+        p.ledger.execAsOwner(
+            QStringLiteral("CREATE TABLE IF NOT EXISTS item_category (kind TEXT NOT NULL, item TEXT NOT "
+                           "NULL, category INTEGER NOT NULL, PRIMARY KEY (kind, item))"));
+        if (p.ledger.isServer())
+            p.ledger.execAsOwner(
+                QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON category, item_category TO ledgora_family"));
+        p.ledger.exec(QStringLiteral("DELETE FROM item_category"));
+        p.ledger.exec(QStringLiteral("DELETE FROM category"));
+        p.ledger.exec(QStringLiteral("INSERT INTO category (id, kind, parent, name, position) VALUES "
+                                     "(1, 'expense', NULL, '餐饮', 0), (2, 'expense', 1, '外卖', 0), "
+                                     "(3, 'expense', NULL, '交通', 1), (4, 'income', NULL, '餐饮', 0)"));
+        p.ledger.exec(QStringLiteral("INSERT INTO item_category (kind, item, category) VALUES ('expense', '午饭', 2), "
+                                     "('expense', '买菜', 1), ('expense', '地铁', 3), ('income', '饭补', 4)"));
+        p.ledger.addExpense(QStringLiteral("30"), QStringLiteral("2027-03-02"), QStringLiteral("午饭"), {});
+        p.ledger.addExpense(QStringLiteral("120"), QStringLiteral("2027-03-03"), QStringLiteral("买菜"), {});
+        p.ledger.addExpense(QStringLiteral("6"), QStringLiteral("2027-03-03"), QStringLiteral("地铁"), {});
+        p.ledger.addIncome(QStringLiteral("300"), QStringLiteral("2027-03-01"), QStringLiteral("饭补"), {});
+        Budgets budgets(*p.connection);
+        Budget food;
+        food.target = Budget::Target::Category;
+        food.category = 1;
+        food.amount = units("500");
+        food.start = day("2027-01-01");
+        QVERIFY2(budgets.problem(food).contains(QStringLiteral("还没有分类")), qPrintable(budgets.problem(food)));
+        const Budgets::LedgerCategories categories = Budgets::readCategories(*p.connection);
+        QCOMPARE(categories.paths, (QList<QPair<qint64, QString>>{{1, "餐饮"}, {3, "交通"}, {2, "餐饮 › 外卖"}}));
+        budgets.setCategoryItems(categories.items);
+        budgets.save(food);
+        const QList<BudgetLine> lines = budgets.month(2027, 3);
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0].name, QStringLiteral("餐饮"));
+        QCOMPARE(Money::toText(lines[0].spent), QStringLiteral("150"));
+        QCOMPARE(p.ledger.rows(QStringLiteral("SELECT target_kind, category_id, item FROM budget")),
+                 (QList<QStringList>{{"category", "1", "∅"}}));
+    }
+
     void monthAhead_data() { BackendLedger::addColumn(); }
     void monthAhead()
     {

@@ -8,6 +8,7 @@
 #include "store/values/money.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
@@ -92,6 +93,8 @@ QString Budgets::problem(const Budget &b) const
         return text("请填写预算的项目。");
     if (b.target == Budget::Target::Category && !m_categoryItems)
         return text("这个账本还没有分类，请按项目设预算。");
+    if (b.target == Budget::Target::Category && b.category == 0)
+        return text("请选择预算的分类。");
     if (b.amount < 0)
         return text("预算金额不能是负数。");
     if (b.amount == 0)
@@ -142,6 +145,57 @@ void Budgets::remove(qint64 id)
     LedgerBackend::Transaction transaction(backend);
     backend.run(QStringLiteral("DELETE FROM budget WHERE id = ?"), {qlonglong(id)});
     transaction.commit();
+}
+
+Budgets::LedgerCategories Budgets::readCategories(LedgerConnection &connection)
+{
+    LedgerBackend &backend = StoreInternal::backend(connection);
+    struct Node {
+        qint64 parent = 0;
+        QString name;
+    };
+    QHash<qint64, Node> nodes;
+    QList<qint64> order;
+    for (const auto &row : backend.run(QStringLiteral("SELECT id, parent, name FROM category WHERE kind = 'expense' "
+                                                      "ORDER BY parent IS NOT NULL, position, id"))) {
+        const qint64 id = intOf(row[0], 0);
+        nodes.insert(id, {intOf(row[1], 0), row[2].toString()});
+        order.append(id);
+    }
+    QHash<qint64, QStringList> filed;
+    for (const auto &row :
+         backend.run(QStringLiteral("SELECT item, category FROM item_category WHERE kind = 'expense'")))
+        filed[intOf(row[1], 0)].append(row[0].toString());
+    // The path of a category, and whether it is `top` or below it; a loop
+    // that the shell may have left ends the walk.
+    auto path = [nodes](qint64 id) {
+        QStringList names;
+        for (int depth = 0; id != 0 && nodes.contains(id) && depth < 16; ++depth) {
+            names.prepend(nodes[id].name);
+            id = nodes[id].parent;
+        }
+        return names.join(QStringLiteral(" › "));
+    };
+    auto under = [nodes](qint64 id, qint64 top) {
+        for (int depth = 0; id != 0 && depth < 16; ++depth) {
+            if (id == top)
+                return true;
+            id = nodes.value(id).parent;
+        }
+        return false;
+    };
+    LedgerCategories categories;
+    for (qint64 id : order)
+        categories.paths.append({id, path(id)});
+    categories.items = [nodes, filed, path, under](qint64 category, QString *name) {
+        *name = nodes.contains(category) ? path(category) : text("（已删除的分类）");
+        QStringList items;
+        for (auto it = filed.cbegin(); it != filed.cend(); ++it)
+            if (under(it.key(), category))
+                items += it.value();
+        return items;
+    };
+    return categories;
 }
 
 QStringList Budgets::itemsOf(const Budget &b, QString *name) const

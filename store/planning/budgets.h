@@ -54,6 +54,18 @@ public:
     // category cannot be stored.
     using CategoryItems = std::function<QStringList(qint64 category, QString *name)>;
     void setCategoryItems(CategoryItems categoryItems) { m_categoryItems = std::move(categoryItems); }
+    bool hasCategories() const { return bool(m_categoryItems); }
+
+    // The expense categories of the ledger's part "categories" (tables
+    // category and item_category), read once: each category's path
+    // ("餐饮 › 外卖") by id, and a resolver for setCategoryItems() that gives
+    // the items filed under a category or any category below it. Only for
+    // a ledger whose part "categories" is available. Throws LedgerError.
+    struct LedgerCategories {
+        QList<QPair<qint64, QString>> paths; // parents before their children
+        CategoryItems items;
+    };
+    static LedgerCategories readCategories(LedgerConnection &connection);
 
     // Every budget, in the order they were made. Throws LedgerError.
     QList<Budget> list() const;

@@ -14,8 +14,9 @@
 #include <QListWidget>
 #include <QPushButton>
 
-BudgetsDialog::BudgetsDialog(Budgets &budgets, QDate today, QWidget *parent)
-    : QDialog(parent), m_budgets(budgets), m_today(today)
+BudgetsDialog::BudgetsDialog(Budgets &budgets, QDate today, const QList<QPair<qint64, QString>> &categories,
+                             QWidget *parent)
+    : QDialog(parent), m_budgets(budgets), m_today(today), m_categories(categories)
 {
     setObjectName(QStringLiteral("BudgetsDialog"));
     setWindowTitle(tr("预算"));
@@ -27,9 +28,26 @@ BudgetsDialog::BudgetsDialog(Budgets &budgets, QDate today, QWidget *parent)
     left->addWidget(newButton);
     layout->addLayout(left, 2);
     auto *form = new QFormLayout;
+    m_target = new QComboBox(this);
+    m_target->setObjectName(QStringLiteral("BudgetTarget"));
+    m_target->addItem(tr("按消费项目"));
+    if (!categories.isEmpty())
+        m_target->addItem(tr("按分类"));
+    form->addRow(tr("预算对象"), m_target);
     m_item = new QLineEdit(this);
     m_item->setObjectName(QStringLiteral("BudgetItem"));
     form->addRow(tr("消费项目"), m_item);
+    m_category = new QComboBox(this);
+    m_category->setObjectName(QStringLiteral("BudgetCategory"));
+    for (const auto &[id, path] : categories)
+        m_category->addItem(path, id);
+    form->addRow(tr("分类"), m_category);
+    auto enableTarget = [this] {
+        m_item->setEnabled(m_target->currentIndex() == 0);
+        m_category->setEnabled(m_target->currentIndex() == 1);
+    };
+    connect(m_target, &QComboBox::currentIndexChanged, this, enableTarget);
+    enableTarget();
     m_span = new QComboBox(this);
     m_span->addItems({tr("每月"), tr("每年")});
     form->addRow(tr("周期"), m_span);
@@ -89,9 +107,16 @@ void BudgetsDialog::reload(qint64 select)
     int current = -1;
     for (int i = 0; i < m_list.size(); ++i) {
         const Budget &b = m_list[i];
+        QString name = b.item;
+        if (b.target == Budget::Target::Category) {
+            name = tr("分类 %1").arg(b.category);
+            for (const auto &[id, path] : m_categories)
+                if (id == b.category)
+                    name = tr("分类“%1”").arg(path);
+        }
         m_view->addItem(tr("%1：%2 %3%4")
-                            .arg(b.item, b.span == Budget::Span::Year ? tr("每年") : tr("每月"),
-                                 Money::toText(b.amount), b.rollover ? tr("（结转）") : QString()));
+                            .arg(name, b.span == Budget::Span::Year ? tr("每年") : tr("每月"), Money::toText(b.amount),
+                                 b.rollover ? tr("（结转）") : QString()));
         if (b.id == select)
             current = i;
     }
@@ -103,6 +128,8 @@ void BudgetsDialog::reload(qint64 select)
 void BudgetsDialog::show(const Budget &b)
 {
     m_id = b.id;
+    m_target->setCurrentIndex(b.target == Budget::Target::Category && m_target->count() > 1 ? 1 : 0);
+    m_category->setCurrentIndex(std::max(0, m_category->findData(b.category)));
     m_item->setText(b.item);
     m_span->setCurrentIndex(b.span == Budget::Span::Year ? 1 : 0);
     m_amount->setText(b.id ? Money::toText(b.amount) : QString());
@@ -115,7 +142,11 @@ Budget BudgetsDialog::shown() const
 {
     Budget b;
     b.id = m_id;
-    b.item = m_item->text().trimmed();
+    b.target = m_target->currentIndex() == 1 ? Budget::Target::Category : Budget::Target::Item;
+    if (b.target == Budget::Target::Category)
+        b.category = m_category->currentData().toLongLong();
+    else
+        b.item = m_item->text().trimmed();
     b.span = m_span->currentIndex() == 1 ? Budget::Span::Year : Budget::Span::Month;
     b.amount = Money::parse(m_amount->text().trimmed()).value_or(0);
     b.rollover = m_rollover->isChecked();

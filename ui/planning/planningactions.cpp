@@ -57,7 +57,7 @@ PlanningActions::PlanningActions(const LedgerParts &parts, QMenu *menu, std::fun
         checkDue();
     });
     connect(m_budgets, &QAction::triggered, this, [this] {
-        BudgetsDialog dialog(*m_budgetStore, m_today(), m_parts.window);
+        BudgetsDialog dialog(*m_budgetStore, m_today(), readCategories(), m_parts.window);
         runDialog(dialog);
         refreshPanel();
         watchBudgets(false);
@@ -77,6 +77,8 @@ PlanningActions::PlanningActions(const LedgerParts &parts, QMenu *menu, std::fun
     connect(parts.connection, &LedgerConnection::changed, this, [this, chart](const QStringList &tables) {
         if (!usable())
             return;
+        if (tables.contains(QStringLiteral("category")) || tables.contains(QStringLiteral("item_category")))
+            readCategories();
         if (tables.contains(QStringLiteral("expen")))
             watchBudgets(true);
         refreshPanel();
@@ -94,6 +96,7 @@ PlanningActions::PlanningActions(const LedgerParts &parts, QMenu *menu, std::fun
         m_panel->hide();
         return;
     }
+    readCategories();
     watchBudgets(false);
     refreshPanel();
     m_midnight = new QTimer(this);
@@ -112,6 +115,19 @@ PlanningActions::~PlanningActions() = default;
 bool PlanningActions::usable() const
 {
     return m_parts.schema && m_parts.schema->available("planning") && m_parts.connection->isOpen();
+}
+
+QList<QPair<qint64, QString>> PlanningActions::readCategories()
+{
+    if (!m_parts.schema || !m_parts.schema->available("categories"))
+        return {};
+    try {
+        Budgets::LedgerCategories categories = Budgets::readCategories(*m_parts.connection);
+        m_budgetStore->setCategoryItems(categories.items);
+        return categories.paths;
+    } catch (const LedgerError &) {
+        return {}; // the categories' own windows say why
+    }
 }
 
 void PlanningActions::armMidnight()

@@ -61,6 +61,10 @@ private:
     bool usable() const;
     void watchBudgets(bool speak);
     void armMidnight();
+    // Budgets by category, when the ledger has categories (its part
+    // "categories"): reads them and hands them to the budgets; returns each
+    // expense category's id and path.
+    QList<QPair<qint64, QString>> readCategories();
 
     LedgerParts m_parts;
     std::function<QDate()> m_today;
