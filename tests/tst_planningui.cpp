@@ -95,6 +95,11 @@ public:
         window.statisticsPage()->monthButton()->click();
         QTest::qWait(200);
         window.grab().save(folder + QStringLiteral("/statistics-budgets.png"));
+        // At the window's first size: the one line.
+        window.resize(857, 529);
+        QTest::qWait(200);
+        window.grab().save(folder + QStringLiteral("/statistics-budgets-small.png"));
+        window.resize(1000, 760);
         window.pages()->setCurrentWidget(window.chartsPage());
         window.chartsPage()->yearField()->setValue(2027);
         window.chartsPage()->chartTabs()->setCurrentIndex(3);

@@ -40,6 +40,24 @@ BudgetPanel::BudgetPanel(LedgerConnection &connection, Budgets &budgets, QWidget
     layout->addWidget(m_table, 1);
 }
 
+QSize BudgetPanel::minimumSizeHint() const { return {0, m_ahead->fontMetrics().height() + 8}; }
+
+void BudgetPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void BudgetPanel::arrange()
+{
+    // The table needs a few rows to be of use; below that, one line.
+    const bool whole = height() >= 6 * m_ahead->fontMetrics().height() + 40;
+    m_title->setVisible(whole);
+    m_table->setVisible(whole);
+    m_ahead->setWordWrap(whole);
+    m_ahead->setText(whole || m_summary.isEmpty() ? m_aheadText : m_summary + tr("；") + m_aheadText);
+}
+
 void BudgetPanel::showMonth(int year, int month, QDate today)
 {
     m_title->setText(tr("%1 年 %2 月的预算").arg(year).arg(month));
@@ -54,9 +72,24 @@ void BudgetPanel::showMonth(int year, int month, QDate today)
                      Money::toText(ahead.incomeDue), Money::toText(ahead.expenseDue), Money::toText(ahead.surplus()));
         if (ahead.amountsAsked > 0)
             text += tr("（另有 %1 笔每次询问金额的定期记录未计入。）").arg(ahead.amountsAsked);
-        m_ahead->setText(text);
+        m_aheadText = text;
         const QList<BudgetLine> lines = m_budgets.month(year, month);
+        int near = 0, over = 0;
+        for (const BudgetLine &line : lines) {
+            if (line.percent() >= 100)
+                ++over;
+            else if (line.percent() >= 80)
+                ++near;
+        }
+        m_summary = lines.isEmpty() ? QString()
+                                    : tr("%1 年 %2 月预算 %3 项：%4 项已超出，%5 项已用去八成以上")
+                                          .arg(year)
+                                          .arg(month)
+                                          .arg(lines.size())
+                                          .arg(over)
+                                          .arg(near);
         m_table->setRowCount(int(lines.size()));
+        arrange();
         for (int row = 0; row < lines.size(); ++row) {
             const BudgetLine &line = lines[row];
             const QString span = line.budget.span == Budget::Span::Year ? tr("（全年）") : QString();
@@ -82,7 +115,9 @@ void BudgetPanel::showMonth(int year, int month, QDate today)
         for (int column = Name; column < Bar; ++column)
             m_table->resizeColumnToContents(column);
     } catch (const LedgerError &e) {
-        m_ahead->setText(tr("预算和本月展望读不出来：%1").arg(e.message()));
+        m_aheadText = tr("预算和本月展望读不出来：%1").arg(e.message());
+        m_summary.clear();
         m_table->setRowCount(0);
+        arrange();
     }
 }

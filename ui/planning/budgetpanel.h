@@ -11,7 +11,9 @@ class QTableWidget;
 // Under the statistics page's boxes: each budget of the chosen month with
 // what was spent, what is left and a bar, and the month ahead of today
 // (entered so far, what the recurring entries still due add, the surplus
-// at the month's end).
+// at the month's end). With room for one line only (the window at its first
+// size) it shows that line: the month ahead and how many budgets are near
+// or past their limit; the table comes with a larger window.
 class BudgetPanel : public QWidget {
     Q_OBJECT
 public:
@@ -24,10 +26,20 @@ public:
     QTableWidget *table() const { return m_table; }
     QLabel *aheadLabel() const { return m_ahead; }
 
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The table, or one line when there is no room for it.
+    void arrange();
+
     LedgerConnection &m_connection;
     Budgets &m_budgets;
     QLabel *m_title = nullptr;
     QTableWidget *m_table = nullptr;
     QLabel *m_ahead = nullptr;
+    QString m_aheadText;
+    QString m_summary; // "预算 3 项：1 项已超出"
 };
