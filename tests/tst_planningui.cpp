@@ -122,6 +122,7 @@ private slots:
         addTemplates(fixture);
         QStringList listed;
         QString refusal, afterConfirm;
+        int shown = 0;
         PlanningActions::setDialogRunner([&](QDialog &dialog) {
             auto *due = qobject_cast<DueEntriesDialog *>(&dialog);
             if (!due)
@@ -130,6 +131,9 @@ private slots:
             for (int row = 0; row < table->rowCount(); ++row)
                 listed << table->item(row, 0)->text() + QLatin1Char(' ') + table->item(row, 1)->text()
                               + QLatin1Char(' ') + table->item(row, 3)->text();
+            // Later lists: looked at, then 以后再说.
+            if (++shown > 1)
+                return int(QDialog::Rejected);
             // 确定 with an amount missing: refused in words, nothing written.
             due->findChild<QPushButton *>(QStringLiteral("ConfirmDue"))->click();
             refusal = due->findChild<QLabel *>(QStringLiteral("DueProblem"))->text();
@@ -140,7 +144,8 @@ private slots:
             afterConfirm = due->findChild<QLabel *>(QStringLiteral("DueProblem"))->text();
             return dialog.result();
         });
-        MainWindow window(optionsFor(fixture, QDate(2027, 3, 31)));
+        QDate today(2027, 3, 31);
+        MainWindow window(MainWindowOptions{fixture.path(), [&today] { return today; }});
         window.show();
         QTRY_VERIFY(!listed.isEmpty());
         QCOMPARE(listed, (QStringList{"2027-01-01 房租 3000", "2027-02-01 房租 3000", "2027-02-28 电费 ",
@@ -161,6 +166,17 @@ private slots:
         action(window, "DueEntriesAction")->trigger();
         QVERIFY(listed.isEmpty());
         QCOMPARE(window.statusBar()->currentMessage(), QStringLiteral("现在没有到期的定期记录。"));
+        // Past midnight the next day's periods come (what the window's
+        // midnight timer calls); the clock set back lists none of them again.
+        PlanningActions *planning = window.findChild<PlanningActions *>();
+        today = QDate(2027, 4, 1);
+        planning->checkDue();
+        QCOMPARE(listed, (QStringList{"2027-04-01 房租 3000"}));
+        listed.clear();
+        QCOMPARE(fixture.value(QStringLiteral("SELECT count(*) FROM expen")).toInt(), 4);
+        today = QDate(2027, 3, 1);
+        planning->checkDue();
+        QVERIFY(listed.isEmpty());
     }
 
     void templateFormExplains_data()
