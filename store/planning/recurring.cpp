@@ -41,6 +41,16 @@ const char *const EntryStands =
     "(p.entry_table = 'gain' AND EXISTS (SELECT 1 FROM gain g WHERE g.id = p.entry_id AND g.进帐时间 = p.due_date)) OR "
     "(p.entry_table = 'expen' AND EXISTS (SELECT 1 FROM expen e WHERE e.id = p.entry_id AND e.消费日期 = p.due_date))))";
 
+// The periods entered or skipped, as EntryStands tells them, by joins
+// rather than a test of each row (the due list reads every recorded period
+// at start).
+const char *const DonePeriods =
+    "SELECT p.template_id, p.period FROM recurring_period p WHERE p.state = 'skipped' "
+    "UNION ALL SELECT p.template_id, p.period FROM recurring_period p JOIN expen e ON e.id = p.entry_id "
+    "AND e.消费日期 = p.due_date WHERE p.state = 'entered' AND p.entry_table = 'expen' "
+    "UNION ALL SELECT p.template_id, p.period FROM recurring_period p JOIN gain g ON g.id = p.entry_id "
+    "AND g.进帐时间 = p.due_date WHERE p.state = 'entered' AND p.entry_table = 'gain'";
+
 const char *const TemplateColumns = "id, kind, amount, item, remark, account_id, schedule, day, month, every, "
                                     "start_date, end_date, occurrences, active";
 
@@ -167,9 +177,7 @@ QList<DuePeriod> RecurringEntries::dueBetween(QDate from, QDate through) const
     LedgerBackend &backend = StoreInternal::backend(m_connection);
     const QList<RecurringTemplate> all = templates();
     QHash<qint64, QSet<QString>> done;
-    for (const auto &row : backend.run(
-             QStringLiteral("SELECT p.template_id, p.period FROM recurring_period p WHERE p.state = 'skipped' OR %1")
-                 .arg(QString::fromUtf8(EntryStands))))
+    for (const auto &row : backend.run(QString::fromUtf8(DonePeriods)))
         done[intOf(row[0], 0)].insert(row[1].toString());
 
     QList<DuePeriod> result;
