@@ -451,7 +451,10 @@ void TestHistory::trimmedBySettings()
     {
         Opened o(f);
         // Opening alone writes nothing; the first post makes the history.
-        QCOMPARE(f.value(QStringLiteral("select count(*) from sqlite_master where name like 'ledgora%'")).toInt(), 0);
+        QCOMPARE(f.value(QStringLiteral("select count(*) from sqlite_master where name like 'ledgora%' and name <> "
+                                        "'ledgora_schema'"))
+                     .toInt(),
+                 0);
         post(o, QStringLiteral("0"));
     }
     f.exec(QStringLiteral("update ledgora_setting set value = 3 where name = 'history_steps'"));

@@ -59,6 +59,11 @@ public:
 
     // The program's connection to this ledger, open.
     std::unique_ptr<LedgerConnection> open() const;
+    // Where this ledger is, for a peer process: "file:" and the path, or
+    // "server:" and the libpq connection string; openAt() opens it there,
+    // waiting for another program's lock on the file up to busyTimeoutMs.
+    QString where() const;
+    static std::unique_ptr<LedgerConnection> openAt(const QString &where, int busyTimeoutMs);
 
 private:
     qint64 add(const char *table, const QVariantList &values);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ledgercharts.h"
+#include "ledgerreport.h"
 #include "store/sqlite/aggregates.h"
 
 #include <QDate>
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 class LedgerConnection;
 class QAction;
@@ -65,6 +67,14 @@ public:
     QAction *printAction() const { return m_printAction; }
     QAction *savePdfAction() const { return m_savePdfAction; }
 
+    // Another feature's chart (budgets against spending) as a tab after the
+    // three; it draws itself. The page takes ownership.
+    void addChartTab(QChartView *view, const QString &title);
+    // What another feature adds to the report of a period (its sections
+    // after the items), read when the report is made.
+    using ReportSections = std::function<QList<LedgerReport::Section>(int year, int month)>;
+    void setReportSections(ReportSections sections) { m_reportSections = std::move(sections); }
+
     // Draws the chart shown now from the ledger, whether out of date or not.
     // Errors go to the chart's note line.
     void refresh();
@@ -84,6 +94,8 @@ private:
     void ledgerChanged();
     void markStale(std::initializer_list<Chart> charts);
     void refreshIfShown();
+    // The chart of the tab shown, when it is one of the three.
+    bool ownChartShown() const;
     void draw(Chart chart);
     void setChart(Chart chart, QChart *newChart, const QString &note);
     void setFigures(Chart chart, const QString &summary, const LedgerCharts::Table &figures);
@@ -106,6 +118,7 @@ private:
     std::array<bool, 3> m_stale{true, true, true};
     QAction *m_printAction = nullptr;
     QAction *m_savePdfAction = nullptr;
+    ReportSections m_reportSections;
 
     Aggregates::MonthTotals m_monthTotals;
     Aggregates::ItemTotals m_itemTotals;

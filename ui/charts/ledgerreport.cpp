@@ -243,6 +243,20 @@ int paint(const Data &data, QPagedPaintDevice *device)
         top.items = topItems(top.items, 10);
         w.chart(LedgerCharts::itemChart(top), itemChartHeight(top));
     }
+    for (const Section &section : data.sections) {
+        w.text(section.title, 15, true);
+        QList<double> widths;
+        const double first = w.width() * 0.4;
+        for (qsizetype c = 0; c < section.header.size(); ++c)
+            widths << (c == 0 ? first
+                              : (w.width() - first) / double(std::max<qsizetype>(1, section.header.size() - 1)));
+        if (section.rows.isEmpty())
+            w.text(section.note, 12);
+        else
+            w.table(section.header, section.rows, widths);
+        if (!section.rows.isEmpty() && !section.note.isEmpty())
+            w.text(section.note, 12, false, Qt::darkGray);
+    }
     w.finish();
     painter.end();
     return w.pages();

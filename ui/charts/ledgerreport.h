@@ -2,7 +2,9 @@
 
 #include "store/sqlite/aggregates.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -16,12 +18,23 @@ class QPagedPaintDevice;
 // PDF file, whose fonts (the CJK window font) are embedded by Qt.
 namespace LedgerReport {
 
+// A table another feature adds to the report (the budgets of the period):
+// after its title, the header and the rows; columns after the first are
+// right-aligned figures.
+struct Section {
+    QString title;
+    QStringList header;
+    QList<QStringList> rows;
+    QString note; // a line under the table, or empty
+};
+
 struct Data {
     int year = 0;
     int month = 0; // 0 for the whole year
     Aggregates::MonthTotals months;
     Aggregates::ItemTotals expenseItems;
     Aggregates::ItemTotals incomeItems;
+    QList<Section> sections;
 
     Aggregates::Total income() const;
     Aggregates::Total expense() const;

@@ -13,6 +13,7 @@
 #include "store/accounts/accountspart.h"
 #include "store/dataset/dataset.h"
 #include "store/dataset/datasource.h"
+#include "store/planning/planningpart.h"
 #include "store/postgres/pgbackend.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/statements.h"
@@ -31,6 +32,7 @@
 #include "ui/pages/scrollingpages.h"
 #include "ui/pages/statisticspage.h"
 #include "ui/phone/phoneactions.h"
+#include "ui/planning/planningactions.h"
 #include "ui/postgres/serverstatus.h"
 #include "ui/postgres/sharedledgeractions.h"
 #include "ui/search/searchactions.h"
@@ -156,6 +158,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     // tables: brought up to date now, and at every reopening.
     m_parts.schema = &m_schema;
     m_parts.schemaParts.push_back(&accountsPart());
+    m_parts.schemaParts.push_back(&planningPart());
     m_schema = LedgerSchema::bringUpToDate(*m_parts.connection, m_parts.schemaParts);
     if (const QString notice = m_schema.message(); !notice.isEmpty())
         statusBar()->showMessage(notice);
@@ -182,6 +185,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     m_transferActions = new TransferActions(m_parts);
     SharedLedgerActions::addMenuItems(m_parts);
     PhoneActions::addMenuItem(m_parts);
+    new PlanningActions(m_parts, m_statisticsMenu, options.today);
     // A ledger on a server follows other computers' changes; it is no file
     // to show, and the server's own tools back it up.
     if (m_parts.connection->isServer()) {
