@@ -174,6 +174,7 @@ private slots:
     void partMadeAtFirstUse()
     {
         BackendLedger ledger(BackendLedger::Sqlite);
+        forgetSetUpParts(ledger);
         SchemaPart one = demoPart(1);
         one.atFirstUse = true;
         SchemaPart two = demoPart(2);
