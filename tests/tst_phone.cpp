@@ -4,6 +4,7 @@
 // 127.0.0.1): pairing, an entry saved through the same path as a typed one
 // on both back ends, and every refusal.
 #include "store/dataset/dataset.h"
+#include "store/phone/boundedlistener.h"
 #include "store/phone/pairedphones.h"
 #include "store/phone/pairingcodes.h"
 #include "store/phone/phoneledger.h"
@@ -23,6 +24,7 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QSettings>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -408,6 +410,40 @@ private slots:
         QCOMPARE(limited.status, 429);
         QCOMPARE(second.state().status, 401);
         QCOMPARE(server->phones().phones().size(), 1);
+    }
+
+    // A body beyond what any entry needs is refused before it is read as
+    // JSON; a request that would go on and on is cut off at its bound, with
+    // the same answer, and the server serves the next one.
+    void oversizedRequests()
+    {
+        open(BackendLedger::Sqlite);
+        Phone phone(server->origin());
+        const QString code = server->codes().current();
+        const Reply big = phone.pair(code, QString(PhoneServer::MaxBodyBytes, u'长'));
+        QCOMPARE(big.status, 413);
+        QVERIFY2(big.body.value("error").toString().contains(QStringLiteral("请求太大")), big.raw.constData());
+        QCOMPARE(server->phones().phones().size(), 0);
+
+        QTcpSocket flood;
+        flood.connectToHost(QHostAddress::LocalHost, server->port());
+        QVERIFY(flood.waitForConnected());
+        flood.write("POST /api/pair HTTP/1.1\r\nHost: " + server->origin().mid(7)
+                    + "\r\nContent-Type: application/json\r\nContent-Length: 100000000\r\n\r\n");
+        const QByteArray chunk(4096, 'x');
+        QByteArray answer;
+        for (int sent = 0; sent < 4 * BoundedListener::MaxRequestBytes && !answer.contains("\r\n\r\n{");
+             sent += chunk.size()) {
+            flood.write(chunk);
+            flood.waitForBytesWritten(1000);
+            QTest::qWait(5);
+            answer += flood.readAll();
+        }
+        QTRY_VERIFY((answer += flood.readAll()).contains('}'));
+        QVERIFY2(answer.startsWith("HTTP/1.1 413"), answer.constData());
+        QVERIFY(QString::fromUtf8(answer).contains(QStringLiteral("请求太大")));
+
+        QCOMPARE(phone.pair(code).status, 200);
     }
 
     // What another site could make a phone's browser send is refused, and

@@ -1,5 +1,6 @@
 #include "phoneserver.h"
 
+#include "boundedlistener.h"
 #include "phoneledger.h"
 #include "requestguard.h"
 #include "store/values/ledgererror.h"
@@ -30,6 +31,8 @@ QHttpServerResponse refusal(const QString &message, Status status, bool paired =
         body.insert(QStringLiteral("paired"), false);
     return QHttpServerResponse(body, status);
 }
+
+QString tooLargeMessage() { return QStringLiteral("请求太大，已拒绝。手机记一笔账用不了这么多内容。"); }
 
 QHttpServerResponse notPaired()
 {
@@ -121,7 +124,9 @@ bool PhoneServer::start(const QHostAddress &address, quint16 port, QString *erro
 {
     stop();
     auto server = std::make_unique<QHttpServer>();
-    auto *listener = new QTcpServer(server.get());
+    auto *listener = new BoundedListener(
+        QJsonDocument(QJsonObject{{QStringLiteral("error"), tooLargeMessage()}}).toJson(QJsonDocument::Compact),
+        server.get());
     if (!listener->listen(address, port)) {
         if (error)
             *error = listener->serverError() == QAbstractSocket::AddressInUseError
@@ -184,8 +189,20 @@ void PhoneServer::stop()
 
 void PhoneServer::enqueue(Handler handler, const QHttpServerRequest &request, QHttpServerResponder &&responder)
 {
-    Waiting waiting{handler, Request{request.headers(), request.body(), request.query()}, responder.socket(),
-                    std::make_unique<QHttpServerResponder>(std::move(responder))};
+    // Refused before anything is copied or parsed: no phone sends so much,
+    // and a flood is not to grow the queue without end.
+    if (request.body().size() > MaxBodyBytes) {
+        withHeaders(refusal(tooLargeMessage(), Status::PayloadTooLarge)).write(std::move(responder));
+        return;
+    }
+    if (m_waiting.size() >= MaxWaiting) {
+        QHttpServerResponse busy = refusal(QStringLiteral("电脑正忙，请稍后再试。"), Status::ServiceUnavailable);
+        busy.setHeader("Retry-After", "1");
+        withHeaders(std::move(busy)).write(std::move(responder));
+        return;
+    }
+    Waiting waiting{handler, Request{request.headers(), request.body(), request.query(), request.remoteAddress()},
+                    responder.socket(), std::make_unique<QHttpServerResponder>(std::move(responder))};
     m_waiting.push_back(std::move(waiting));
     if (!m_nextAnswer->isActive())
         m_nextAnswer->start();
