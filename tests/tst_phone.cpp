@@ -23,10 +23,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -93,6 +95,42 @@ private:
 };
 
 QString today() { return QDate::currentDate().toString(Qt::ISODate); }
+
+// A request made from the loopback address `from` (127.0.0.2 is this
+// computer too), by hand, as no browser: the status and the body.
+QPair<int, QJsonObject> postFrom(const QHostAddress &from, quint16 port, const QByteArray &host, const QByteArray &path,
+                                 const QJsonObject &body)
+{
+    // The server answers in this thread's event loop: the client waits in it.
+    QTcpSocket socket;
+    if (!socket.bind(from))
+        qFatal("cannot bind to %s", qPrintable(from.toString()));
+    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    QObject::connect(&socket, &QTcpSocket::connected, &socket, [&] {
+        socket.write("POST " + path + " HTTP/1.1\r\nHost: " + host
+                     + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                     + QByteArray::number(json.size()) + "\r\n\r\n" + json);
+    });
+    QByteArray answer;
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
+        answer += socket.readAll();
+        const qsizetype end = answer.indexOf("\r\n\r\n");
+        const QRegularExpressionMatch length =
+            QRegularExpression(QStringLiteral("content-length: *(\\d+)"), QRegularExpression::CaseInsensitiveOption)
+                .match(QString::fromLatin1(answer.left(end)));
+        if (end >= 0 && length.hasMatch() && answer.size() - end - 4 >= length.captured(1).toInt())
+            loop.quit();
+    });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    loop.exec();
+    answer += socket.readAll();
+    const int status = answer.mid(9, 3).toInt();
+    return {status, QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object()};
+}
 
 } // namespace
 
@@ -185,19 +223,41 @@ private slots:
         QCOMPARE(codes.redeem(third), PairingCodes::Outcome::Wrong);
     }
 
-    // After MaxFailures wrong codes within a minute even the right one is
-    // not looked at, until the minute has passed.
+    // After MaxFailuresPerClient wrong codes from one client within a
+    // minute even its right one is not looked at, until the minute has
+    // passed, while another client's is; after MaxFailures wrong codes from
+    // many clients together, each below its own limit, nobody's is.
+    void pairingRateLimit_data()
+    {
+        QTest::addColumn<int>("guessers");
+        QTest::addColumn<bool>("othersPair");
+        QTest::newRow("one client guessing") << 1 << true;
+        QTest::newRow("many clients guessing") << PairingCodes::MaxFailures << false;
+    }
     void pairingRateLimit()
     {
+        QFETCH(int, guessers);
+        QFETCH(bool, othersPair);
         PairingCodes codes([this] { return clock; });
         const QString code = codes.issue();
-        for (int i = 0; i < PairingCodes::MaxFailures; ++i)
-            QCOMPARE(codes.redeem(QStringLiteral("WRONG%1").arg(i)), PairingCodes::Outcome::Wrong);
-        QCOMPARE(codes.redeem(code), PairingCodes::Outcome::RateLimited);
-        QVERIFY(codes.secondsBlocked() > 0);
+        const int failures = guessers == 1 ? PairingCodes::MaxFailuresPerClient : PairingCodes::MaxFailures;
+        for (int i = 0; i < failures; ++i) {
+            const QString guesser = QStringLiteral("192.168.1.%1").arg(100 + i % guessers);
+            QCOMPARE(codes.redeem(QStringLiteral("WRONG%1").arg(i), guesser), PairingCodes::Outcome::Wrong);
+        }
+        const QString firstGuesser = QStringLiteral("192.168.1.100");
+        QCOMPARE(codes.redeem(code, firstGuesser), PairingCodes::Outcome::RateLimited);
+        QVERIFY(codes.secondsBlocked(firstGuesser) > 0);
+        const QString family = QStringLiteral("192.168.1.7");
+        QCOMPARE(codes.secondsBlocked(family) == 0, othersPair);
+        if (othersPair) {
+            QCOMPARE(codes.redeem(code, family), PairingCodes::Outcome::Accepted);
+            return;
+        }
+        QCOMPARE(codes.redeem(code, family), PairingCodes::Outcome::RateLimited);
         clock = clock.addSecs(PairingCodes::FailureWindow);
-        QCOMPARE(codes.secondsBlocked(), 0);
-        QCOMPARE(codes.redeem(code), PairingCodes::Outcome::Accepted);
+        QCOMPARE(codes.secondsBlocked(firstGuesser), 0);
+        QCOMPARE(codes.redeem(code, family), PairingCodes::Outcome::Accepted);
     }
 
     // The token is given once and kept only as its hash; a removed phone's
@@ -404,7 +464,7 @@ private slots:
 
         clock = clock.addSecs(PairingCodes::FailureWindow);
         const QString right = server->codes().issue();
-        for (int i = 0; i < PairingCodes::MaxFailures; ++i)
+        for (int i = 0; i < PairingCodes::MaxFailuresPerClient; ++i)
             QCOMPARE(second.pair(QStringLiteral("WRONG%1").arg(i)).status, 403);
         const Reply limited = second.pair(right);
         QCOMPARE(limited.status, 429);
@@ -444,6 +504,30 @@ private slots:
         QVERIFY(QString::fromUtf8(answer).contains(QStringLiteral("请求太大")));
 
         QCOMPARE(phone.pair(code).status, 200);
+    }
+
+    // Wrong codes sent over and over from one address keep that address
+    // out, not the family member pairing from another.
+    void pairingWhileAnotherGuesses()
+    {
+        open(BackendLedger::Sqlite);
+        const QHostAddress guesser(QStringLiteral("127.0.0.2"));
+        const QByteArray host = server->origin().mid(7);
+        for (int i = 0; i < PairingCodes::MaxFailuresPerClient; ++i)
+            QCOMPARE(postFrom(guesser, server->port(), host, "/api/pair", {{"code", QStringLiteral("WRONG%1").arg(i)}})
+                         .first,
+                     403);
+        const auto refused =
+            postFrom(guesser, server->port(), host, "/api/pair", {{"code", server->codes().current()}});
+        QCOMPARE(refused.first, 429);
+        QVERIFY(refused.second.value("error").toString().contains(QStringLiteral("秒后再试")));
+        QCOMPARE(server->phones().phones().size(), 0);
+
+        Phone family(server->origin());
+        const Reply paired = family.pair(server->codes().current());
+        QCOMPARE(paired.status, 200);
+        QCOMPARE(family.state().status, 200);
+        QCOMPARE(server->phones().phones().size(), 1);
     }
 
     // What another site could make a phone's browser send is refused, and

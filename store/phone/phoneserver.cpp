@@ -64,6 +64,21 @@ std::optional<QJsonObject> jsonBody(const Request &request)
     return document.object();
 }
 
+// Who guesses a pairing code, for its limit: the IPv4 address, or the
+// first 64 bits of an IPv6 one (a network hands a device a whole /64, and
+// any address in it).
+QString clientOf(const auto &request)
+{
+    bool isV4 = false;
+    const quint32 v4 = request.client.toIPv4Address(&isV4);
+    if (isV4)
+        return QHostAddress(v4).toString();
+    Q_IPV6ADDR v6 = request.client.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        v6[i] = 0;
+    return QHostAddress(v6).toString() + QStringLiteral("/64");
+}
+
 QByteArray secretBytes()
 {
     QByteArray bytes(32, Qt::Uninitialized);
@@ -352,9 +367,10 @@ QHttpServerResponse PhoneServer::pair(const Request &request)
     const std::optional<QJsonObject> body = jsonBody(request);
     if (!body)
         return refusal(QStringLiteral("请求的格式不对，已拒绝。"), Status::BadRequest);
-    switch (m_codes.redeem(body->value(QStringLiteral("code")).toString())) {
+    const QString client = clientOf(request);
+    switch (m_codes.redeem(body->value(QStringLiteral("code")).toString(), client)) {
     case PairingCodes::Outcome::RateLimited:
-        return refusal(QStringLiteral("配对码试错的次数太多，请 %1 秒后再试。").arg(m_codes.secondsBlocked()),
+        return refusal(QStringLiteral("配对码试错的次数太多，请 %1 秒后再试。").arg(m_codes.secondsBlocked(client)),
                        Status::TooManyRequests, false);
     case PairingCodes::Outcome::Wrong:
         return refusal(QStringLiteral("配对码不对。请核对电脑上“手机记账”窗口中的配对码，或重新扫描二维码。"),
