@@ -13,6 +13,7 @@
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerhistory.h"
 #include "store/sqlite/statements.h"
+#include "store/values/fieldkind.h"
 #include "tests/support/backendledger.h"
 
 #include <QEventLoop>
@@ -25,6 +26,7 @@
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -389,6 +391,63 @@ private slots:
     }
 
     // A save the ledger refuses says why and writes nothing.
+    // The month's totals the page shows stay the statistics statements'
+    // own however the ledger changes: entries from the phone, typed in the
+    // window, another program's, an undo, another month.
+    void monthTotals_data() { BackendLedger::addColumn(); }
+    void monthTotals()
+    {
+        QFETCH(QString, backend);
+        open(backend);
+        const QDate day = QDate::currentDate();
+        const QDate earlier = day.addMonths(-1);
+        fixture->addExpense("1.5", day.toString(Qt::ISODate), QStringLiteral("早饭"), QVariant());
+        auto phone = pairedPhone();
+        // The statement run anew, as the statistics page runs it.
+        const auto statementTotal = [this](const QDate &month) {
+            Dataset list(connection.get());
+            list.setFieldKind(QStringLiteral("l2"), FieldKind::Amount);
+            list.run(Statement::ExpenseTotalOfMonth, {{QStringLiteral("c"), QString::number(month.year())},
+                                                      {QStringLiteral("d"), QString::number(month.month())}});
+            const QString total = list.text(0, 0);
+            return total.isEmpty() ? QStringLiteral("0") : total;
+        };
+        const auto shown = [&](const QDate &month) {
+            return phone
+                ->send("GET", QStringLiteral("/api/state?year=%1&month=%2").arg(month.year()).arg(month.month()))
+                .body.value("expenseTotal")
+                .toString();
+        };
+        QCOMPARE(shown(day), QStringLiteral("1.5"));
+
+        QCOMPARE(phone->add("expense", "10", day.toString(Qt::ISODate), QStringLiteral("午饭")).status, 200);
+        QCOMPARE(shown(day), QStringLiteral("11.5"));
+        QCOMPARE(phone->add("expense", "0.25", earlier.toString(Qt::ISODate), QStringLiteral("上个月的")).status, 200);
+        QCOMPARE(shown(earlier), QStringLiteral("0.25"));
+        QCOMPARE(phone->add("expense", "2.25", day.toString(Qt::ISODate), QStringLiteral("晚饭")).status, 200);
+        QCOMPARE(shown(day), QStringLiteral("13.75"));
+
+        // Typed in the window.
+        expenseList->append();
+        expenseList->setFieldText(expenseList->fieldIndex(QStringLiteral("消费金额")), QStringLiteral("5"));
+        expenseList->setFieldText(expenseList->fieldIndex(QStringLiteral("消费日期")), day.toString(Qt::ISODate));
+        expenseList->post();
+        QCOMPARE(shown(day), QStringLiteral("18.75"));
+
+        // Another program's, once the window has been told of it.
+        QSignalSpy elsewhere(connection.get(), &LedgerConnection::changedElsewhere);
+        fixture->addExpense("100", day.toString(Qt::ISODate), QStringLiteral("别的程序"), QVariant());
+        connection->lookForChangesElsewhere();
+        QTRY_VERIFY(elsewhere.count() > 0);
+        QCOMPARE(shown(day), QStringLiteral("118.75"));
+
+        // The window's undo takes back the window's own entry.
+        connection->history()->undo();
+        QCOMPARE(shown(day), QStringLiteral("113.75"));
+        QCOMPARE(shown(day), statementTotal(day));
+        QCOMPARE(shown(earlier), statementTotal(earlier));
+    }
+
     void refusedSave_data()
     {
         QTest::addColumn<QString>("amount");

@@ -404,6 +404,8 @@ void LedgerConnection::announceRewrite(const QStringList &tables)
 
 void LedgerConnection::announceChange(const QStringList &tables)
 {
+    if (!tables.isEmpty())
+        emit changeAnnounced(tables);
     const bool scheduled = !m_changedTables.isEmpty();
     for (const QString &t : tables)
         if (!m_changedTables.contains(t))
