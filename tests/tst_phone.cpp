@@ -589,6 +589,27 @@ private slots:
         QCOMPARE(server->phones().phones().size(), 1);
     }
 
+    // One address cannot take all the connections: beyond its share a new
+    // one is closed at once, and a phone on another address is served.
+    void connectionsPerAddress()
+    {
+        open(BackendLedger::Sqlite);
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (int i = 0; i <= BoundedListener::MaxConnectionsPerClient; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            QVERIFY(socket->bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+            socket->connectToHost(QHostAddress::LocalHost, server->port());
+            if (i < BoundedListener::MaxConnectionsPerClient)
+                QTRY_VERIFY(socket->state() == QAbstractSocket::ConnectedState);
+            held.push_back(std::move(socket));
+        }
+        QTRY_COMPARE(held.back()->state(), QAbstractSocket::UnconnectedState);
+        QTest::qWait(50);
+        QCOMPARE(held.front()->state(), QAbstractSocket::ConnectedState);
+        Phone family(server->origin());
+        QCOMPARE(family.pair(server->codes().current()).status, 200);
+    }
+
     // What another site could make a phone's browser send is refused, and
     // nothing is written.
     void forgedRequests_data()

@@ -23,13 +23,26 @@ void BoundedListener::incomingConnection(qintptr descriptor)
         delete socket;
         return;
     }
-    if (m_open >= MaxConnections) {
+    const QString client = socket->peerAddress().toString();
+    if (m_open >= MaxConnections || m_openFrom.value(client) >= MaxConnectionsPerClient) {
         socket->abort();
         socket->deleteLater();
         return;
     }
     ++m_open;
-    connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+    ++m_openFrom[client];
+    connect(socket, &QObject::destroyed, this, [this, client] {
+        --m_open;
+        if (--m_openFrom[client] <= 0)
+            m_openFrom.remove(client);
+    });
+    auto *idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    idle->setInterval(IdleTimeout);
+    connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    connect(socket, &QIODevice::readyRead, idle, qOverload<>(&QTimer::start));
+    connect(socket, &QIODevice::bytesWritten, idle, qOverload<>(&QTimer::start));
+    idle->start();
     watch(socket);
     addPendingConnection(socket);
 }
