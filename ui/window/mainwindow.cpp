@@ -3,6 +3,7 @@
 #include "ui/backup/backupservice.h"
 #include "ui/pages/pagefocus.h"
 
+#include "store/categories/categoriespart.h"
 #include "store/sqlite/ledgerhistory.h"
 #include "ui/charts/chartspage.h"
 #include "ui/history/editmenu.h"
@@ -147,6 +148,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     // The parts of the ledger beyond gain and expen, each feature's own
     // tables: brought up to date now, and at every reopening.
     m_parts.schema = &m_schema;
+    m_parts.schemaParts.push_back(&categoriesPart());
     m_schema = LedgerSchema::bringUpToDate(*m_parts.connection, m_parts.schemaParts);
     if (const QString notice = m_schema.message(); !notice.isEmpty())
         statusBar()->showMessage(notice);
