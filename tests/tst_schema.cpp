@@ -2,6 +2,7 @@
 // backup in one transaction on the file, found made by the set-up on a
 // server, and left alone when a newer program made them.
 #include "store/backup/backups.h"
+#include "store/categories/categoriespart.h"
 #include "store/schema/ledgerschema.h"
 #include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/ledgerconnection.h"
@@ -12,6 +13,16 @@
 #include <QTest>
 
 namespace {
+
+// The part under test and, on a server, the parts its set-up makes
+// (scripts/pg-setup-ledger): those are the program's, known to it.
+std::vector<const SchemaPart *> withSetUpParts(const SchemaPart *part, bool server)
+{
+    std::vector<const SchemaPart *> parts{part};
+    if (server)
+        parts.push_back(&categoriesPart());
+    return parts;
+}
 
 // A part as a feature declares one: version 2 adds a column to version 1's
 // table and fills a new ledger's default row.
@@ -78,7 +89,7 @@ private slots:
             QVERIFY(first.message().contains(QStringLiteral("示例")));
             QVERIFY(tables(ledger).isEmpty());
             ledger.execAsOwner(QStringLiteral("INSERT INTO ledgora_schema VALUES ('demo', 2)"));
-            const LedgerSchema made = LedgerSchema::bringUpToDate(*connection, {&part});
+            const LedgerSchema made = LedgerSchema::bringUpToDate(*connection, withSetUpParts(&part, true));
             QVERIFY(made.available("demo"));
             QVERIFY(made.message().isEmpty());
             ledger.execAsOwner(QStringLiteral("DELETE FROM ledgora_schema WHERE part = 'demo'"));
@@ -189,7 +200,7 @@ private slots:
         ledger.execAsOwner(QStringLiteral("INSERT INTO ledgora_schema VALUES ('demo', 7), ('demo_later', 1)"));
         const SchemaPart part = demoPart();
         std::unique_ptr<LedgerConnection> connection = ledger.open();
-        const LedgerSchema schema = LedgerSchema::bringUpToDate(*connection, {&part});
+        const LedgerSchema schema = LedgerSchema::bringUpToDate(*connection, withSetUpParts(&part, ledger.isServer()));
         QCOMPARE(schema.parts()[0].state, LedgerSchema::State::Newer);
         QVERIFY(!schema.available("demo"));
         QCOMPARE(schema.unknownParts(), QStringList({QStringLiteral("demo_later")}));

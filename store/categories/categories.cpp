@@ -229,6 +229,7 @@ qint64 Categories::add(Kind kind, std::optional<qint64> parent, const QString &t
                  {QStringLiteral("name"), name},
                  {QStringLiteral("position"), qlonglong(position + 1)}});
     transaction.commit();
+    announce(false, kind);
     return id;
 }
 
@@ -281,6 +282,7 @@ void Categories::move(Kind kind, qint64 id, std::optional<qint64> parent, int in
                        QStringLiteral("UPDATE category SET position = ? WHERE id = ?"),
                        {qlonglong(i + 1), qlonglong(siblings[i].id)});
     transaction.commit();
+    announce(false, kind);
 }
 
 void Categories::remove(Kind kind, qint64 id)
@@ -324,6 +326,7 @@ void Categories::remove(Kind kind, qint64 id)
     }
     rows.remove(CategoryTable, CategoryColumns, categoryKey(id));
     transaction.commit();
+    announce(false, kind);
 }
 
 void Categories::file(Kind kind, const QStringList &items, std::optional<qint64> category)
@@ -347,6 +350,7 @@ void Categories::file(Kind kind, const QStringList &items, std::optional<qint64>
                          {QStringLiteral("category"), qlonglong(*category)}});
     }
     transaction.commit();
+    announce(false, kind);
 }
 
 qint64 Categories::entriesOf(Kind kind, const QString &item) const
@@ -384,5 +388,49 @@ qint64 Categories::merge(Kind kind, const QString &from, const QString &into)
                      {QStringLiteral("category"), qlonglong(filed.value(from))}});
     rows.remove(FilingTable, FilingColumns, fromKey);
     transaction.commit();
+    announce(changed > 0, kind);
     return changed;
+}
+
+qint64 Categories::setItem(Kind kind, const QList<qint64> &keys, const QString &text, std::optional<qint64> category)
+{
+    const QString item = text.trimmed();
+    if (item.isEmpty())
+        throw refused(QStringLiteral("项目不能为空。"));
+    if (keys.isEmpty())
+        return 0;
+    OwnRows rows(m_connection);
+    LedgerBackend::Transaction transaction(rows.backend());
+    const QList<Category> all = list(kind);
+    if (category && !find(all, *category))
+        throw refused(QStringLiteral("这个分类已不在了（可能在别处被删除），没有归类。"));
+    m_connection.history()->labelStep(QStringLiteral("把 %1 条记录的项目改为“%2”").arg(keys.size()).arg(item));
+    const Aggregates::TableColumns &t = Aggregates::columnsOf(kind);
+    const QString key = QString::fromUtf8(StoreInternal::backend(m_connection).keyColumn(t.table));
+    qint64 changed = 0;
+    for (const qint64 k : keys) {
+        qint64 one = 0;
+        rows.backend().run(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ? AND (%2 IS NULL OR %2 <> ?)")
+                               .arg(QString::fromLatin1(t.table), QString::fromUtf8(t.item), key),
+                           {item, qlonglong(k), item}, &one);
+        changed += one;
+    }
+    if (category) {
+        const QVariantMap filing = filingKey(kind, item);
+        rows.remove(FilingTable, FilingColumns, filing);
+        rows.insert(FilingTable, FilingColumns, filing,
+                    {{QStringLiteral("kind"), kindKey(kind)},
+                     {QStringLiteral("item"), item},
+                     {QStringLiteral("category"), qlonglong(*category)}});
+    }
+    transaction.commit();
+    announce(changed > 0, kind);
+    return changed;
+}
+
+void Categories::announce(bool entries, Kind kind)
+{
+    if (entries)
+        m_connection.announceRewrite({QString::fromLatin1(Aggregates::columnsOf(kind).table)});
+    m_connection.announceChange({CategoryTable});
 }

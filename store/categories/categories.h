@@ -82,6 +82,15 @@ public:
     // Refused when the two are the same or either is empty.
     qint64 merge(Kind kind, const QString &from, const QString &into);
 
+    // Gives the entries of the kind with these keys the item text `item`
+    // (and, when `category` is given, files it there), in one step.
+    // Returns how many entries changed. Refused for an empty item.
+    qint64 setItem(Kind kind, const QList<qint64> &keys, const QString &item,
+                   std::optional<qint64> category = std::nullopt);
+
 private:
+    // After a commit: the tables changed, for the views that show them.
+    void announce(bool entries, Kind kind);
+
     LedgerConnection &m_connection;
 };

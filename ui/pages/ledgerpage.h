@@ -108,6 +108,8 @@ public:
     QComboBox *monthField() const { return m_monthField; }
     DbNavigator *navigator() const { return m_navigator; }
     DbGrid *grid() const { return m_grid; }
+    // The item box of the entry.
+    DbTextEdit *itemEdit() const { return m_itemEdit; }
 
     // "显示": runs the page's month statement with the year and month texts
     // as they stand. An entry being inserted or changed is settled first;

@@ -5,6 +5,7 @@
 
 #include "store/categories/categoriespart.h"
 #include "store/sqlite/ledgerhistory.h"
+#include "ui/categories/categoryactions.h"
 #include "ui/charts/chartspage.h"
 #include "ui/history/editmenu.h"
 #include "ui/pages/liverefresh.h"
@@ -159,7 +160,8 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     // Undo, redo and the recycle bin; the pages follow what they write, and
     // on a shared ledger what other computers write.
     new LiveRefresh(m_parts, this);
-    new EditMenu(this, m_parts.connection->history());
+    auto *editMenu = new EditMenu(this, m_parts.connection->history());
+    new CategoryActions(m_parts, editMenu->menu(), this);
     ErrorReport::setReopener([this] { reopenLedger(); });
     JetImportFlow::addMenuItem(m_parts);
     m_transferActions = new TransferActions(m_parts);

@@ -1,0 +1,117 @@
+#include "categoryactions.h"
+
+#include "categoriesdialog.h"
+#include "itemsuggestions.h"
+#include "rulesdialog.h"
+
+#include "store/categories/categories.h"
+#include "store/dataset/dataset.h"
+#include "store/schema/ledgerschema.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/values/ledgererror.h"
+#include "ui/common/errorreport.h"
+#include "ui/editors/dbtextedit.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/grid/griddelegate.h"
+#include "ui/pages/ledgerpage.h"
+
+#include <QAction>
+#include <QInputDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QStatusBar>
+
+using Kind = Aggregates::Kind;
+
+CategoryActions::CategoryActions(const LedgerParts &parts, QMenu *editMenu, QObject *parent)
+    : QObject(parent), m_parts(parts), m_suggestions(new ItemSuggestions(parts.connection, this))
+{
+    editMenu->addSeparator();
+    m_categories = editMenu->addAction(tr("分类(&C)…"), this, &CategoryActions::showCategories);
+    m_categories->setObjectName(QStringLiteral("categoriesAction"));
+    m_rules = editMenu->addAction(tr("导入规则(&I)…"), this, &CategoryActions::showRules);
+    m_rules->setObjectName(QStringLiteral("importRulesAction"));
+    // The part may come and go with the ledger (another ledger opened, a
+    // restored backup): asked at each use.
+    connect(editMenu, &QMenu::aboutToShow, this, [this] {
+        m_categories->setEnabled(available());
+        m_rules->setEnabled(available());
+    });
+
+    for (LedgerPage *page : {parts.incomePage, parts.expensePage}) {
+        if (!page)
+            continue;
+        const Kind kind = page == parts.incomePage ? Kind::Income : Kind::Expense;
+        const QString itemField = page->design().itemField;
+        m_suggestions->attach(page->itemEdit(), kind);
+        DbGrid *grid = page->grid();
+        grid->delegate()->setLineEditorHook([this, kind, itemField](QLineEdit *editor, const QString &field) {
+            if (field == itemField && available())
+                m_suggestions->attach(editor, kind);
+        });
+        grid->addMenuExtension([this, grid, kind](QMenu *menu) {
+            const QList<qint64> keys = grid->shownKeys();
+            menu->addSeparator();
+            QAction *change = menu->addAction(tr("更改列表中这 %1 条记录的项目(&T)…").arg(keys.size()));
+            change->setObjectName(QStringLiteral("gridChangeItem"));
+            change->setEnabled(available() && !keys.isEmpty() && grid->dataset()
+                               && !grid->dataset()->isEditing());
+            connect(change, &QAction::triggered, this, [this, grid, kind, keys] {
+                QStringList items;
+                try {
+                    for (const auto &[item, count] : Categories(*m_parts.connection).itemUse(kind))
+                        items << item;
+                } catch (const LedgerError &e) {
+                    ErrorReport::show(e.message(), e.detail());
+                    return;
+                }
+                bool ok = false;
+                const QString item =
+                    QInputDialog::getItem(grid->window(), tr("更改项目"),
+                                          tr("把列表中这 %1 条记录的项目改为：").arg(keys.size()), items, 0, true, &ok);
+                if (!ok)
+                    return;
+                try {
+                    const qint64 changed = Categories(*m_parts.connection).setItem(kind, keys, item);
+                    if (m_parts.window)
+                        m_parts.window->statusBar()->showMessage(
+                            tr("已把 %1 条记录的项目改为“%2”。").arg(changed).arg(item.trimmed()), 5000);
+                } catch (const LedgerError &e) {
+                    ErrorReport::show(e.message(), e.detail());
+                }
+            });
+        });
+    }
+}
+
+bool CategoryActions::available() const { return m_parts.schema && m_parts.schema->available("categories"); }
+
+void CategoryActions::showCategories()
+{
+    if (!available()) {
+        ErrorReport::show(m_parts.schema ? m_parts.schema->message() : tr("这个账本没有分类。"));
+        return;
+    }
+    if (!m_categoriesDialog)
+        m_categoriesDialog = new CategoriesDialog(m_parts.connection, m_parts.window);
+    CategoriesDialog *dialog = m_categoriesDialog;
+    if (m_parts.pages && m_parts.pages->currentWidget() == m_parts.incomePage)
+        dialog->setKind(Kind::Income);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void CategoryActions::showRules()
+{
+    if (!available()) {
+        ErrorReport::show(m_parts.schema ? m_parts.schema->message() : tr("这个账本没有导入规则。"));
+        return;
+    }
+    if (!m_rulesDialog)
+        m_rulesDialog = new RulesDialog(m_parts.connection, m_parts.window);
+    RulesDialog *dialog = m_rulesDialog;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}

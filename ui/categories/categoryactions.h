@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/common/ledgerparts.h"
+
+#include <QObject>
+#include <QPointer>
+
+class CategoriesDialog;
+class ItemSuggestions;
+class RulesDialog;
+class QAction;
+class QMenu;
+
+// The categories in the window: 编辑 › 分类… and 编辑 › 导入规则… (their
+// windows), the completion of the item box of each ledger page and of the
+// grids' item cells (ItemSuggestions), and in each grid's context menu
+// 更改列表中这 N 条记录的项目… for every entry the grid shows (a month, a
+// header filter) at once, in one step. Made by the
+// main window when the ledger has the part "categories"
+// (LedgerSchema::available); without it nothing is added.
+class CategoryActions : public QObject {
+    Q_OBJECT
+public:
+    CategoryActions(const LedgerParts &parts, QMenu *editMenu, QObject *parent = nullptr);
+
+    QAction *categoriesAction() const { return m_categories; }
+    QAction *rulesAction() const { return m_rules; }
+    ItemSuggestions *suggestions() const { return m_suggestions; }
+
+    // The categories window (made at the first use, kept), and the rules'.
+    void showCategories();
+    void showRules();
+
+private:
+    bool available() const;
+
+    LedgerParts m_parts;
+    ItemSuggestions *m_suggestions;
+    QAction *m_categories;
+    QAction *m_rules;
+    QPointer<CategoriesDialog> m_categoriesDialog;
+    QPointer<RulesDialog> m_rulesDialog;
+};

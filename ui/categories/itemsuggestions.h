@@ -1,0 +1,36 @@
+#pragma once
+
+#include "store/categories/itemcompletion.h"
+#include "store/sqlite/aggregates.h"
+
+#include <QObject>
+
+#include <array>
+#include <optional>
+
+class LedgerConnection;
+class QLineEdit;
+
+// The completion of item texts as they are typed, for the page's item box
+// and the grid's item cell: the ledger's item texts of the kind, most used
+// first, matched by text and by pinyin initials (ItemCompletion). The list
+// is read from the ledger at the first key after the ledger changed (a
+// saved entry, an undo, another computer's change), and kept in memory:
+// a key press searches only the list.
+class ItemSuggestions : public QObject {
+    Q_OBJECT
+public:
+    explicit ItemSuggestions(LedgerConnection *connection, QObject *parent = nullptr);
+
+    // Offers the items of `kind` under the editor while the user types into
+    // it; a choice replaces the editor's text as typing would (so a bound
+    // editor hands it to its entry). The pop-up never takes the editor's keys
+    // but Up, Down, Return and Escape.
+    void attach(QLineEdit *editor, Aggregates::Kind kind);
+    // The first suggestions for a text, as the pop-up lists them.
+    QStringList suggestions(Aggregates::Kind kind, const QString &typed);
+
+private:
+    LedgerConnection *m_connection;
+    std::array<std::optional<ItemCompletion>, 2> m_lists; // income, expense; none: to be read
+};
