@@ -24,10 +24,7 @@ namespace {
 
 int slotOf(Kind kind) { return kind == Kind::Income ? 0 : 1; }
 
-bool isCategory(const QTreeWidgetItem *row)
-{
-    return row && row->data(0, CategoriesDialog::IdRole).isValid();
-}
+bool isCategory(const QTreeWidgetItem *row) { return row && row->data(0, CategoriesDialog::IdRole).isValid(); }
 bool isItem(const QTreeWidgetItem *row) { return row && row->data(0, CategoriesDialog::ItemRole).isValid(); }
 
 } // namespace
@@ -236,8 +233,8 @@ void CategoriesDialog::renameChosen()
     if (!id)
         return;
     bool ok = false;
-    const QString name = QInputDialog::getText(this, tr("重命名分类"), tr("新的名称："), QLineEdit::Normal,
-                                               chosen()->text(0), &ok);
+    const QString name =
+        QInputDialog::getText(this, tr("重命名分类"), tr("新的名称："), QLineEdit::Normal, chosen()->text(0), &ok);
     if (ok && change([&] { Categories(*m_connection).rename(kind(), *id, name); }))
         choose(id);
 }
@@ -266,7 +263,8 @@ void CategoriesDialog::mergeChosen()
             others << (*it)->data(0, ItemRole).toString();
     others.sort();
     bool ok = false;
-    const QString into = QInputDialog::getItem(this, tr("合并项目"), tr("把“%1”并入：").arg(from), others, 0, true, &ok);
+    const QString into =
+        QInputDialog::getItem(this, tr("合并项目"), tr("把“%1”并入：").arg(from), others, 0, true, &ok);
     if (!ok || into.trimmed().isEmpty())
         return;
     qint64 count = 0;
@@ -276,10 +274,9 @@ void CategoriesDialog::mergeChosen()
         ErrorReport::show(e.message(), e.detail());
         return;
     }
-    if (!Confirmation::confirm(this, tr("把“%1”的 %2 条记录改为“%3”？可以用 编辑 › 撤销 一步撤回。")
-                                         .arg(from)
-                                         .arg(count)
-                                         .arg(into.trimmed())))
+    if (!Confirmation::confirm(
+            this,
+            tr("把“%1”的 %2 条记录改为“%3”？可以用 编辑 › 撤销 一步撤回。").arg(from).arg(count).arg(into.trimmed())))
         return;
     if (change([&] { Categories(*m_connection).merge(kind(), from, into.trimmed()); }))
         choose(std::nullopt, into.trimmed());
@@ -317,8 +314,8 @@ void CategoriesDialog::outdentChosen()
         return;
     QTreeWidgetItem *grand = row->parent()->parent();
     const std::optional<qint64> to = grand ? std::optional<qint64>(grand->data(0, IdRole).toLongLong()) : std::nullopt;
-    const int index = grand ? grand->indexOfChild(row->parent()) + 1
-                            : row->treeWidget()->indexOfTopLevelItem(row->parent()) + 1;
+    const int index =
+        grand ? grand->indexOfChild(row->parent()) + 1 : row->treeWidget()->indexOfTopLevelItem(row->parent()) + 1;
     if (change([&] { Categories(*m_connection).move(kind(), *id, to, index); }))
         choose(id);
 }
@@ -331,7 +328,8 @@ void CategoriesDialog::indentChosen()
         return;
     QTreeWidgetItem *parent = row->parent();
     const int at = parent ? parent->indexOfChild(row) : row->treeWidget()->indexOfTopLevelItem(row);
-    QTreeWidgetItem *above = at > 0 ? (parent ? parent->child(at - 1) : row->treeWidget()->topLevelItem(at - 1)) : nullptr;
+    QTreeWidgetItem *above =
+        at > 0 ? (parent ? parent->child(at - 1) : row->treeWidget()->topLevelItem(at - 1)) : nullptr;
     if (!isCategory(above))
         return;
     const qint64 to = above->data(0, IdRole).toLongLong();

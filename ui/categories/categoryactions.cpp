@@ -54,8 +54,7 @@ CategoryActions::CategoryActions(const LedgerParts &parts, QMenu *editMenu, QObj
             menu->addSeparator();
             QAction *change = menu->addAction(tr("更改列表中这 %1 条记录的项目(&T)…").arg(keys.size()));
             change->setObjectName(QStringLiteral("gridChangeItem"));
-            change->setEnabled(available() && !keys.isEmpty() && grid->dataset()
-                               && !grid->dataset()->isEditing());
+            change->setEnabled(available() && !keys.isEmpty() && grid->dataset() && !grid->dataset()->isEditing());
             connect(change, &QAction::triggered, this, [this, grid, kind, keys] {
                 QStringList items;
                 try {

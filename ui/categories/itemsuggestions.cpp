@@ -62,11 +62,12 @@ void ItemSuggestions::attach(QLineEdit *editor, Aggregates::Kind kind)
         completer->complete();
         completer->popup()->setCurrentIndex({});
     });
-    connect(completer, qOverload<const QString &>(&QCompleter::activated), editor, [editor, choosing](const QString &text) {
-        // As if typed: a bound editor hands typed text to its entry.
-        *choosing = true;
-        editor->selectAll();
-        editor->insert(text);
-        *choosing = false;
-    });
+    connect(completer, qOverload<const QString &>(&QCompleter::activated), editor,
+            [editor, choosing](const QString &text) {
+                // As if typed: a bound editor hands typed text to its entry.
+                *choosing = true;
+                editor->selectAll();
+                editor->insert(text);
+                *choosing = false;
+            });
 }
