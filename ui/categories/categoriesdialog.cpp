@@ -361,6 +361,8 @@ void CategoriesDialog::drop(QTreeWidgetItem *moved, QTreeWidgetItem *target)
 bool CategoriesDialog::eventFilter(QObject *object, QEvent *event)
 {
     for (QTreeWidget *t : m_trees) {
+        if (!t)
+            continue;
         if (object == t->viewport() && event->type() == QEvent::Drop) {
             auto *drop = static_cast<QDropEvent *>(event);
             QTreeWidgetItem *target = t->itemAt(drop->position().toPoint());

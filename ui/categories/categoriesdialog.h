@@ -71,6 +71,6 @@ private:
 
     LedgerConnection *m_connection;
     QTabWidget *m_tabs;
-    QTreeWidget *m_trees[2];
+    QTreeWidget *m_trees[2] = {nullptr, nullptr};
     QPushButton *m_add, *m_addChild, *m_rename, *m_delete, *m_merge;
 };

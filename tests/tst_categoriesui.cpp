@@ -1,0 +1,295 @@
+// The categories in the running window: 编辑 › 分类… (a new ledger's tree,
+// adding, filing an item by dragging, moving by keyboard, a refusal in
+// Chinese, a merge that says its count first and is undone in one step by
+// 编辑 › 撤销), 编辑 › 导入规则…, the completion of the item box by pinyin
+// initials, and the change of the item of every entry the grid lists.
+//
+// `tst_categoriesui --screenshots FOLDER` draws the windows instead.
+
+#include "store/dataset/dataset.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "tests/support/errorcatcher.h"
+#include "tests/support/ledgerfixture.h"
+#include "tests/support/screenshotmain.h"
+#include "ui/categories/categoriesdialog.h"
+#include "ui/categories/rulesdialog.h"
+#include "ui/common/confirmation.h"
+#include "ui/grid/dbgrid.h"
+#include "ui/window/mainwindow.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <memory>
+
+namespace {
+
+// Answers the next input box with `text` (OK), as the user would type it.
+void answerInput(const QString &text)
+{
+    QTimer::singleShot(0, [text] {
+        auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        box->setTextValue(text);
+        box->accept();
+    });
+}
+
+} // namespace
+
+class TestCategoriesUi : public QObject {
+    Q_OBJECT
+    std::unique_ptr<LedgerFixture> fixture;
+    std::unique_ptr<ErrorCatcher> errors;
+    std::unique_ptr<MainWindow> window;
+
+    template<typename T>
+    T *widget(const char *name) const
+    {
+        T *w = window->findChild<T *>(QLatin1String(name));
+        if (!w)
+            qFatal("no control %s", name);
+        return w;
+    }
+    void open(bool withEntries)
+    {
+        fixture = std::make_unique<LedgerFixture>();
+        if (withEntries) {
+            fixture->addExpense("23.5", "2024-03-05", "买菜", QVariant());
+            fixture->addExpense("12", "2024-03-06", "买菜", QVariant());
+            fixture->addExpense("30", "2024-03-07", "美团平台商户", QVariant());
+            fixture->addExpense("8", "2024-03-08", "菜", QVariant());
+        }
+        errors = std::make_unique<ErrorCatcher>();
+        window = std::make_unique<MainWindow>(MainWindowOptions{fixture->path(), [] { return QDate(2024, 3, 5); }});
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        widget<QTabWidget>("RzPageControl1")->setCurrentWidget(widget<QWidget>("TabSheet1"));
+    }
+    CategoriesDialog *categories()
+    {
+        widget<QAction>("categoriesAction")->trigger();
+        return window->findChild<CategoriesDialog *>();
+    }
+    QStringList fileItems() const
+    {
+        QStringList items;
+        for (const QVariantList &r : fixture->rows(QStringLiteral("select 消费者 from expen order by id")))
+            items << r[0].toString();
+        return items;
+    }
+
+public:
+    void saveScreenshots(const QString &folder);
+
+private slots:
+    void cleanup()
+    {
+        Confirmation::setAsker({});
+        window.reset();
+        if (errors)
+            QCOMPARE(errors->take(), QStringList());
+        errors.reset();
+        fixture.reset();
+    }
+
+    void newLedgerHasTheDefaultTree()
+    {
+        open(false);
+        CategoriesDialog *d = categories();
+        QVERIFY(d && d->isVisible());
+        const QStringList lines = d->lines(Aggregates::Kind::Expense);
+        QCOMPARE(lines.mid(0, 4), (QStringList{"餐饮", "  买菜", "  外卖", "  堂食"}));
+        QCOMPARE(lines.last(), QStringLiteral("未分类"));
+        QCOMPARE(d->lines(Aggregates::Kind::Income), (QStringList{"工资", "奖金", "投资收益", "其他收入", "未分类"}));
+    }
+
+    void manageTheTree()
+    {
+        open(true);
+        CategoriesDialog *d = categories();
+        QTreeWidget *tree = d->tree(Aggregates::Kind::Expense);
+        // An existing ledger: every item under 未分类, with its count.
+        QCOMPARE(d->lines(Aggregates::Kind::Expense),
+                 (QStringList{"未分类", "  买菜 2 条", "  美团平台商户 1 条", "  菜 1 条"}));
+        answerInput(QStringLiteral("餐饮"));
+        d->addCategory(false);
+        answerInput(QStringLiteral("外卖"));
+        d->addCategory(true);
+        answerInput(QStringLiteral("居住"));
+        d->addCategory(false);
+        // A duplicate among siblings is refused in Chinese, and nothing changes.
+        answerInput(QStringLiteral("居住"));
+        d->addCategory(false);
+        QCOMPARE(errors->take(), QStringList{"已经有名为“居住”的顶层分类。"});
+        // Filing by dragging an item onto a category.
+        auto row = [&](const QString &text) {
+            return tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        };
+        d->drop(row(QStringLiteral("美团平台商户")), row(QStringLiteral("外卖")));
+        // 居住 up above 餐饮 by Ctrl+Up.
+        tree->setCurrentItem(row(QStringLiteral("居住")));
+        QTest::keyClick(tree, Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(d->lines(Aggregates::Kind::Expense), (QStringList{"居住", "餐饮", "  外卖", "    美团平台商户 1 条",
+                                                                   "未分类", "  买菜 2 条", "  菜 1 条"}));
+        // A merge says how many entries change before it changes them.
+        QStringList questions;
+        Confirmation::setAsker([&](QWidget *, const QString &q) {
+            questions << q;
+            return true;
+        });
+        tree->setCurrentItem(row(QStringLiteral("买菜")));
+        answerInput(QStringLiteral("菜"));
+        d->mergeChosen();
+        QCOMPARE(questions, QStringList{"把“买菜”的 2 条记录改为“菜”？可以用 编辑 › 撤销 一步撤回。"});
+        QCOMPARE(fileItems(), (QStringList{"菜", "菜", "美团平台商户", "菜"}));
+        QCOMPARE(d->lines(Aggregates::Kind::Expense).mid(4), (QStringList{"未分类", "  菜 3 条"}));
+        // One step: 编辑 › 撤销 brings the entries and the tree back.
+        widget<QAction>("UndoAction")->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(fileItems(), (QStringList{"买菜", "买菜", "美团平台商户", "菜"}));
+        QCOMPARE(d->lines(Aggregates::Kind::Expense).mid(4), (QStringList{"未分类", "  买菜 2 条", "  菜 1 条"}));
+        // The page's list follows the merge and its undo.
+        Dataset *list = window->expenseList();
+        QCOMPARE(list->value(0, list->fieldIndex(QStringLiteral("消费者"))).toString(), QStringLiteral("买菜"));
+        // Deleting a category hands its items to its parent.
+        tree->setCurrentItem(row(QStringLiteral("外卖")));
+        d->deleteChosen();
+        QCOMPARE(d->lines(Aggregates::Kind::Expense).mid(0, 3),
+                 (QStringList{"居住", "餐饮", "  美团平台商户 1 条"}));
+    }
+
+    void completionByInitials()
+    {
+        open(true);
+        auto *edit = widget<QLineEdit>("cxDBTextEdit2");
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("mc"));
+        QCompleter *completer = edit->findChild<QCompleter *>();
+        QVERIFY(completer);
+        QAbstractItemView *popup = completer->popup();
+        QTRY_VERIFY(popup->isVisible());
+        QStringList shown;
+        for (int r = 0; r < popup->model()->rowCount(); ++r)
+            shown << popup->model()->index(r, 0).data().toString();
+        QCOMPARE(shown, (QStringList{"买菜"}));
+        // "c" by initials and by text: the most used first.
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("c"));
+        shown.clear();
+        for (int r = 0; r < popup->model()->rowCount(); ++r)
+            shown << popup->model()->index(r, 0).data().toString();
+        QCOMPARE(shown, (QStringList{"菜", "买菜"}));
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QCOMPARE(edit->text(), QStringLiteral("买菜"));
+        Dataset *list = window->expenseList();
+        QVERIFY(list->isEditing());
+        QCOMPARE(list->value(list->currentRow(), list->fieldIndex(QStringLiteral("消费者"))).toString(),
+                 QStringLiteral("买菜"));
+        list->cancel();
+    }
+
+    void rulesWindow()
+    {
+        open(true);
+        widget<QAction>("importRulesAction")->trigger();
+        auto *d = window->findChild<RulesDialog *>();
+        QVERIFY(d && d->isVisible());
+        d->patternEdit()->setText(QStringLiteral("  "));
+        d->itemEdit()->setText(QStringLiteral("外卖"));
+        d->addFromForm();
+        QCOMPARE(errors->take(), QStringList{"规则要看的文字不能为空：空的规则会套用到每一行。"});
+        d->patternEdit()->setText(QStringLiteral("美团"));
+        d->addFromForm();
+        d->fieldBox()->setCurrentIndex(1);
+        d->matchBox()->setCurrentIndex(2);
+        d->patternEdit()->setText(QStringLiteral("过桥米线"));
+        d->itemEdit()->setText(QStringLiteral("堂食"));
+        d->addFromForm();
+        QCOMPARE(d->lines(), (QStringList{"交易对方 包含“美团” → 外卖", "商品 开头是“过桥米线” → 堂食"}));
+        QTest::keyClick(d->table(), Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(d->lines(), (QStringList{"商品 开头是“过桥米线” → 堂食", "交易对方 包含“美团” → 外卖"}));
+        QCOMPARE(fixture->value(QStringLiteral("select count(*) from import_rule")).toInt(), 2);
+    }
+
+    void changeTheItemOfListedEntries()
+    {
+        open(true);
+        auto *grid = widget<DbGrid>("cxGrid2");
+        QMenu *menu = grid->createContextMenu(window.get(), -1);
+        QAction *change = menu->findChild<QAction *>(QStringLiteral("gridChangeItem"));
+        QVERIFY(change);
+        QCOMPARE(change->text(), QStringLiteral("更改列表中这 4 条记录的项目(&T)…"));
+        answerInput(QStringLiteral("餐饮"));
+        change->trigger();
+        delete menu;
+        QCoreApplication::processEvents();
+        QCOMPARE(fileItems(), (QStringList{"餐饮", "餐饮", "餐饮", "餐饮"}));
+        widget<QAction>("UndoAction")->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(fileItems(), (QStringList{"买菜", "买菜", "美团平台商户", "菜"}));
+    }
+};
+
+void TestCategoriesUi::saveScreenshots(const QString &folder)
+{
+    open(true);
+    // Under a display without a window manager the window may never be
+    // told it is active: the page is chosen here again.
+    widget<QTabWidget>("RzPageControl1")->setCurrentWidget(widget<QWidget>("TabSheet1"));
+    window->resize(900, 560);
+    CategoriesDialog *d = categories();
+    d->setKind(Aggregates::Kind::Expense);
+    answerInput(QStringLiteral("餐饮"));
+    d->addCategory(false);
+    answerInput(QStringLiteral("外卖"));
+    d->addCategory(true);
+    QTreeWidget *tree = d->tree(Aggregates::Kind::Expense);
+    d->drop(tree->findItems(QStringLiteral("美团平台商户"), Qt::MatchExactly | Qt::MatchRecursive).value(0),
+            tree->findItems(QStringLiteral("外卖"), Qt::MatchExactly | Qt::MatchRecursive).value(0));
+    QTest::qWait(200);
+    d->grab().save(folder + QStringLiteral("/categories.png"));
+    d->close();
+    widget<QAction>("importRulesAction")->trigger();
+    auto *rules = window->findChild<RulesDialog *>();
+    rules->patternEdit()->setText(QStringLiteral("美团"));
+    rules->itemEdit()->setText(QStringLiteral("外卖"));
+    rules->addFromForm();
+    QTest::qWait(200);
+    rules->grab().save(folder + QStringLiteral("/rules.png"));
+    rules->close();
+    auto *edit = widget<QLineEdit>("cxDBTextEdit2");
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("c"));
+    QTest::qWait(300);
+    QPixmap shot = window->grab();
+    QAbstractItemView *popup = edit->findChild<QCompleter *>()->popup();
+    if (popup->isVisible()) {
+        QPainter painter(&shot);
+        painter.drawPixmap(window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+    }
+    shot.save(folder + QStringLiteral("/completion.png"));
+    window->expenseList()->cancel();
+    window.reset();
+}
+
+LEDGORA_TEST_MAIN_WITH_SCREENSHOTS(TestCategoriesUi)
+#include "tst_categoriesui.moc"
