@@ -6,6 +6,7 @@
 //
 // `tst_categoriesui --screenshots FOLDER` draws the windows instead.
 
+#include "store/categories/importrules.h"
 #include "store/dataset/dataset.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "tests/support/errorcatcher.h"
@@ -15,6 +16,10 @@
 #include "ui/categories/rulesdialog.h"
 #include "ui/common/confirmation.h"
 #include "ui/grid/dbgrid.h"
+#include "ui/transfer/importpreviewdialog.h"
+#include "ui/transfer/importpreviewmodel.h"
+#include "ui/transfer/transferactions.h"
+#include "ui/transfer/transfermessage.h"
 #include "ui/window/mainwindow.h"
 
 #include <QAbstractItemView>
@@ -169,8 +174,7 @@ private slots:
         // Deleting a category hands its items to its parent.
         tree->setCurrentItem(row(QStringLiteral("外卖")));
         d->deleteChosen();
-        QCOMPARE(d->lines(Aggregates::Kind::Expense).mid(0, 3),
-                 (QStringList{"居住", "餐饮", "  美团平台商户 1 条"}));
+        QCOMPARE(d->lines(Aggregates::Kind::Expense).mid(0, 3), (QStringList{"居住", "餐饮", "  美团平台商户 1 条"}));
     }
 
     void completionByInitials()
@@ -227,6 +231,54 @@ private slots:
         QTest::keyClick(d->table(), Qt::Key_Up, Qt::ControlModifier);
         QCOMPARE(d->lines(), (QStringList{"商品 开头是“过桥米线” → 堂食", "交易对方 包含“美团” → 外卖"}));
         QCOMPARE(fixture->value(QStringLiteral("select count(*) from import_rule")).toInt(), 2);
+    }
+
+    // The import preview proposes items by the rules, names the rule, and
+    // offers to remember an item the user types as a rule for the rest.
+    void importByRules()
+    {
+        open(false);
+        ImportRules(*window->connection())
+            .add({0, ImportRule::Field::Counterparty, ImportRule::Match::Contains, QStringLiteral("拉面"),
+                  QStringLiteral("堂食"), 0});
+        QStringList questions;
+        Confirmation::setAsker([&](QWidget *, const QString &q) {
+            questions << q;
+            return true;
+        });
+        TransferActions::setDialogRunner([&](QDialog &dialog) {
+            auto &preview = static_cast<ImportPreviewDialog &>(dialog);
+            ImportPreviewModel *model = preview.model();
+            int noodles = -1, shirts = -1;
+            for (int r = 0; r < model->rowCount(); ++r) {
+                const QString counterparty = model->subjectOf(r).counterparty;
+                if (counterparty == QStringLiteral("兰州拉面馆"))
+                    noodles = r;
+                if (counterparty == QStringLiteral("示例服饰店") && model->plan().rows[std::size_t(r)].ticked)
+                    shirts = r;
+            }
+            [&] {
+                QVERIFY(noodles >= 0 && shirts >= 0);
+                QCOMPARE(model->index(noodles, ImportPreviewModel::Item).data().toString(), QStringLiteral("堂食"));
+                QCOMPARE(model->index(noodles, ImportPreviewModel::Reason).data().toString(),
+                         QStringLiteral("按规则：交易对方包含“拉面” → 堂食"));
+                QVERIFY(model->setData(model->index(shirts, ImportPreviewModel::Item), QStringLiteral("衣服")));
+                QCOMPARE(questions, QStringList{"以后‘示例服饰店’都记为‘衣服’？"});
+            }();
+            return preview.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        QStringList told;
+        TransferMessage::setHandler([&](const QString &t) { told << t; });
+        window->transferActions()->importFile(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/alipay_gbk.csv"));
+        TransferActions::setDialogRunner({});
+        TransferMessage::setHandler({});
+        QCOMPARE(told.size(), 1);
+        QVERIFY(fileItems().contains(QStringLiteral("堂食")));
+        QVERIFY(fileItems().contains(QStringLiteral("衣服")));
+        QCOMPARE(fixture->rows(QStringLiteral("select field, match, pattern, item from import_rule order by position")),
+                 (QList<QVariantList>{{"counterparty", "contains", "拉面", "堂食"},
+                                      {"counterparty", "equals", "示例服饰店", "衣服"}}));
+        errors->take();
     }
 
     void changeTheItemOfListedEntries()

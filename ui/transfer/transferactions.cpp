@@ -1,4 +1,5 @@
 #include "transferactions.h"
+#include "store/schema/ledgerschema.h"
 
 #include "backgroundwork.h"
 #include "exportdialog.h"
@@ -134,6 +135,8 @@ void TransferActions::importFile(const QString &path)
     std::unique_ptr<ImportPreviewDialog> dialog;
     try {
         dialog = std::make_unique<ImportPreviewDialog>(m_parts.connection, path, m_window);
+        if (m_parts.schema && m_parts.schema->available("categories"))
+            dialog->useRules();
     } catch (const ReadCancelled &) {
         return; // the user stopped the reading: nothing to say
     } catch (const LedgerError &e) {
