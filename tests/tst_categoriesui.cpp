@@ -13,6 +13,7 @@
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
 #include "ui/categories/categoriesdialog.h"
+#include "ui/categories/categorysumsdialog.h"
 #include "ui/categories/rulesdialog.h"
 #include "ui/common/confirmation.h"
 #include "ui/grid/dbgrid.h"
@@ -28,6 +29,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -281,6 +283,39 @@ private slots:
         errors->take();
     }
 
+    // The sums by category, down to the items, and from an item to its
+    // entries on the page.
+    void sumsByCategory()
+    {
+        open(true);
+        CategoriesDialog *d = categories();
+        answerInput(QStringLiteral("餐饮"));
+        d->addCategory(false);
+        QTreeWidget *tree = d->tree(Aggregates::Kind::Expense);
+        auto row = [&](const QString &text) {
+            return tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive).value(0);
+        };
+        d->drop(row(QStringLiteral("买菜")), row(QStringLiteral("餐饮")));
+        d->drop(row(QStringLiteral("菜")), row(QStringLiteral("餐饮")));
+        widget<QAction>("categorySumsAction")->trigger();
+        auto *sums = window->findChild<CategorySumsDialog *>();
+        QVERIFY(sums && sums->isVisible());
+        sums->setPeriod(Aggregates::Kind::Expense, 2024, 3);
+        QCOMPARE(sums->lines(),
+                 (QStringList{"餐饮 43.5 3", "  买菜 35.5 2", "  菜 8 1", "未分类 30 1", "  美团平台商户 30 1"}));
+        QCOMPARE(sums->totalLabel()->text(), QStringLiteral("合计：73.5"));
+        sums->open(sums->tree()->topLevelItem(0)->child(0));
+        QCOMPARE(widget<QTabWidget>("RzPageControl1")->currentWidget(), widget<QWidget>("TabSheet1"));
+        auto *grid = widget<DbGrid>("cxGrid2");
+        QCOMPARE(grid->shownKeys().size(), 2);
+        // A later entry counts at once.
+        fixture->exec(
+            QStringLiteral("insert into expen (消费金额, 消费日期, 消费者) values (1.5, '2024-03-09', '菜')"));
+        window->connection()->lookForChangesElsewhere();
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(sums->lines().value(0), QStringLiteral("餐饮 45 4"));
+    }
+
     void changeTheItemOfListedEntries()
     {
         open(true);
@@ -327,6 +362,12 @@ void TestCategoriesUi::saveScreenshots(const QString &folder)
     QTest::qWait(200);
     rules->grab().save(folder + QStringLiteral("/rules.png"));
     rules->close();
+    widget<QAction>("categorySumsAction")->trigger();
+    auto *sums = window->findChild<CategorySumsDialog *>();
+    sums->setPeriod(Aggregates::Kind::Expense, 2024, 3);
+    QTest::qWait(200);
+    sums->grab().save(folder + QStringLiteral("/sums.png"));
+    sums->close();
     auto *edit = widget<QLineEdit>("cxDBTextEdit2");
     edit->setFocus();
     edit->selectAll();

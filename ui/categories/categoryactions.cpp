@@ -1,6 +1,7 @@
 #include "categoryactions.h"
 
 #include "categoriesdialog.h"
+#include "categorysumsdialog.h"
 #include "itemsuggestions.h"
 #include "rulesdialog.h"
 
@@ -13,17 +14,22 @@
 #include "ui/editors/dbtextedit.h"
 #include "ui/grid/dbgrid.h"
 #include "ui/grid/griddelegate.h"
+#include "ui/grid/gridmodel.h"
 #include "ui/pages/ledgerpage.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDate>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTabWidget>
 
 using Kind = Aggregates::Kind;
 
-CategoryActions::CategoryActions(const LedgerParts &parts, QMenu *editMenu, QObject *parent)
+CategoryActions::CategoryActions(const LedgerParts &parts, QMenu *editMenu, QMenu *statisticsMenu, QObject *parent)
     : QObject(parent), m_parts(parts), m_suggestions(new ItemSuggestions(parts.connection, this))
 {
     editMenu->addSeparator();
@@ -37,6 +43,10 @@ CategoryActions::CategoryActions(const LedgerParts &parts, QMenu *editMenu, QObj
         m_categories->setEnabled(available());
         m_rules->setEnabled(available());
     });
+    statisticsMenu->addSeparator();
+    m_sums = statisticsMenu->addAction(tr("按分类汇总(&C)…"), this, &CategoryActions::showSums);
+    m_sums->setObjectName(QStringLiteral("categorySumsAction"));
+    connect(statisticsMenu, &QMenu::aboutToShow, this, [this] { m_sums->setEnabled(available()); });
 
     for (LedgerPage *page : {parts.incomePage, parts.expensePage}) {
         if (!page)
@@ -113,4 +123,44 @@ void CategoryActions::showRules()
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+}
+
+void CategoryActions::showSums()
+{
+    if (!available()) {
+        ErrorReport::show(m_parts.schema ? m_parts.schema->message() : tr("这个账本没有分类。"));
+        return;
+    }
+    if (!m_sumsDialog)
+        m_sumsDialog = new CategorySumsDialog(
+            m_parts.connection, QDate::currentDate().year(),
+            [this](Kind kind, int year, int month, const QString &item) { showEntries(kind, year, month, item); },
+            m_parts.window);
+    m_sumsDialog->show();
+    m_sumsDialog->raise();
+    m_sumsDialog->activateWindow();
+}
+
+void CategoryActions::showEntries(Kind kind, int year, int month, const QString &item)
+{
+    LedgerPage *page = kind == Kind::Income ? m_parts.incomePage : m_parts.expensePage;
+    if (!page)
+        return;
+    m_parts.pages->setCurrentWidget(page);
+    const bool shown = ErrorReport::guard([&] {
+        if (month == 0) {
+            page->showAll();
+        } else {
+            page->yearField()->setText(QString::number(year));
+            page->monthField()->setCurrentText(QString::number(month));
+            page->showMonth();
+        }
+    });
+    if (!shown)
+        return;
+    DbGrid *grid = page->grid();
+    const QList<GridColumn> &columns = grid->columns();
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].field == page->design().itemField)
+            grid->model()->setFilter(c, GridArrangement::FilterValue{item.isEmpty(), item, false});
 }

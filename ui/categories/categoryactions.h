@@ -1,11 +1,13 @@
 #pragma once
 
+#include "store/sqlite/aggregates.h"
 #include "ui/common/ledgerparts.h"
 
 #include <QObject>
 #include <QPointer>
 
 class CategoriesDialog;
+class CategorySumsDialog;
 class ItemSuggestions;
 class RulesDialog;
 class QAction;
@@ -21,7 +23,8 @@ class QMenu;
 class CategoryActions : public QObject {
     Q_OBJECT
 public:
-    CategoryActions(const LedgerParts &parts, QMenu *editMenu, QObject *parent = nullptr);
+    // `statisticsMenu` gets 按分类汇总… (CategorySumsDialog).
+    CategoryActions(const LedgerParts &parts, QMenu *editMenu, QMenu *statisticsMenu, QObject *parent = nullptr);
 
     QAction *categoriesAction() const { return m_categories; }
     QAction *rulesAction() const { return m_rules; }
@@ -30,6 +33,10 @@ public:
     // The categories window (made at the first use, kept), and the rules'.
     void showCategories();
     void showRules();
+    void showSums();
+    // The entries of the item in the period on its ledger page: the month
+    // shown (every entry for a whole year), the grid filtered to the item.
+    void showEntries(Aggregates::Kind kind, int year, int month, const QString &item);
 
 private:
     bool available() const;
@@ -38,6 +45,8 @@ private:
     ItemSuggestions *m_suggestions;
     QAction *m_categories;
     QAction *m_rules;
+    QAction *m_sums;
+    QPointer<CategorySumsDialog> m_sumsDialog;
     QPointer<CategoriesDialog> m_categoriesDialog;
     QPointer<RulesDialog> m_rulesDialog;
 };

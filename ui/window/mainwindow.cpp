@@ -161,7 +161,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     // on a shared ledger what other computers write.
     new LiveRefresh(m_parts, this);
     auto *editMenu = new EditMenu(this, m_parts.connection->history());
-    new CategoryActions(m_parts, editMenu->menu(), this);
+    new CategoryActions(m_parts, editMenu->menu(), m_statisticsMenu, this);
     ErrorReport::setReopener([this] { reopenLedger(); });
     JetImportFlow::addMenuItem(m_parts);
     m_transferActions = new TransferActions(m_parts);
