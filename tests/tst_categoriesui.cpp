@@ -210,6 +210,16 @@ private slots:
         QCOMPARE(list->value(list->currentRow(), list->fieldIndex(QStringLiteral("消费者"))).toString(),
                  QStringLiteral("买菜"));
         list->cancel();
+        // An item another program adds is offered once typing has paused.
+        fixture->exec(
+            QStringLiteral("insert into expen (消费金额, 消费日期, 消费者) values (1, '2024-03-09', '名创优品')"));
+        window->connection()->lookForChangesElsewhere();
+        QTest::qWait(1800);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("mc"));
+        QTRY_COMPARE(popup->model()->rowCount(), 2);
+        QCOMPARE(popup->model()->index(1, 0).data().toString(), QStringLiteral("名创优品"));
+        list->cancel();
     }
 
     void rulesWindow()

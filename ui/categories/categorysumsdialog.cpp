@@ -20,8 +20,7 @@ namespace {
 enum Role { ItemRole = Qt::UserRole + 1 };
 }
 
-CategorySumsDialog::CategorySumsDialog(LedgerConnection *connection, int year, ShowEntries showEntries,
-                                       QWidget *parent)
+CategorySumsDialog::CategorySumsDialog(LedgerConnection *connection, int year, ShowEntries showEntries, QWidget *parent)
     : QDialog(parent), m_connection(connection), m_showEntries(std::move(showEntries))
 {
     setWindowTitle(tr("按分类汇总"));
