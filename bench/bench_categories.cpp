@@ -33,7 +33,7 @@ namespace {
 using Kind = Aggregates::Kind;
 
 const char *Words[] = {"买菜", "外卖", "房租", "物业费", "水电", "打车", "地铁", "加油", "衣服", "药",
-                       "学费", "电影", "礼物", "话费", "宽带", "理发", "健身", "零食", "水果", "早餐"};
+                       "学费", "电影", "礼物", "话费",   "宽带", "理发", "健身", "零食", "水果", "早餐"};
 
 QString itemName(int n)
 {
@@ -81,7 +81,8 @@ int main(int argc, char *argv[])
         BenchLedger::Entry e;
         e.table = i % 2;
         e.date = first.addDays(qint64(double(i) / entries * double(days))).toString(Qt::ISODate).toUtf8();
-        e.amount = QByteArray::number(qulonglong(rng() % 50000)) + '.' + QByteArray::number(qulonglong(10 + rng() % 90));
+        e.amount =
+            QByteArray::number(qulonglong(rng() % 50000)) + '.' + QByteArray::number(qulonglong(10 + rng() % 90));
         // A few items used often, many seldom.
         const int n = int(std::min<std::uint64_t>(rng() % 400, rng() % 400));
         e.item = (e.table ? itemName(n) : QStringLiteral("收入%1").arg(n % 20)).toUtf8();
@@ -132,18 +133,24 @@ int main(int argc, char *argv[])
 
     QList<ImportRule> rules;
     for (int r = 0; r < 200; ++r)
-        rules << ImportRule{r, ImportRule::Field(r % 3), ImportRule::Match(r % 3), QStringLiteral("规则%1").arg(r),
-                            QStringLiteral("项目%1").arg(r), r};
+        rules << ImportRule{r,
+                            ImportRule::Field(r % 3),
+                            ImportRule::Match(r % 3),
+                            QStringLiteral("规则%1").arg(r),
+                            QStringLiteral("项目%1").arg(r),
+                            r};
     std::vector<RuleSubject> statement;
     for (int r = 0; r < 10000; ++r)
         statement.push_back({QStringLiteral("美团平台商户%1 规则19%2").arg(r).arg(r % 7),
                              QStringLiteral("商品%1").arg(r), QStringLiteral("餐饮美食")});
     int matched = 0;
-    report("rules: 200 rules on a 10,000-row statement", medianMs(runs, [&] {
-               matched = 0;
-               for (const RuleSubject &s : statement)
-                   matched += ImportRules::firstMatch(rules, s) != nullptr;
-           }),
+    report("rules: 200 rules on a 10,000-row statement",
+           medianMs(runs,
+                    [&] {
+                        matched = 0;
+                        for (const RuleSubject &s : statement)
+                            matched += ImportRules::firstMatch(rules, s) != nullptr;
+                    }),
            200);
     std::printf("(%d rows matched)\n", matched);
     return 0;

@@ -72,6 +72,7 @@ class TestCategories : public QObject {
 private slots:
     void defaultTreeOfANewLedger_data();
     void defaultTreeOfANewLedger();
+    void deliveredLedgerHasTheDefaultTree();
     void treeChangesAreSteps_data() { BackendLedger::addColumn(); }
     void treeChangesAreSteps();
     void badInputRefused_data();
@@ -99,6 +100,8 @@ void TestCategories::defaultTreeOfANewLedger()
     QFETCH(bool, withEntries);
     Ledger l(BackendLedger::Sqlite);
     l.emptyOnFile = false;
+    // A ledger of an older program: the part is made on opening.
+    l.ledger.dropOwnParts();
     if (withEntries)
         l.ledger.addExpense(QStringLiteral("12.5"), QStringLiteral("2024-03-05"), QStringLiteral("菜"), QVariant());
     l.open();
@@ -115,6 +118,32 @@ void TestCategories::defaultTreeOfANewLedger()
     const CategoryTotals sums = CategorySums::byCategory(*l.connection, Kind::Expense, 2024, 0);
     QCOMPARE(sums.categories.last().name, QStringLiteral("未分类"));
     QCOMPARE(sums.categories.last().items.last().item, QStringLiteral("新项目"));
+}
+
+// The delivered new ledger and a new server ledger hold the same default
+// tree as a new ledger that the program upgrades.
+void TestCategories::deliveredLedgerHasTheDefaultTree()
+{
+    QStringList made;
+    {
+        Ledger l(BackendLedger::Sqlite);
+        l.emptyOnFile = false;
+        l.ledger.dropOwnParts();
+        l.open();
+        made = l.paths(Kind::Expense) + l.paths(Kind::Income);
+        QCOMPARE(l.schema.parts()[0].state, LedgerSchema::State::Upgraded);
+    }
+    QVERIFY(made.contains(QStringLiteral("交通/打车")));
+    for (const QString &backend : {BackendLedger::Sqlite, BackendLedger::Postgres}) {
+        Ledger l(backend, false);
+        QVERIFY2(l.ledger.failure().isEmpty(), qPrintable(l.ledger.failure()));
+        l.emptyOnFile = false;
+        l.open();
+        QCOMPARE(l.schema.parts()[0].state, LedgerSchema::State::Current);
+        if (backend == BackendLedger::Postgres && l.paths(Kind::Expense).isEmpty())
+            continue; // another case of this program emptied the server's tables
+        QCOMPARE(l.paths(Kind::Expense) + l.paths(Kind::Income), made);
+    }
 }
 
 void TestCategories::treeChangesAreSteps()

@@ -27,10 +27,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QCompleter>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QTabWidget>
@@ -75,6 +75,8 @@ class TestCategoriesUi : public QObject {
     {
         fixture = std::make_unique<LedgerFixture>();
         if (withEntries) {
+            // A ledger of an older program, with its items: all unfiled.
+            fixture->dropOwnParts();
             fixture->addExpense("23.5", "2024-03-05", "买菜", QVariant());
             fixture->addExpense("12", "2024-03-06", "买菜", QVariant());
             fixture->addExpense("30", "2024-03-07", "美团平台商户", QVariant());
@@ -186,9 +188,8 @@ private slots:
         edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, QStringLiteral("mc"));
-        QCompleter *completer = edit->findChild<QCompleter *>();
-        QVERIFY(completer);
-        QAbstractItemView *popup = completer->popup();
+        auto *popup = edit->findChild<QListWidget *>(QStringLiteral("itemSuggestions"));
+        QVERIFY(popup);
         QTRY_VERIFY(popup->isVisible());
         QStringList shown;
         for (int r = 0; r < popup->model()->rowCount(); ++r)
@@ -201,9 +202,12 @@ private slots:
         for (int r = 0; r < popup->model()->rowCount(); ++r)
             shown << popup->model()->index(r, 0).data().toString();
         QCOMPARE(shown, (QStringList{"菜", "买菜"}));
-        QTest::keyClick(popup, Qt::Key_Down);
-        QTest::keyClick(popup, Qt::Key_Down);
-        QTest::keyClick(popup, Qt::Key_Return);
+        // The editor keeps the focus; Down, Down, Return choose the second.
+        QCOMPARE(QApplication::focusWidget(), edit);
+        QTest::keyClick(edit, Qt::Key_Down);
+        QTest::keyClick(edit, Qt::Key_Down);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QVERIFY(!popup->isVisible());
         QCOMPARE(edit->text(), QStringLiteral("买菜"));
         Dataset *list = window->expenseList();
         QVERIFY(list->isEditing());
@@ -384,7 +388,7 @@ void TestCategoriesUi::saveScreenshots(const QString &folder)
     QTest::keyClicks(edit, QStringLiteral("c"));
     QTest::qWait(300);
     QPixmap shot = window->grab();
-    QAbstractItemView *popup = edit->findChild<QCompleter *>()->popup();
+    QWidget *popup = edit->findChild<QListWidget *>(QStringLiteral("itemSuggestions"));
     if (popup->isVisible()) {
         QPainter painter(&shot);
         painter.drawPixmap(window->mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());

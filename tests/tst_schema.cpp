@@ -75,6 +75,7 @@ private slots:
         QFETCH(QString, backend);
         BackendLedger ledger(backend);
         QVERIFY2(ledger.failure().isEmpty(), qPrintable(ledger.failure()));
+        ledger.dropOwnParts();
         ledger.addIncome(QStringLiteral("8500"), QStringLiteral("2026-12-01"), QStringLiteral("工资"), {});
         const SchemaPart part = demoPart();
         std::unique_ptr<LedgerConnection> connection = ledger.open();
@@ -125,6 +126,7 @@ private slots:
         QFETCH(QString, backend);
         BackendLedger ledger(backend);
         QVERIFY2(ledger.failure().isEmpty(), qPrintable(ledger.failure()));
+        ledger.dropOwnParts();
         std::unique_ptr<LedgerConnection> connection = ledger.open();
         LedgerBackend &store = StoreInternal::backend(*connection);
         qint64 changed = -1;
@@ -151,6 +153,7 @@ private slots:
     void upgradesFromAnOlderVersion()
     {
         BackendLedger ledger(BackendLedger::Sqlite);
+        ledger.dropOwnParts();
         const SchemaPart one = demoPart(1);
         const SchemaPart two = demoPart(2);
         std::unique_ptr<LedgerConnection> connection = ledger.open();
@@ -171,6 +174,7 @@ private slots:
     void failedUpgradeChangesNothing()
     {
         BackendLedger ledger(BackendLedger::Sqlite);
+        ledger.dropOwnParts();
         ledger.addExpense(QStringLiteral("12.5"), QStringLiteral("2026-12-02"), QStringLiteral("菜"), {});
         const SchemaPart good = demoPart();
         const SchemaPart bad = failingPart();
@@ -194,6 +198,7 @@ private slots:
         QFETCH(QString, backend);
         BackendLedger ledger(backend);
         QVERIFY2(ledger.failure().isEmpty(), qPrintable(ledger.failure()));
+        ledger.dropOwnParts();
         if (!ledger.isServer())
             ledger.exec(
                 QStringLiteral("CREATE TABLE ledgora_schema (part TEXT PRIMARY KEY, version INTEGER NOT NULL)"));

@@ -203,3 +203,9 @@ QStringList BackendLedger::state() const
     }
     return lines;
 }
+
+void BackendLedger::dropOwnParts()
+{
+    if (m_file)
+        m_file->dropOwnParts();
+}

@@ -108,3 +108,9 @@ QVariant LedgerFixture::value(const QString &sql, const QVariantList &bindings) 
     const auto r = rows(sql, bindings);
     return r.isEmpty() || r.first().isEmpty() ? QVariant() : r.first().first();
 }
+
+void LedgerFixture::dropOwnParts()
+{
+    for (const char *table : {"category", "item_category", "import_rule", "ledgora_schema"})
+        exec(QStringLiteral("DROP TABLE IF EXISTS ") + QLatin1String(table));
+}

@@ -26,11 +26,12 @@ public:
     explicit ItemSuggestions(LedgerConnection *connection, QObject *parent = nullptr);
 
     // Offers the items of `kind` under the editor while the user types into
-    // it; a choice replaces the editor's text as typing would (so a bound
-    // editor hands it to its entry). The pop-up never takes the editor's keys
-    // but Up, Down, Return and Escape.
+    // it, in a list under it that never takes the focus nor the mouse (the
+    // editor keeps every key but Up, Down, Return and Escape while the list
+    // is shown); a choice replaces the editor's text as typing would (so a
+    // bound editor hands it to its entry).
     void attach(QLineEdit *editor, Aggregates::Kind kind);
-    // The first suggestions for a text, as the pop-up lists them.
+    // The first suggestions for a text, as the list shows them.
     QStringList suggestions(Aggregates::Kind kind, const QString &typed);
 
 private:
