@@ -6,6 +6,7 @@
 //
 // `tst_categoriesui --screenshots FOLDER` draws the windows instead.
 
+#include "store/categories/categories.h"
 #include "store/categories/importrules.h"
 #include "store/dataset/dataset.h"
 #include "store/sqlite/ledgerconnection.h"
@@ -15,6 +16,7 @@
 #include "ui/categories/categoriesdialog.h"
 #include "ui/categories/categorysumsdialog.h"
 #include "ui/categories/rulesdialog.h"
+#include "ui/charts/ledgerreport.h"
 #include "ui/common/confirmation.h"
 #include "ui/grid/dbgrid.h"
 #include "ui/transfer/importpreviewdialog.h"
@@ -33,8 +35,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -328,6 +333,34 @@ private slots:
         window->connection()->lookForChangesElsewhere();
         QCoreApplication::processEvents();
         QTRY_COMPARE(sums->lines().value(0), QStringLiteral("餐饮 45 4"));
+    }
+
+    // The report groups the period by category; 图表's 按分类… opens the
+    // sums of its period.
+    void reportAndChartsByCategory()
+    {
+        open(true);
+        Categories(*window->connection()).add(Aggregates::Kind::Expense, std::nullopt, QStringLiteral("餐饮"));
+        const qint64 food = Categories(*window->connection()).list(Aggregates::Kind::Expense).first().id;
+        Categories(*window->connection()).file(Aggregates::Kind::Expense, {QStringLiteral("买菜")}, food);
+        const LedgerReport::Data data = LedgerReport::collect(*window->connection(), 2024, 3, {}, true);
+        QVERIFY(data.expenseCategories);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        LedgerReport::savePdf(data, pdf);
+        QProcess text;
+        text.start(QStandardPaths::findExecutable(QStringLiteral("pdftotext")), {pdf, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(60000));
+        const QString shown = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        QVERIFY2(shown.contains(QStringLiteral("2024年3月 支出按分类")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("餐饮 35.5 2")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("未分类 38 2")), qPrintable(shown));
+
+        auto *charts = widget<QWidget>("chartCategories");
+        QVERIFY(!charts->isHidden());
+        QTest::mouseClick(charts, Qt::LeftButton);
+        auto *sums = window->findChild<CategorySumsDialog *>();
+        QVERIFY(sums && sums->isVisible());
     }
 
     void changeTheItemOfListedEntries()

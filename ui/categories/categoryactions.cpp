@@ -10,6 +10,7 @@
 #include "store/schema/ledgerschema.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/values/ledgererror.h"
+#include "ui/charts/chartspage.h"
 #include "ui/common/errorreport.h"
 #include "ui/editors/dbtextedit.h"
 #include "ui/grid/dbgrid.h"
@@ -48,6 +49,14 @@ CategoryActions::CategoryActions(const LedgerParts &parts, QMenu *editMenu, QMen
     m_sums->setObjectName(QStringLiteral("categorySumsAction"));
     connect(statisticsMenu, &QMenu::aboutToShow, this, [this] { m_sums->setEnabled(available()); });
 
+    if (parts.chartsPage) {
+        parts.chartsPage->setCategoriesAvailable([this] { return available(); });
+        connect(parts.chartsPage, &ChartsPage::categorySumsRequested, this, [this](Kind kind, int year, int month) {
+            showSums();
+            if (m_sumsDialog)
+                m_sumsDialog->setPeriod(kind, year, month);
+        });
+    }
     for (LedgerPage *page : {parts.incomePage, parts.expensePage}) {
         if (!page)
             continue;

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "store/categories/categorysums.h"
 #include "store/sqlite/aggregates.h"
 
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class LedgerConnection;
 class QPagedPaintDevice;
@@ -22,6 +24,10 @@ struct Data {
     Aggregates::MonthTotals months;
     Aggregates::ItemTotals expenseItems;
     Aggregates::ItemTotals incomeItems;
+    // The period's sums by category, when the ledger has the categories:
+    // the report then shows them before the items.
+    std::optional<CategoryTotals> expenseCategories;
+    std::optional<CategoryTotals> incomeCategories;
 
     Aggregates::Total income() const;
     Aggregates::Total expense() const;
@@ -30,8 +36,11 @@ struct Data {
 };
 
 // Reads the report's figures: three statements. `step` is called before
-// each with 0, 1, 2 (for a progress display). Throws LedgerError.
-Data collect(LedgerConnection &connection, int year, int month, const std::function<void(int step)> &step = {});
+// each with 0, 1, 2 (for a progress display). With `byCategory` the sums by
+// item are folded into the ledger's categories too (the part "categories",
+// which the caller found available). Throws LedgerError.
+Data collect(LedgerConnection &connection, int year, int month, const std::function<void(int step)> &step = {},
+             bool byCategory = false);
 
 // Draws the report page after page; returns the number of pages.
 int paint(const Data &data, QPagedPaintDevice *device);
