@@ -15,6 +15,7 @@
 #include "tests/support/screenshotmain.h"
 #include "ui/categories/categoriesdialog.h"
 #include "ui/categories/categorysumsdialog.h"
+#include "ui/categories/newitemprompt.h"
 #include "ui/categories/rulesdialog.h"
 #include "ui/charts/ledgerreport.h"
 #include "ui/common/confirmation.h"
@@ -29,6 +30,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +69,7 @@ class TestCategoriesUi : public QObject {
     std::unique_ptr<LedgerFixture> fixture;
     std::unique_ptr<ErrorCatcher> errors;
     std::unique_ptr<MainWindow> window;
+    QTemporaryDir config;
 
     template<typename T>
     T *widget(const char *name) const
@@ -111,8 +114,14 @@ public:
     void saveScreenshots(const QString &folder);
 
 private slots:
+    void initTestCase()
+    {
+        // The program's settings (whether new items are asked about) in a folder of the test's own.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    }
     void cleanup()
     {
+        NewItemPrompt::setAsker({});
         Confirmation::setAsker({});
         window.reset();
         if (errors)
@@ -363,6 +372,40 @@ private slots:
         QVERIFY(sums && sums->isVisible());
     }
 
+    // When the user chose so, a saved entry with a new item asks once where
+    // it goes; "以后不再询问" turns the question off.
+    void newItemAsksOnce()
+    {
+        open(true);
+        auto *ask = widget<QAction>("askNewItemAction");
+        ask->setChecked(true);
+        const qint64 food =
+            Categories(*window->connection()).add(Aggregates::Kind::Expense, std::nullopt, QStringLiteral("餐饮"));
+        QStringList asked;
+        NewItemPrompt::setAsker([&](QWidget *, const QString &item, const QList<Category> &) {
+            asked << item;
+            return NewItemPrompt::Answer{food, asked.size() < 2};
+        });
+        Dataset *list = window->expenseList();
+        auto add = [&](const QString &item) {
+            list->append();
+            list->setFieldValue(list->fieldIndex(QStringLiteral("消费金额")), QStringLiteral("5"));
+            list->setFieldValue(list->fieldIndex(QStringLiteral("消费者")), item);
+            list->post();
+            QCoreApplication::processEvents();
+        };
+        add(QStringLiteral("酸奶"));
+        add(QStringLiteral("买菜")); // an item the ledger has: no question
+        QCOMPARE(asked, QStringList{"酸奶"});
+        QCOMPARE(Categories(*window->connection()).filings(Aggregates::Kind::Expense).value(QStringLiteral("酸奶")),
+                 food);
+        add(QStringLiteral("面包"));
+        QCOMPARE(asked, (QStringList{"酸奶", "面包"}));
+        QVERIFY(!NewItemPrompt::asks());
+        add(QStringLiteral("牛奶"));
+        QCOMPARE(asked.size(), 2);
+    }
+
     void changeTheItemOfListedEntries()
     {
         open(true);
@@ -384,6 +427,7 @@ private slots:
 
 void TestCategoriesUi::saveScreenshots(const QString &folder)
 {
+    initTestCase();
     open(true);
     // Under a display without a window manager the window may never be
     // told it is active: the page is chosen here again.
@@ -416,7 +460,10 @@ void TestCategoriesUi::saveScreenshots(const QString &folder)
     sums->grab().save(folder + QStringLiteral("/sums.png"));
     sums->close();
     auto *edit = widget<QLineEdit>("cxDBTextEdit2");
+    window->activateWindow();
+    QApplication::setActiveWindow(window.get());
     edit->setFocus();
+    QTest::qWait(300);
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("c"));
     QTest::qWait(300);
@@ -428,6 +475,20 @@ void TestCategoriesUi::saveScreenshots(const QString &folder)
     }
     shot.save(folder + QStringLiteral("/completion.png"));
     window->expenseList()->cancel();
+    // The question about a new item.
+    NewItemPrompt::setAsks(true);
+    QTimer::singleShot(500, [folder] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            box->grab().save(folder + QStringLiteral("/newitem.png"));
+            static_cast<QDialog *>(box)->reject();
+        }
+    });
+    Dataset *list = window->expenseList();
+    list->append();
+    list->setFieldValue(list->fieldIndex(QStringLiteral("消费金额")), QStringLiteral("5"));
+    list->setFieldValue(list->fieldIndex(QStringLiteral("消费者")), QStringLiteral("酸奶"));
+    list->post();
+    QTest::qWait(1500);
     window.reset();
 }
 

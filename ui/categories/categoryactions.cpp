@@ -3,6 +3,7 @@
 #include "categoriesdialog.h"
 #include "categorysumsdialog.h"
 #include "itemsuggestions.h"
+#include "newitemprompt.h"
 #include "rulesdialog.h"
 
 #include "store/categories/categories.h"
@@ -31,18 +32,26 @@
 using Kind = Aggregates::Kind;
 
 CategoryActions::CategoryActions(const LedgerParts &parts, QMenu *editMenu, QMenu *statisticsMenu, QObject *parent)
-    : QObject(parent), m_parts(parts), m_suggestions(new ItemSuggestions(parts.connection, this))
+    : QObject(parent), m_parts(parts), m_suggestions(new ItemSuggestions(parts.connection, this)),
+      m_newItems(new NewItemPrompt(parts.connection, parts.window, this))
 {
     editMenu->addSeparator();
     m_categories = editMenu->addAction(tr("分类(&C)…"), this, &CategoryActions::showCategories);
     m_categories->setObjectName(QStringLiteral("categoriesAction"));
     m_rules = editMenu->addAction(tr("导入规则(&I)…"), this, &CategoryActions::showRules);
     m_rules->setObjectName(QStringLiteral("importRulesAction"));
+    QAction *ask = editMenu->addAction(tr("新项目时询问分类(&Q)"));
+    ask->setObjectName(QStringLiteral("askNewItemAction"));
+    ask->setCheckable(true);
+    connect(ask, &QAction::toggled, this, [](bool on) { NewItemPrompt::setAsks(on); });
     // The part may come and go with the ledger (another ledger opened, a
     // restored backup): asked at each use.
-    connect(editMenu, &QMenu::aboutToShow, this, [this] {
+    connect(editMenu, &QMenu::aboutToShow, this, [this, ask] {
         m_categories->setEnabled(available());
         m_rules->setEnabled(available());
+        const QSignalBlocker quiet(ask);
+        ask->setChecked(NewItemPrompt::asks());
+        ask->setEnabled(available());
     });
     statisticsMenu->addSeparator();
     m_sums = statisticsMenu->addAction(tr("按分类汇总(&C)…"), this, &CategoryActions::showSums);
@@ -63,6 +72,8 @@ CategoryActions::CategoryActions(const LedgerParts &parts, QMenu *editMenu, QMen
         const Kind kind = page == parts.incomePage ? Kind::Income : Kind::Expense;
         const QString itemField = page->design().itemField;
         m_suggestions->attach(page->itemEdit(), kind);
+        if (Dataset *list = kind == Kind::Income ? parts.incomeList : parts.expenseList)
+            m_newItems->watch(list, kind, itemField);
         DbGrid *grid = page->grid();
         grid->delegate()->setLineEditorHook([this, kind, itemField](QLineEdit *editor, const QString &field) {
             if (field == itemField && available())

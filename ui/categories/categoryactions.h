@@ -9,6 +9,7 @@
 class CategoriesDialog;
 class CategorySumsDialog;
 class ItemSuggestions;
+class NewItemPrompt;
 class RulesDialog;
 class QAction;
 class QMenu;
@@ -19,7 +20,8 @@ class QMenu;
 // 更改列表中这 N 条记录的项目… for every entry the grid shows (a month, a
 // header filter) at once, in one step. Made by the
 // main window when the ledger has the part "categories"
-// (LedgerSchema::available); without it nothing is added.
+// (LedgerSchema::available); without it nothing is added. After an entry
+// with a new item is saved, NewItemPrompt asks once where the item goes.
 class CategoryActions : public QObject {
     Q_OBJECT
 public:
@@ -43,6 +45,7 @@ private:
 
     LedgerParts m_parts;
     ItemSuggestions *m_suggestions;
+    NewItemPrompt *m_newItems;
     QAction *m_categories;
     QAction *m_rules;
     QAction *m_sums;
