@@ -422,6 +422,20 @@ private slots:
         widget<QAction>("UndoAction")->trigger();
         QCoreApplication::processEvents();
         QCOMPARE(fileItems(), (QStringList{"买菜", "买菜", "美团平台商户", "菜"}));
+        // The items of the listed entries filed under a category at once.
+        Categories(*window->connection()).add(Aggregates::Kind::Expense, std::nullopt, QStringLiteral("餐饮"));
+        menu = grid->createContextMenu(window.get(), -1);
+        QAction *file = menu->findChild<QAction *>(QStringLiteral("gridFileItems"));
+        QVERIFY(file);
+        QTimer::singleShot(0, [] {
+            if (auto *box = qobject_cast<QInputDialog *>(QApplication::activeModalWidget())) {
+                box->setTextValue(QStringLiteral("餐饮"));
+                box->accept();
+            }
+        });
+        file->trigger();
+        delete menu;
+        QCOMPARE(Categories(*window->connection()).filings(Aggregates::Kind::Expense).size(), 3);
     }
 };
 

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QSet>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -79,12 +80,51 @@ CategoryActions::CategoryActions(const LedgerParts &parts, QMenu *editMenu, QMen
             if (field == itemField && available())
                 m_suggestions->attach(editor, kind);
         });
-        grid->addMenuExtension([this, grid, kind](QMenu *menu) {
+        grid->addMenuExtension([this, grid, kind, itemField](QMenu *menu) {
             const QList<qint64> keys = grid->shownKeys();
             menu->addSeparator();
             QAction *change = menu->addAction(tr("更改列表中这 %1 条记录的项目(&T)…").arg(keys.size()));
             change->setObjectName(QStringLiteral("gridChangeItem"));
             change->setEnabled(available() && !keys.isEmpty() && grid->dataset() && !grid->dataset()->isEditing());
+            QAction *file = menu->addAction(tr("把列表中这些记录的项目归入分类(&G)…"));
+            file->setObjectName(QStringLiteral("gridFileItems"));
+            file->setEnabled(change->isEnabled());
+            connect(file, &QAction::triggered, this, [this, grid, kind, keys, itemField] {
+                // The distinct item texts of the entries listed.
+                QStringList items;
+                if (Dataset *ds = grid->dataset()) {
+                    const QSet<qint64> wanted(keys.cbegin(), keys.cend());
+                    const int field = ds->fieldIndex(itemField);
+                    for (int r = 0; r < ds->recordCount() && field >= 0; ++r) {
+                        const QString item = ds->value(r, field).toString();
+                        if (wanted.contains(ds->value(r, ds->keyField()).toLongLong()) && !item.isEmpty()
+                            && !items.contains(item))
+                            items << item;
+                    }
+                }
+                QList<Category> tree;
+                try {
+                    tree = Categories(*m_parts.connection).list(kind);
+                } catch (const LedgerError &e) {
+                    ErrorReport::show(e.message(), e.detail());
+                    return;
+                }
+                if (items.isEmpty())
+                    return;
+                QStringList paths;
+                for (const Category &c : tree)
+                    paths << Categories::pathOf(tree, c.id);
+                paths << Categories::unfiledName();
+                bool ok = false;
+                const QString chosen = QInputDialog::getItem(
+                    grid->window(), tr("归入分类"), tr("把这 %1 个项目归入：").arg(items.size()), paths, 0, false, &ok);
+                if (!ok)
+                    return;
+                const qsizetype at = paths.indexOf(chosen);
+                const std::optional<qint64> category =
+                    at >= 0 && at < tree.size() ? std::optional<qint64>(tree[at].id) : std::nullopt;
+                ErrorReport::guard([&] { Categories(*m_parts.connection).file(kind, items, category); });
+            });
             connect(change, &QAction::triggered, this, [this, grid, kind, keys] {
                 QStringList items;
                 try {

@@ -72,8 +72,8 @@ void NewItemPrompt::watch(Dataset *list, Aggregates::Kind kind, const QString &i
 {
     // After the post has settled: the question is a step of its own.
     connect(
-        list, &Dataset::posted, this,
-        [this, list, kind, itemField](int row) { posted(list, kind, itemField, row); }, Qt::QueuedConnection);
+        list, &Dataset::posted, this, [this, list, kind, itemField](int row) { posted(list, kind, itemField, row); },
+        Qt::QueuedConnection);
 }
 
 void NewItemPrompt::posted(Dataset *list, Aggregates::Kind kind, const QString &itemField, int row)
