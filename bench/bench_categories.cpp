@@ -57,6 +57,10 @@ double medianMs(int runs, const std::function<void()> &work)
 
 void report(const char *what, double ms, double target)
 {
+    if (target <= 0) {
+        std::printf("%-52s %9.2f ms   (no target: read while typing pauses)\n", what, ms);
+        return;
+    }
     std::printf("%-52s %9.2f ms   (target %5.0f ms) %s\n", what, ms, target, ms <= target ? "ok" : "OVER");
 }
 
@@ -122,7 +126,7 @@ int main(int argc, char *argv[])
 
     std::optional<ItemCompletion> completion;
     report("completion: the item list read from the ledger",
-           medianMs(runs, [&] { completion.emplace(categories.itemUse(Kind::Expense)); }), 1e9);
+           medianMs(runs, [&] { completion.emplace(categories.itemUse(Kind::Expense)); }), 0);
     QStringList found;
     for (const char *typed : {"m", "mc", "商户3", "wyf", "z"}) {
         const QString key = QString::fromUtf8(typed);
