@@ -20,6 +20,8 @@
 #include "ui/charts/ledgerreport.h"
 #include "ui/common/confirmation.h"
 #include "ui/grid/dbgrid.h"
+#include "ui/grid/griddelegate.h"
+#include "ui/grid/gridmodel.h"
 #include "ui/transfer/importpreviewdialog.h"
 #include "ui/transfer/importpreviewmodel.h"
 #include "ui/transfer/transferactions.h"
@@ -238,6 +240,25 @@ private slots:
         QTRY_COMPARE(popup->model()->rowCount(), 2);
         QCOMPARE(popup->model()->index(1, 0).data().toString(), QStringLiteral("名创优品"));
         list->cancel();
+    }
+
+    // The grid's item cell completes too; its other cells do not.
+    void gridItemCellCompletes()
+    {
+        open(true);
+        auto *grid = widget<DbGrid>("cxGrid2");
+        int itemColumn = -1;
+        for (int c = 0; c < grid->columns().size(); ++c)
+            if (grid->columns()[c].field == QStringLiteral("消费者"))
+                itemColumn = c;
+        QVERIFY(itemColumn >= 0);
+        grid->model()->arrangeNow();
+        QStyleOptionViewItem option;
+        for (int c : {itemColumn, 0}) {
+            std::unique_ptr<QWidget> editor(
+                grid->delegate()->createEditor(grid->view()->viewport(), option, grid->model()->index(0, c)));
+            QCOMPARE(editor->findChild<QListWidget *>(QStringLiteral("itemSuggestions")) != nullptr, c == itemColumn);
+        }
     }
 
     void rulesWindow()
