@@ -450,7 +450,8 @@ void TestHistory::trimmedBySettings()
     };
     {
         Opened o(f);
-        // Opening alone writes nothing; the first post makes the history.
+        // Opening alone writes nothing; the first post makes the history
+        // (the new ledger holds only the versions of the program's parts).
         QCOMPARE(f.value(QStringLiteral("select count(*) from sqlite_master where name like 'ledgora%' and name <> "
                                         "'ledgora_schema'"))
                      .toInt(),

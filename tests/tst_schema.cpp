@@ -127,6 +127,7 @@ private slots:
         QFETCH(QString, backend);
         BackendLedger ledger(backend);
         QVERIFY2(ledger.failure().isEmpty(), qPrintable(ledger.failure()));
+        ledger.dropOwnParts();
         std::unique_ptr<LedgerConnection> connection = ledger.open();
         LedgerBackend &store = StoreInternal::backend(*connection);
         qint64 changed = -1;

@@ -476,6 +476,66 @@ BEGIN
   END IF;
 END $$;
 
+-- The part "categories": a category tree per kind over the item texts
+-- (parent NULL: a top category; position: the order among siblings), the
+-- filing of item texts under categories (an item without a filing is
+-- 未分类), and the rules that give imported rows their item (field
+-- counterparty / goods / category, match contains / equals / begins, the
+-- first by position wins). A ledger made now, with no entries, starts with
+-- the default tree (as the program gives a new file); one that has entries
+-- keeps its items unfiled.
+CREATE TABLE IF NOT EXISTS category (
+  id       bigint PRIMARY KEY,
+  kind     text NOT NULL,
+  parent   bigint,
+  name     text NOT NULL,
+  position bigint NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS item_category (
+  kind     text NOT NULL,
+  item     text NOT NULL,
+  category bigint NOT NULL,
+  PRIMARY KEY (kind, item)
+);
+CREATE TABLE IF NOT EXISTS import_rule (
+  id       bigint PRIMARY KEY,
+  field    text NOT NULL,
+  match    text NOT NULL,
+  pattern  text NOT NULL,
+  item     text NOT NULL,
+  position bigint NOT NULL DEFAULT 0
+);
+INSERT INTO category (id, kind, parent, name, position)
+  SELECT * FROM (VALUES
+    (1, 'expense', NULL, '餐饮', 1),
+    (2, 'expense', 1, '买菜', 1),
+    (3, 'expense', 1, '外卖', 2),
+    (4, 'expense', 1, '堂食', 3),
+    (5, 'expense', NULL, '居住', 2),
+    (6, 'expense', 5, '房租', 1),
+    (7, 'expense', 5, '物业费', 2),
+    (8, 'expense', 5, '水电燃气', 3),
+    (9, 'expense', NULL, '交通', 3),
+    (10, 'expense', 9, '公交地铁', 1),
+    (11, 'expense', 9, '打车', 2),
+    (12, 'expense', 9, '加油', 3),
+    (13, 'expense', NULL, '购物', 4),
+    (14, 'expense', 13, '日用品', 1),
+    (15, 'expense', 13, '服饰', 2),
+    (16, 'expense', NULL, '医疗', 5),
+    (17, 'expense', NULL, '教育', 6),
+    (18, 'expense', NULL, '娱乐', 7),
+    (19, 'expense', NULL, '人情往来', 8),
+    (20, 'income', NULL, '工资', 9),
+    (21, 'income', NULL, '奖金', 10),
+    (22, 'income', NULL, '投资收益', 11),
+    (23, 'income', NULL, '其他收入', 12)
+  ) AS d (id, kind, parent, name, position)
+  WHERE NOT EXISTS (SELECT 1 FROM ledgora_schema WHERE part = 'categories')
+    AND NOT EXISTS (SELECT 1 FROM category) AND NOT EXISTS (SELECT 1 FROM gain) AND NOT EXISTS (SELECT 1 FROM expen);
+INSERT INTO ledgora_schema VALUES ('categories', 1)
+  ON CONFLICT (part) DO UPDATE SET version = greatest(ledgora_schema.version, excluded.version);
+
 -- Least privilege: the family's roles read and write entries and nothing
 -- else; they cannot change or drop a table, a function or a trigger, make
 -- objects of their own, or empty a table at once (no TRUNCATE).
@@ -489,6 +549,8 @@ GRANT USAGE ON SEQUENCE gain_id_seq, expen_id_seq TO :"family";
 -- them.
 REVOKE ALL ON ledgora_schema FROM PUBLIC;
 GRANT SELECT ON ledgora_schema TO :"family";
+REVOKE ALL ON category, item_category, import_rule FROM PUBLIC;
+GRANT SELECT, INSERT, UPDATE, DELETE ON category, item_category, import_rule TO :"family";
 REVOKE ALL ON imported_transaction, imported_row FROM PUBLIC;
 GRANT SELECT, INSERT, UPDATE ON imported_transaction, imported_row TO :"family";
 REVOKE ALL ON FUNCTION year(text), month(text), ledgora_announce_change() FROM PUBLIC;

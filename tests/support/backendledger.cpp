@@ -220,3 +220,9 @@ QStringList BackendLedger::state() const
     }
     return lines;
 }
+
+void BackendLedger::dropOwnParts()
+{
+    if (m_file)
+        m_file->dropOwnParts();
+}

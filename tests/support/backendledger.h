@@ -54,6 +54,11 @@ public:
     // The rows of a query as another program reads them, each value as its
     // text, "∅" for NULL; fails the test on an error.
     QList<QStringList> rows(const QString &sql) const;
+    // On the file: a ledger of a program from before the program's own parts
+    // (LedgerFixture::dropOwnParts). On a server nothing: its parts come
+    // from the set-up.
+    void dropOwnParts();
+
     // The file, on the file's back end (else empty).
     QString path() const;
 

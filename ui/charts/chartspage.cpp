@@ -125,6 +125,14 @@ ChartsPage::ChartsPage(LedgerConnection *connection, const QDate &today, QWidget
     m_printButton = new QPushButton(QStringLiteral("打印报表…"), this);
     m_printButton->setObjectName(QStringLiteral("chartPrint"));
     controls->addWidget(m_printButton);
+    m_categoryButton = new QPushButton(tr("按分类…"), this);
+    m_categoryButton->setObjectName(QStringLiteral("chartCategories"));
+    m_categoryButton->setVisible(false);
+    controls->insertWidget(controls->indexOf(m_exportButton), m_categoryButton);
+    connect(m_categoryButton, &QPushButton::clicked, this, [this] {
+        emit categorySumsRequested(m_kind->currentIndex() == 1 ? Aggregates::Kind::Income : Aggregates::Kind::Expense,
+                                   year(), month());
+    });
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("chartTabs"));
@@ -435,7 +443,9 @@ void ChartsPage::printReport()
         LedgerReport::Data data;
         {
             ReportProgress progress(this);
-            data = LedgerReport::collect(*m_connection, year(), month(), [&](int s) { progress.step(s); });
+            data = LedgerReport::collect(
+                *m_connection, year(), month(), [&](int s) { progress.step(s); },
+                m_categoriesAvailable && m_categoriesAvailable());
             if (m_reportSections)
                 data.sections = m_reportSections(year(), month());
         }
@@ -463,11 +473,18 @@ void ChartsPage::saveReport()
         path += QStringLiteral(".pdf");
     ErrorReport::guard([&] {
         ReportProgress progress(this);
-        LedgerReport::Data data =
-            LedgerReport::collect(*m_connection, year(), month(), [&](int s) { progress.step(s); });
+        LedgerReport::Data data = LedgerReport::collect(
+            *m_connection, year(), month(), [&](int s) { progress.step(s); },
+            m_categoriesAvailable && m_categoriesAvailable());
         if (m_reportSections)
             data.sections = m_reportSections(year(), month());
         progress.step(3);
         LedgerReport::savePdf(data, path);
     });
+}
+
+void ChartsPage::setCategoriesAvailable(std::function<bool()> available)
+{
+    m_categoriesAvailable = std::move(available);
+    m_categoryButton->setVisible(m_categoriesAvailable && m_categoriesAvailable());
 }

@@ -7,6 +7,8 @@
 #include <QDate>
 #include <QWidget>
 
+#include <functional>
+
 #include <array>
 #include <functional>
 
@@ -75,6 +77,12 @@ public:
     using ReportSections = std::function<QList<LedgerReport::Section>(int year, int month)>;
     void setReportSections(ReportSections sections) { m_reportSections = std::move(sections); }
 
+    // Whether the ledger has the categories now (asked at each use): the
+    // report then groups the period by category, and the button 按分类…
+    // (shown then) asks for the period's sums by category.
+    void setCategoriesAvailable(std::function<bool()> available);
+    QPushButton *categoryButton() const { return m_categoryButton; }
+
     // Draws the chart shown now from the ledger, whether out of date or not.
     // Errors go to the chart's note line.
     void refresh();
@@ -83,6 +91,8 @@ public:
     void exportChart(const QString &path);
 
 signals:
+    // 按分类…: the sums by category of the period chosen, of the kind chosen.
+    void categorySumsRequested(Aggregates::Kind kind, int year, int month);
     // A month bar was clicked: show that month of income or expense.
     void showMonthRequested(Aggregates::Kind kind, int year, int month);
 
@@ -111,6 +121,8 @@ private:
     QComboBox *m_kind = nullptr;
     QPushButton *m_exportButton = nullptr;
     QPushButton *m_printButton = nullptr;
+    QPushButton *m_categoryButton = nullptr;
+    std::function<bool()> m_categoriesAvailable;
     QTabWidget *m_tabs = nullptr;
     std::array<QChartView *, 3> m_views{};
     std::array<QTableView *, 3> m_tables{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/categories/categorysums.h"
 #include "store/sqlite/aggregates.h"
 
 #include <QList>
@@ -7,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class LedgerConnection;
 class QPagedPaintDevice;
@@ -35,6 +37,10 @@ struct Data {
     Aggregates::ItemTotals expenseItems;
     Aggregates::ItemTotals incomeItems;
     QList<Section> sections;
+    // The period's sums by category, when the ledger has the categories:
+    // the report then shows them before the items.
+    std::optional<CategoryTotals> expenseCategories;
+    std::optional<CategoryTotals> incomeCategories;
 
     Aggregates::Total income() const;
     Aggregates::Total expense() const;
@@ -43,8 +49,11 @@ struct Data {
 };
 
 // Reads the report's figures: three statements. `step` is called before
-// each with 0, 1, 2 (for a progress display). Throws LedgerError.
-Data collect(LedgerConnection &connection, int year, int month, const std::function<void(int step)> &step = {});
+// each with 0, 1, 2 (for a progress display). With `byCategory` the sums by
+// item are folded into the ledger's categories too (the part "categories",
+// which the caller found available). Throws LedgerError.
+Data collect(LedgerConnection &connection, int year, int month, const std::function<void(int step)> &step = {},
+             bool byCategory = false);
 
 // Draws the report page after page; returns the number of pages.
 int paint(const Data &data, QPagedPaintDevice *device);

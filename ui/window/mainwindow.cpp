@@ -3,7 +3,9 @@
 #include "ui/backup/backupservice.h"
 #include "ui/pages/pagefocus.h"
 
+#include "store/categories/categoriespart.h"
 #include "store/sqlite/ledgerhistory.h"
+#include "ui/categories/categoryactions.h"
 #include "ui/charts/chartspage.h"
 #include "ui/history/editmenu.h"
 #include "ui/pages/liverefresh.h"
@@ -157,6 +159,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     // The parts of the ledger beyond gain and expen, each feature's own
     // tables: brought up to date now, and at every reopening.
     m_parts.schema = &m_schema;
+    m_parts.schemaParts.push_back(&categoriesPart());
     m_parts.schemaParts.push_back(&accountsPart());
     m_parts.schemaParts.push_back(&planningPart());
     m_schema = LedgerSchema::bringUpToDate(*m_parts.connection, m_parts.schemaParts);
@@ -171,6 +174,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     new LiveRefresh(m_parts, this);
     m_parts.editMenu = (new EditMenu(this, m_parts.connection->history()))->menu();
     new SearchActions(m_parts, options.today);
+    new CategoryActions(m_parts, m_parts.editMenu, m_statisticsMenu, this);
     ErrorReport::setReopener([this] { reopenLedger(); });
     JetImportFlow::addMenuItem(m_parts);
     // Before the import, which maps statements' payment texts to accounts.
