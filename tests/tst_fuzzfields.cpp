@@ -20,6 +20,7 @@
 // LEDGORA_FUZZ_COUNT the number of texts (100,000 by default).
 #include "store/dataset/dataset.h"
 #include "store/values/numbertext.h"
+#include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/ledgertables.h"
@@ -53,6 +54,11 @@
 #include <map>
 #include <optional>
 #include <random>
+
+namespace {
+// The answers a person gives to the boxes that open (see DialogAnswers).
+std::optional<BoxAnswers> saveAnswers;
+} // namespace
 
 namespace {
 
@@ -1050,6 +1056,11 @@ void TestFuzzFields::expectReports(int n, const QStringList &texts)
         EXPECT(brokenInput || !hasLoneSurrogate(message),
                QStringLiteral("a report with half a character: ") + shown(message));
     }
+    // The report's box took the focus from the editor that had it, which
+    // wrote what it holds as one left does; it has the focus again once the
+    // box is closed.
+    if (!got.isEmpty() && m_focusPage)
+        leaveEditor(*m_focusPage);
 }
 
 QString TestFuzzFields::typeInto(QWidget *field, const QString &given, bool multiLine, bool ownText)
@@ -1690,7 +1701,8 @@ void TestFuzzFields::fuzzEveryField()
         m_expected[t] = m_file->entries(t);
 
     m_errors = std::make_unique<ErrorCatcher>();
-    Confirmation::setSaveAsker([](QWidget *, const QString &) { return Confirmation::SaveAnswer::Discard; });
+    saveAnswers.emplace(BoxAnswers::saveQuestions(),
+                        BoxAnswers::Answer([](const QString &, const QString &) { return Press::Destroy; }));
     m_window = std::make_unique<MainWindow>(MainWindowOptions{m_fixture->path(), [] { return QDate(2024, 3, 5); }});
     m_window->show();
     m_window->activateWindow();

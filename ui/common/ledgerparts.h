@@ -1,5 +1,6 @@
 #pragma once
 
+class BackupBeforeChange;
 class ChartsPage;
 class Dataset;
 class LedgerConnection;
@@ -25,6 +26,7 @@ struct LedgerParts {
     LedgerPage *expensePage = nullptr;
     StatisticsPage *statisticsPage = nullptr;
     ChartsPage *chartsPage = nullptr;
+    BackupBeforeChange *backupBeforeChange = nullptr; // a copy of the ledger before an import changes it
 };
 
 // Closing and opening the ledger again under the window, after its file was

@@ -82,6 +82,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
 {
     setObjectName(QStringLiteral("Form1"));
     m_parts.window = this;
+    m_parts.backupBeforeChange = &m_backupBeforeChange;
     setWindowTitle(QStringLiteral("Varnelo ----Quenmar荣誉出品"));
     setWindowIcon(programIcon());
     setFont(windowFont(13));
@@ -147,11 +148,11 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     m_parts.incomeList->run(Statement::AllIncome);
     m_parts.expenseList->run(Statement::AllExpense);
     new ForeignObjectsNotice(this, m_parts.connection);
-    m_ledgerFileActions = new LedgerFileActions(m_parts);
+    m_ledgerFileActions = new LedgerFileActions(m_parts, options.startProgram);
     // Undo, redo and the recycle bin; the pages follow what they write, and
     // on a shared ledger what other computers write.
     new LiveRefresh(m_parts, this);
-    new EditMenu(this, m_parts.connection->history());
+    new EditMenu(m_parts);
     ErrorReport::setReopener([this] { reopenLedger(); });
     JetImportFlow::addMenuItem(m_parts);
     m_transferActions = new TransferActions(m_parts);
