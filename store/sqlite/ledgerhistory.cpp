@@ -1,6 +1,7 @@
 #include "ledgerhistory.h"
 
 #include "ledgerconnection.h"
+#include "store/messages/message.h"
 
 #include <QStringList>
 
@@ -9,7 +10,7 @@ using Kind = LedgerError::Kind;
 void LedgerHistory::requireOpen() const
 {
     if (!m_connection->isOpen())
-        throw LedgerError(Kind::State, QStringLiteral("数据库连接没有打开。"));
+        throw LedgerError(Kind::State, Message{MessageId::ConnectionNotOpen});
 }
 
 int LedgerHistory::walk(bool undoing, std::optional<qint64> until,
@@ -21,8 +22,7 @@ int LedgerHistory::walk(bool undoing, std::optional<qint64> until,
         const std::optional<HistoryStep> step = next();
         if (!step) {
             if (taken == 0)
-                throw LedgerError(Kind::State, undoing ? QStringLiteral("没有可以撤销的操作。")
-                                                       : QStringLiteral("没有可以重做的操作。"));
+                throw LedgerError(Kind::State, Message{undoing ? MessageId::NothingToUndo : MessageId::NothingToRedo});
             return taken;
         }
         if (until && (undoing ? step->id < *until : step->id > *until))
