@@ -258,6 +258,75 @@ const char *source(MessageId id)
         return QT_TRANSLATE_NOOP("LedgerMessages", "无法%1“%2”：%3。为了不覆盖别处的更改，这次%1什么也没有改动。");
     //: %1: Undo or Redo; %2: EntryChangedElsewhere
     case MessageId::HistoryConflictFound: return QT_TRANSLATE_NOOP("LedgerMessages", "%1时发现%2");
+    // jet: reading an old Access ledger
+    //: the name of a column type of Access
+    case MessageId::JetTypeYesNo: return QT_TRANSLATE_NOOP("LedgerMessages", "是/否");
+    //: the name of a column type of Access
+    case MessageId::JetTypeByte: return QT_TRANSLATE_NOOP("LedgerMessages", "字节");
+    //: the name of a column type of Access
+    case MessageId::JetTypeInteger: return QT_TRANSLATE_NOOP("LedgerMessages", "整型");
+    //: the name of a column type of Access
+    case MessageId::JetTypeLongInteger: return QT_TRANSLATE_NOOP("LedgerMessages", "长整型");
+    //: the name of a column type of Access
+    case MessageId::JetTypeCurrency: return QT_TRANSLATE_NOOP("LedgerMessages", "货币");
+    //: the name of a column type of Access
+    case MessageId::JetTypeSingle: return QT_TRANSLATE_NOOP("LedgerMessages", "单精度");
+    //: the name of a column type of Access
+    case MessageId::JetTypeDouble: return QT_TRANSLATE_NOOP("LedgerMessages", "双精度");
+    //: the name of a column type of Access
+    case MessageId::JetTypeDateTime: return QT_TRANSLATE_NOOP("LedgerMessages", "日期/时间");
+    //: the name of a column type of Access
+    case MessageId::JetTypeBinary: return QT_TRANSLATE_NOOP("LedgerMessages", "二进制");
+    //: the name of a column type of Access
+    case MessageId::JetTypeText: return QT_TRANSLATE_NOOP("LedgerMessages", "文本");
+    //: the name of a column type of Access
+    case MessageId::JetTypeOle: return QT_TRANSLATE_NOOP("LedgerMessages", "OLE 对象");
+    //: the name of a column type of Access
+    case MessageId::JetTypeMemo: return QT_TRANSLATE_NOOP("LedgerMessages", "备注");
+    //: the name of a column type of Access
+    case MessageId::JetTypeReplicationId: return QT_TRANSLATE_NOOP("LedgerMessages", "同步复制 ID");
+    //: the name of a column type of Access
+    case MessageId::JetTypeDecimal: return QT_TRANSLATE_NOOP("LedgerMessages", "小数");
+    //: an unknown column type of Access; %1: its number
+    case MessageId::JetTypeNumbered: return QT_TRANSLATE_NOOP("LedgerMessages", "类型 %1");
+    //: %1: the path, quoted
+    case MessageId::JetNotRegularFile: return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是普通文件。");
+    //: %1: the file, quoted; %2: the system's reason
+    case MessageId::FileUnreadable: return QT_TRANSLATE_NOOP("LedgerMessages", "无法读取文件%1：%2。");
+    //: %1: the file, quoted
+    case MessageId::JetNotAccess:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是 Microsoft Access（Jet）数据库文件，不能作为旧账本读取。");
+    //: %1: the file, quoted; %2: the version's number
+    case MessageId::JetUnknownVersion:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1已损坏：文件头记载的 Access 版本（%2）无法识别。");
+    //: %1: the file, quoted
+    case MessageId::JetDamaged: return QT_TRANSLATE_NOOP("LedgerMessages", "%1已损坏，无法读取。");
+    //: %1: the file, quoted
+    case MessageId::JetDamagedOrEncrypted:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "%1已损坏或已加密，读不出其中的数据表目录。如果它设了密码或已加密，请先在 Access 中撤消密码（解密）后再试。");
+    //: a format of Access files
+    case MessageId::JetFormat97: return QT_TRANSLATE_NOOP("LedgerMessages", "Access 97（Jet 3）");
+    //: a format of Access files
+    case MessageId::JetFormat2000: return QT_TRANSLATE_NOOP("LedgerMessages", "Access 2000–2003（Jet 4）");
+    //: a format of Access files
+    case MessageId::JetFormat2007: return QT_TRANSLATE_NOOP("LedgerMessages", "Access 2007 及以后（ACE）");
+    //: %1: the file, quoted; %2: one of the JetCannotRead… messages
+    case MessageId::JetDamagedBecause: return QT_TRANSLATE_NOOP("LedgerMessages", "%1已损坏：%2");
+    //: %1: the table
+    case MessageId::JetCannotReadTableDesign: return QT_TRANSLATE_NOOP("LedgerMessages", "读不出数据表 %1 的结构。");
+    //: %1: the table
+    case MessageId::JetCannotReadRow: return QT_TRANSLATE_NOOP("LedgerMessages", "数据表 %1 的一行读不出来。");
+    //: %1: the table
+    case MessageId::JetCannotReadMemo: return QT_TRANSLATE_NOOP("LedgerMessages", "数据表 %1 中一段备注文字读不出来。");
+    //: %1: the table
+    case MessageId::JetUnknownMemoFormat:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "数据表 %1 中一段备注文字的格式无法识别。");
+    //: %1: the table
+    case MessageId::JetMemoCutOff: return QT_TRANSLATE_NOOP("LedgerMessages", "数据表 %1 中一段备注文字不完整。");
+    //: %1: the table
+    case MessageId::JetValueLengthWrong: return QT_TRANSLATE_NOOP("LedgerMessages", "数据表 %1 中一个值的长度不对。");
     case MessageId::End: break;
     }
     return "";
