@@ -327,6 +327,83 @@ const char *source(MessageId id)
     case MessageId::JetMemoCutOff: return QT_TRANSLATE_NOOP("LedgerMessages", "数据表 %1 中一段备注文字不完整。");
     //: %1: the table
     case MessageId::JetValueLengthWrong: return QT_TRANSLATE_NOOP("LedgerMessages", "数据表 %1 中一个值的长度不对。");
+    //: %1: the file, quoted
+    case MessageId::JetReadingFailed:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "%1已损坏：读取时出了错，读不出其中的数据。文件本身没有改动；如果有它的备份，请换用备份。");
+    //: %1: the file, quoted
+    case MessageId::JetReadingOutOfMemory:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "%1已损坏：读取它要用的内存超出了限度，读不出其中的数据。文件本身没有改动；如果有它的备份，请换用备份。");
+    //: %1: the file, quoted
+    case MessageId::JetReaderNotStarted:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "无法读取%1：读取旧账本的进程没能启动。");
+    case MessageId::ReadingCancelled: return QT_TRANSLATE_NOOP("LedgerMessages", "读取已取消。");
+    //: %1: the file, quoted; %2: seconds
+    case MessageId::JetReadingStalled:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "%1已损坏：读取时 %2 秒没有进展，已停止读取。文件本身没有改动；如果有它的备份，请换用备份。");
+    //: the old ledger's income table
+    case MessageId::JetIncomeTable: return QT_TRANSLATE_NOOP("LedgerMessages", "收入表 gain");
+    //: the old ledger's expense table
+    case MessageId::JetExpenseTable: return QT_TRANSLATE_NOOP("LedgerMessages", "支出表 expen");
+    //: %1: the file; %2: the table; %3: the column
+    case MessageId::JetNoAmountColumn:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "“%1”的数据表 %2 没有金额列“%3”，不能作为账本转换。");
+    //: %1: JetIncomeTable or JetExpenseTable; %2: the column
+    case MessageId::JetColumnMissing: return QT_TRANSLATE_NOOP("LedgerMessages", "%1没有“%2”列，这一项都记为空。");
+    //: a name in quotation marks, in a list
+    case MessageId::QuotedName: return QT_TRANSLATE_NOOP("LedgerMessages", "“%1”");
+    //: between the names of a list
+    case MessageId::ListSeparator: return QT_TRANSLATE_NOOP("LedgerMessages", "、");
+    //: %1: JetIncomeTable or JetExpenseTable; %2: the columns
+    case MessageId::JetColumnsSkipped:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1的列 %2 没有转入：本程序的账本只记金额、日期、项目和备注。");
+    //: %1: the file; %2: the table; %3: a count
+    case MessageId::JetMoreRowsThanRecorded:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "“%1”已损坏：数据表 %2 记载有 %3 行，却读到了更多行。");
+    //: %1: the file; %2: the table; %3, %4: counts
+    case MessageId::JetFewerRowsThanRecorded:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "“%1”已损坏：数据表 %2 记载有 %3 行，只读到 %4 行。");
+    //: %1: the file; %2: the table; %3: the column; %4: its type
+    case MessageId::JetColumnTypeUnfit:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "“%1”的数据表 %2 的列“%3”是%4类型，不能转换为账本的这一列。");
+    //: why an amount changed
+    case MessageId::JetAmountBlank: return QT_TRANSLATE_NOOP("LedgerMessages", "金额是空白文字，记为空。");
+    //: why an entry was left out
+    case MessageId::JetAmountOutOfRange:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "金额超出账本能记的范围（最多四位小数、约 ±9.2×10¹⁴）或不是数字，这条记录没有转入。");
+    //: why an amount changed
+    case MessageId::JetAmountRounded: return QT_TRANSLATE_NOOP("LedgerMessages", "账本的金额最多四位小数，四舍五入。");
+    //: why an entry was left out
+    case MessageId::JetDateNotYmd:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "日期不是“年-月-日”形式，这条记录没有转入。");
+    //: why an entry was left out
+    case MessageId::JetDateOutOfRange:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "日期超出 100 年至 9999 年，这条记录没有转入。");
+    //: why a date changed
+    case MessageId::JetTimeToSeconds: return QT_TRANSLATE_NOOP("LedgerMessages", "时间精确到秒，不足一秒的部分舍去。");
+    //: %1: a count
+    case MessageId::JetUnreadableCharacters: return QT_TRANSLATE_NOOP("LedgerMessages", "（%1 个无法识别的字符）");
+    //: %1: a count
+    case MessageId::JetCharactersReplaced:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件里有 %1 个字符无法识别，换成了“�”。");
+    //: %1: the file; %2: JetNoTablesInFile or JetTablesInFile
+    case MessageId::JetNoLedgerTables:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "“%1”是 Access 数据库，但其中既没有收入表 gain 也没有支出表 expen，不是本程序的旧账本。%2");
+    case MessageId::JetNoTablesInFile: return QT_TRANSLATE_NOOP("LedgerMessages", "（文件里没有数据表。）");
+    //: %1: the tables, joined by ListSeparator
+    case MessageId::JetTablesInFile: return QT_TRANSLATE_NOOP("LedgerMessages", "（文件里的数据表：%1。）");
+    //: %1: JetIncomeTable or JetExpenseTable
+    case MessageId::JetTableAbsent: return QT_TRANSLATE_NOOP("LedgerMessages", "文件里没有%1，新账本里这张表是空的。");
+    //: %1: the code page's name
+    case MessageId::JetCodePage: return QT_TRANSLATE_NOOP("LedgerMessages", "Access 97 文件的文字按 %1 编码读取。");
     case MessageId::End: break;
     }
     return "";
