@@ -182,6 +182,21 @@ enum class MessageId {
     JetTablesInFile,
     JetTableAbsent,
     JetCodePage,
+    ConversionDiskFull,
+    ConversionFolderNotWritable,
+    ConversionWriteFailed,
+    ConversionCancelled,
+    ConversionMismatch,
+    ConversionMismatchCount,
+    ConversionMismatchSum,
+    ConversionMismatchEntry,
+    ConversionNotOnDisk,
+    ConversionTemporaryNotWritable,
+    ConversionSchemaMissing,
+    ConversionTargetExists,
+    ConversionRenameFailed,
+    ConversionCannotKeepOld,
+    ConversionRenameFailedOldKept,
 
     End, // not a message: one past the last, for a walk over them all
 };

@@ -404,6 +404,44 @@ const char *source(MessageId id)
     case MessageId::JetTableAbsent: return QT_TRANSLATE_NOOP("LedgerMessages", "文件里没有%1，新账本里这张表是空的。");
     //: %1: the code page's name
     case MessageId::JetCodePage: return QT_TRANSLATE_NOOP("LedgerMessages", "Access 97 文件的文字按 %1 编码读取。");
+    //: %1: the new ledger, quoted
+    case MessageId::ConversionDiskFull:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "磁盘已满，写不下新账本%1。旧账本没有改动。");
+    //: %1: the new ledger, quoted; %2: SQLite's reason
+    case MessageId::ConversionFolderNotWritable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "不能在%1所在的文件夹里写入新账本（%2）。旧账本没有改动。");
+    //: %1: the new ledger, quoted; %2: SQLite's reason
+    case MessageId::ConversionWriteFailed:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "写入新账本%1时出错：%2。旧账本没有改动。");
+    case MessageId::ConversionCancelled: return QT_TRANSLATE_NOOP("LedgerMessages", "转换已取消，没有写入任何东西。");
+    //: %1: one of the ConversionMismatch… below
+    case MessageId::ConversionMismatch:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "新账本写入后核对不符（%1），已放弃，旧账本没有改动。");
+    //: %1: the table; %2, %3: counts
+    case MessageId::ConversionMismatchCount: return QT_TRANSLATE_NOOP("LedgerMessages", "%1：%2 条，应为 %3 条");
+    //: %1: the table; %2, %3: sums
+    case MessageId::ConversionMismatchSum: return QT_TRANSLATE_NOOP("LedgerMessages", "%1：金额合计 %2，应为 %3");
+    //: %1: the table; %2: the entry's number
+    case MessageId::ConversionMismatchEntry: return QT_TRANSLATE_NOOP("LedgerMessages", "%1 第 %2 条");
+    //: %1: the file, quoted; %2: the system's reason
+    case MessageId::ConversionNotOnDisk:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "新账本没能写到磁盘上（%1：%2），已放弃，旧账本没有改动。");
+    //: %1: the folder; %2: the system's reason
+    case MessageId::ConversionTemporaryNotWritable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "不能在文件夹“%1”里写入新账本（%2）。旧账本没有改动。");
+    case MessageId::ConversionSchemaMissing:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "程序缺少账本的表结构文件，无法建立新账本。");
+    //: %1: the new ledger, quoted
+    case MessageId::ConversionTargetExists:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1已经存在。为了不覆盖它，没有写入新账本；请换一个文件名。");
+    //: %1: the new ledger, quoted; %2: the system's reason
+    case MessageId::ConversionRenameFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "新账本没能改名为%1（%2）。");
+    //: %1: the copy, quoted
+    case MessageId::ConversionCannotKeepOld:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "不能在旧账本旁边保留它的副本%1，没有转换。");
+    //: %1: the ledger, quoted; %2: the system's reason
+    case MessageId::ConversionRenameFailedOldKept:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "新账本没能改名为%1（%2），旧账本没有改动。");
     case MessageId::End: break;
     }
     return "";
