@@ -198,5 +198,20 @@ enum class MessageId {
     ConversionCannotKeepOld,
     ConversionRenameFailedOldKept,
 
+    // jet: the lines of --convert
+    ConvertIncomeTitle,
+    ConvertExpenseTitle,
+    ConvertOldLedger,
+    ConvertTableSummary,
+    ConvertNote,
+    ConvertChange,
+    ConvertLeftOut,
+    ConvertChanged,
+    ConvertEmpty,
+    ConvertNewLedger,
+    ConvertSomeLeftOut,
+    ConvertAllCarried,
+    ConvertFailed,
+
     End, // not a message: one past the last, for a walk over them all
 };

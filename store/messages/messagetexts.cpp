@@ -442,6 +442,35 @@ const char *source(MessageId id)
     //: %1: the ledger, quoted; %2: the system's reason
     case MessageId::ConversionRenameFailedOldKept:
         return QT_TRANSLATE_NOOP("LedgerMessages", "新账本没能改名为%1（%2），旧账本没有改动。");
+    // jet: the lines of --convert
+    //: the income table in --convert's summary
+    case MessageId::ConvertIncomeTitle: return QT_TRANSLATE_NOOP("LedgerMessages", "收入（gain）");
+    //: the expense table in --convert's summary
+    case MessageId::ConvertExpenseTitle: return QT_TRANSLATE_NOOP("LedgerMessages", "支出（expen）");
+    //: %1: the old ledger; %2: its format (JetFormat…)
+    case MessageId::ConvertOldLedger: return QT_TRANSLATE_NOOP("LedgerMessages", "旧账本：%1，%2");
+    //: %1: ConvertIncomeTitle or ConvertExpenseTitle; %2: a count; %3: a sum
+    case MessageId::ConvertTableSummary: return QT_TRANSLATE_NOOP("LedgerMessages", "%1：%2 条，金额合计 %3");
+    //: %1: a note of the conversion
+    case MessageId::ConvertNote: return QT_TRANSLATE_NOOP("LedgerMessages", "说明：%1");
+    //: %1: ConvertLeftOut or ConvertChanged; %2: the table; %3: the entry's number; %4: the column; %5: the old value;
+    //: %6: the new one (or ConvertEmpty); %7: why
+    case MessageId::ConvertChange: return QT_TRANSLATE_NOOP("LedgerMessages", "%1：%2 第 %3 条，“%4”：%5 → %6。%7");
+    //: %1 of ConvertChange
+    case MessageId::ConvertLeftOut: return QT_TRANSLATE_NOOP("LedgerMessages", "未转入");
+    //: %1 of ConvertChange
+    case MessageId::ConvertChanged: return QT_TRANSLATE_NOOP("LedgerMessages", "改动");
+    //: %6 of ConvertChange: no value
+    case MessageId::ConvertEmpty: return QT_TRANSLATE_NOOP("LedgerMessages", "（空）");
+    //: %1: the new ledger
+    case MessageId::ConvertNewLedger: return QT_TRANSLATE_NOOP("LedgerMessages", "新账本：%1");
+    //: %1: a count
+    case MessageId::ConvertSomeLeftOut:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "有 %1 条记录没能转入新账本（见上面的“未转入”）。");
+    //: %1: a count
+    case MessageId::ConvertAllCarried: return QT_TRANSLATE_NOOP("LedgerMessages", "全部 %1 条记录都已转入。");
+    //: %1: why
+    case MessageId::ConvertFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "转换失败：%1");
     case MessageId::End: break;
     }
     return "";
