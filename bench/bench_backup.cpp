@@ -14,10 +14,10 @@
 //    opening check and backup in the background (a 2 ms timer).
 //
 // Child modes: --startup LEDGER, --quick-check LEDGER, --pause LEDGER.
+#include "bench/support/errorboxes.h"
 #include "store/backup/backups.h"
 #include "store/dataset/dataset.h"
 #include "ui/backup/backupservice.h"
-#include "ui/common/errorreport.h"
 #include "ui/window/mainwindow.h"
 
 #include <QAbstractEventDispatcher>
@@ -98,7 +98,7 @@ double msSince(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; 
 
 int childStartup(const QString &ledger)
 {
-    ErrorReport::setHandler([](const QString &m) { fail(m); });
+    failOnErrorBoxes([](const QString &m) { fail(m); });
     QElapsedTimer t;
     t.start();
     Window window(WindowOptions{ledger, [] { return QDate::currentDate(); }});
@@ -124,7 +124,7 @@ int childQuickCheck(const QString &ledger)
 // The window open, the opening check and backup running behind it.
 int childPause(const QString &ledger)
 {
-    ErrorReport::setHandler([](const QString &m) { fail(m); });
+    failOnErrorBoxes([](const QString &m) { fail(m); });
     Window window(WindowOptions{ledger, [] { return QDate::currentDate(); }});
     BackupService service(window.parts(), ledger);
     window.showMaximized();

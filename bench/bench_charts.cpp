@@ -12,9 +12,9 @@
 // each is timed through the chart's query, its series and a synchronous
 // repaint of the view, on the offscreen platform.
 #include "bench/support/benchledger.h"
+#include "bench/support/errorboxes.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "ui/charts/chartspage.h"
-#include "ui/common/errorreport.h"
 
 #include <QApplication>
 #include <QChartView>
@@ -97,7 +97,7 @@ int main(int argc, char *argv[])
         else
             fail(QStringLiteral("unknown argument %1").arg(args[i]));
     }
-    ErrorReport::setHandler([](const QString &message) { fail(QStringLiteral("error report: %1").arg(message)); });
+    failOnErrorBoxes([](const QString &message) { fail(QStringLiteral("error report: %1").arg(message)); });
 
     QTemporaryDir dir;
     const QString ledger = keep.isEmpty() ? dir.filePath(QStringLiteral("Ledgora.mdb")) : keep;

@@ -21,11 +21,11 @@
 // of the machine falls on both alike. Every statistics result and every
 // month list is checked against what the parent wrote; a wrong one stops the
 // benchmark.
+#include "bench/support/errorboxes.h"
 #include "bench/support/gridspainted.h"
 #include "store/dataset/dataset.h"
 #include "store/dataset/datasource.h"
 #include "ui/common/datasetmodel.h"
-#include "ui/common/errorreport.h"
 #include "ui/grid/dbgrid.h"
 #if __has_include("gridmodel.h")
 #include "ui/grid/gridmodel.h"
@@ -352,7 +352,7 @@ void quietMessages(QtMsgType type, const QMessageLogContext &, const QString &me
 
 void installErrorHandler()
 {
-    ErrorReport::setHandler([](const QString &message) { fail(QStringLiteral("error report: %1").arg(message)); });
+    failOnErrorBoxes([](const QString &message) { fail(QStringLiteral("error report: %1").arg(message)); });
 }
 
 template<typename T>

@@ -6,6 +6,7 @@
 #include "store/backup/backups.h"
 #include "store/dataset/dataset.h"
 #include "store/sqlite/ledgerconnection.h"
+#include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/foldersnapshot.h"
 #include "tests/support/ledgerfixture.h"
@@ -44,12 +45,16 @@
 
 #include <cstdio>
 #include <grp.h>
+#include <optional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
+// The answers a person gives to the boxes that open (see DialogAnswers).
+std::optional<BoxAnswers> backupAnswers;
+std::optional<BoxAnswers> backupNotices;
 
 // The program's main window and what it is built from.
 using Window = MainWindow;
@@ -103,19 +108,21 @@ struct Prompts {
     explicit Prompts(bool answer = true) : Prompts(QList<bool>{answer}) {}
     explicit Prompts(const QList<bool> &answers)
     {
-        BackupPrompt::setAsker([this, answers](QWidget *, const QString &q, const QString &) {
-            questions << q;
-            return answers.value(questions.size() - 1, answers.last());
-        });
-        BackupPrompt::setTeller([this](QWidget *, const QString &m, const QString &d) {
-            notices << m;
-            details << d;
-        });
+        backupAnswers.emplace(BoxAnswers::questions(),
+                              BoxAnswers::YesNo([this, answers](const QString &q, const QString &) {
+                                  questions << q;
+                                  return answers.value(questions.size() - 1, answers.last());
+                              }));
+        backupNotices.emplace(BoxAnswers::notices(), BoxAnswers::Answer([this](const QString &m, const QString &d) {
+                                  notices << m;
+                                  details << d;
+                                  return Press::Escape;
+                              }));
     }
     ~Prompts()
     {
-        BackupPrompt::setAsker({});
-        BackupPrompt::setTeller({});
+        backupAnswers.reset();
+        backupNotices.reset();
     }
     QStringList questions, notices, details;
 };
@@ -412,7 +419,9 @@ void TestBackupService::restoreWindowListsAndRestores()
     now = now.addSecs(3600);
     QSignalSpy changed(connectionOf(&mainWindow), &LedgerConnection::changed);
     QTest::mouseClick(window.restoreButton(), Qt::LeftButton);
-    QVERIFY(changed.wait(5000));
+    // The notice's box runs its own loop: the change may be announced before
+    // the click returns.
+    QVERIFY(!changed.isEmpty() || changed.wait(5000));
     QCOMPARE(changed.first().first().toStringList(), (QStringList{"gain", "expen"}));
     QCOMPARE(prompts.questions.size(), 2);
     QVERIFY(prompts.notices.last().contains(QStringLiteral("已用2026-12-01 09:00:00 的备份")));

@@ -10,6 +10,7 @@
 #include "store/categories/importrules.h"
 #include "store/dataset/dataset.h"
 #include "store/sqlite/ledgerconnection.h"
+#include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
@@ -124,7 +125,6 @@ private slots:
     void cleanup()
     {
         NewItemPrompt::setAsker({});
-        Confirmation::setAsker({});
         window.reset();
         if (errors)
             QCOMPARE(errors->take(), QStringList());
@@ -173,7 +173,7 @@ private slots:
                                                                    "未分类", "  买菜 2 条", "  菜 1 条"}));
         // A merge says how many entries change before it changes them.
         QStringList questions;
-        Confirmation::setAsker([&](QWidget *, const QString &q) {
+        BoxAnswers answers(BoxAnswers::questions(), [&](const QString &q, const QString &) {
             questions << q;
             return true;
         });
@@ -293,7 +293,7 @@ private slots:
             .add({0, ImportRule::Field::Counterparty, ImportRule::Match::Contains, QStringLiteral("拉面"),
                   QStringLiteral("堂食"), 0});
         QStringList questions;
-        Confirmation::setAsker([&](QWidget *, const QString &q) {
+        BoxAnswers answers(BoxAnswers::questions(), [&](const QString &q, const QString &) {
             questions << q;
             return true;
         });

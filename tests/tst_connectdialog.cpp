@@ -6,7 +6,9 @@
 
 #include "store/postgres/pgconnection.h"
 #include "store/postgres/pgledgersettings.h"
+#include "store/settings/programsettings.h"
 #include "tests/support/boxwatch.h"
+#include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/ledgerrows.h"
@@ -17,7 +19,9 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -55,7 +59,8 @@ class TestConnectDialog : public QObject {
 
     PgTestServer m_server;
     QTemporaryDir m_dir;
-    QString settingsPath() const { return m_dir.filePath(QStringLiteral("settings.ini")); }
+    // The program's own settings file, in a config folder of the test's own.
+    QString settingsPath() const { return m_dir.filePath(QStringLiteral("Ledgora/Ledgora.conf")); }
 
     void fill(ConnectDialog &d, const QString &host, const QString &database, const QString &user)
     {
@@ -98,8 +103,9 @@ private slots:
             QStringLiteral("[family]\nhost=%1\ndbname=%2\nuser=mother\n").arg(m_server.socketDir(), Database).toUtf8());
         services.close();
         qputenv("PGSERVICEFILE", QFile::encodeName(services.fileName()));
-        SharedLedgerActions::setSettingsFactory(
-            [this] { return std::make_unique<QSettings>(settingsPath(), QSettings::IniFormat); });
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
+        QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("Ledgora")));
+        QCOMPARE(ProgramSettings::filePath(), settingsPath());
     }
     void cleanupTestCase()
     {
@@ -244,10 +250,22 @@ private slots:
             file->hide();
         }
 
+        // The password box, answered as a person would: the secret typed
+        // and 确定, or (when there is none to give) 取消.
         QStringList prompts;
-        SharedLedgerActions::setPasswordHook([&](const QString &prompt) {
-            prompts << prompt;
-            return std::optional<QString>(Secret);
+        std::optional<QString> password = QString(Secret);
+        DialogAnswers passwordBox([&](QDialog &dialog) {
+            auto *box = qobject_cast<QInputDialog *>(&dialog);
+            if (!box)
+                return false;
+            prompts << box->labelText();
+            if (password) {
+                box->setTextValue(*password);
+                box->accept();
+            } else {
+                box->reject();
+            }
+            return true;
         });
         const QString info = m_server.connectionInfo(QStringLiteral("grandma"), Database);
         {
@@ -268,14 +286,13 @@ private slots:
         }
         QCOMPARE(ledgerRows(back), ledgerRows(f.path()));
         // A password box cancelled: nothing copied, nothing told.
-        SharedLedgerActions::setPasswordHook([](const QString &) { return std::nullopt; });
+        password.reset();
         {
             BoxWatch boxes;
             QVERIFY(!SharedLedgerActions::copyFromServer(window.parts(), f.dir() + QStringLiteral("/不要.mdb"), info));
             QVERIFY(boxes.texts.isEmpty());
         }
         QVERIFY(!QFile::exists(f.dir() + QStringLiteral("/不要.mdb")));
-        SharedLedgerActions::setPasswordHook({});
     }
 
     // 取消 in the progress box: the copy stops, the shared ledger stays

@@ -6,6 +6,7 @@
 
 #include "store/backup/backups.h"
 #include "store/jet/jetreaderprocess.h"
+#include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/foldersnapshot.h"
 #include "tests/support/ledgerfixture.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -26,9 +28,14 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <optional>
 #include <sqlite3.h>
 
 namespace {
+// The answers a person gives to the boxes that open (see DialogAnswers).
+std::optional<BoxAnswers> backupAnswers;
+std::optional<BoxAnswers> backupNotices;
+std::optional<BoxAnswers> jetAnswers;
 
 const QString LedgerName = QStringLiteral("Ledgora.mdb");
 
@@ -116,7 +123,8 @@ QMap<QString, QByteArray> snapshot(const QString &dir)
     return s;
 }
 
-// Counts the windows that are shown while it lives.
+// Counts the windows that are shown while it lives; message boxes are the
+// error catcher's and the answers', which read what they say.
 class ShowSpy : public QObject {
 public:
     ShowSpy() { qApp->installEventFilter(this); }
@@ -126,7 +134,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow())
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()
+            && !qobject_cast<QMessageBox *>(watched))
             shown << watched->objectName() + QStringLiteral(" (")
                          + QString::fromLatin1(watched->metaObject()->className()) + u')';
         return false;
@@ -289,10 +298,10 @@ void TestDamaged::refusedAtStart()
         // An old Access ledger is offered for conversion; declined, the
         // question is what the user was told.
         QStringList questions;
-        JetStartup::setAsker([&](const QString &question, const QString &) {
-            questions << question;
-            return false;
-        });
+        jetAnswers.emplace(BoxAnswers::questions(), BoxAnswers::YesNo([&](const QString &question, const QString &) {
+                               questions << question;
+                               return false;
+                           }));
         // Should the program start after all, this ends its event loop
         // instead of waiting for a person to close the window.
         QTimer stop;
@@ -303,7 +312,7 @@ void TestDamaged::refusedAtStart()
         });
         stop.start(0);
         status = runProgram(); // the default: "Ledgora.mdb" in the current folder
-        JetStartup::setAsker({});
+        jetAnswers.reset();
         messages = catcher.take() + questions;
         shown = spy.shown;
     }
@@ -355,11 +364,14 @@ void TestDamaged::restoredFromTheWindow()
     const QByteArray damaged = stood ? fileBytes(path) : QByteArray();
 
     QStringList questions, notices;
-    BackupPrompt::setAsker([&](QWidget *, const QString &q, const QString &) {
-        questions << q;
-        return questions.size() > 1; // 否 to the newest, 是 in the window
-    });
-    BackupPrompt::setTeller([&](QWidget *, const QString &m, const QString &) { notices << m; });
+    backupAnswers.emplace(BoxAnswers::questions(), BoxAnswers::YesNo([&](const QString &q, const QString &) {
+                              questions << q;
+                              return questions.size() > 1; // 否 to the newest, 是 in the window
+                          }));
+    backupNotices.emplace(BoxAnswers::notices(), BoxAnswers::Answer([&](const QString &m, const QString &) {
+                              notices << m;
+                              return Press::Escape;
+                          }));
     qsizetype listed = -1;
     QTimer inTheWindow;
     connect(&inTheWindow, &QTimer::timeout, qApp, [&] {
@@ -395,8 +407,8 @@ void TestDamaged::restoredFromTheWindow()
         errors = catcher.take();
     }
     QDir::setCurrent(previous);
-    BackupPrompt::setAsker({});
-    BackupPrompt::setTeller({});
+    backupAnswers.reset();
+    backupNotices.reset();
 
     QCOMPARE(status, 0);
     QVERIFY2(errors.isEmpty(), qPrintable(errors.join(u'\n')));

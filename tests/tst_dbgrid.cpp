@@ -5,6 +5,7 @@
 #include "store/dataset/datasource.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/statements.h"
+#include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
@@ -34,8 +35,11 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
+// The answers a person gives to the boxes that open (see DialogAnswers).
+std::optional<BoxAnswers> confirmAnswers;
 
 enum Column { Amount = 0, Item = 1, Date = 2, Remark = 3 };
 
@@ -200,7 +204,7 @@ public:
         popup->close();
     }
 private slots:
-    void init() { Confirmation::setAsker({}); }
+    void init() { confirmAnswers.reset(); }
 
     void showsRowsAndHeaders()
     {
@@ -302,21 +306,21 @@ private slots:
         // Delete: Cancel keeps the row, OK deletes it.
         int asked = 0;
         QString question;
-        Confirmation::setAsker([&](QWidget *, const QString &q) {
-            ++asked;
-            question = q;
-            return false;
-        });
+        confirmAnswers.emplace(BoxAnswers::questions(), BoxAnswers::YesNo([&](const QString &q, const QString &) {
+                                   ++asked;
+                                   question = q;
+                                   return false;
+                               }));
         w.dataset->setCurrentRow(2); // 200.5
         QTest::keyClick(w.view(), Qt::Key_Delete);
         QCOMPARE(asked, 1);
         QCOMPARE(question, QStringLiteral("Delete record?"));
         QCOMPARE(w.model()->rowCount(), 4);
         QCOMPARE(w.grid->footerText(), QStringLiteral("2300"));
-        Confirmation::setAsker([&](QWidget *, const QString &) {
-            ++asked;
-            return true;
-        });
+        confirmAnswers.emplace(BoxAnswers::questions(), BoxAnswers::YesNo([&](const QString &, const QString &) {
+                                   ++asked;
+                                   return true;
+                               }));
         w.grid->deleteRow();
         QCOMPARE(asked, 2);
         QCOMPARE(w.model()->rowCount(), 3);
@@ -426,7 +430,8 @@ private slots:
         QCOMPARE(interest.data(GridModel::GroupSumRole).toString(), QStringLiteral("10"));
         QCOMPARE(w.selectedRow(), w.dataset->currentRow());
         QVERIFY(w.tree()->isExpanded(interest));
-        Confirmation::setAsker([](QWidget *, const QString &) { return true; });
+        confirmAnswers.emplace(BoxAnswers::questions(),
+                               BoxAnswers::YesNo([](const QString &, const QString &) { return true; }));
         w.grid->deleteRow(); // the group goes with its last row
         QCOMPARE(w.model()->rowCount(), 2);
         QVERIFY(!groupOf(w.model(), QStringLiteral("利息")).isValid());

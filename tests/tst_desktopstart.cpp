@@ -4,10 +4,9 @@
 // settings and runtime folder of its own in a temporary folder.
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/storeinternal.h"
+#include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
-#include "ui/common/errorreport.h"
-#include "ui/program/firststart.h"
 #include "ui/program/program.h"
 #include "ui/program/singleinstance.h"
 #include "ui/program/startoptions.h"
@@ -20,8 +19,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,21 +58,37 @@ int runChild(int argc, char **argv)
     int count = int(args.size());
     QApplication application(count, args.data());
     QApplication::setApplicationName(QStringLiteral("Ledgora"));
-    ErrorReport::setHandler([](const QString &message) { say(QStringLiteral("error: ") + message); });
-    FirstStart::setNotifier([](const QString &message) { say(QStringLiteral("notice: ") + message.simplified()); });
-    setSettingsNotifier([](const QString &message) { say(QStringLiteral("settings: ") + message.simplified()); });
+    // Each box is told on a line of its own, then closed as a person would.
+    BoxAnswers errors(BoxAnswers::errors(), BoxAnswers::Answer([](const QString &message, const QString &) {
+                          say(QStringLiteral("error: ") + message);
+                          return Press::Escape;
+                      }));
+    BoxAnswers firstStart([](const QMessageBox &box) { return box.icon() == QMessageBox::Information; },
+                          BoxAnswers::Answer([](const QString &message, const QString &) {
+                              say(QStringLiteral("notice: ") + message.simplified());
+                              return Press::Accept;
+                          }));
+    BoxAnswers settingsNotice([](const QMessageBox &box) { return box.icon() == QMessageBox::Warning; },
+                              BoxAnswers::Answer([](const QString &message, const QString &) {
+                                  say(QStringLiteral("settings: ") + message.simplified());
+                                  return Press::Accept;
+                              }));
     QCommandLineParser parser;
     addStartOptions(parser);
     parser.process(application);
 
     const bool stay = qEnvironmentVariableIsSet("LEDGORA_CHILD_STAY");
-    QTimer::singleShot(0, [stay] {
+    // Looks until the window is up: the boxes before it run loops of their own.
+    QTimer look;
+    look.setInterval(10);
+    QObject::connect(&look, &QTimer::timeout, [stay, &look] {
         MainWindow *window = nullptr;
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *f = qobject_cast<MainWindow *>(w))
+            if (auto *f = qobject_cast<MainWindow *>(w); f && f->isVisible())
                 window = f;
         if (!window)
             return;
+        look.stop();
         say(QStringLiteral("shown: ") + window->connection()->filePath());
         say(QStringLiteral("status: ") + window->ledgerFileActions()->pathLabel()->text());
         if (!stay) {
@@ -83,6 +101,7 @@ int runChild(int argc, char **argv)
                 window->close();
             });
     });
+    look.start();
     const int status = runProgram(MainWindowOptions(), readStartOptions(parser));
     say(QStringLiteral("exit: %1").arg(status));
     return status;
@@ -505,8 +524,14 @@ private slots:
     {
         LedgerFixture fixture;
         ErrorCatcher errors;
+        QList<QStringList> launched;
+        bool launchWorks = true;
         MainWindowOptions options;
         options.databaseName = fixture.path();
+        options.startProgram = [&](const QString &program, const QStringList &arguments) {
+            launched << (QStringList{program} + arguments);
+            return launchWorks;
+        };
         MainWindow window(options);
         LedgerFileActions *actions = window.ledgerFileActions();
         QVERIFY(window.fileMenu()->actions().contains(actions->openAction()));
@@ -514,15 +539,24 @@ private slots:
 
         QString askedIn;
         QString chosen = fixture.dir() + QStringLiteral("/另一个.mdb");
-        LedgerFileActions::setChooser([&](QWidget *, const QString &folder) {
-            askedIn = folder;
-            return chosen;
-        });
-        QList<QStringList> launched;
-        bool launchWorks = true;
-        LedgerFileActions::setLauncher([&](const QString &program, const QStringList &arguments) {
-            launched << (QStringList{program} + arguments);
-            return launchWorks;
+        QFile other(chosen);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        // The file dialog, answered as a person would: the folder it shows,
+        // then the file chosen, or 取消 when there is none.
+        DialogAnswers chooser([&](QDialog &dialog) {
+            auto *files = qobject_cast<QFileDialog *>(&dialog);
+            if (!files)
+                return false;
+            askedIn = files->directory().absolutePath();
+            if (chosen.isEmpty()) {
+                files->reject();
+            } else {
+                // Types the file's name and presses 打开.
+                files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(chosen);
+                QMetaObject::invokeMethod(files, "accept");
+            }
+            return true;
         });
         actions->openAction()->trigger();
         QCOMPARE(askedIn, fixture.dir());
@@ -540,8 +574,6 @@ private slots:
         const QStringList reports = errors.take();
         QCOMPARE(reports.size(), 1);
         QVERIFY(reports[0].contains(fixture.path()));
-        LedgerFileActions::setChooser({});
-        LedgerFileActions::setLauncher({});
     }
 
     // 文件 > 在文件管理器中显示 asks the desktop to open the ledger's folder.

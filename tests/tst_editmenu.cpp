@@ -8,10 +8,12 @@
 #include "store/dataset/dataset.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerhistory.h"
+#include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/typing.h"
 #include "ui/common/confirmation.h"
+#include "ui/common/ledgerparts.h"
 #include "ui/grid/dbgrid.h"
 #include "ui/grid/gridmodel.h"
 #include "ui/history/editmenu.h"
@@ -40,8 +42,11 @@
 #include <QWindow>
 
 #include <memory>
+#include <optional>
 
 namespace {
+// The answers a person gives to the boxes that open (see DialogAnswers).
+std::optional<BoxAnswers> confirmAnswers;
 
 void screenshot(QWidget *w, const QString &name)
 {
@@ -89,9 +94,10 @@ class TestEditMenu : public QObject {
     void deleteExpense(qint64 id)
     {
         expenses()->setCurrentRow(rowOf(expenses(), id));
-        Confirmation::setAsker([](QWidget *, const QString &) { return true; });
+        confirmAnswers.emplace(BoxAnswers::questions(),
+                               BoxAnswers::YesNo([](const QString &, const QString &) { return true; }));
         QTest::mouseClick(widget<QWidget>("cxDBNavigator2")->findChild<QWidget *>("deleteButton"), Qt::LeftButton);
-        Confirmation::setAsker({});
+        confirmAnswers.reset();
         QCoreApplication::processEvents(); // the connection announces the change
     }
     void keys(QWidget *w, Qt::KeyboardModifiers modifiers, Qt::Key key = Qt::Key_Z)
@@ -175,15 +181,22 @@ private slots:
     {
         QFETCH(bool, fileMenu);
         QMainWindow window;
+        LedgerParts parts;
+        parts.window = &window;
+        parts.connection = mainWindow->parts().connection;
+        // Only the parts' 文件 places it: a menu that merely has that
+        // menu's name does not.
+        QMenu *file = window.menuBar()->addMenu(QStringLiteral("文件"));
+        file->setObjectName(QStringLiteral("FileMenu"));
         if (fileMenu)
-            window.menuBar()->addMenu(QStringLiteral("文件"))->setObjectName(QStringLiteral("FileMenu"));
+            parts.fileMenu = file;
         window.menuBar()->addMenu(QStringLiteral("录入"));
-        EditMenu edit(&window, history());
+        EditMenu edit(parts);
         QStringList titles;
         for (QAction *a : window.menuBar()->actions())
             titles << a->text();
         const QStringList expected =
-            fileMenu ? QStringList{"文件", "编辑(&E)", "录入"} : QStringList{"编辑(&E)", "录入"};
+            fileMenu ? QStringList{"文件", "编辑(&E)", "录入"} : QStringList{"编辑(&E)", "文件", "录入"};
         QCOMPARE(titles, expected);
         QStringList texts;
         for (QAction *a : edit.menu()->actions())
@@ -564,14 +577,14 @@ private slots:
         deleteExpense(rent);
         RecycleBinDialog again(history(), mainWindow.get());
         QStringList asked;
-        Confirmation::setAsker([&](QWidget *, const QString &q) {
-            asked << q;
-            return asked.size() > 1;
-        });
+        confirmAnswers.emplace(BoxAnswers::questions(), BoxAnswers::YesNo([&](const QString &q, const QString &) {
+                                   asked << q;
+                                   return asked.size() > 1;
+                               }));
         QTest::mouseClick(again.findChild<QPushButton *>("EmptyBinButton"), Qt::LeftButton);
         QCOMPARE(again.table()->rowCount(), 1);
         QTest::mouseClick(again.findChild<QPushButton *>("EmptyBinButton"), Qt::LeftButton);
-        Confirmation::setAsker({});
+        confirmAnswers.reset();
         QCOMPARE(again.table()->rowCount(), 0);
         QCOMPARE(asked.first(), QStringLiteral("要清空回收站吗？其中的 1 条记录将被永久删除，不能再恢复。"));
     }

@@ -5,6 +5,7 @@
 // both write through one model of the list, and a cancelled new entry
 // gives back the entry the user was on.
 #include "store/dataset/dataset.h"
+#include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/typing.h"
@@ -27,8 +28,11 @@
 #include <QTreeView>
 
 #include <memory>
+#include <optional>
 
 namespace {
+// The answers a person gives to the boxes that open (see DialogAnswers).
+std::optional<BoxAnswers> saveAnswers;
 
 enum Column { Amount, Item, Date, Remark }; // the grid's columns, left to right
 
@@ -111,10 +115,10 @@ private slots:
         fixture->addIncome("1.5e3", "2010-06-01 08:30:00", "旧账", QVariant());
         errors = std::make_unique<ErrorCatcher>();
         questions.clear();
-        Confirmation::setSaveAsker([this](QWidget *, const QString &q) {
-            questions << q;
-            return Confirmation::SaveAnswer::Discard;
-        });
+        saveAnswers.emplace(BoxAnswers::saveQuestions(), BoxAnswers::Answer([this](const QString &q, const QString &) {
+                                questions << q;
+                                return Press::Destroy;
+                            }));
         window = std::make_unique<MainWindow>(MainWindowOptions{fixture->path(), [] { return QDate(2024, 2, 5); }});
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -122,7 +126,7 @@ private slots:
 
     void cleanup()
     {
-        Confirmation::setSaveAsker({});
+        saveAnswers.reset();
         window.reset();
         errors.reset();
         fixture.reset();

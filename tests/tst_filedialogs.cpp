@@ -8,7 +8,6 @@
 #include "ui/charts/chartspage.h"
 #include "ui/program/chinesetranslation.h"
 #include "ui/transfer/transfermessage.h"
-#include "ui/window/ledgerfileactions.h"
 #include "ui/window/mainwindow.h"
 
 #include <QAbstractItemModel>
@@ -76,6 +75,14 @@ class TestFileDialogs : public QObject {
 
     QString home(const QString &name = QString()) const { return QDir(m_home.path()).filePath(name); }
 
+    // A window on `ledger` whose 打开账本… starts no program.
+    static MainWindowOptions windowOptions(const QString &ledger)
+    {
+        MainWindowOptions options{ledger};
+        options.startProgram = [](const QString &, const QStringList &) { return true; };
+        return options;
+    }
+
     static void open(MainWindow &window, Path path)
     {
         switch (path) {
@@ -102,7 +109,7 @@ public:
         QFile::copy(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/alipay_utf8.csv"),
                     QDir(documents).filePath(QStringLiteral("支付宝.csv")));
         LedgerFixture fixture;
-        MainWindow window(MainWindowOptions{fixture.path()});
+        MainWindow window(windowOptions(fixture.path()));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         ModalAnswers answers;
@@ -123,7 +130,6 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(home(QStringLiteral("config"))));
         QDir().mkpath(home(QStringLiteral("Documents")));
         QVERIFY(installChineseTranslation());
-        LedgerFileActions::setLauncher([](const QString &, const QStringList &) { return true; });
     }
 
     void init()
@@ -167,7 +173,7 @@ private slots:
 
         ModalAnswers answers;
         {
-            MainWindow window(MainWindowOptions{fixture.path()});
+            MainWindow window(windowOptions(fixture.path()));
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             answers.onFileDialog = [&](QFileDialog *dialog) {
@@ -182,7 +188,7 @@ private slots:
                 QVERIFY2(QFileInfo(file).isFile(), qPrintable(file)); // written where it was chosen
         }
         // The program started again.
-        MainWindow window(MainWindowOptions{fixture.path()});
+        MainWindow window(windowOptions(fixture.path()));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         answers.startedIn.clear();
@@ -208,7 +214,7 @@ private slots:
         QVERIFY(csv.open(QIODevice::WriteOnly));
         csv.write("x");
         csv.close();
-        MainWindow window(MainWindowOptions{fixture.path()});
+        MainWindow window(windowOptions(fixture.path()));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         ModalAnswers answers;

@@ -20,9 +20,11 @@
 // LEDGORA_FUZZ_COUNT the number of texts (100,000 by default).
 #include "store/dataset/dataset.h"
 #include "store/values/numbertext.h"
+#include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/ledgertables.h"
+#include "tests/support/textmaker.h"
 #include "ui/common/confirmation.h"
 #include "ui/grid/dbgrid.h"
 #include "ui/window/mainwindow.h"
@@ -55,6 +57,8 @@
 #include <random>
 
 namespace {
+// The answers a person gives to the boxes that open (see DialogAnswers).
+std::optional<BoxAnswers> saveAnswers;
 
 // ---- what a failed check says ------------------------------------------------
 
@@ -422,17 +426,11 @@ const QStringList FixedTexts = {
     "2024 03 05",
 };
 
-class TextMaker {
+// The texts the fields meet: the shared pieces (TextMaker) mixed for each
+// kind of field.
+class FieldTexts : public TextMaker {
 public:
-    explicit TextMaker(quint32 seed) : m_rng(seed) {}
-
-    int below(int n) { return int(m_rng.bounded(n)); }
-    bool chance(int percent) { return below(100) < percent; }
-    template<typename T>
-    const T &pick(const QList<T> &list)
-    {
-        return list[below(int(list.size()))];
-    }
+    using TextMaker::TextMaker;
 
     // Any text at all.
     QString any();
@@ -450,57 +448,11 @@ public:
     static inline const QList<int> Years = {0, 1, 7, 12, 999, 2023, 2024, 2025, 9999};
 
 private:
-    QString blanks();
-    QString codeUnits(int n);
-    QString codePoints(int n);
-    QString chinese(int n);
     QString spell(qint64 v);
-    QString mutate(QString s);
-
-    QRandomGenerator m_rng;
 };
 
-QString TextMaker::blanks()
-{
-    static const char16_t Blanks[] = {u' ',   u' ',   u' ',   u'\t',  u'\n',  u'\r',  u'\v', u'\f',
-                                      0x00a0, 0x3000, 0x2007, 0x0085, 0x2028, 0x200b, 0xfeff};
-    QString s;
-    for (int i = 0, n = chance(70) ? 0 : 1 + below(2); i < n; ++i)
-        s += QChar(Blanks[below(int(std::size(Blanks)))]);
-    return s;
-}
-
-QString TextMaker::codeUnits(int n)
-{
-    QString s(n, Qt::Uninitialized);
-    for (QChar &c : s)
-        c = QChar(char16_t(m_rng.bounded(0x10000)));
-    return s;
-}
-
-QString TextMaker::codePoints(int n)
-{
-    QString s;
-    for (int i = 0; i < n; ++i) {
-        char32_t c;
-        do
-            c = chance(60) ? char32_t(m_rng.bounded(0x3000)) : char32_t(m_rng.bounded(0x110000));
-        while (c >= 0xd800 && c <= 0xdfff);
-        s += QString::fromUcs4(&c, 1);
-    }
-    return s;
-}
-
-QString TextMaker::chinese(int n)
-{
-    QString s;
-    for (int i = 0; i < n; ++i)
-        s += QChar(char16_t(0x4e00 + m_rng.bounded(0x5200)));
-    return s;
-}
-
 // A whole number in one of the spellings a user may type.
-QString TextMaker::spell(qint64 v)
+QString FieldTexts::spell(qint64 v)
 {
     QString digits = v < 0 ? QString::number(v).mid(1) : QString::number(v);
     QString sign = v < 0 ? QStringLiteral("-") : chance(10) ? QStringLiteral("+") : QString();
@@ -511,27 +463,7 @@ QString TextMaker::spell(qint64 v)
     return blanks() + sign + digits + blanks();
 }
 
-QString TextMaker::mutate(QString s)
-{
-    for (int i = 0, n = 1 + below(3); i < n; ++i) {
-        const qsizetype at = s.isEmpty() ? 0 : below(int(s.size()) + 1);
-        const QString piece = chance(50) ? codeUnits(1) : QString(QChar(u"0123456789+-./ ,e:'"[below(19)]));
-        switch (below(3)) {
-        case 0: s.insert(at, piece); break;
-        case 1:
-            if (at < s.size())
-                s.remove(at, 1);
-            break;
-        default:
-            if (at < s.size())
-                s.replace(at, 1, piece);
-            break;
-        }
-    }
-    return s;
-}
-
-QString TextMaker::veryLong()
+QString FieldTexts::veryLong()
 {
     constexpr int N = 100000;
     switch (below(7)) {
@@ -543,7 +475,7 @@ QString TextMaker::veryLong()
     case 5: { // pairs only: 50,000 characters beyond the BMP
         QString s;
         for (int i = 0; i < N / 2; ++i) {
-            const char32_t c = 0x10000 + char32_t(m_rng.bounded(0x100000));
+            const char32_t c = 0x10000 + char32_t(below(0x100000));
             s += QString::fromUcs4(&c, 1);
         }
         return s;
@@ -552,21 +484,16 @@ QString TextMaker::veryLong()
     }
 }
 
-QString TextMaker::any()
+QString FieldTexts::any()
 {
     switch (below(12)) {
     case 0: return codeUnits(below(24));
     case 1: return codePoints(below(24));
-    case 2: { // control characters among digits
-        QString s;
-        for (int i = 0, n = below(12); i < n; ++i)
-            s += chance(50) ? QChar(char16_t(chance(90) ? below(32) : 0x7f + below(0x21))) : QChar(u'0' + below(10));
-        return s;
-    }
+    case 2: return controlsAndDigits(12);
     case 3:
     case 4: return pick(FixedTexts);
     case 5: return mutate(pick(FixedTexts));
-    case 6: return spell(qint64(m_rng.generate64()) >> below(64));
+    case 6: return spell(qint64(any64()) >> below(64));
     case 7: return mutate(spell(below(3000)));
     case 8: return chinese(below(10));
     case 9: return codeUnits(1 + below(60));
@@ -575,25 +502,25 @@ QString TextMaker::any()
     }
 }
 
-QString TextMaker::year()
+QString FieldTexts::year()
 {
     if (chance(40))
         return any();
     switch (below(6)) {
     case 0: return spell(below(10000));
-    case 1: return spell(qint64(m_rng.generate64()));
+    case 1: return spell(qint64(any64()));
     default: return spell(pick(Years));
     }
 }
 
-QString TextMaker::month()
+QString FieldTexts::month()
 {
     if (chance(40))
         return any();
     return spell(chance(90) ? 1 + below(12) : below(3) == 0 ? 0 : 13 + below(100));
 }
 
-QString TextMaker::amount()
+QString FieldTexts::amount()
 {
     if (chance(35))
         return any();
@@ -601,7 +528,7 @@ QString TextMaker::amount()
         return blanks();
     std::int64_t units;
     switch (below(4)) {
-    case 0: units = std::int64_t(m_rng.generate64()) >> below(64); break;
+    case 0: units = std::int64_t(any64()) >> below(64); break;
     case 1: units = std::int64_t(below(100000000)) * (chance(20) ? -1 : 1); break;
     case 2: units = std::int64_t(below(100000)) * Scale; break;
     default: units = chance(50) ? INT64_MAX - below(3) : INT64_MIN + below(3); break;
@@ -625,7 +552,7 @@ QString TextMaker::amount()
     return blanks() + text + blanks();
 }
 
-QString TextMaker::date()
+QString FieldTexts::date()
 {
     if (chance(35))
         return any();
@@ -652,7 +579,7 @@ QString TextMaker::date()
            + blanks();
 }
 
-QString TextMaker::item()
+QString FieldTexts::item()
 {
     if (chance(40))
         return any();
@@ -664,7 +591,7 @@ QString TextMaker::item()
     }
 }
 
-QString TextMaker::remark()
+QString FieldTexts::remark()
 {
     if (chance(40))
         return any();
@@ -1017,7 +944,7 @@ private:
     std::unique_ptr<ErrorCatcher> m_errors;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<LedgerFile> m_file;
-    std::unique_ptr<TextMaker> m_maker;
+    std::unique_ptr<FieldTexts> m_maker;
     Page m_pages[2];
     std::map<qint64, Entry> m_expected[2]; // what the tables must hold
     QString m_schema;
@@ -1050,6 +977,11 @@ void TestFuzzFields::expectReports(int n, const QStringList &texts)
         EXPECT(brokenInput || !hasLoneSurrogate(message),
                QStringLiteral("a report with half a character: ") + shown(message));
     }
+    // The report's box took the focus from the editor that had it, which
+    // wrote what it holds as one left does; it has the focus again once the
+    // box is closed.
+    if (!got.isEmpty() && m_focusPage)
+        leaveEditor(*m_focusPage);
 }
 
 QString TestFuzzFields::typeInto(QWidget *field, const QString &given, bool multiLine, bool ownText)
@@ -1151,7 +1083,7 @@ TestFuzzFields::FilterTyping TestFuzzFields::typeFilter(Page &p, bool valid)
         leaveEditor(p);
         typed.yearText = typeInto(
             p.year,
-            valid ? QString::number(TextMaker::Years[m_maker->below(int(TextMaker::Years.size()))]) : m_maker->year(),
+            valid ? QString::number(FieldTexts::Years[m_maker->below(int(FieldTexts::Years.size()))]) : m_maker->year(),
             false, valid);
     }
     if (both || !typed.year) {
@@ -1658,7 +1590,7 @@ void TestFuzzFields::fuzzEveryField()
     if (!ok || count <= 0)
         count = 100000;
     qInfo("seed %u, %lld texts (LEDGORA_FUZZ_SEED and LEDGORA_FUZZ_COUNT choose others)", seed, count);
-    m_maker = std::make_unique<TextMaker>(seed);
+    m_maker = std::make_unique<FieldTexts>(seed);
     m_longEvery = std::max<qint64>(count / 10, 1);
     m_nextLong = m_longEvery / 2;
 
@@ -1668,7 +1600,7 @@ void TestFuzzFields::fuzzEveryField()
     m_fixture = std::make_unique<LedgerFixture>();
     for (int t = 0; t < 2; ++t) {
         for (int i = 0; i < 60; ++i) {
-            const int y = TextMaker::Years[m_maker->below(int(TextMaker::Years.size()))];
+            const int y = FieldTexts::Years[m_maker->below(int(FieldTexts::Years.size()))];
             const QString date = QStringLiteral("%1-%2-%3")
                                      .arg(y, 4, 10, QLatin1Char('0'))
                                      .arg(1 + m_maker->below(12), 2, 10, QLatin1Char('0'))
@@ -1690,7 +1622,8 @@ void TestFuzzFields::fuzzEveryField()
         m_expected[t] = m_file->entries(t);
 
     m_errors = std::make_unique<ErrorCatcher>();
-    Confirmation::setSaveAsker([](QWidget *, const QString &) { return Confirmation::SaveAnswer::Discard; });
+    saveAnswers.emplace(BoxAnswers::saveQuestions(),
+                        BoxAnswers::Answer([](const QString &, const QString &) { return Press::Destroy; }));
     m_window = std::make_unique<MainWindow>(MainWindowOptions{m_fixture->path(), [] { return QDate(2024, 3, 5); }});
     m_window->show();
     m_window->activateWindow();

@@ -7,6 +7,7 @@
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerhistory.h"
 #include "store/values/ledgererror.h"
+#include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/jetdamage.h"
 #include "tests/support/ledgerfixture.h"
@@ -33,8 +34,13 @@
 #include <QtTest>
 
 #include <cstring>
+#include <optional>
 
 namespace {
+// A person answering the preview of 导入旧账本… (see DialogAnswers).
+std::optional<DialogAnswers> previewAnswers;
+// The answers a person gives to the boxes that open (see DialogAnswers).
+std::optional<BoxAnswers> jetAnswers;
 
 QString jetFile(const char *name) { return QStringLiteral(LEDGORA_JET_FIXTURES "/") + QLatin1String(name); }
 
@@ -109,8 +115,8 @@ private slots:
 
     void cleanup()
     {
-        JetStartup::setAsker({});
-        JetImportFlow::setPreviewHook({});
+        jetAnswers.reset();
+        previewAnswers.reset();
     }
 
     // "No": nothing is written, no window, status 1, and no further message.
@@ -121,10 +127,10 @@ private slots:
         const QByteArray original = readAll(jetFile("ledger_fixture_currency.mdb"));
         writeAll(path, original);
         QString asked;
-        JetStartup::setAsker([&](const QString &question, const QString &) {
-            asked = question;
-            return false;
-        });
+        jetAnswers.emplace(BoxAnswers::questions(), BoxAnswers::YesNo([&](const QString &question, const QString &) {
+                               asked = question;
+                               return false;
+                           }));
         ErrorCatcher errors;
         QCOMPARE(runProgram(optionsFor(path)), 1);
         QVERIFY2(asked.contains(path), qPrintable(asked));
@@ -147,10 +153,10 @@ private slots:
         const QByteArray original = readAll(jetFile("ledger_fixture_currency.mdb"));
         writeAll(path, original);
         QString details;
-        JetStartup::setAsker([&](const QString &, const QString &d) {
-            details = d;
-            return true;
-        });
+        jetAnswers.emplace(BoxAnswers::questions(), BoxAnswers::YesNo([&](const QString &, const QString &d) {
+                               details = d;
+                               return true;
+                           }));
         QCOMPARE(JetStartup::offer(path), JetStartup::Outcome::Converted);
         QVERIFY2(details.contains(QStringLiteral("金额合计 922337213507.6475")), qPrintable(details));
         QCOMPARE(readAll(dir.filePath(QStringLiteral("Ledgora (旧版 Access 账本).mdb"))), original);
@@ -221,7 +227,8 @@ private slots:
         const QByteArray damaged = damagedLedger(damage);
         writeAll(path, damaged);
         bool asked = false;
-        JetStartup::setAsker([&](const QString &, const QString &) { return asked = true; });
+        jetAnswers.emplace(BoxAnswers::questions(),
+                           BoxAnswers::YesNo([&](const QString &, const QString &) { return asked = true; }));
         ErrorCatcher errors;
         QCOMPARE(runProgram(optionsFor(path)), 1);
         QVERIFY(!asked);
@@ -265,7 +272,14 @@ private slots:
         const QString old = dir.filePath(QStringLiteral("旧账本.mdb"));
         writeAll(old, damagedLedger(damage));
         bool previewed = false;
-        JetImportFlow::setPreviewHook([&](JetImportDialog &) { return previewed = true; });
+        previewAnswers.emplace([&](QDialog &shown) {
+            auto *preview = qobject_cast<JetImportDialog *>(&shown);
+            if (!preview)
+                return false;
+            const bool accepted = [&](JetImportDialog &) { return previewed = true; }(*preview);
+            accepted ? shown.accept() : shown.reject();
+            return true;
+        });
         ErrorCatcher errors;
         QCOMPARE(JetImportFlow::importFile(window.parts(), old), 0);
         QVERIFY(!previewed);
@@ -316,24 +330,31 @@ private slots:
         // What the preview shows, first as it opens, then after one duplicate is ticked.
         QStringList before, after, marks;
         int rows = 0;
-        JetImportFlow::setPreviewHook([&](JetImportDialog &dialog) {
-            dialog.show();
-            auto sums = [&] {
-                QStringList cells;
-                for (int r = 0; r < 2; ++r)
-                    for (int c = 1; c < 6; ++c)
-                        cells << dialog.summaryTable()->item(r, c)->text();
-                return cells;
-            };
-            before = sums();
-            QAbstractItemModel *entries = dialog.entryView()->model();
-            rows = entries->rowCount();
-            for (int r = 0; r < rows; ++r)
-                marks << entries->index(r, 0).data().toString()
-                             + (entries->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked ? "+" : "-");
-            screenshot(&dialog, "import-preview");
-            entries->setData(entries->index(0, 0), Qt::Checked, Qt::CheckStateRole);
-            after = sums();
+        previewAnswers.emplace([&](QDialog &shown) {
+            auto *preview = qobject_cast<JetImportDialog *>(&shown);
+            if (!preview)
+                return false;
+            const bool accepted = [&](JetImportDialog &dialog) {
+                dialog.show();
+                auto sums = [&] {
+                    QStringList cells;
+                    for (int r = 0; r < 2; ++r)
+                        for (int c = 1; c < 6; ++c)
+                            cells << dialog.summaryTable()->item(r, c)->text();
+                    return cells;
+                };
+                before = sums();
+                QAbstractItemModel *entries = dialog.entryView()->model();
+                rows = entries->rowCount();
+                for (int r = 0; r < rows; ++r)
+                    marks << entries->index(r, 0).data().toString()
+                                 + (entries->index(r, 0).data(Qt::CheckStateRole).toInt() == Qt::Checked ? "+" : "-");
+                screenshot(&dialog, "import-preview");
+                entries->setData(entries->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+                after = sums();
+                return true;
+            }(*preview);
+            accepted ? shown.accept() : shown.reject();
             return true;
         });
         QCOMPARE(JetImportFlow::importFile(window.parts(), jetFile("ledger_fixture_currency.mdb")), 8);
@@ -366,17 +387,24 @@ private slots:
         writeAll(old, b);
         MainWindow window(optionsFor(fixture.path()));
         QList<QStringList> listed;
-        JetImportFlow::setPreviewHook([&](JetImportDialog &dialog) {
-            QTableWidget *changes = dialog.changeTable();
-            for (int r = 0; r < changes->rowCount(); ++r) {
-                QStringList cells;
-                for (int c = 0; c < changes->columnCount(); ++c)
-                    cells << changes->item(r, c)->text();
-                listed << cells;
-            }
-            dialog.show();
-            screenshot(&dialog, "import-preview-changes");
-            return false;
+        previewAnswers.emplace([&](QDialog &shown) {
+            auto *preview = qobject_cast<JetImportDialog *>(&shown);
+            if (!preview)
+                return false;
+            const bool accepted = [&](JetImportDialog &dialog) {
+                QTableWidget *changes = dialog.changeTable();
+                for (int r = 0; r < changes->rowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < changes->columnCount(); ++c)
+                        cells << changes->item(r, c)->text();
+                    listed << cells;
+                }
+                dialog.show();
+                screenshot(&dialog, "import-preview-changes");
+                return false;
+            }(*preview);
+            accepted ? shown.accept() : shown.reject();
+            return true;
         });
         QCOMPARE(JetImportFlow::importFile(window.parts(), old), 0);
         QCOMPARE(listed.size(), 1);

@@ -7,6 +7,7 @@
 #include "store/jet/jetreaderprocess.h"
 #include "store/sqlite/ledgerhistory.h"
 #include "store/sqlite/storeinternal.h"
+#include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "ui/backup/backupprompt.h"
@@ -33,8 +34,13 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 namespace {
+// A person answering the preview of 导入旧账本… (see DialogAnswers).
+std::optional<DialogAnswers> previewAnswers;
+// The answers a person gives to the boxes that open (see DialogAnswers).
+std::optional<BoxAnswers> backupNotices;
 
 using Import = std::function<void(MainWindow &)>;
 
@@ -49,9 +55,16 @@ void importStatement(MainWindow &window)
 
 void importOldLedger(MainWindow &window)
 {
-    JetImportFlow::setPreviewHook([](JetImportDialog &) { return true; });
+    previewAnswers.emplace([&](QDialog &shown) {
+        auto *preview = qobject_cast<JetImportDialog *>(&shown);
+        if (!preview)
+            return false;
+        const bool accepted = [&](JetImportDialog &) { return true; }(*preview);
+        accepted ? shown.accept() : shown.reject();
+        return true;
+    });
     JetImportFlow::importFile(window.parts(), QStringLiteral(LEDGORA_JET_FIXTURES "/ledger_fixture_currency.mdb"));
-    JetImportFlow::setPreviewHook({});
+    previewAnswers.reset();
 }
 
 } // namespace
@@ -241,7 +254,10 @@ private slots:
         fixture.addExpense("2", "2024-04-01", "四月", QVariant());
         ErrorCatcher errors;
         QStringList told;
-        BackupPrompt::setTeller([&](QWidget *, const QString &m, const QString &) { told << m; });
+        backupNotices.emplace(BoxAnswers::notices(), BoxAnswers::Answer([&](const QString &m, const QString &) {
+                                  told << m;
+                                  return Press::Escape;
+                              }));
         MainWindow window(MainWindowOptions{fixture.path(), [] { return QDate(2024, 3, 5); }});
         window.show();
         auto *service = new BackupService(window.parts(), fixture.path());
@@ -256,7 +272,7 @@ private slots:
         QVERIFY(service->restore(backups.first()));
         QCOMPARE(window.expenseList()->recordCount(), 1);
         QCOMPARE(window.expensePage()->grid()->footerText(), QStringLiteral("1"));
-        BackupPrompt::setTeller({});
+        backupNotices.reset();
         QCOMPARE(errors.take(), QStringList());
     }
 

@@ -5,6 +5,7 @@
 #include "store/dataset/datasource.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/storeinternal.h"
+#include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/typing.h"
@@ -36,8 +37,12 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
+// The answers a person gives to the boxes that open (see DialogAnswers).
+std::optional<BoxAnswers> confirmAnswers;
+std::optional<BoxAnswers> saveAnswers;
 
 using Typing::type;
 
@@ -161,10 +166,11 @@ private:
 
     void answerDelete(bool ok)
     {
-        Confirmation::setAsker([this, ok](QWidget *, const QString &q) {
-            questions << q;
-            return ok;
-        });
+        confirmAnswers.emplace(BoxAnswers::questions(),
+                               BoxAnswers::YesNo([this, ok](const QString &q, const QString &) {
+                                   questions << q;
+                                   return ok;
+                               }));
     }
 
 private slots:
@@ -184,8 +190,8 @@ private slots:
 
     void cleanup()
     {
-        Confirmation::setAsker({});
-        Confirmation::setSaveAsker({});
+        confirmAnswers.reset();
+        saveAnswers.reset();
         mainWindow.reset();
         errors.reset();
         fixture.reset();
@@ -602,10 +608,10 @@ private slots:
         p.insert();
         QCOMPARE(p.date()->text(), QStringLiteral("2024-03-05"));
         QVERIFY(!p.dataset()->hasChanges());
-        Confirmation::setSaveAsker([this](QWidget *, const QString &q) {
-            questions << q;
-            return Confirmation::SaveAnswer::Save;
-        });
+        saveAnswers.emplace(BoxAnswers::saveQuestions(), BoxAnswers::Answer([this](const QString &q, const QString &) {
+                                questions << q;
+                                return Press::Accept;
+                            }));
         mainWindow->close();
         QCOMPARE(questions, QStringList());
         QCOMPARE(stored(p.n).size(), before);
@@ -988,10 +994,16 @@ private slots:
         QFETCH(bool, closed);
         QFETCH(int, rows);
         // Nothing pending: the window closes without a question.
-        Confirmation::setSaveAsker([this, answer](QWidget *, const QString &q) {
-            questions << q;
-            return Confirmation::SaveAnswer(answer);
-        });
+        saveAnswers.emplace(BoxAnswers::saveQuestions(),
+                            BoxAnswers::Answer([this, answer](const QString &q, const QString &) {
+                                questions << q;
+                                switch (Confirmation::SaveAnswer(answer)) {
+                                case Confirmation::SaveAnswer::Save: return Press::Accept;
+                                case Confirmation::SaveAnswer::Discard: return Press::Destroy;
+                                case Confirmation::SaveAnswer::Cancel: break;
+                                }
+                                return Press::Escape;
+                            }));
         QVERIFY(mainWindow->close());
         QCOMPARE(questions, QStringList());
         mainWindow->show();
@@ -1016,7 +1028,8 @@ private slots:
     void closeWhenSaveFails()
     {
         PageDriver p(*mainWindow, false);
-        Confirmation::setSaveAsker([](QWidget *, const QString &) { return Confirmation::SaveAnswer::Save; });
+        saveAnswers.emplace(BoxAnswers::saveQuestions(),
+                            BoxAnswers::Answer([](const QString &, const QString &) { return Press::Accept; }));
         p.insert();
         type(p.amount(), "1.000001");
         // A text the amount field refuses: reported, the window stays.

@@ -3,6 +3,7 @@
 // once another is chosen, and the server stops with the window and with the
 // program's main window.
 #include "store/phone/phoneserver.h"
+#include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "ui/common/confirmation.h"
@@ -161,11 +162,10 @@ private slots:
         QVERIFY(remove->isEnabled());
         QStringList questions;
         bool answer = false;
-        Confirmation::setAsker([&](QWidget *, const QString &q) {
+        BoxAnswers answers(BoxAnswers::questions(), [&](const QString &q, const QString &) {
             questions << q;
             return answer;
         });
-        const auto restore = qScopeGuard([] { Confirmation::setAsker({}); });
         QTest::mouseClick(remove, Qt::LeftButton);
         QCOMPARE(list->topLevelItemCount(), 1);
         QCOMPARE(ask(phone, QUrl(origin + "/api/state"), nullptr), 200);

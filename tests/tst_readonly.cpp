@@ -45,16 +45,6 @@ using Kind = LedgerError::Kind;
 const QString GainColumns[4] = {QStringLiteral("本次进帐"), QStringLiteral("进帐时间"), QStringLiteral("进帐人"),
                                 QStringLiteral("备注")};
 
-void runStatement(Dataset *ds, Statement s, const QList<std::pair<QString, QString>> &parameters = {})
-{
-    ds->close();
-    ds->clearSql();
-    ds->addSql(Statements::text(s));
-    for (const auto &[name, text] : parameters)
-        ds->setParameter(name, text);
-    ds->open();
-}
-
 using PeerProcess::kindName;
 using PeerProcess::say;
 
@@ -107,14 +97,14 @@ int readOnlyMain(int argc, char *argv[])
             {Statement::ExpenseTotalOfYear, {{QStringLiteral("c"), QStringLiteral("2024")}}},
         };
         for (const auto &[statement, parameters] : queries) {
-            runStatement(sums, statement, parameters);
+            sums->run(statement, parameters);
             const QVariant v = sums->value(0, 0);
             say(QByteArray("sum ") + Statements::label(statement) + ' '
                 + (v.isNull() ? QByteArray("NULL") : v.toString().toUtf8()));
         }
         Dataset *month = window.expenseList();
-        runStatement(month, Statement::ExpenseOfMonth,
-                     {{QStringLiteral("b"), QStringLiteral("2024")}, {QStringLiteral("c"), QStringLiteral("3")}});
+        month->run(Statement::ExpenseOfMonth,
+                   {{QStringLiteral("b"), QStringLiteral("2024")}, {QStringLiteral("c"), QStringLiteral("3")}});
         say("month " + QByteArray::number(month->recordCount()));
 
         // Each write, as the pages make it; each must be refused.

@@ -13,6 +13,7 @@
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/peerprocess.h"
 #include "tests/support/testseed.h"
+#include "tests/support/textmaker.h"
 #include "ui/window/mainwindow.h"
 
 #include <QApplication>
@@ -46,16 +47,6 @@ const QString GainColumns[4] = {QStringLiteral("本次进帐"), QStringLiteral("
                                 QStringLiteral("备注")};
 const QString ExpenColumns[4] = {QStringLiteral("消费金额"), QStringLiteral("消费日期"), QStringLiteral("消费者"),
                                  QStringLiteral("备注")};
-
-void runStatement(Dataset *ds, Statement s, const QList<std::pair<QString, QString>> &parameters = {})
-{
-    ds->close();
-    ds->clearSql();
-    ds->addSql(Statements::text(s));
-    for (const auto &[name, text] : parameters)
-        ds->setParameter(name, text);
-    ds->open();
-}
 
 using PeerProcess::kindName;
 using PeerProcess::say;
@@ -147,21 +138,16 @@ bool hasLoneSurrogate(const QString &s)
 
 // ---- texts of every kind --------------------------------------------------
 
-class TextMaker {
+// The texts the parameters and posted values meet: the shared pieces
+// (TextMaker) mixed with number forms and fragments of SQL.
+class InputTexts : public TextMaker {
 public:
-    explicit TextMaker(quint32 seed) : m_rng(seed) {}
+    using TextMaker::TextMaker;
     QString next();
-    QRandomGenerator &rng() { return m_rng; }
 
 private:
-    QString blanks();
-    QString codeUnits(int n);
-    QString codePoints(int n);
     QString wholeNumber();
     QString decimal();
-    QString mutate(QString s);
-
-    QRandomGenerator m_rng;
 };
 
 const QStringList NumberForms = {
@@ -251,123 +237,71 @@ const QStringList SqlFragments = {
     QStringLiteral("_"),
 };
 
-QString TextMaker::blanks()
-{
-    static const char16_t Blanks[] = {u' ',   u'\t',  u'\n',  u'\r',  u'\v',  u'\f', 0x00a0,
-                                      0x3000, 0x2007, 0x0085, 0x2028, 0x200b, 0xfeff};
-    QString s;
-    for (int i = 0, n = int(m_rng.bounded(3)); i < n; ++i)
-        s += QChar(Blanks[m_rng.bounded(int(std::size(Blanks)))]);
-    return s;
-}
-
-QString TextMaker::codeUnits(int n)
-{
-    QString s(n, Qt::Uninitialized);
-    for (QChar &c : s)
-        c = QChar(char16_t(m_rng.bounded(0x10000)));
-    return s;
-}
-
-QString TextMaker::codePoints(int n)
-{
-    QString s;
-    for (int i = 0; i < n; ++i) {
-        char32_t c;
-        do
-            c = m_rng.bounded(4) ? char32_t(m_rng.bounded(0x3000)) : char32_t(m_rng.bounded(0x110000));
-        while (c >= 0xd800 && c <= 0xdfff);
-        s += QString::fromUcs4(&c, 1);
-    }
-    return s;
-}
-
-QString TextMaker::wholeNumber()
+QString InputTexts::wholeNumber()
 {
     qint64 v;
-    switch (m_rng.bounded(4)) {
-    case 0: v = qint64(m_rng.bounded(3000)); break;
-    case 1: v = qint64(m_rng.generate64()); break;
-    case 2: v = std::numeric_limits<qint64>::max() - qint64(m_rng.bounded(20)); break;
-    default: v = std::numeric_limits<qint64>::min() + qint64(m_rng.bounded(20)); break;
+    switch (below(4)) {
+    case 0: v = qint64(below(3000)); break;
+    case 1: v = qint64(any64()); break;
+    case 2: v = std::numeric_limits<qint64>::max() - qint64(below(20)); break;
+    default: v = std::numeric_limits<qint64>::min() + qint64(below(20)); break;
     }
     QString digits = QString::number(v);
     QString sign;
     if (digits.startsWith(u'-')) {
         sign = QStringLiteral("-");
         digits.remove(0, 1);
-    } else if (m_rng.bounded(4) == 0) {
+    } else if (below(4) == 0) {
         sign = QStringLiteral("+");
     }
-    if (m_rng.bounded(4) == 0)
-        digits.prepend(QString(int(m_rng.bounded(5)), u'0'));
-    if (m_rng.bounded(8) == 0) // just past the range
-        digits += QChar(u'0' + int(m_rng.bounded(10)));
+    if (below(4) == 0)
+        digits.prepend(QString(int(below(5)), u'0'));
+    if (below(8) == 0) // just past the range
+        digits += QChar(u'0' + int(below(10)));
     return blanks() + sign + digits + blanks();
 }
 
-QString TextMaker::decimal()
+QString InputTexts::decimal()
 {
-    QString s = m_rng.bounded(3) == 0 ? QStringLiteral("-") : QString();
-    s += QString::number(m_rng.bounded(1000000));
-    if (m_rng.bounded(3)) {
+    QString s = below(3) == 0 ? QStringLiteral("-") : QString();
+    s += QString::number(below(1000000));
+    if (below(3)) {
         s += u'.';
-        for (int i = 0, n = int(m_rng.bounded(8)); i < n; ++i)
-            s += QChar(u'0' + int(m_rng.bounded(10)));
+        for (int i = 0, n = int(below(8)); i < n; ++i)
+            s += QChar(u'0' + int(below(10)));
     }
-    if (m_rng.bounded(5) == 0)
-        s += QStringLiteral("e") + QString::number(int(m_rng.bounded(40)) - 20);
+    if (below(5) == 0)
+        s += QStringLiteral("e") + QString::number(int(below(40)) - 20);
     return blanks() + s + blanks();
 }
 
-QString TextMaker::mutate(QString s)
+QString InputTexts::next()
 {
-    for (int i = 0, n = 1 + int(m_rng.bounded(3)); i < n; ++i) {
-        const qsizetype at = s.isEmpty() ? 0 : qsizetype(m_rng.bounded(int(s.size()) + 1));
-        const QString piece =
-            m_rng.bounded(2) ? codeUnits(1) : QString(QChar(u"0123456789+-.eEx ,"[m_rng.bounded(18)]));
-        switch (m_rng.bounded(3)) {
-        case 0: s.insert(at, piece); break;
-        case 1:
-            if (at < s.size())
-                s.remove(at, 1);
-            break;
-        default:
-            if (at < s.size())
-                s.replace(at, 1, piece);
-            break;
-        }
-    }
-    return s;
-}
-
-QString TextMaker::next()
-{
-    if (m_rng.bounded(100) == 0) { // very long
-        const int n = 10000 + int(m_rng.bounded(50000));
-        switch (m_rng.bounded(4)) {
+    if (below(100) == 0) { // very long
+        const int n = 10000 + int(below(50000));
+        switch (below(4)) {
         case 0: return QString(n, u'0') + QStringLiteral("7");
         case 1: return QString(n, u' ') + QStringLiteral("2024") + QString(n, u' ');
         case 2: return QString(n, u'9');
         default: return codeUnits(n);
         }
     }
-    switch (m_rng.bounded(10)) {
-    case 0: return codeUnits(int(m_rng.bounded(20)));
-    case 1: return codePoints(int(m_rng.bounded(20)));
+    switch (below(10)) {
+    case 0: return codeUnits(int(below(20)));
+    case 1: return codePoints(int(below(20)), 75);
     case 2: {
         QString s;
-        for (int i = 0, n = int(m_rng.bounded(10)); i < n; ++i)
-            s += m_rng.bounded(2) ? QChar(char16_t(m_rng.bounded(32))) : QChar(u'0' + int(m_rng.bounded(10)));
+        for (int i = 0, n = int(below(10)); i < n; ++i)
+            s += below(2) ? QChar(char16_t(below(32))) : QChar(u'0' + int(below(10)));
         return s;
     }
-    case 3: return SqlFragments[m_rng.bounded(int(SqlFragments.size()))];
-    case 4: return NumberForms[m_rng.bounded(int(NumberForms.size()))];
+    case 3: return SqlFragments[below(int(SqlFragments.size()))];
+    case 4: return NumberForms[below(int(NumberForms.size()))];
     case 5: return wholeNumber();
     case 6: return decimal();
-    case 7: return mutate(NumberForms[m_rng.bounded(int(NumberForms.size()))]);
-    case 8: return mutate(wholeNumber());
-    default: return blanks() + (m_rng.bounded(2) ? QString() : blanks());
+    case 7: return mutate(NumberForms[below(int(NumberForms.size()))], u"0123456789+-.eEx ,");
+    case 8: return mutate(wholeNumber(), u"0123456789+-.eEx ,");
+    default: return blanks() + (below(2) ? QString() : blanks());
     }
 }
 
@@ -429,7 +363,7 @@ void TestStoreInputs::sumsIgnoreTheUsersLocale()
     connection.setDatabaseName(fixture.path());
     connection.open();
     Dataset ds(&connection);
-    runStatement(&ds, Statement::IncomeTotal);
+    ds.run(Statement::IncomeTotal);
     QCOMPARE(ds.value(0, 0).toString(), QStringLiteral("1500.25"));
     QCOMPARE(Money::parseLenient("1.5e3"), std::optional<std::int64_t>(15000000));
     QCOMPARE(Money::parseLenient("1,5e3"), std::optional<std::int64_t>());
@@ -439,7 +373,7 @@ void TestStoreInputs::fuzzParameterTexts()
 {
     constexpr int Texts = 100000;
     const quint32 seed = testSeed();
-    TextMaker maker(seed);
+    InputTexts maker(seed);
     QRandomGenerator &rng = maker.rng();
 
     // Entries in years that short texts spell ("0", "7", "-0", "+7", " 7 "),
@@ -562,7 +496,7 @@ void TestStoreInputs::fuzzParameterTexts()
             ++opens;
             ++perStatement[q];
             try {
-                runStatement(&ds, query.statement, parameters);
+                ds.run(query.statement, parameters);
             } catch (const LedgerError &e) {
                 FUZZ_VERIFY(!y || !m,
                             qPrintable(context()
@@ -613,7 +547,7 @@ void TestStoreInputs::fuzzPostedValues()
 {
     constexpr int Posts = 1500;
     const quint32 seed = testSeed();
-    TextMaker maker(seed);
+    InputTexts maker(seed);
     QRandomGenerator &rng = maker.rng();
     LedgerFixture fixture;
     LedgerConnection connection;
@@ -629,7 +563,7 @@ void TestStoreInputs::fuzzPostedValues()
     __int128 totals[2] = {0, 0};
     for (int t = 0; t < 2; ++t) {
         sets[t] = std::make_unique<Dataset>(&connection);
-        runStatement(sets[t].get(), all[t]);
+        sets[t]->run(all[t]);
         for (int c = 0; c < 4; ++c)
             fields[t][c] = sets[t]->fieldIndex(columns[t][c]);
     }
@@ -714,7 +648,7 @@ void TestStoreInputs::fuzzPostedValues()
         }
         // And the exact sum of everything saved.
         Dataset sum(&connection);
-        runStatement(&sum, t == 0 ? Statement::IncomeTotal : Statement::ExpenseTotal);
+        sum.run(t == 0 ? Statement::IncomeTotal : Statement::ExpenseTotal);
         QCOMPARE(sum.value(0, 0).toString(), expected[t].isEmpty() ? QString() : Money::toText(totals[t]));
     }
     qInfo("%d posts: %d new entries, %d changes read back exactly, %d refused (unpaired surrogates)", Posts, saved,

@@ -1,5 +1,6 @@
 #include "backups.h"
 
+#include "store/messages/message.h"
 #include "store/sqlite/ledgercopy.h"
 #include "store/sqlite/sqlfunctions.h"
 
@@ -54,7 +55,7 @@ QString summaryPathFor(const QString &backupPath)
 // in words of its own.
 BackupError stepError(Kind kind, const QString &where, const QString &reason, const QString &detail)
 {
-    return BackupError(kind, QStringLiteral("%1没有完成：%2").arg(where, reason), detail, reason);
+    return BackupError(kind, LedgerMessages::text(MessageId::StepNotDone, {where, reason}), detail, reason);
 }
 
 // The error for an SQLite result code met while making or restoring a backup.
@@ -63,23 +64,24 @@ BackupError sqliteError(int rc, sqlite3 *db, const QString &where)
     const QString detail = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
     switch (rc & 0xff) {
     case SQLITE_FULL:
-        return {Kind::DiskFull, QStringLiteral("磁盘已满，%1没有完成。").arg(where), detail,
-                QStringLiteral("磁盘已满。")};
+        return {Kind::DiskFull, LedgerMessages::text(MessageId::DiskFullStepNotDone, {where}), detail,
+                LedgerMessages::text(MessageId::DiskFull)};
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
-    case SQLITE_AUTH: return stepError(Kind::ReadOnly, where, QStringLiteral("文件或文件夹不能写入。"), detail);
+    case SQLITE_AUTH:
+        return stepError(Kind::ReadOnly, where, LedgerMessages::text(MessageId::FileOrFolderNotWritable), detail);
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return stepError(Kind::Busy, where, QStringLiteral("账本正被其他程序使用。请稍后重试。"), detail);
+        return stepError(Kind::Busy, where, LedgerMessages::text(MessageId::LedgerBusyTryLater), detail);
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB:
-        return stepError(Kind::NotALedger, where, QStringLiteral("账本已损坏或不是账本数据库。"), detail);
+        return stepError(Kind::NotALedger, where, LedgerMessages::text(MessageId::LedgerDamagedOrNotLedger), detail);
     case SQLITE_IOERR:
         if (rc == SQLITE_IOERR_WRITE || rc == SQLITE_IOERR_FSYNC)
-            return stepError(Kind::DiskFull, where, QStringLiteral("无法写入磁盘（磁盘可能已满）。"), detail);
-        return stepError(Kind::Database, where, QStringLiteral("读写文件时出错。"), detail);
-    default: return stepError(Kind::Database, where, QStringLiteral("数据库错误。"), detail);
+            return stepError(Kind::DiskFull, where, LedgerMessages::text(MessageId::DiskWriteFailed), detail);
+        return stepError(Kind::Database, where, LedgerMessages::text(MessageId::FileReadWriteFailed), detail);
+    default: return stepError(Kind::Database, where, LedgerMessages::text(MessageId::DatabaseFailed), detail);
     }
 }
 
@@ -87,12 +89,13 @@ BackupError fileError(const QString &where, const QString &path, int error)
 {
     const QString detail = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error)));
     if (error == ENOSPC || error == EDQUOT)
-        return {Kind::DiskFull, QStringLiteral("磁盘已满，%1没有完成。").arg(where), detail,
-                QStringLiteral("磁盘已满。")};
+        return {Kind::DiskFull, LedgerMessages::text(MessageId::DiskFullStepNotDone, {where}), detail,
+                LedgerMessages::text(MessageId::DiskFull)};
     if (error == EACCES || error == EPERM || error == EROFS)
         return stepError(Kind::ReadOnly, where,
-                         QStringLiteral("文件夹%1不能写入。").arg(quoted(QFileInfo(path).absolutePath())), detail);
-    return stepError(Kind::Database, where, QStringLiteral("无法写入文件%1。").arg(quoted(path)), detail);
+                         LedgerMessages::text(MessageId::FolderNotWritable, {quoted(QFileInfo(path).absolutePath())}),
+                         detail);
+    return stepError(Kind::Database, where, LedgerMessages::text(MessageId::FileNotWritable, {quoted(path)}), detail);
 }
 
 // A connection that closes itself.
@@ -379,7 +382,7 @@ BackupInfo Backups::make(const QString &reason, const Progress &progress)
 
 BackupInfo Backups::makeUnthinned(const QString &reason, const Progress &progress)
 {
-    const QString where = QStringLiteral("备份");
+    const QString where = LedgerMessages::text(MessageId::StepBackup);
     QDir dir(folder());
     const bool folderIsNew = !dir.exists();
     if (const int error = LedgerCopy::makeFolder(folder(), LedgerCopy::folderMode(m_ledger)))
@@ -397,8 +400,9 @@ BackupInfo Backups::makeUnthinned(const QString &reason, const Progress &progres
     info.sourceCounter = changeCounter(m_ledger);
     info.sourceSize = QFileInfo(m_ledger).size();
     if (!QFileInfo(m_ledger).isFile())
-        throw BackupError(Kind::FileNotFound, QStringLiteral("找不到账本%1，没有备份。").arg(quoted(m_ledger)), {},
-                          QStringLiteral("找不到账本%1。").arg(quoted(m_ledger)));
+        throw BackupError(Kind::FileNotFound,
+                          LedgerMessages::text(MessageId::LedgerNotFoundNoBackup, {quoted(m_ledger)}), {},
+                          LedgerMessages::text(MessageId::LedgerNotFound, {quoted(m_ledger)}));
     try {
         // Read-write (never created) so that a journal left by another
         // program's interrupted write is rolled back first, as any opening
@@ -421,11 +425,8 @@ BackupInfo Backups::makeUnthinned(const QString &reason, const Progress &progres
         if (rc != SQLITE_OK)
             throw sqliteError(rc, copy.db(), where);
         if (verdict != QLatin1String("ok"))
-            throw BackupError(
-                Kind::NotALedger,
-                QStringLiteral("账本%1的副本没有通过完整性检查，账本可能已损坏。没有保存这份备份，旧的备份都还在。")
-                    .arg(quoted(m_ledger)),
-                verdict);
+            throw BackupError(Kind::NotALedger, LedgerMessages::text(MessageId::BackupCopyDamaged, {quoted(m_ledger)}),
+                              verdict);
         info.summary = summarizeOpen(copy, where);
         info.summaryKnown = true;
         copy.close();
@@ -556,7 +557,7 @@ bool Backups::check(const QString &path, bool quick, QString *detail)
         return false;
     }
     try {
-        Connection c(path, SQLITE_OPEN_READWRITE, QStringLiteral("检查"));
+        Connection c(path, SQLITE_OPEN_READWRITE, LedgerMessages::text(MessageId::StepCheck));
         int rc = SQLITE_OK;
         const QString verdict = c.text(quick ? "PRAGMA quick_check" : "PRAGMA integrity_check", &rc);
         if (detail)
@@ -572,9 +573,9 @@ bool Backups::check(const QString &path, bool quick, QString *detail)
 LedgerSummary Backups::summarize(const QString &path)
 {
     if (!QFileInfo(path).isFile())
-        throw BackupError(Kind::FileNotFound, QStringLiteral("找不到文件%1。").arg(quoted(path)));
-    Connection c(path, SQLITE_OPEN_READONLY, QStringLiteral("读取备份"));
-    return summarizeOpen(c, QStringLiteral("读取备份"));
+        throw BackupError(Kind::FileNotFound, LedgerMessages::text(MessageId::FileNotFound, {quoted(path)}));
+    Connection c(path, SQLITE_OPEN_READONLY, LedgerMessages::text(MessageId::StepReadBackup));
+    return summarizeOpen(c, LedgerMessages::text(MessageId::StepReadBackup));
 }
 
 std::optional<BackupInfo> Backups::newestGood() const
@@ -587,12 +588,11 @@ std::optional<BackupInfo> Backups::newestGood() const
 
 QString Backups::restore(const BackupInfo &backup, const Progress &progress)
 {
-    const QString where = QStringLiteral("恢复备份");
+    const QString where = LedgerMessages::text(MessageId::StepRestore);
     QString detail;
     if (!check(backup.path, false, &detail))
-        throw BackupError(
-            Kind::NotALedger,
-            QStringLiteral("备份%1没有通过完整性检查，不能用来恢复。账本没有改变。").arg(quoted(backup.path)), detail);
+        throw BackupError(Kind::NotALedger,
+                          LedgerMessages::text(MessageId::BackupDamagedLedgerUnchanged, {quoted(backup.path)}), detail);
     // Thinning waits until the chosen backup has been read: the new backup
     // could otherwise stand for its period and let it go.
     try {
@@ -624,11 +624,11 @@ QString Backups::restore(const BackupInfo &backup, const Progress &progress)
 
 QString Backups::restoreOverDamaged(const BackupInfo &backup)
 {
-    const QString where = QStringLiteral("恢复备份");
+    const QString where = LedgerMessages::text(MessageId::StepRestore);
     QString detail;
     if (!check(backup.path, false, &detail))
-        throw BackupError(Kind::NotALedger,
-                          QStringLiteral("备份%1没有通过完整性检查，不能用来恢复。").arg(quoted(backup.path)), detail);
+        throw BackupError(Kind::NotALedger, LedgerMessages::text(MessageId::BackupDamaged, {quoted(backup.path)}),
+                          detail);
     return replaceDamaged(backup, where);
 }
 

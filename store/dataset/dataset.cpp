@@ -1,5 +1,6 @@
 #include "dataset.h"
 
+#include "store/messages/message.h"
 #include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerhistory.h"
@@ -101,7 +102,7 @@ int Dataset::fieldIndex(const QString &name) const
 void Dataset::requireActive() const
 {
     if (!isActive())
-        throw LedgerError(Kind::State, QStringLiteral("列表没有打开，不能进行这项操作。"));
+        throw LedgerError(Kind::State, Message{MessageId::ListNotOpen});
 }
 
 void Dataset::setState(State state)
@@ -117,7 +118,7 @@ void Dataset::open()
     if (isActive())
         return;
     if (!m_connection->isOpen())
-        throw LedgerError(Kind::State, QStringLiteral("数据库连接没有打开。"));
+        throw LedgerError(Kind::State, Message{MessageId::ConnectionNotOpen});
     LedgerBackend &backend = StoreInternal::backend(*m_connection);
     std::vector<LedgerBackend::Field> result;
     RowStore rows;
@@ -336,9 +337,9 @@ CellView Dataset::pendingView(int field, StoredValue::Holder &holder) const
 void Dataset::setFieldValue(int field, const QVariant &value)
 {
     if (!isEditing())
-        throw LedgerError(Kind::State, QStringLiteral("当前记录不在添加或修改状态，不能写入。"));
+        throw LedgerError(Kind::State, Message{MessageId::RecordNotBeingEdited});
     if (field < 0 || field >= fieldCount())
-        throw LedgerError(Kind::State, QStringLiteral("列表中没有这一列。"));
+        throw LedgerError(Kind::State, Message{MessageId::ListHasNoSuchColumn});
     m_buffer[std::size_t(field)] = value;
     m_typed[std::size_t(field)] = Typed();
     emit rowChanged(m_current);
@@ -347,9 +348,9 @@ void Dataset::setFieldValue(int field, const QVariant &value)
 void Dataset::setFieldText(int field, const QString &text)
 {
     if (!isEditing())
-        throw LedgerError(Kind::State, QStringLiteral("当前记录不在添加或修改状态，不能写入。"));
+        throw LedgerError(Kind::State, Message{MessageId::RecordNotBeingEdited});
     if (field < 0 || field >= fieldCount())
-        throw LedgerError(Kind::State, QStringLiteral("列表中没有这一列。"));
+        throw LedgerError(Kind::State, Message{MessageId::ListHasNoSuchColumn});
     const FieldInput input = FieldKinds::read(fieldKind(field), text);
     // A refused text stands for the stored value (nothing, for a new
     // entry), whatever was accepted keystrokes before: the sums do not
@@ -423,7 +424,7 @@ void Dataset::insertAt(int where)
 {
     requireActive();
     if (!canModify())
-        throw LedgerError(Kind::State, QStringLiteral("这个列表不能添加记录。"));
+        throw LedgerError(Kind::State, Message{MessageId::ListCannotAdd});
     settle();
     const int row = where == -2 || m_current < 0 ? (where == -2 ? recordCount() : 0) : m_current;
     m_rows.insertBlank(row);
@@ -443,9 +444,9 @@ void Dataset::edit()
     if (isEditing())
         return;
     if (!canModify())
-        throw LedgerError(Kind::State, QStringLiteral("这个列表不能修改。"));
+        throw LedgerError(Kind::State, Message{MessageId::ListCannotChange});
     if (m_current < 0)
-        throw LedgerError(Kind::State, QStringLiteral("列表中没有可以修改的记录。"));
+        throw LedgerError(Kind::State, Message{MessageId::ListNoRecordToChange});
     m_buffer.resize(m_fields.size());
     for (int f = 0; f < fieldCount(); ++f)
         m_buffer[std::size_t(f)] = m_rows.cell(m_current, f).toVariant();
@@ -478,8 +479,7 @@ void Dataset::writeRow(LedgerBackend::RowWrite &write)
     backend.begin();
     try {
         if (!backend.write(write, written))
-            throw LedgerError(Kind::Conflict, QStringLiteral("这条记录已在别处被修改或删除，您的更改没有保存。"
-                                                             "请取消这次修改，再重新显示列表。"));
+            throw LedgerError(Kind::Conflict, Message{MessageId::RecordChangedElsewhere});
         // Inside the transaction, after the write: both histories name the
         // step under way then.
         if (!label.isEmpty())
@@ -524,9 +524,7 @@ void Dataset::post()
     for (std::size_t f = 0; f < m_fields.size(); ++f) {
         const QVariant &v = m_buffer[f];
         if (v.typeId() == QMetaType::QString && hasUnpairedSurrogate(v.toString()))
-            throw LedgerError(
-                Kind::BadValue,
-                QStringLiteral("“%1”中含有无法保存的字符（不成对的代理项），更改没有保存。").arg(m_fields[f].name));
+            throw LedgerError(Kind::BadValue, Message{MessageId::FieldHasUnsavableCharacters, {m_fields[f].name}});
     }
     LedgerBackend::RowWrite write;
     if (m_state == State::Insert) {
@@ -593,9 +591,9 @@ void Dataset::remove()
         return;
     }
     if (m_current < 0)
-        throw LedgerError(Kind::State, QStringLiteral("列表中没有可以删除的记录。"));
+        throw LedgerError(Kind::State, Message{MessageId::ListNoRecordToDelete});
     if (!canModify())
-        throw LedgerError(Kind::State, QStringLiteral("这个列表不能删除记录。"));
+        throw LedgerError(Kind::State, Message{MessageId::ListCannotDelete});
     LedgerBackend::RowWrite write;
     write.kind = LedgerBackend::RowWrite::Kind::Delete;
     writeRow(write);

@@ -2,6 +2,7 @@
 // made, without reading the whole list again.
 #include "dataset.h"
 
+#include "store/messages/message.h"
 #include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/sqlnames.h"
 #include "store/sqlite/storeinternal.h"
@@ -48,8 +49,7 @@ bool Dataset::refreshRows(const QList<qint64> &keys)
         parameters.insert(QStringLiteral("ledgora_key"), QString::number(key));
         backend.read(sql, parameters, columns, one);
         if (int(columns.size()) != fields)
-            throw LedgerError(LedgerError::Kind::Database,
-                              QStringLiteral("列表的列与查询结果不一致，请重新显示列表。"));
+            throw LedgerError(LedgerError::Kind::Database, Message{MessageId::ListColumnsChanged});
         if (one.rowCount() > 0) {
             std::vector<CellView> cells(static_cast<std::size_t>(fields));
             for (int c = 0; c < fields; ++c)

@@ -1,4 +1,5 @@
 #include "datasource.h"
+#include "store/messages/message.h"
 
 DataSource::DataSource(QObject *parent) : QObject(parent) {}
 
@@ -36,10 +37,10 @@ namespace {
 int requireField(Dataset *dataset, const QString &field)
 {
     if (!dataset)
-        throw LedgerError(LedgerError::Kind::State, QStringLiteral("没有连接到列表。"));
+        throw LedgerError(LedgerError::Kind::State, Message{MessageId::SourceHasNoList});
     const int index = dataset->fieldIndex(field);
     if (index < 0)
-        throw LedgerError(LedgerError::Kind::State, QStringLiteral("列表中没有“%1”这一列。").arg(field));
+        throw LedgerError(LedgerError::Kind::State, Message{MessageId::ListHasNoNamedColumn, {field}});
     return index;
 }
 
@@ -49,7 +50,7 @@ void DataSource::setFieldValue(const QString &field, const QVariant &value)
 {
     const int index = requireField(m_dataset, field);
     if (!startEdit())
-        throw LedgerError(LedgerError::Kind::State, QStringLiteral("请先点击“添加”再输入新记录。"));
+        throw LedgerError(LedgerError::Kind::State, Message{MessageId::AddBeforeTyping});
     m_dataset->setFieldValue(index, value);
 }
 

@@ -2,6 +2,7 @@
 
 #include "jetconversion.h"
 #include "jetreaderprocess.h"
+#include "store/messages/message.h"
 #include "store/values/ledgererror.h"
 
 #include <QFileInfo>
@@ -10,22 +11,26 @@ QString conversionSummary(const JetLedger &ledger)
 {
     QString s;
     QTextStream out(&s);
-    static const char *const titles[2] = {"收入（gain）", "支出（expen）"};
-    out << QStringLiteral("旧账本：%1，%2\n").arg(QFileInfo(ledger.path).absoluteFilePath(), ledger.formatName);
+    const MessageId titles[2] = {MessageId::ConvertIncomeTitle, MessageId::ConvertExpenseTitle};
+    out << LedgerMessages::text(MessageId::ConvertOldLedger,
+                                {QFileInfo(ledger.path).absoluteFilePath(), ledger.formatName})
+        << u'\n';
     for (int t = 0; t < 2; ++t) {
         const JetLedger::Table &table = ledger.tables[t];
-        out << QStringLiteral("%1：%2 条，金额合计 %3\n")
-                   .arg(QString::fromUtf8(titles[t]))
-                   .arg(table.entries.size())
-                   .arg(sumText(table.sumUnits));
+        out << LedgerMessages::text(
+            MessageId::ConvertTableSummary,
+            {LedgerMessages::text(titles[t]), QString::number(table.entries.size()), sumText(table.sumUnits)})
+            << u'\n';
     }
     for (const QString &note : ledger.notes)
-        out << QStringLiteral("说明：%1\n").arg(note);
+        out << LedgerMessages::text(MessageId::ConvertNote, {note}) << u'\n';
     for (const JetChange &c : ledger.changes)
-        out << QStringLiteral("%1：%2 第 %3 条，“%4”：%5 → %6。%7\n")
-                   .arg(c.leftOut ? QStringLiteral("未转入") : QStringLiteral("改动"), ledger.tables[c.table].name)
-                   .arg(c.row)
-                   .arg(c.column, c.from, c.to.isEmpty() ? QStringLiteral("（空）") : c.to, c.reason);
+        out << LedgerMessages::text(
+            MessageId::ConvertChange,
+            {LedgerMessages::text(c.leftOut ? MessageId::ConvertLeftOut : MessageId::ConvertChanged),
+             ledger.tables[c.table].name, QString::number(c.row), c.column, c.from,
+             c.to.isEmpty() ? LedgerMessages::text(MessageId::ConvertEmpty) : c.to, c.reason})
+            << u'\n';
     return s;
 }
 
@@ -35,16 +40,16 @@ int runConvertCommand(const QString &oldPath, const QString &newPath, QTextStrea
         const JetLedger ledger = JetReaderProcess::read(oldPath);
         JetConversion::writeNewLedger(ledger, newPath);
         out << conversionSummary(ledger);
-        out << QStringLiteral("新账本：%1\n").arg(QFileInfo(newPath).absoluteFilePath());
+        out << LedgerMessages::text(MessageId::ConvertNewLedger, {QFileInfo(newPath).absoluteFilePath()}) << u'\n';
         const qint64 leftOut = ledger.leftOut();
         if (leftOut > 0) {
-            err << QStringLiteral("有 %1 条记录没能转入新账本（见上面的“未转入”）。\n").arg(leftOut);
+            err << LedgerMessages::text(MessageId::ConvertSomeLeftOut, {QString::number(leftOut)}) << u'\n';
             return 2;
         }
-        out << QStringLiteral("全部 %1 条记录都已转入。\n").arg(ledger.entryCount());
+        out << LedgerMessages::text(MessageId::ConvertAllCarried, {QString::number(ledger.entryCount())}) << u'\n';
         return 0;
     } catch (const LedgerError &e) {
-        err << QStringLiteral("转换失败：%1\n").arg(e.message());
+        err << LedgerMessages::text(MessageId::ConvertFailed, {e.message()}) << u'\n';
         return 1;
     }
 }

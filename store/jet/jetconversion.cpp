@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include "ledgerwrites.h"
+#include "store/messages/message.h"
 
 #include <sqlite3.h>
 
@@ -50,18 +51,13 @@ public:
     {
         const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         switch (rc & 0xff) {
-        case SQLITE_FULL:
-            throw LedgerError(Kind::DiskFull,
-                              QStringLiteral("磁盘已满，写不下新账本%1。旧账本没有改动。").arg(quoted(m_path)));
+        case SQLITE_FULL: throw LedgerError(Kind::DiskFull, Message{MessageId::ConversionDiskFull, {quoted(m_path)}});
         case SQLITE_READONLY:
         case SQLITE_CANTOPEN:
         case SQLITE_PERM:
-            throw LedgerError(
-                Kind::ReadOnly,
-                QStringLiteral("不能在%1所在的文件夹里写入新账本（%2）。旧账本没有改动。").arg(quoted(m_path), detail));
-        default:
-            throw LedgerError(Kind::Database,
-                              QStringLiteral("写入新账本%1时出错：%2。旧账本没有改动。").arg(quoted(m_path), detail));
+            throw LedgerError(Kind::ReadOnly,
+                              Message{MessageId::ConversionFolderNotWritable, {quoted(m_path), detail}});
+        default: throw LedgerError(Kind::Database, Message{MessageId::ConversionWriteFailed, {quoted(m_path), detail}});
         }
     }
     void exec(const char *sql)
@@ -139,7 +135,7 @@ void writeFile(const JetLedger &ledger, const QString &path, const JetProgress &
             insert.step();
             sqlite3_reset(insert.get());
             if (progress && ++done % 2000 == 0 && !progress(done, total))
-                throw LedgerError(Kind::Cancelled, QStringLiteral("转换已取消，没有写入任何东西。"));
+                throw LedgerError(Kind::Cancelled, Message{MessageId::ConversionCancelled});
         }
     }
     db.exec("COMMIT");
@@ -155,8 +151,7 @@ void check(const JetLedger &ledger, const QString &path)
     if (registerLedgerFunctions(db.handle()) != SQLITE_OK)
         db.fail(sqlite3_errcode(db.handle()));
     auto mismatch = [&](const QString &what) {
-        throw LedgerError(Kind::NotALedger,
-                          QStringLiteral("新账本写入后核对不符（%1），已放弃，旧账本没有改动。").arg(what));
+        throw LedgerError(Kind::NotALedger, Message{MessageId::ConversionMismatch, {what}});
     };
     for (int t = 0; t < 2; ++t) {
         const JetLedger::Table &table = ledger.tables[t];
@@ -165,17 +160,19 @@ void check(const JetLedger &ledger, const QString &path)
         const qint64 count = sqlite3_column_int64(sums.get(), 0);
         const QVariant sum = columnValue(sums.get(), 1);
         if (count != qint64(table.entries.size()))
-            mismatch(QStringLiteral("%1：%2 条，应为 %3 条").arg(table.name).arg(count).arg(table.entries.size()));
+            mismatch(LedgerMessages::text(MessageId::ConversionMismatchCount,
+                                          {table.name, QString::number(count), QString::number(table.entries.size())}));
         const QString expected = table.amounts ? Money::toText(table.sumUnits) : QString();
         if (sum.toString() != expected)
-            mismatch(QStringLiteral("%1：金额合计 %2，应为 %3").arg(table.name, sum.toString(), expected));
+            mismatch(LedgerMessages::text(MessageId::ConversionMismatchSum, {table.name, sum.toString(), expected}));
         Statement rows(db, Reads[t]);
         std::size_t i = 0;
         while (rows.step() == SQLITE_ROW) {
             const LedgerEntry read{columnValue(rows.get(), 0), columnValue(rows.get(), 1), columnValue(rows.get(), 2),
                                    columnValue(rows.get(), 3)};
             if (i >= table.entries.size() || !(read == table.entries[i]))
-                mismatch(QStringLiteral("%1 第 %2 条").arg(table.name).arg(i + 1));
+                mismatch(
+                    LedgerMessages::text(MessageId::ConversionMismatchEntry, {table.name, QString::number(i + 1)}));
             ++i;
         }
     }
@@ -184,8 +181,8 @@ void check(const JetLedger &ledger, const QString &path)
 void syncPath(const QString &path, bool folder)
 {
     if (const int error = NewLedgerFile::sync(path, folder))
-        throw LedgerError(Kind::Database, QStringLiteral("新账本没能写到磁盘上（%1：%2），已放弃，旧账本没有改动。")
-                                              .arg(quoted(path), QString::fromLocal8Bit(strerror(error))));
+        throw LedgerError(Kind::Database, Message{MessageId::ConversionNotOnDisk,
+                                                  {quoted(path), QString::fromLocal8Bit(strerror(error))}});
 }
 
 // The temporary file a conversion to `target` writes (NewLedgerFile).
@@ -194,8 +191,8 @@ public:
     explicit TemporaryLedger(const QString &target) : Temporary(target, QStringLiteral("转换中"))
     {
         if (!isOpen())
-            throw LedgerError(Kind::ReadOnly, QStringLiteral("不能在文件夹“%1”里写入新账本（%2）。旧账本没有改动。")
-                                                  .arg(QFileInfo(target).absolutePath(), errorString()));
+            throw LedgerError(Kind::ReadOnly, Message{MessageId::ConversionTemporaryNotWritable,
+                                                      {QFileInfo(target).absolutePath(), errorString()}});
     }
 };
 
@@ -213,7 +210,7 @@ QByteArray schemaScript()
 {
     QFile file(QStringLiteral(":/store/schema.sql"));
     if (!file.open(QIODevice::ReadOnly))
-        throw LedgerError(Kind::Database, QStringLiteral("程序缺少账本的表结构文件，无法建立新账本。"));
+        throw LedgerError(Kind::Database, Message{MessageId::ConversionSchemaMissing});
     return file.readAll();
 }
 
@@ -234,16 +231,14 @@ void writeNewLedger(const JetLedger &ledger, const QString &newPath, const JetPr
 {
     const QFileInfo target(newPath);
     if (target.exists() || target.isSymLink())
-        throw LedgerError(
-            Kind::NotAFile,
-            QStringLiteral("%1已经存在。为了不覆盖它，没有写入新账本；请换一个文件名。").arg(quoted(newPath)));
+        throw LedgerError(Kind::NotAFile, Message{MessageId::ConversionTargetExists, {quoted(newPath)}});
     TemporaryLedger temp(newPath);
     buildChecked(ledger, temp, progress);
     // The checked file takes its name only if nothing has taken it meanwhile.
     if (const int error = NewLedgerFile::rename(temp.path(), target.absoluteFilePath()))
         throw LedgerError(
             error == EEXIST ? Kind::NotAFile : Kind::Database,
-            QStringLiteral("新账本没能改名为%1（%2）。").arg(quoted(newPath), QString::fromLocal8Bit(strerror(error))));
+            Message{MessageId::ConversionRenameFailed, {quoted(newPath), QString::fromLocal8Bit(strerror(error))}});
     temp.release();
     syncPath(target.absolutePath(), true);
 }
@@ -261,8 +256,7 @@ QString convertInPlace(const JetLedger &ledger, const QString &path, const JetPr
     const QByteArray keptName8 = QFile::encodeName(kept);
     if (::link(QFile::encodeName(info.absoluteFilePath()).constData(), keptName8.constData()) != 0) {
         if (LedgerCopy::copyBytes(info.absoluteFilePath(), kept, LedgerCopy::fileMode(info.absoluteFilePath())) != 0)
-            throw LedgerError(Kind::ReadOnly,
-                              QStringLiteral("不能在旧账本旁边保留它的副本%1，没有转换。").arg(quoted(kept)));
+            throw LedgerError(Kind::ReadOnly, Message{MessageId::ConversionCannotKeepOld, {quoted(kept)}});
     }
     syncPath(info.absolutePath(), true);
     // One atomic step: the name now means the new ledger.
@@ -270,8 +264,8 @@ QString convertInPlace(const JetLedger &ledger, const QString &path, const JetPr
         != 0) {
         const int error = errno;
         QFile::remove(kept);
-        throw LedgerError(Kind::Database, QStringLiteral("新账本没能改名为%1（%2），旧账本没有改动。")
-                                              .arg(quoted(path), QString::fromLocal8Bit(strerror(error))));
+        throw LedgerError(Kind::Database, Message{MessageId::ConversionRenameFailedOldKept,
+                                                  {quoted(path), QString::fromLocal8Bit(strerror(error))}});
     }
     temp.release();
     syncPath(info.absolutePath(), true);

@@ -1,6 +1,7 @@
 #include "jetfile.h"
 
 #include "jettext.h"
+#include "store/messages/message.h"
 #include "store/values/ledgererror.h"
 
 #include <QFile>
@@ -29,21 +30,21 @@ QString quoted(const QString &path) { return QStringLiteral("“%1”").arg(QFil
 QString typeName(int type)
 {
     switch (type) {
-    case MDB_BOOL: return QStringLiteral("是/否");
-    case MDB_BYTE: return QStringLiteral("字节");
-    case MDB_INT: return QStringLiteral("整型");
-    case MDB_LONGINT: return QStringLiteral("长整型");
-    case MDB_MONEY: return QStringLiteral("货币");
-    case MDB_FLOAT: return QStringLiteral("单精度");
-    case MDB_DOUBLE: return QStringLiteral("双精度");
-    case MDB_DATETIME: return QStringLiteral("日期/时间");
-    case MDB_BINARY: return QStringLiteral("二进制");
-    case MDB_TEXT: return QStringLiteral("文本");
-    case MDB_OLE: return QStringLiteral("OLE 对象");
-    case MDB_MEMO: return QStringLiteral("备注");
-    case MDB_REPID: return QStringLiteral("同步复制 ID");
-    case MDB_NUMERIC: return QStringLiteral("小数");
-    default: return QStringLiteral("类型 %1").arg(type);
+    case MDB_BOOL: return LedgerMessages::text(MessageId::JetTypeYesNo);
+    case MDB_BYTE: return LedgerMessages::text(MessageId::JetTypeByte);
+    case MDB_INT: return LedgerMessages::text(MessageId::JetTypeInteger);
+    case MDB_LONGINT: return LedgerMessages::text(MessageId::JetTypeLongInteger);
+    case MDB_MONEY: return LedgerMessages::text(MessageId::JetTypeCurrency);
+    case MDB_FLOAT: return LedgerMessages::text(MessageId::JetTypeSingle);
+    case MDB_DOUBLE: return LedgerMessages::text(MessageId::JetTypeDouble);
+    case MDB_DATETIME: return LedgerMessages::text(MessageId::JetTypeDateTime);
+    case MDB_BINARY: return LedgerMessages::text(MessageId::JetTypeBinary);
+    case MDB_TEXT: return LedgerMessages::text(MessageId::JetTypeText);
+    case MDB_OLE: return LedgerMessages::text(MessageId::JetTypeOle);
+    case MDB_MEMO: return LedgerMessages::text(MessageId::JetTypeMemo);
+    case MDB_REPID: return LedgerMessages::text(MessageId::JetTypeReplicationId);
+    case MDB_NUMERIC: return LedgerMessages::text(MessageId::JetTypeDecimal);
+    default: return LedgerMessages::text(MessageId::JetTypeNumbered, {QString::number(type)});
     }
 }
 
@@ -105,32 +106,29 @@ JetFile::JetFile(const QString &path) : m_path(path)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        throw LedgerError(Kind::FileNotFound, QStringLiteral("找不到文件%1。").arg(quoted(path)));
+        throw LedgerError(Kind::FileNotFound, Message{MessageId::FileNotFound, {quoted(path)}});
     if (!info.isFile())
-        throw LedgerError(Kind::NotAFile, QStringLiteral("%1不是普通文件。").arg(quoted(path)));
+        throw LedgerError(Kind::NotAFile, Message{MessageId::JetNotRegularFile, {quoted(path)}});
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw LedgerError(Kind::ReadOnly, QStringLiteral("无法读取文件%1：%2。").arg(quoted(path), file.errorString()));
+        throw LedgerError(Kind::ReadOnly, Message{MessageId::FileUnreadable, {quoted(path), file.errorString()}});
     const QByteArray head = file.read(4096);
     const qint64 size = file.size();
     file.close();
     if (!looksLikeJet(path))
-        throw LedgerError(
-            Kind::NotALedger,
-            QStringLiteral("%1不是 Microsoft Access（Jet）数据库文件，不能作为旧账本读取。").arg(quoted(path)));
+        throw LedgerError(Kind::NotALedger, Message{MessageId::JetNotAccess, {quoted(path)}});
     const int version = quint8(head.size() > 0x14 ? head[0x14] : 0xff);
     if (version > MDB_VER_ACCDB_2019)
-        throw LedgerError(
-            Kind::NotALedger,
-            QStringLiteral("%1已损坏：文件头记载的 Access 版本（%2）无法识别。").arg(quoted(path)).arg(version));
+        throw LedgerError(Kind::NotALedger,
+                          Message{MessageId::JetUnknownVersion, {quoted(path), QString::number(version)}});
     const qint64 pageSize = version == MDB_VER_JET3 ? 2048 : 4096;
     if (size < pageSize * 3 || size % pageSize != 0)
-        throw LedgerError(Kind::NotALedger, QStringLiteral("%1已损坏：文件不完整（被截断）。").arg(quoted(path)));
+        throw LedgerError(Kind::NotALedger, Message{MessageId::DatabaseTruncated, {quoted(path)}});
 
     const QuietStderr quiet;
     MdbHandle *mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!mdb)
-        throw LedgerError(Kind::NotALedger, QStringLiteral("%1已损坏，无法读取。").arg(quoted(path)));
+        throw LedgerError(Kind::NotALedger, Message{MessageId::JetDamaged, {quoted(path)}});
     m_handle = new Handle{mdb};
     if (isJet3())
         m_codePage = JetText::jet3CodePage(m_handle->mdb->f->code_page);
@@ -153,10 +151,7 @@ JetFile::JetFile(const QString &path) : m_path(path)
         mdb_close(mdb);
         delete m_handle;
         m_handle = nullptr;
-        throw LedgerError(Kind::NotALedger,
-                          QStringLiteral("%1已损坏或已加密，读不出其中的数据表目录。如果它设了密码或已加密，"
-                                         "请先在 Access 中撤消密码（解密）后再试。")
-                              .arg(quoted(path)));
+        throw LedgerError(Kind::NotALedger, Message{MessageId::JetDamagedOrEncrypted, {quoted(path)}});
     }
 }
 
@@ -172,15 +167,15 @@ bool JetFile::isJet3() const { return m_handle->mdb->f->jet_version == MDB_VER_J
 QString JetFile::formatName() const
 {
     switch (m_handle->mdb->f->jet_version) {
-    case MDB_VER_JET3: return QStringLiteral("Access 97（Jet 3）");
-    case MDB_VER_JET4: return QStringLiteral("Access 2000–2003（Jet 4）");
-    default: return QStringLiteral("Access 2007 及以后（ACE）");
+    case MDB_VER_JET3: return LedgerMessages::text(MessageId::JetFormat97);
+    case MDB_VER_JET4: return LedgerMessages::text(MessageId::JetFormat2000);
+    default: return LedgerMessages::text(MessageId::JetFormat2007);
     }
 }
 
 void JetFile::fail(const QString &what) const
 {
-    throw LedgerError(Kind::NotALedger, QStringLiteral("%1已损坏：%2").arg(quoted(m_path), what));
+    throw LedgerError(Kind::NotALedger, Message{MessageId::JetDamagedBecause, {quoted(m_path), what}});
 }
 
 std::unique_ptr<JetFile::Table> JetFile::table(const QString &name)
@@ -195,7 +190,7 @@ std::unique_ptr<JetFile::Table> JetFile::table(const QString &name)
         if (!def || !mdb_read_columns(def)) {
             if (def)
                 mdb_free_tabledef(def);
-            fail(QStringLiteral("读不出数据表 %1 的结构。").arg(name));
+            fail(LedgerMessages::text(MessageId::JetCannotReadTableDesign, {name}));
         }
         mdb_rewind_table(def);
         return std::unique_ptr<Table>(new Table(this, def, QString::fromUtf8(entry->object_name)));
@@ -247,11 +242,11 @@ bool JetFile::Table::next(const std::vector<int> &wanted, std::vector<JetCell> &
     int start = 0;
     size_t size = 0;
     if (mdb_find_row(mdb, int(m_table->cur_row) - 1, &start, &size) != 0)
-        m_file->fail(QStringLiteral("数据表 %1 的一行读不出来。").arg(m_name));
+        m_file->fail(LedgerMessages::text(MessageId::JetCannotReadRow, {m_name}));
     auto *fields = reinterpret_cast<MdbField *>(m_fields.data());
     const int count = mdb_crack_row(m_table, start & OffsetMask, size, fields);
     if (count < int(m_table->num_cols))
-        m_file->fail(QStringLiteral("数据表 %1 的一行读不出来。").arg(m_name));
+        m_file->fail(LedgerMessages::text(MessageId::JetCannotReadRow, {m_name}));
     cells.resize(wanted.size());
     for (std::size_t w = 0; w < wanted.size(); ++w) {
         const int column = wanted[w];
@@ -283,11 +278,11 @@ QByteArray JetFile::Table::memoBytes(int start, int size)
     size_t len = 0;
     if (header & 0x40000000u) { // one row on a long-value page
         if (mdb_find_pg_row(mdb, pgRow, &buf, &off, &len) != 0)
-            m_file->fail(QStringLiteral("数据表 %1 中一段备注文字读不出来。").arg(m_name));
+            m_file->fail(LedgerMessages::text(MessageId::JetCannotReadMemo, {m_name}));
         return QByteArray(static_cast<const char *>(buf) + off, int(std::min<size_t>(len, length)));
     }
     if ((header & 0xc0000000u) != 0)
-        m_file->fail(QStringLiteral("数据表 %1 中一段备注文字的格式无法识别。").arg(m_name));
+        m_file->fail(LedgerMessages::text(MessageId::JetUnknownMemoFormat, {m_name}));
     // A chain of long-value rows, each starting with the next one's address.
     QByteArray bytes;
     // The length is the file's word: room grows with what is really found.
@@ -295,13 +290,13 @@ QByteArray JetFile::Table::memoBytes(int start, int size)
     int guard = 0;
     while (pgRow != 0 && std::uint32_t(bytes.size()) < length) {
         if (mdb_find_pg_row(mdb, pgRow, &buf, &off, &len) != 0 || len < 4 || ++guard > 300000)
-            m_file->fail(QStringLiteral("数据表 %1 中一段备注文字读不出来。").arg(m_name));
+            m_file->fail(LedgerMessages::text(MessageId::JetCannotReadMemo, {m_name}));
         const auto *row = static_cast<const unsigned char *>(buf) + off;
         bytes.append(reinterpret_cast<const char *>(row + 4), int(len - 4));
         pgRow = int(le(row, 4));
     }
     if (std::uint32_t(bytes.size()) < length)
-        m_file->fail(QStringLiteral("数据表 %1 中一段备注文字不完整。").arg(m_name));
+        m_file->fail(LedgerMessages::text(MessageId::JetMemoCutOff, {m_name}));
     bytes.truncate(int(length));
     return bytes;
 }
@@ -322,7 +317,7 @@ JetCell JetFile::Table::decode(int column, bool isNull, int start, int size)
     const unsigned char *p = mdb->pg_buf + start;
     auto need = [&](int bytes) {
         if (size < bytes || start < 0 || start + bytes > int(mdb->fmt->pg_size))
-            m_file->fail(QStringLiteral("数据表 %1 中一个值的长度不对。").arg(m_name));
+            m_file->fail(LedgerMessages::text(MessageId::JetValueLengthWrong, {m_name}));
     };
     switch (type) {
     case MDB_BYTE:

@@ -2,6 +2,7 @@
 
 #include "jetfile.h"
 #include "jetvalues.h"
+#include "store/messages/message.h"
 #include "store/values/ledgererror.h"
 #include "store/values/money.h"
 
@@ -29,7 +30,10 @@ const TableDesign Designs[2] = {
      {QStringLiteral("消费金额"), QStringLiteral("消费日期"), QStringLiteral("消费者"), QStringLiteral("备注")}},
 };
 
-QString tableTitle(int t) { return t == 0 ? QStringLiteral("收入表 gain") : QStringLiteral("支出表 expen"); }
+QString tableTitle(int t)
+{
+    return LedgerMessages::text(t == 0 ? MessageId::JetIncomeTable : MessageId::JetExpenseTable);
+}
 
 // Reads one table's rows into the ledger's entries.
 class TableReader {
@@ -45,20 +49,21 @@ public:
         for (const QString &c : design.columns)
             wanted.push_back(m_table.columnIndex(c));
         if (wanted[0] < 0)
-            throw LedgerError(Kind::MissingColumn,
-                              QStringLiteral("“%1”的数据表 %2 没有金额列“%3”，不能作为账本转换。")
-                                  .arg(QFileInfo(m_ledger.path).absoluteFilePath(), m_table.name(), design.columns[0]));
+            throw LedgerError(Kind::MissingColumn, Message{MessageId::JetNoAmountColumn,
+                                                           {QFileInfo(m_ledger.path).absoluteFilePath(), m_table.name(),
+                                                            design.columns[0]}});
         for (int k = 1; k < 4; ++k)
             if (wanted[std::size_t(k)] < 0)
-                m_ledger.notes
-                    << QStringLiteral("%1没有“%2”列，这一项都记为空。").arg(tableTitle(m_index), design.columns[k]);
+                m_ledger.notes << LedgerMessages::text(MessageId::JetColumnMissing,
+                                                       {tableTitle(m_index), design.columns[k]});
         QStringList skipped;
         for (std::size_t c = 0; c < m_table.columns().size(); ++c)
             if (std::find(wanted.begin(), wanted.end(), int(c)) == wanted.end())
-                skipped << QStringLiteral("“%1”").arg(m_table.columns()[c].name);
+                skipped << LedgerMessages::text(MessageId::QuotedName, {m_table.columns()[c].name});
         if (!skipped.isEmpty())
-            m_ledger.notes << QStringLiteral("%1的列 %2 没有转入：本程序的账本只记金额、日期、项目和备注。")
-                                  .arg(tableTitle(m_index), skipped.join(QStringLiteral("、")));
+            m_ledger.notes << LedgerMessages::text(
+                MessageId::JetColumnsSkipped,
+                {tableTitle(m_index), skipped.join(LedgerMessages::text(MessageId::ListSeparator))});
         for (int k = 0; k < 4; ++k)
             if (wanted[std::size_t(k)] >= 0)
                 checkType(k, m_table.columns()[std::size_t(wanted[std::size_t(k)])]);
@@ -69,10 +74,9 @@ public:
         while (m_table.next(wanted, cells)) {
             // A damaged page can list one row's bytes many times over.
             if (++row > m_table.recordedRows())
-                throw LedgerError(Kind::NotALedger,
-                                  QStringLiteral("“%1”已损坏：数据表 %2 记载有 %3 行，却读到了更多行。")
-                                      .arg(QFileInfo(m_ledger.path).absoluteFilePath(), m_table.name())
-                                      .arg(m_table.recordedRows()));
+                throw LedgerError(Kind::NotALedger, Message{MessageId::JetMoreRowsThanRecorded,
+                                                            {QFileInfo(m_ledger.path).absoluteFilePath(),
+                                                             m_table.name(), QString::number(m_table.recordedRows())}});
             LedgerEntry entry;
             bool carried = amount(row, cells[0], entry.amount);
             carried = date(row, cells[1], entry.date) && carried;
@@ -87,13 +91,13 @@ public:
             }
             ++done;
             if (progress && done % 2000 == 0 && !progress(done, total))
-                throw LedgerError(Kind::Cancelled, QStringLiteral("读取已取消。"));
+                throw LedgerError(Kind::Cancelled, Message{MessageId::ReadingCancelled});
         }
         if (row != m_table.recordedRows())
-            throw LedgerError(Kind::NotALedger, QStringLiteral("“%1”已损坏：数据表 %2 记载有 %3 行，只读到 %4 行。")
-                                                    .arg(QFileInfo(m_ledger.path).absoluteFilePath(), m_table.name())
-                                                    .arg(m_table.recordedRows())
-                                                    .arg(row));
+            throw LedgerError(Kind::NotALedger,
+                              Message{MessageId::JetFewerRowsThanRecorded,
+                                      {QFileInfo(m_ledger.path).absoluteFilePath(), m_table.name(),
+                                       QString::number(m_table.recordedRows()), QString::number(row)}});
     }
 
 private:
@@ -109,10 +113,9 @@ private:
         };
         const bool ok = k == 0 ? in(amountTypes) : k == 1 ? in(dateTypes) : in(textTypes);
         if (!ok)
-            throw LedgerError(
-                Kind::BadValue,
-                QStringLiteral("“%1”的数据表 %2 的列“%3”是%4类型，不能转换为账本的这一列。")
-                    .arg(QFileInfo(m_ledger.path).absoluteFilePath(), m_table.name(), column.name, column.typeName));
+            throw LedgerError(Kind::BadValue, Message{MessageId::JetColumnTypeUnfit,
+                                                      {QFileInfo(m_ledger.path).absoluteFilePath(), m_table.name(),
+                                                       column.name, column.typeName}});
     }
 
     void change(qint64 row, int k, const QString &from, const QString &to, const QString &reason, bool leftOut = false)
@@ -146,13 +149,13 @@ private:
             break;
         case JetCell::Decimal:
             a = JetValues::fromDecimal(cell.negative, cell.magnitude, cell.scale);
-            stored = QStringLiteral("小数");
+            stored = LedgerMessages::text(MessageId::JetTypeDecimal);
             break;
         case JetCell::Text:
             stored = cell.text;
             if (cell.text.trimmed().isEmpty()) {
                 if (!cell.text.isEmpty())
-                    change(row, 0, cell.text, QString(), QStringLiteral("金额是空白文字，记为空。"));
+                    change(row, 0, cell.text, QString(), LedgerMessages::text(MessageId::JetAmountBlank));
                 return true;
             }
             if (const auto u = Money::parseLenient(cell.text.toStdString())) {
@@ -162,14 +165,12 @@ private:
         default: break;
         }
         if (!a) {
-            change(row, 0, stored, QString(),
-                   QStringLiteral("金额超出账本能记的范围（最多四位小数、约 ±9.2×10¹⁴）或不是数字，这条记录没有转入。"),
-                   true);
+            change(row, 0, stored, QString(), LedgerMessages::text(MessageId::JetAmountOutOfRange), true);
             return false;
         }
         out = Money::toText(a->units);
         if (!a->roundedFrom.isEmpty())
-            change(row, 0, a->roundedFrom, out.toString(), QStringLiteral("账本的金额最多四位小数，四舍五入。"));
+            change(row, 0, a->roundedFrom, out.toString(), LedgerMessages::text(MessageId::JetAmountRounded));
         return true;
     }
 
@@ -189,19 +190,19 @@ private:
                 out = t;
                 return true;
             }
-            change(row, 1, cell.text, QString(), QStringLiteral("日期不是“年-月-日”形式，这条记录没有转入。"), true);
+            change(row, 1, cell.text, QString(), LedgerMessages::text(MessageId::JetDateNotYmd), true);
             return false;
         }
         const auto d = JetValues::fromJetDate(cell.real);
         if (!d) {
             change(row, 1, QString::number(cell.real, 'g', 17), QString(),
-                   QStringLiteral("日期超出 100 年至 9999 年，这条记录没有转入。"), true);
+                   LedgerMessages::text(MessageId::JetDateOutOfRange), true);
             return false;
         }
         out = d->text;
         if (d->subSecond)
             change(row, 1, QString::number(cell.real, 'g', 17), d->text,
-                   QStringLiteral("时间精确到秒，不足一秒的部分舍去。"));
+                   LedgerMessages::text(MessageId::JetTimeToSeconds));
         return true;
     }
 
@@ -211,8 +212,10 @@ private:
         case JetCell::Null: return QVariant();
         case JetCell::Text:
             if (cell.replaced)
-                change(row, k, QStringLiteral("（%1 个无法识别的字符）").arg(cell.replaced), cell.text.left(40),
-                       QStringLiteral("文件里有 %1 个字符无法识别，换成了“\uFFFD”。").arg(cell.replaced));
+                change(row, k,
+                       LedgerMessages::text(MessageId::JetUnreadableCharacters, {QString::number(cell.replaced)}),
+                       cell.text.left(40),
+                       LedgerMessages::text(MessageId::JetCharactersReplaced, {QString::number(cell.replaced)}));
             return cell.text;
         case JetCell::Integer:
         case JetCell::Bool: return QString::number(cell.integer);
@@ -266,25 +269,24 @@ JetLedger readJetLedger(const QString &path, const JetProgress &progress)
     }
     if (!tables[0] && !tables[1]) {
         const QStringList names = file.tableNames();
-        throw LedgerError(
-            Kind::MissingTable,
-            QStringLiteral("“%1”是 Access 数据库，但其中既没有收入表 gain 也没有支出表 expen，不是本程序的旧账本。%2")
-                .arg(QFileInfo(path).absoluteFilePath(),
-                     names.isEmpty()
-                         ? QStringLiteral("（文件里没有数据表。）")
-                         : QStringLiteral("（文件里的数据表：%1。）").arg(names.join(QStringLiteral("、")))));
+        throw LedgerError(Kind::MissingTable,
+                          Message{MessageId::JetNoLedgerTables,
+                                  {QFileInfo(path).absoluteFilePath(),
+                                   names.isEmpty() ? LedgerMessages::text(MessageId::JetNoTablesInFile)
+                                                   : LedgerMessages::text(
+                                                       MessageId::JetTablesInFile,
+                                                       {names.join(LedgerMessages::text(MessageId::ListSeparator))})}});
     }
     for (int t = 0; t < 2; ++t)
         if (!tables[t])
-            ledger.notes << QStringLiteral("文件里没有%1，新账本里这张表是空的。").arg(tableTitle(t));
+            ledger.notes << LedgerMessages::text(MessageId::JetTableAbsent, {tableTitle(t)});
     if (file.isJet3())
-        ledger.notes
-            << QStringLiteral("Access 97 文件的文字按 %1 编码读取。").arg(QString::fromLatin1(file.codePage()));
+        ledger.notes << LedgerMessages::text(MessageId::JetCodePage, {QString::fromLatin1(file.codePage())});
     qint64 done = 0;
     for (int t = 0; t < 2; ++t)
         if (tables[t])
             TableReader(ledger, t, *tables[t]).read(done, total, progress);
     if (progress && !progress(total, total))
-        throw LedgerError(Kind::Cancelled, QStringLiteral("读取已取消。"));
+        throw LedgerError(Kind::Cancelled, Message{MessageId::ReadingCancelled});
     return ledger;
 }

@@ -1,5 +1,6 @@
 #include "jetreaderprocess.h"
 
+#include "store/messages/message.h"
 #include "store/values/ledgererror.h"
 
 #include <QDataStream>
@@ -169,10 +170,7 @@ public:
 
     [[noreturn]] void broken() const
     {
-        throw LedgerError(
-            Kind::NotALedger,
-            QStringLiteral("%1已损坏：读取时出了错，读不出其中的数据。文件本身没有改动；如果有它的备份，请换用备份。")
-                .arg(quoted(m_path)));
+        throw LedgerError(Kind::NotALedger, Message{MessageId::JetReadingFailed, {quoted(m_path)}});
     }
 
 private:
@@ -270,11 +268,7 @@ private:
             if (!commit())
                 return false;
             finished = true;
-            throw LedgerError(
-                Kind::NotALedger,
-                QStringLiteral("%1已损坏：读取它要用的内存超出了限度，读不出其中的数据。文件本身没有改动；"
-                               "如果有它的备份，请换用备份。")
-                    .arg(quoted(m_path)));
+            throw LedgerError(Kind::NotALedger, Message{MessageId::JetReadingOutOfMemory, {quoted(m_path)}});
         case Done:
             if (!commit())
                 return false;
@@ -346,8 +340,7 @@ JetLedger read(const QString &path, const JetProgress &progress, const Limits &l
     });
     child.start(QIODevice::ReadOnly);
     if (!child.waitForStarted(-1))
-        throw LedgerError(Kind::Database, QStringLiteral("无法读取%1：读取旧账本的进程没能启动。").arg(quoted(path)),
-                          child.errorString());
+        throw LedgerError(Kind::Database, Message{MessageId::JetReaderNotStarted, {quoted(path)}}, child.errorString());
 
     Receiver receiver(&child, path);
     QElapsedTimer quiet;
@@ -362,14 +355,11 @@ JetLedger read(const QString &path, const JetProgress &progress, const Limits &l
             if (child.state() == QProcess::NotRunning)
                 receiver.broken();
             if (progress && !progress(receiver.done, receiver.total))
-                throw LedgerError(Kind::Cancelled, QStringLiteral("读取已取消。"));
+                throw LedgerError(Kind::Cancelled, Message{MessageId::ReadingCancelled});
             const int allowed = receiver.started ? limits.quietSeconds : StartSeconds;
             if (quiet.elapsed() > qint64(allowed) * 1000)
                 throw LedgerError(Kind::NotALedger,
-                                  QStringLiteral("%1已损坏：读取时 %2 秒没有进展，已停止读取。文件本身没有改动；"
-                                                 "如果有它的备份，请换用备份。")
-                                      .arg(quoted(path))
-                                      .arg(allowed));
+                                  Message{MessageId::JetReadingStalled, {quoted(path), QString::number(allowed)}});
             child.waitForReadyRead(TickMs);
         }
     } catch (...) {

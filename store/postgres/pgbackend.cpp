@@ -235,7 +235,7 @@ bool PgBackend::write(const RowWrite &w, RowStore &written)
         return "$" + QByteArray::number(qsizetype(params.size()));
     };
     if (!m_inTransaction || m_pg->session() != m_session)
-        lostWhileWriting(LedgerError(Kind::Unreachable, {}));
+        lostWhileWriting(LedgerError(Kind::Unreachable, QString()));
     QByteArray sql;
     if (w.kind == K::Insert) {
         std::vector<QByteArray> columns = w.columns;
@@ -337,7 +337,7 @@ constexpr qsizetype InsertBatch = 5000;
 void PgBackend::insertRows(const RowsInsert &insert, std::vector<qint64> *keys, qsizetype *failedRow)
 {
     if (!m_inTransaction || m_pg->session() != m_session)
-        lostWhileWriting(LedgerError(Kind::Unreachable, {}));
+        lostWhileWriting(LedgerError(Kind::Unreachable, QString()));
     const std::size_t width = insert.columns.size();
     const qsizetype rows = insert.rowCount();
     if (rows == 0)
@@ -645,7 +645,7 @@ void PgBackend::begin()
 void PgBackend::commit()
 {
     if (!m_inTransaction || m_pg->session() != m_session)
-        lostWhileWriting(LedgerError(Kind::Unreachable, {}));
+        lostWhileWriting(LedgerError(Kind::Unreachable, QString()));
     try {
         m_pg->exec("COMMIT");
         m_inTransaction = false;

@@ -1,5 +1,7 @@
 #include "pathkind.h"
 
+#include "store/messages/message.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -12,14 +14,14 @@ QString notARegularFile(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
         return {};
     if (S_ISFIFO(st.st_mode))
-        return QStringLiteral("命名管道");
+        return LedgerMessages::text(MessageId::PathNamedPipe);
     if (S_ISDIR(st.st_mode))
-        return QStringLiteral("文件夹");
+        return LedgerMessages::text(MessageId::PathFolder);
     if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
-        return QStringLiteral("设备文件");
+        return LedgerMessages::text(MessageId::PathDevice);
     if (S_ISSOCK(st.st_mode))
-        return QStringLiteral("套接字");
-    return QStringLiteral("特殊文件");
+        return LedgerMessages::text(MessageId::PathSocket);
+    return LedgerMessages::text(MessageId::PathSpecial);
 }
 
 } // namespace PathKind

@@ -1,6 +1,7 @@
 #include "programsettings.h"
 
 #include "pathkind.h"
+#include "store/messages/message.h"
 
 #include <QDir>
 #include <QFile>
@@ -72,10 +73,8 @@ QString takeNotice()
         return {};
     s.told = true;
     const QString where = QDir::toNativeSeparators(r->path);
-    return QStringLiteral("%1“%2”不是普通文件，而是%3。本程序不读也不写它，这次按默认设置运行："
-                          "窗口的大小和位置、记住的共享账本、账单各列的选择等这次都不会保存。"
-                          "请删除这个%3或给它改名，下次启动时会重新建立设置文件。")
-        .arg(r->lock ? QStringLiteral("设置文件的锁文件") : QStringLiteral("设置文件"), where, r->kind);
+    const QString file = LedgerMessages::text(r->lock ? MessageId::SettingsLockFile : MessageId::SettingsFile);
+    return LedgerMessages::text(MessageId::SettingsNotAFile, {file, where, r->kind});
 }
 
 } // namespace ProgramSettings

@@ -2,6 +2,7 @@
 
 #include "ledgerbackend.h"
 #include "ledgerconnection.h"
+#include "store/messages/message.h"
 #include "store/values/money.h"
 #include "store/values/numbertext.h"
 #include "storeinternal.h"
@@ -20,7 +21,7 @@ constexpr TableColumns Expen{"expen", "消费金额", "消费日期", "消费者
 LedgerBackend &sumsOf(LedgerConnection &connection)
 {
     if (!connection.isOpen())
-        throw LedgerError(LedgerError::Kind::State, QStringLiteral("数据库连接没有打开。"));
+        throw LedgerError(LedgerError::Kind::State, Message{MessageId::ConnectionNotOpen});
     return StoreInternal::backend(connection);
 }
 
@@ -68,11 +69,12 @@ QString Unreadable::note() const
 {
     QStringList parts;
     if (dates != 0)
-        parts << QStringLiteral("%1 条记录的日期为空或无法识别，不属于任何年月，未计入").arg(dates);
+        parts << LedgerMessages::text(MessageId::SumsUndatedLeftOut, {QString::number(dates)});
     if (amounts != 0)
-        parts << QStringLiteral("%1 条记录的金额无法识别，按 0 计").arg(amounts);
+        parts << LedgerMessages::text(MessageId::SumsUnreadableAmountsAsZero, {QString::number(amounts)});
     return parts.isEmpty() ? QString()
-                           : QStringLiteral("注意：") + parts.join(QStringLiteral("；")) + QStringLiteral("。");
+                           : LedgerMessages::text(MessageId::SumsNote,
+                                                  {parts.join(LedgerMessages::text(MessageId::SumsNoteSeparator))});
 }
 
 Total MonthTotals::incomeOfYear() const
@@ -121,7 +123,7 @@ QList<ItemTotal> topItems(QList<ItemTotal> items, int top)
     if (top > 1 && items.size() > top) {
         ItemTotal rest;
         rest.isRest = true;
-        rest.item = QStringLiteral("其他");
+        rest.item = LedgerMessages::text(MessageId::ItemRest);
         for (qsizetype i = top - 1; i < items.size(); ++i) {
             rest.total = rest.total + items[i].total;
             rest.entries += items[i].entries;
@@ -131,7 +133,7 @@ QList<ItemTotal> topItems(QList<ItemTotal> items, int top)
         // A kept item of the user's own may be called "其他" too.
         for (const ItemTotal &kept : items)
             if (kept.item == rest.item)
-                rest.item = QStringLiteral("其他（另 %1 项）").arg(rest.restItems);
+                rest.item = LedgerMessages::text(MessageId::ItemRestCounted, {QString::number(rest.restItems)});
         items.append(rest);
     }
     return items;
@@ -148,7 +150,7 @@ QString itemLabel(const ItemTotal &item)
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     if (text.trimmed().isEmpty())
-        return QStringLiteral("（无项目）");
+        return LedgerMessages::text(MessageId::ItemNone);
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include "ledgerbackend.h"
 #include "ledgerconnection.h"
 #include "statementcache.h"
+#include "store/messages/message.h"
 #include "storeinternal.h"
 
 #include <QRandomGenerator>
@@ -704,8 +705,7 @@ void FileHistory::takeStep(qint64 stepId, bool undoing, QHash<QString, QList<qin
     qint64 done = 0;
     for (const Change &c : changes) {
         if (progress && done % 200 == 0 && !progress(done, changes.size()))
-            throw LedgerError(Kind::Cancelled, undoing ? QStringLiteral("撤销已取消，账本没有改动。")
-                                                       : QStringLiteral("重做已取消，账本没有改动。"));
+            throw LedgerError(Kind::Cancelled, Message{undoing ? MessageId::UndoCancelled : MessageId::RedoCancelled});
         transition(c, undoing, restoreStep, stepId, label, touched);
         ++done;
     }
@@ -764,7 +764,7 @@ void FileHistory::appendRowChange(const QString &table, const QByteArray &key, c
 
 void FileHistory::putAside(qint64 stepId, const QString &reason)
 {
-    const LedgerError gone(Kind::State, QStringLiteral("这一步已不在历史记录里，没有搁置。"));
+    const LedgerError gone(Kind::State, Message{MessageId::StepNoLongerInHistory});
     Transaction transaction(this, false);
     if (!tablesExist())
         throw gone;

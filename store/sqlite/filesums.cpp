@@ -6,6 +6,7 @@
 #include "aggregates.h"
 #include "ledgerconnection.h"
 #include "sqlitebackend.h"
+#include "store/messages/message.h"
 #include "store/values/money.h"
 #include "store/values/storedvalue.h"
 #include "storeinternal.h"
@@ -68,7 +69,7 @@ public:
             return t;
         const unsigned char *p = sqlite3_column_text(m_st, column);
         if (!readTotal(p, sqlite3_column_bytes(m_st, column), t.units))
-            throw LedgerError(ErrorKind::Database, QStringLiteral("合计的结果“%1”不是数字。").arg(text(column)));
+            throw LedgerError(ErrorKind::Database, Message{MessageId::SumNotANumber, {text(column)}});
         return t;
     }
 
@@ -228,7 +229,7 @@ void readKeySums(Query &q, Take take)
             l.entries = f.value(2).toLongLong();
             l.unreadable = f.value(3).toLongLong();
             if (!ok)
-                throw LedgerError(ErrorKind::Database, QStringLiteral("分组合计的结果“%1”无法读取。").arg(line));
+                throw LedgerError(ErrorKind::Database, Message{MessageId::GroupSumUnreadable, {line}});
             take(kind, l);
         }
     }

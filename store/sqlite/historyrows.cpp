@@ -1,6 +1,7 @@
 #include "historyrows.h"
 
 #include "sqlnames.h"
+#include "store/messages/message.h"
 
 #include <QStringList>
 #include <QTimeZone>
@@ -135,13 +136,10 @@ QString describeChanges(qint64 count, bool added, bool deleted, const Values &ol
 
 HistoryConflict conflictError(bool undoing, qint64 stepId, const QString &stepLabel, const Values &entry)
 {
-    const QString what = undoing ? QStringLiteral("撤销") : QStringLiteral("重做");
-    const QString why =
-        QStringLiteral("记录“%1”已在别处被更改（修改、删除，或它原来的位置已被占用）").arg(entryText(entry));
-    return HistoryConflict(
-        stepId, undoing,
-        QStringLiteral("无法%1“%2”：%3。为了不覆盖别处的更改，这次%1什么也没有改动。").arg(what, stepLabel, why),
-        QStringLiteral("%1时发现%2").arg(what, why));
+    const QString what = LedgerMessages::text(undoing ? MessageId::Undo : MessageId::Redo);
+    const QString why = LedgerMessages::text(MessageId::EntryChangedElsewhere, {entryText(entry)});
+    return HistoryConflict(stepId, undoing, LedgerMessages::text(MessageId::HistoryConflict, {what, stepLabel, why}),
+                           LedgerMessages::text(MessageId::HistoryConflictFound, {what, why}));
 }
 
 HistoryConflict rowConflictError(bool undoing, qint64 stepId, const QString &stepLabel)

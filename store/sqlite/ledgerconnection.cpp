@@ -4,6 +4,7 @@
 #include "sqlfunctions.h"
 #include "sqlitebackend.h"
 #include "statementcache.h"
+#include "store/messages/message.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,9 +62,7 @@ QString LedgerConnection::filePath() const { return m_server ? m_server->ledgerN
 sqlite3 *LedgerConnection::handle() const
 {
     if (m_server)
-        throw LedgerError(
-            Kind::State,
-            QStringLiteral("这项功能只能用于本机的账本文件，%1上的共享账本不能使用它。").arg(m_server->ledgerName()));
+        throw LedgerError(Kind::State, Message{MessageId::OnlyForLedgerFiles, {m_server->ledgerName()}});
     return m_db;
 }
 
@@ -89,36 +88,33 @@ void LedgerConnection::checkFileKind() const
     const QFileInfo info(m_databaseName);
     const QString path = quoted(m_filePath);
     if (!info.exists() && !info.isSymLink())
-        throw LedgerError(Kind::FileNotFound, QStringLiteral("找不到数据库文件%1。").arg(path));
+        throw LedgerError(Kind::FileNotFound, Message{MessageId::DatabaseFileNotFound, {path}});
     if (!info.exists())
-        throw LedgerError(Kind::FileNotFound, QStringLiteral("找不到数据库文件%1（链接指向的文件不存在）。").arg(path));
+        throw LedgerError(Kind::FileNotFound, Message{MessageId::DatabaseLinkBroken, {path}});
     if (info.isDir())
-        throw LedgerError(Kind::NotAFile, QStringLiteral("%1是一个文件夹，不是数据库文件。").arg(path));
+        throw LedgerError(Kind::NotAFile, Message{MessageId::DatabaseIsFolder, {path}});
     if (!info.isFile())
-        throw LedgerError(Kind::NotAFile, QStringLiteral("%1不是普通文件，不能作为数据库打开。").arg(path));
+        throw LedgerError(Kind::NotAFile, Message{MessageId::DatabaseNotRegularFile, {path}});
 
     QFile file(m_databaseName);
     if (!file.open(QIODevice::ReadOnly))
-        throw LedgerError(Kind::ReadOnly, QStringLiteral("无法读取数据库文件%1：%2。").arg(path, file.errorString()));
+        throw LedgerError(Kind::ReadOnly, Message{MessageId::DatabaseUnreadable, {path, file.errorString()}});
     const QByteArray head = file.read(100);
     const qint64 size = file.size();
     file.close();
 
     if (head.size() >= 19 && head.startsWith(QByteArray("\x00\x01\x00\x00", 4))
         && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB"))
-        throw LedgerError(Kind::AccessFile,
-                          QStringLiteral("%1是 Microsoft Access 数据库文件。本程序的账本是 SQLite 数据库，"
-                                         "不能打开 Access 文件。")
-                              .arg(path));
+        throw LedgerError(Kind::AccessFile, Message{MessageId::DatabaseIsAccess, {path}});
     if (size == 0)
-        throw LedgerError(Kind::NotALedger, QStringLiteral("%1是一个空文件，不是账本数据库。").arg(path));
+        throw LedgerError(Kind::NotALedger, Message{MessageId::DatabaseEmptyFile, {path}});
     // A file that begins as a ledger but ends inside the 100-byte header is
     // a ledger cut off, not some other file.
     const QByteArray magic("SQLite format 3\0", 16);
     if (head.size() < 100 && (head.startsWith(magic) || magic.startsWith(head)))
-        throw LedgerError(Kind::NotALedger, QStringLiteral("%1已损坏：文件不完整（被截断）。").arg(path));
+        throw LedgerError(Kind::NotALedger, Message{MessageId::DatabaseTruncated, {path}});
     if (head.size() < 100 || !head.startsWith(magic))
-        throw LedgerError(Kind::NotALedger, QStringLiteral("%1不是账本数据库（不是 SQLite 数据库文件）。").arg(path));
+        throw LedgerError(Kind::NotALedger, Message{MessageId::DatabaseNotSqlite, {path}});
 
     // The header's page count is valid when its change counter matches the
     // "version valid for" field. A file shorter than that count was cut off;
@@ -131,7 +127,7 @@ void LedgerConnection::checkFileKind() const
     const bool countValid = bigEndian(head, 24, 4) == bigEndian(head, 92, 4) && pages > 0;
     if (countValid && size < qint64(pageSize) * pages
         && !QFileInfo::exists(m_databaseName + QStringLiteral("-journal")))
-        throw LedgerError(Kind::NotALedger, QStringLiteral("%1已损坏：文件不完整（被截断）。").arg(path));
+        throw LedgerError(Kind::NotALedger, Message{MessageId::DatabaseTruncated, {path}});
 }
 
 void LedgerConnection::open()
@@ -207,14 +203,13 @@ void LedgerConnection::checkSchema()
         if (rc != SQLITE_DONE)
             throw errorFor(rc, Access::Read);
         if (present.isEmpty())
-            throw LedgerError(
-                Kind::MissingTable,
-                QStringLiteral("%1不是完整的账本：缺少数据表 %2。").arg(path, QString::fromLatin1(table)));
+            throw LedgerError(Kind::MissingTable,
+                              Message{MessageId::LedgerMissingTable, {path, QString::fromLatin1(table)}});
         for (const char *column : columns) {
             const QString c = QString::fromUtf8(column);
             if (!present.contains(c, Qt::CaseInsensitive))
-                throw LedgerError(Kind::MissingColumn, QStringLiteral("%1不是完整的账本：数据表 %2 缺少列“%3”。")
-                                                           .arg(path, QString::fromLatin1(table), c));
+                throw LedgerError(Kind::MissingColumn,
+                                  Message{MessageId::LedgerMissingColumn, {path, QString::fromLatin1(table), c}});
         }
     };
     checkTable("gain", GainColumns);
@@ -242,7 +237,7 @@ void LedgerConnection::close()
 void LedgerConnection::execute(const char *sql, Access access)
 {
     if (!m_db)
-        throw LedgerError(Kind::State, QStringLiteral("数据库连接没有打开。"));
+        throw LedgerError(Kind::State, Message{MessageId::ConnectionNotOpen});
     const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw errorFor(rc, access);
@@ -270,83 +265,49 @@ LedgerError LedgerConnection::errorFor(int resultCode, Access access) const
         (m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(resultCode)))
         + QStringLiteral(" (SQLite %1)").arg(resultCode);
     const bool write = access == Access::Write;
-    const QString notSaved = write ? QStringLiteral("更改没有保存，您输入的内容仍然保留。") : QString();
+    const QString notSaved = write ? LedgerMessages::text(MessageId::ChangeNotSavedInputKept) : QString();
     if (hotJournalStuck(resultCode))
-        return LedgerError(
-            Kind::ReadOnly,
-            QStringLiteral("账本%1上次写入时被中断，旁边留下了未完成的日志文件%2。要恢复账本，程序需要改写"
-                           "账本并删除这个日志文件，但账本或它所在的文件夹不能写入，所以现在无法读取账本。"
-                           "请让账本和它所在的文件夹可以写入，然后重新启动程序；不要删除或移动这个日志文件，"
-                           "否则中断的写入无法撤销。")
-                .arg(path, quoted(m_filePath + QStringLiteral("-journal"))),
-            detail);
-    if (resultCode == SQLITE_READONLY_DBMOVED)
-        return LedgerError(Kind::Replaced,
-                           QStringLiteral("账本文件%1在程序运行时被替换、移动或删除了，程序不能再写入它。%2"
-                                          "请重新打开账本（正在输入的内容会被放弃），或者退出程序后把账本放回原处。")
-                               .arg(path, notSaved),
+        return LedgerError(Kind::ReadOnly,
+                           Message{MessageId::HotJournalStuck, {path, quoted(m_filePath + QStringLiteral("-journal"))}},
                            detail);
+    if (resultCode == SQLITE_READONLY_DBMOVED)
+        return LedgerError(Kind::Replaced, Message{MessageId::LedgerReplaced, {path, notSaved}}, detail);
     switch (resultCode & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         if (write)
-            return LedgerError(
-                Kind::Busy,
-                QStringLiteral("账本%1正被其他程序使用（已锁定），%2请稍后再保存一次。").arg(path, notSaved), detail);
-        return LedgerError(
-            Kind::Busy,
-            QStringLiteral("账本%1正被其他程序使用（已锁定），暂时无法读取。请等其他程序写完后再试一次。").arg(path),
-            detail);
+            return LedgerError(Kind::Busy, Message{MessageId::LedgerLockedWhileSaving, {path, notSaved}}, detail);
+        return LedgerError(Kind::Busy, Message{MessageId::LedgerLockedWhileReading, {path}}, detail);
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-        return LedgerError(Kind::ReadOnly,
-                           QStringLiteral("账本%1是只读的（文件或所在文件夹不能写入），%2"
-                                          "请检查文件和文件夹的写入权限，或把账本复制到可以写入的文件夹后再打开。")
-                               .arg(path, write ? notSaved : QString()),
+        return LedgerError(Kind::ReadOnly, Message{MessageId::LedgerReadOnly, {path, write ? notSaved : QString()}},
                            detail);
     case SQLITE_CANTOPEN:
         return LedgerError(Kind::ReadOnly,
-                           QStringLiteral("无法写入账本%1（文件或所在文件夹不能写入或已不存在），%2"
-                                          "请检查文件和文件夹的写入权限。")
-                               .arg(path, write ? notSaved : QString()),
+                           Message{MessageId::LedgerCannotOpenForWriting, {path, write ? notSaved : QString()}},
                            detail);
-    case SQLITE_FULL:
-        return LedgerError(
-            Kind::DiskFull,
-            QStringLiteral("磁盘已满，更改没有保存到账本%1，您输入的内容仍然保留。请腾出磁盘空间后再保存一次。")
-                .arg(path),
-            detail);
+    case SQLITE_FULL: return LedgerError(Kind::DiskFull, Message{MessageId::LedgerDiskFull, {path}}, detail);
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
         return LedgerError(Kind::NotALedger,
-                           QStringLiteral("账本%1已损坏或不是账本数据库，无法%2。请用备份的账本替换它。")
-                               .arg(path, write ? QStringLiteral("保存更改") : QStringLiteral("读取")),
+                           Message{MessageId::LedgerDamaged,
+                                   {path, LedgerMessages::text(write ? MessageId::SaveChanges : MessageId::Read)}},
                            detail);
     case SQLITE_IOERR:
         return LedgerError(Kind::Database,
-                           QStringLiteral("读写账本%1时磁盘或文件系统出错，%2请检查磁盘和文件后再试一次。")
-                               .arg(path, write ? notSaved : QStringLiteral("操作没有完成。")),
+                           Message{MessageId::LedgerIoError,
+                                   {path, write ? notSaved : LedgerMessages::text(MessageId::OperationNotDone)}},
                            detail);
     case SQLITE_CONSTRAINT:
-        return LedgerError(
-            Kind::BadValue,
-            QStringLiteral("账本%1拒绝了这条记录（账本中的规则不允许这样的值），%2请修改后再保存，或者取消。")
-                .arg(path, notSaved),
-            detail);
-    case SQLITE_NOMEM:
-        return LedgerError(Kind::Database, QStringLiteral("内存不足，操作没有完成。请关闭其他程序后再试一次。"),
-                           detail);
+        return LedgerError(Kind::BadValue, Message{MessageId::LedgerRefusedValue, {path, notSaved}}, detail);
+    case SQLITE_NOMEM: return LedgerError(Kind::Database, Message{MessageId::OutOfMemory}, detail);
     default:
         if (detail.startsWith(QLatin1String("no such table")) || detail.startsWith(QLatin1String("no such column")))
-            return LedgerError(Kind::MissingTable,
-                               QStringLiteral("账本%1缺少程序需要的数据表或列（可能在程序运行时被其他程序改动了）。%2"
-                                              "请退出程序，换用完整的账本后再启动。")
-                                   .arg(path, notSaved),
-                               detail);
+            return LedgerError(Kind::MissingTable, Message{MessageId::LedgerTablesChanged, {path, notSaved}}, detail);
         return LedgerError(Kind::Database,
-                           QStringLiteral("账本%1出错，%2请再试一次；如果问题仍然出现，请检查账本文件。")
-                               .arg(path, write ? notSaved : QStringLiteral("操作没有完成。")),
+                           Message{MessageId::LedgerFailed,
+                                   {path, write ? notSaved : LedgerMessages::text(MessageId::OperationNotDone)}},
                            detail);
     }
 }

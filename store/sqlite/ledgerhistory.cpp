@@ -5,6 +5,7 @@
 #include "ledgerconnection.h"
 #include "sqlnames.h"
 #include "storeinternal.h"
+#include "store/messages/message.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -143,7 +144,7 @@ bool LedgerHistory::moveRow(const QString &table, const QByteArray &keyText, con
 void LedgerHistory::requireOpen() const
 {
     if (!m_connection->isOpen())
-        throw LedgerError(Kind::State, QStringLiteral("数据库连接没有打开。"));
+        throw LedgerError(Kind::State, Message{MessageId::ConnectionNotOpen});
 }
 
 int LedgerHistory::walk(bool undoing, std::optional<qint64> until,
@@ -155,8 +156,7 @@ int LedgerHistory::walk(bool undoing, std::optional<qint64> until,
         const std::optional<HistoryStep> step = next();
         if (!step) {
             if (taken == 0)
-                throw LedgerError(Kind::State, undoing ? QStringLiteral("没有可以撤销的操作。")
-                                                       : QStringLiteral("没有可以重做的操作。"));
+                throw LedgerError(Kind::State, Message{undoing ? MessageId::NothingToUndo : MessageId::NothingToRedo});
             return taken;
         }
         if (until && (undoing ? step->id < *until : step->id > *until))

@@ -6,6 +6,7 @@
 #include "ledgerhistory.h"
 #include "sqlfunctions.h"
 #include "sqlnames.h"
+#include "store/messages/message.h"
 #include "store/values/parameter.h"
 #include "storeinternal.h"
 
@@ -88,19 +89,19 @@ void readWith(sqlite3 *db, const QString &sql, const QHash<QString, QString> &pa
     if (rc != SQLITE_OK)
         throw errorFor(rc);
     if (!s.st)
-        throw LedgerError(Kind::Database, QStringLiteral("查询语句是空的。"));
+        throw LedgerError(Kind::Database, Message{MessageId::StatementEmpty});
     if (!QByteArray(tail).trimmed().isEmpty())
-        throw LedgerError(Kind::Database, QStringLiteral("一次只能执行一条查询语句。"));
+        throw LedgerError(Kind::Database, Message{MessageId::OneStatementOnly});
 
     // Parameters by name only; each text becomes the number it spells.
     for (int i = 1, n = sqlite3_bind_parameter_count(s.st); i <= n; ++i) {
         const char *raw = sqlite3_bind_parameter_name(s.st, i);
         if (!raw || raw[0] != ':')
-            throw LedgerError(Kind::BadParameter, QStringLiteral("查询语句的参数必须有名称（:a 这样的形式）。"));
+            throw LedgerError(Kind::BadParameter, Message{MessageId::ParameterNeedsName});
         const QString name = QString::fromUtf8(raw + 1);
         const auto found = parameters.constFind(name.toLower());
         if (found == parameters.constEnd())
-            throw LedgerError(Kind::BadParameter, QStringLiteral("查询参数 %1 没有赋值。").arg(name));
+            throw LedgerError(Kind::BadParameter, Message{MessageId::ParameterNotBound, {name}});
         sqlite3_bind_int64(s.st, i, parameterValue(name, found.value()));
     }
 

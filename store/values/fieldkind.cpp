@@ -2,6 +2,7 @@
 
 #include "messagetext.h"
 #include "money.h"
+#include "store/messages/message.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -22,12 +23,10 @@ FieldInput readAmount(const QString &text)
     static const QRegularExpression number(QStringLiteral("^[+-]?(\\d*)(?:\\.(\\d*))?$"));
     const QRegularExpressionMatch m = number.match(trimmed);
     if (!m.hasMatch() || m.capturedLength(1) + m.capturedLength(2) == 0)
-        return refused(QStringLiteral("“%1”不是有效的金额。金额只能由数字和小数点组成，前面可以有负号，例如 1250.5。")
-                           .arg(quotedText(trimmed)));
+        return refused(LedgerMessages::text(MessageId::AmountNotValid, {quotedText(trimmed)}));
     if (m.capturedLength(2) > 4)
-        return refused(QStringLiteral("金额“%1”的小数超过了四位。金额最多只能有四位小数。").arg(quotedText(trimmed)));
-    return refused(
-        QStringLiteral("金额“%1”超出了可以记录的范围（最多 922337203685477.5807）。").arg(quotedText(trimmed)));
+        return refused(LedgerMessages::text(MessageId::AmountTooManyDecimals, {quotedText(trimmed)}));
+    return refused(LedgerMessages::text(MessageId::AmountOutOfRange, {quotedText(trimmed)}));
 }
 
 FieldInput readDate(const QString &text)
@@ -53,8 +52,7 @@ FieldInput readDate(const QString &text)
         if (date.isValid() && time.isValid())
             return {time == QTime(0, 0) ? date.toString(Qt::ISODate) : trimmed, QString()};
     }
-    return refused(QStringLiteral("“%1”不是有效的日期。请按“年-月-日”输入，例如 2024-03-05；没有日期时请清空。")
-                       .arg(quotedText(trimmed)));
+    return refused(LedgerMessages::text(MessageId::DateNotValid, {quotedText(trimmed)}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "numbertext.h"
 
 #include "ledgererror.h"
+#include "store/messages/message.h"
 
 #include <QByteArray>
 
@@ -199,14 +200,14 @@ long double NumberText::read(const QString &text)
     char *end = nullptr;
     const long double value = strtold_l(begin, &end, cLocale());
     if (bytes.isEmpty() || end != begin + bytes.size())
-        throw LedgerError(LedgerError::Kind::BadValue, QStringLiteral("“%1”不是有效的数字。").arg(text));
+        throw LedgerError(LedgerError::Kind::BadValue, Message{MessageId::NumberNotValid, {text}});
     return value;
 }
 
 QString NumberText::surplus(const QString &income, const QString &expense)
 {
     const auto bad = [](const QString &text) {
-        return LedgerError(LedgerError::Kind::BadValue, QStringLiteral("“%1”不是有效的数字。").arg(text));
+        return LedgerError(LedgerError::Kind::BadValue, Message{MessageId::NumberNotValid, {text}});
     };
     const std::optional<Decimal> a = readDecimal(income);
     if (!a)

@@ -2,6 +2,7 @@
 
 #include "ledgererror.h"
 #include "messagetext.h"
+#include "store/messages/message.h"
 
 std::int64_t parameterValue(const QString &name, const QString &text)
 {
@@ -25,9 +26,8 @@ std::int64_t parameterValue(const QString &name, const QString &text)
             v = v * 10 + digit;
     }
     if (i == firstDigit || i != t.size() || tooLarge) {
-        throw LedgerError(
-            LedgerError::Kind::BadParameter,
-            QStringLiteral("“%1”不是有效的整数，不能作为查询条件（参数 %2）。").arg(quotedText(text), name));
+        throw LedgerError(LedgerError::Kind::BadParameter,
+                          Message{MessageId::ParameterNotWholeNumber, {quotedText(text), name}});
     }
     if (negative)
         return v == std::uint64_t(INT64_MAX) + 1 ? INT64_MIN : -std::int64_t(v);

@@ -1,16 +1,13 @@
 #include "errorcatcher.h"
 
-#include "ui/common/errorreport.h"
-
 ErrorCatcher::ErrorCatcher()
+    : m_boxes(BoxAnswers::errors(), BoxAnswers::Answer([this](const QString &message, const QString &detail) {
+                  messages << message;
+                  details << detail;
+                  return Press::Escape;
+              }))
 {
-    ErrorReport::setDetailedHandler([this](const QString &message, const QString &detail) {
-        messages << message;
-        details << detail;
-    });
 }
-
-ErrorCatcher::~ErrorCatcher() { ErrorReport::setDetailedHandler({}); }
 
 QStringList ErrorCatcher::take()
 {

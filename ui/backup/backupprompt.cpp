@@ -7,17 +7,6 @@
 #include <QPushButton>
 
 namespace {
-BackupPrompt::Asker &asker()
-{
-    static BackupPrompt::Asker a;
-    return a;
-}
-BackupPrompt::Teller &teller()
-{
-    static BackupPrompt::Teller t;
-    return t;
-}
-
 // Every text here may carry a file name or a reason typed elsewhere: plain text only.
 void prepare(QMessageBox &box, const QString &text, const QString &detail)
 {
@@ -31,13 +20,8 @@ void prepare(QMessageBox &box, const QString &text, const QString &detail)
 
 namespace BackupPrompt {
 
-void setAsker(Asker a) { asker() = std::move(a); }
-void setTeller(Teller t) { teller() = std::move(t); }
-
 bool ask(QWidget *parent, const QString &question, const QString &detail)
 {
-    if (asker())
-        return asker()(parent, question, detail);
     QMessageBox box(parent ? parent : QApplication::activeWindow());
     prepare(box, question, detail);
     box.setIcon(QMessageBox::Question);
@@ -51,10 +35,6 @@ bool ask(QWidget *parent, const QString &question, const QString &detail)
 
 void tell(QWidget *parent, const QString &message, const QString &detail, bool warning)
 {
-    if (teller()) {
-        teller()(parent, message, detail);
-        return;
-    }
     QMessageBox box(parent ? parent : QApplication::activeWindow());
     prepare(box, message, detail);
     box.setIcon(warning ? QMessageBox::Warning : QMessageBox::Information);

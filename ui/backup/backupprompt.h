@@ -1,22 +1,13 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 
 class QWidget;
 
 // The questions and notices of backing up and restoring. Each shows a
 // message box with the program's own words and, where there are any, the
-// system's or SQLite's words as the box's detailed text. Tests answer and
-// collect them through setAsker() and setTeller() instead of modal boxes.
+// system's or SQLite's words as the box's detailed text.
 namespace BackupPrompt {
-
-using Asker = std::function<bool(QWidget *parent, const QString &question, const QString &detail)>;
-using Teller = std::function<void(QWidget *parent, const QString &message, const QString &detail)>;
-
-// An empty function restores the message box.
-void setAsker(Asker asker);
-void setTeller(Teller teller);
 
 // Asks with 是 and 否; 否 is the default, and Escape or closing the box is 否.
 bool ask(QWidget *parent, const QString &question, const QString &detail = {});

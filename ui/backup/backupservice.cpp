@@ -3,6 +3,7 @@
 #include "backgroundstep.h"
 #include "backupprompt.h"
 #include "restorewindow.h"
+#include "ui/common/backupbeforechange.h"
 #include "ui/common/errorreport.h"
 #include "ui/pages/ledgerpage.h"
 
@@ -50,6 +51,8 @@ BackupService::BackupService(const LedgerParts &parts, const QString &ledgerPath
       m_options(options)
 {
     setObjectName(QStringLiteral("BackupService"));
+    if (m_parts.backupBeforeChange)
+        m_parts.backupBeforeChange->setStep([this](const QString &reason) { return makeBefore(reason); });
     // One step at a time: a restore never meets a backup half made.
     m_pool.setMaxThreadCount(1);
 
@@ -81,13 +84,18 @@ void BackupService::addServerItems(QMenu *menu)
     }
 }
 
-BackupService::~BackupService() { m_pool.waitForDone(); }
+BackupService::~BackupService()
+{
+    if (m_parts.backupBeforeChange)
+        m_parts.backupBeforeChange->setStep({});
+    m_pool.waitForDone();
+}
 
 BackupService *BackupService::of(const QWidget *widget)
 {
     for (const QWidget *w = widget ? widget->window() : nullptr; w;
          w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
-        if (auto *service = w->findChild<BackupService *>(QStringLiteral("BackupService"), Qt::FindDirectChildrenOnly))
+        if (auto *service = w->findChild<BackupService *>(QString(), Qt::FindDirectChildrenOnly))
             return service;
     return nullptr;
 }

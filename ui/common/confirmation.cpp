@@ -5,29 +5,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-namespace {
-Confirmation::Asker &asker()
-{
-    static Confirmation::Asker a;
-    return a;
-}
-Confirmation::SaveAsker &saveAsker()
-{
-    static Confirmation::SaveAsker a;
-    return a;
-}
-} // namespace
-
 namespace Confirmation {
-
-void setAsker(Asker a) { asker() = std::move(a); }
 
 bool confirmDelete(QWidget *parent) { return confirm(parent, QStringLiteral("Delete record?")); }
 
 bool confirm(QWidget *parent, const QString &question)
 {
-    if (asker())
-        return asker()(parent, question);
     QMessageBox box(QMessageBox::Question, programName(), QString(), QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.setTextFormat(Qt::PlainText);
     box.setText(question);
@@ -38,12 +21,8 @@ bool confirm(QWidget *parent, const QString &question)
     return box.exec() == QMessageBox::Ok;
 }
 
-void setSaveAsker(SaveAsker a) { saveAsker() = std::move(a); }
-
 SaveAnswer askSave(QWidget *parent, const QString &question)
 {
-    if (saveAsker())
-        return saveAsker()(parent, question);
     // Plain text, set before the text: the question may name what the user typed.
     QMessageBox box(QMessageBox::Question, programName(), QString(), QMessageBox::NoButton, parent);
     box.setTextFormat(Qt::PlainText);

@@ -8,16 +8,6 @@
 #include <QPushButton>
 
 namespace {
-ErrorReport::Handler &handler()
-{
-    static ErrorReport::Handler h;
-    return h;
-}
-ErrorReport::DetailedHandler &detailedHandler()
-{
-    static ErrorReport::DetailedHandler h;
-    return h;
-}
 ErrorReport::Reopener &reopener()
 {
     static ErrorReport::Reopener r;
@@ -44,10 +34,6 @@ bool askReopen(const QString &message, const QString &detail, QWidget *parent)
 
 bool offer(const QString &message, const QString &action, QWidget *parent)
 {
-    if (handler() || detailedHandler()) {
-        show(message);
-        return false;
-    }
     const std::unique_ptr<QMessageBox> box =
         makeBox(message, QString(), parent ? parent : QApplication::activeWindow());
     box->setStandardButtons(QMessageBox::NoButton);
@@ -58,9 +44,6 @@ bool offer(const QString &message, const QString &action, QWidget *parent)
     box->exec();
     return box->clickedButton() == chosen;
 }
-
-void setHandler(Handler h) { handler() = std::move(h); }
-void setDetailedHandler(DetailedHandler h) { detailedHandler() = std::move(h); }
 
 std::unique_ptr<QMessageBox> makeBox(const QString &message, const QString &detail, QWidget *parent)
 {
@@ -77,14 +60,6 @@ std::unique_ptr<QMessageBox> makeBox(const QString &message, const QString &deta
 
 void show(const QString &message, const QString &detail)
 {
-    if (detailedHandler()) {
-        detailedHandler()(message, detail);
-        return;
-    }
-    if (handler()) {
-        handler()(message);
-        return;
-    }
     makeBox(message, detail, QApplication::activeWindow())->exec();
 }
 
@@ -94,7 +69,7 @@ bool guard(const std::function<void()> &work)
         work();
         return true;
     } catch (const LedgerError &e) {
-        if (e.kind() == LedgerError::Kind::Replaced && !handler() && !detailedHandler()) {
+        if (e.kind() == LedgerError::Kind::Replaced) {
             if (askReopen(e.message(), e.detail(), QApplication::activeWindow()) && reopener()) {
                 // A copy: reopening may replace the reopener.
                 const Reopener reopen = reopener();

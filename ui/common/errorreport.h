@@ -16,18 +16,6 @@ class QWidget;
 // in it would make Qt load that file as a picture).
 namespace ErrorReport {
 
-// Receives the main text of each report.
-using Handler = std::function<void(const QString &message)>;
-
-// Replaces what show() does (tests collect the messages instead of
-// blocking on a modal box). An empty handler restores the message box.
-void setHandler(Handler handler);
-
-// The same, receiving the details too (SQLite's own words, or empty); when
-// set, it is used instead of the handler above.
-using DetailedHandler = std::function<void(const QString &message, const QString &detail)>;
-void setDetailedHandler(DetailedHandler handler);
-
 // The box show() opens: a critical box titled programName() with `message` as
 // its plain main text and `detail`, when not empty, as its details.
 std::unique_ptr<QMessageBox> makeBox(const QString &message, const QString &detail, QWidget *parent);
@@ -50,8 +38,7 @@ bool askReopen(const QString &message, const QString &detail, QWidget *parent);
 // Reports an error and offers one thing to do about it: the box has a
 // button captioned `action` (e.g. "搁置这一步") beside "关闭", which is the
 // default and the answer to Escape. Returns whether the user chose
-// `action`. With a handler set (tests) the message goes to it and nothing
-// is chosen.
+// `action`.
 bool offer(const QString &message, const QString &action, QWidget *parent);
 
 // Runs `work`; a LedgerError or any other exception it throws is reported.

@@ -3,6 +3,7 @@
 #include <vector>
 
 class AccountBook;
+class BackupBeforeChange;
 class ChartsPage;
 class Dataset;
 class LedgerConnection;
@@ -38,6 +39,7 @@ struct LedgerParts {
     LedgerSchema *schema = nullptr;
     // The family's accounts (when schema says "accounts" is available).
     AccountBook *accounts = nullptr;
+    BackupBeforeChange *backupBeforeChange = nullptr; // a copy of the ledger before an import changes it
 };
 
 // Closing and opening the ledger again under the window, after its file was

@@ -1,11 +1,14 @@
 #include "editmenu.h"
 
+#include "ui/common/ledgerparts.h"
+
 #include "historydialog.h"
 #include "historyprogress.h"
 #include "recyclebindialog.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerhistory.h"
 #include "ui/common/errorreport.h"
+#include "ui/common/ledgerparts.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -27,18 +30,18 @@ QString itemText(const QString &verb, const std::optional<HistoryStep> &step)
 
 } // namespace
 
-EditMenu::EditMenu(QMainWindow *window, LedgerHistory *history) : QObject(window), m_window(window), m_history(history)
+EditMenu::EditMenu(const LedgerParts &parts)
+    : QObject(parts.window), m_window(parts.window), m_history(parts.connection->history())
 {
-    QMenuBar *bar = window->menuBar();
+    QMenuBar *bar = m_window->menuBar();
     m_menu = new QMenu(QStringLiteral("编辑(&E)"), bar);
     m_menu->setObjectName(QStringLiteral("EditMenu"));
-    QAction *before = nullptr;
     const QList<QAction *> menus = bar->actions();
-    for (int i = 0; i < menus.size(); ++i)
-        if (menus[i]->menu() && menus[i]->menu()->objectName() == QLatin1String("FileMenu"))
-            before = menus.value(i + 1);
-    if (!before && !menus.isEmpty() && !bar->findChild<QMenu *>(QStringLiteral("FileMenu")))
-        before = menus.first();
+    QAction *before = menus.value(0);
+    if (parts.fileMenu) {
+        const qsizetype file = menus.indexOf(parts.fileMenu->menuAction());
+        before = file >= 0 ? menus.value(file + 1) : nullptr;
+    }
     bar->insertMenu(before, m_menu);
 
     m_undo = m_menu->addAction(QStringLiteral("撤销"));
@@ -53,8 +56,8 @@ EditMenu::EditMenu(QMainWindow *window, LedgerHistory *history) : QObject(window
     m_recycleBin = m_menu->addAction(QStringLiteral("回收站…"));
     m_recycleBin->setObjectName(QStringLiteral("RecycleBinAction"));
     // The shortcuts work while the menu is closed too.
-    window->addAction(m_undo);
-    window->addAction(m_redo);
+    m_window->addAction(m_undo);
+    m_window->addAction(m_redo);
 
     connect(m_undo, &QAction::triggered, this, &EditMenu::undo);
     connect(m_redo, &QAction::triggered, this, &EditMenu::redo);
@@ -63,7 +66,7 @@ EditMenu::EditMenu(QMainWindow *window, LedgerHistory *history) : QObject(window
     // Other programs add nothing to the history, but another copy of this
     // program on the same file may: look again whenever the menu opens.
     connect(m_menu, &QMenu::aboutToShow, this, &EditMenu::updateActions);
-    connect(history->connection(), &LedgerConnection::changed, this, &EditMenu::updateActions);
+    connect(m_history->connection(), &LedgerConnection::changed, this, &EditMenu::updateActions);
     updateActions();
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 
 class LedgerHistory;
+struct LedgerParts;
 class QAction;
 class QMainWindow;
 class QMenu;
@@ -10,7 +11,7 @@ class QMenu;
 // The menu 编辑(&E): 撤销 and 重做 with what they will take back or do
 // again ("撤销 删除 2024-03-05 买菜 23.5"), 历史记录… to go back or forward
 // several steps at once, and 回收站… for deleted entries. It stands after
-// the menu FileMenu, or first in the bar when there is none.
+// the parts' 文件 menu, or first in the bar when they have none.
 //
 // Shortcuts: Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo, for the whole
 // window. A field of an entry keeps these keys for its own typing only
@@ -20,7 +21,8 @@ class QMenu;
 class EditMenu : public QObject {
     Q_OBJECT
 public:
-    EditMenu(QMainWindow *window, LedgerHistory *history);
+    // On the menu bar of the parts' window, for the history of their connection.
+    explicit EditMenu(const LedgerParts &parts);
 
     QMenu *menu() const { return m_menu; }
     QAction *undoAction() const { return m_undo; }

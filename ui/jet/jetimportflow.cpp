@@ -7,7 +7,7 @@
 #include "store/jet/jetreaderprocess.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/values/ledgererror.h"
-#include "ui/backup/backupservice.h"
+#include "ui/common/backupbeforechange.h"
 #include "ui/common/errorreport.h"
 #include "ui/common/filedialogs.h"
 #include "ui/common/ledgerparts.h"
@@ -22,24 +22,15 @@ namespace JetImportFlow {
 
 namespace {
 
-PreviewHook &previewHook()
-{
-    static PreviewHook h;
-    return h;
-}
-
 // The one place where a copy of the ledger is made before an import changes
 // it. Without a backup on disk the import does not go on (the user has been
 // told why); a window without the backup service imports as it is.
-bool backupBeforeImport(QWidget *window)
+bool backupBeforeImport(const LedgerParts &parts)
 {
-    BackupService *backups = BackupService::of(window);
-    return !backups || backups->makeBefore(QStringLiteral("导入旧账本前"));
+    return !parts.backupBeforeChange || parts.backupBeforeChange->make(QStringLiteral("导入旧账本前"));
 }
 
 } // namespace
-
-void setPreviewHook(PreviewHook hook) { previewHook() = std::move(hook); }
 
 void addMenuItem(const LedgerParts &parts)
 {
@@ -78,10 +69,10 @@ qint64 importFile(const LedgerParts &parts, const QString &path)
             }
         }
         JetImportDialog dialog(ledger, duplicates, window);
-        const bool accepted = previewHook() ? previewHook()(dialog) : dialog.exec() == QDialog::Accepted;
+        const bool accepted = dialog.exec() == QDialog::Accepted;
         if (!accepted)
             return;
-        if (!backupBeforeImport(window))
+        if (!backupBeforeImport(parts))
             return;
         JetImport::Added result;
         {

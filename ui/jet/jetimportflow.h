@@ -2,9 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
-class JetImportDialog;
 struct LedgerParts;
 
 // 文件 > 导入旧账本… (Ctrl+Shift+O): adds the entries of an old Access
@@ -21,9 +18,5 @@ void addMenuItem(const LedgerParts &parts);
 // Errors are shown by the standard error report. Returns the number of
 // entries added.
 qint64 importFile(const LedgerParts &parts, const QString &path);
-
-// Tests: answers the preview instead of a person (return true for 导入).
-using PreviewHook = std::function<bool(JetImportDialog &dialog)>;
-void setPreviewHook(PreviewHook hook);
 
 } // namespace JetImportFlow

@@ -17,16 +17,8 @@ namespace JetStartup {
 
 namespace {
 
-Asker &asker()
-{
-    static Asker a;
-    return a;
-}
-
 bool ask(const QString &question, const QString &details)
 {
-    if (asker())
-        return asker()(question, details);
     QMessageBox box(QMessageBox::Question, programName(), question);
     box.setTextFormat(Qt::PlainText);
     QPushButton *yes = box.addButton(QStringLiteral("转换(&Y)"), QMessageBox::YesRole);
@@ -38,8 +30,6 @@ bool ask(const QString &question, const QString &details)
 }
 
 } // namespace
-
-void setAsker(Asker a) { asker() = std::move(a); }
 
 Outcome offer(const QString &databaseName)
 {

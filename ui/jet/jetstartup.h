@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 class QWidget;
 
 // The start-up step for a ledger file that is an old Access (Jet) ledger:
@@ -21,10 +19,5 @@ enum class Outcome {
 };
 
 Outcome offer(const QString &databaseName);
-
-// Answers the question instead of a message box (tests): true for Yes.
-// `details` is what the box's details show.
-using Asker = std::function<bool(const QString &question, const QString &details)>;
-void setAsker(Asker asker);
 
 } // namespace JetStartup

@@ -34,30 +34,9 @@ namespace SharedLedgerActions {
 
 namespace {
 
-SettingsFactory &settingsFactory()
-{
-    static SettingsFactory f;
-    return f;
-}
-
-PasswordHook &passwordHook()
-{
-    static PasswordHook h;
-    return h;
-}
-
-std::unique_ptr<QSettings> settings()
-{
-    if (settingsFactory())
-        return settingsFactory()();
-    return ProgramSettings::open();
-}
-
 std::optional<QString> askPassword(QWidget *parent, const QString &ledgerName)
 {
     const QString prompt = QStringLiteral("%1要求输入密码。密码只用于这一次复制，不会保存。").arg(ledgerName);
-    if (passwordHook())
-        return passwordHook()(prompt);
     bool ok = false;
     QString typed =
         QInputDialog::getText(parent, QStringLiteral("共享账本的密码"), prompt, QLineEdit::Password, QString(), &ok);
@@ -78,7 +57,7 @@ QString connectionFor(QWidget *window, const QString &given)
 {
     if (!given.isEmpty())
         return given;
-    const auto s = settings();
+    const auto s = ProgramSettings::open();
     const QString remembered = PgLedgerSettings::load(*s);
     if (!remembered.isEmpty())
         return remembered;
@@ -191,7 +170,7 @@ bool runCopy(QWidget *window, const QString &connectionInfo, const QString &labe
 
 void connectShared(QWidget *window)
 {
-    const auto s = settings();
+    const auto s = ProgramSettings::open();
     ConnectDialog dialog(s.get(), window);
     if (dialog.exec() != QDialog::Accepted)
         return;
@@ -204,9 +183,6 @@ void connectShared(QWidget *window)
 }
 
 } // namespace
-
-void setSettingsFactory(SettingsFactory factory) { settingsFactory() = std::move(factory); }
-void setPasswordHook(PasswordHook hook) { passwordHook() = std::move(hook); }
 
 bool copyToServer(const LedgerParts &parts, const QString &given)
 {

@@ -2,12 +2,7 @@
 
 #include <QString>
 
-#include <functional>
-#include <memory>
-#include <optional>
-
 struct LedgerParts;
-class QSettings;
 
 // The shared ledger's items of 文件: 连接共享账本… (ConnectDialog, then a
 // note that the program opens it at its next start), 复制到共享账本… (the
@@ -19,15 +14,6 @@ namespace SharedLedgerActions {
 
 // Adds the three items to the parts' 文件 menu.
 void addMenuItems(const LedgerParts &parts);
-
-// The settings the connection is remembered in; the program's own by
-// default. Tests give a file of their own.
-using SettingsFactory = std::function<std::unique_ptr<QSettings>()>;
-void setSettingsFactory(SettingsFactory factory);
-
-// Tests: answers the password box instead of a person (nothing = 取消).
-using PasswordHook = std::function<std::optional<QString>(const QString &prompt)>;
-void setPasswordHook(PasswordHook hook);
 
 // The two copies, as the menu items run them; `connectionInfo` empty for
 // the remembered one, `filePath` empty to ask for it. Return whether the

@@ -7,17 +7,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-namespace {
-FirstStart::Notifier &notifier()
-{
-    static FirstStart::Notifier n;
-    return n;
-}
-} // namespace
-
 namespace FirstStart {
-
-void setNotifier(Notifier n) { notifier() = std::move(n); }
 
 void ensureLedger(const QString &path)
 {
@@ -26,13 +16,9 @@ void ensureLedger(const QString &path)
         return;
     const QString message = QStringLiteral("这是第一次启动，还没有账本。\n现在新建一个空账本，放在：\n%1")
                                 .arg(QDir::toNativeSeparators(info.absoluteFilePath()));
-    if (notifier()) {
-        notifier()(message);
-    } else {
-        QMessageBox box(QMessageBox::Information, programName(), message, QMessageBox::Ok);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
+    QMessageBox box(QMessageBox::Information, programName(), message, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
     EmptyLedger::create(path);
 }
 

@@ -32,33 +32,18 @@ void bringToFront(QWidget *window)
     window->activateWindow();
 }
 
-std::function<void(const QString &)> &settingsNotifier()
-{
-    static std::function<void(const QString &)> n;
-    return n;
-}
-
 // Says once that the settings file is not used and why.
 void tellSettingsNotUsed()
 {
     const QString notice = ProgramSettings::takeNotice();
     if (notice.isEmpty())
         return;
-    if (settingsNotifier()) {
-        settingsNotifier()(notice);
-        return;
-    }
     QMessageBox box(QMessageBox::Warning, programName(), notice, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 } // namespace
-
-void setSettingsNotifier(std::function<void(const QString &message)> notifier)
-{
-    settingsNotifier() = std::move(notifier);
-}
 
 int runProgram(const MainWindow::Options &given, const StartOptions &start)
 {

@@ -3,8 +3,6 @@
 #include "startoptions.h"
 #include "ui/window/mainwindow.h"
 
-#include <functional>
-
 // The program from start to end: finds the ledger that `start` names (for
 // the per-user data folder, [ledger] place= in the settings may name another
 // folder or file; a first start in the data folder itself says so and makes
@@ -22,7 +20,3 @@
 // When the settings file cannot be used (ProgramSettings), a box says so
 // first, once, and the program goes on with the defaults.
 int runProgram(const MainWindow::Options &options = MainWindow::Options(), const StartOptions &start = StartOptions());
-
-// Replaces the box that says the settings file is not used (tests read the
-// text instead). An empty notifier restores the box.
-void setSettingsNotifier(std::function<void(const QString &message)> notifier);

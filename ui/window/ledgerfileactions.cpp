@@ -19,27 +19,15 @@
 
 namespace {
 
-LedgerFileActions::Chooser &chooser()
-{
-    static LedgerFileActions::Chooser c;
-    return c;
-}
-
-LedgerFileActions::Launcher &launcher()
-{
-    static LedgerFileActions::Launcher l;
-    return l;
-}
-
 QString shown(const QString &path) { return QDir::toNativeSeparators(path); }
 
 } // namespace
 
-void LedgerFileActions::setChooser(Chooser c) { chooser() = std::move(c); }
-void LedgerFileActions::setLauncher(Launcher l) { launcher() = std::move(l); }
-
-LedgerFileActions::LedgerFileActions(const LedgerParts &parts)
-    : QObject(parts.window), m_window(parts.window), m_connection(parts.connection)
+LedgerFileActions::LedgerFileActions(const LedgerParts &parts, Launcher launcher)
+    : QObject(parts.window), m_window(parts.window), m_connection(parts.connection),
+      m_launcher(launcher ? std::move(launcher) : Launcher([](const QString &program, const QStringList &arguments) {
+          return QProcess::startDetached(program, arguments);
+      }))
 {
     m_open = parts.fileMenu->addAction(QStringLiteral("打开账本(&O)…"));
     m_open->setObjectName(QStringLiteral("OpenLedgerAction"));
@@ -61,16 +49,13 @@ LedgerFileActions::LedgerFileActions(const LedgerParts &parts)
 void LedgerFileActions::openAnother()
 {
     const QString folder = QFileInfo(m_connection->filePath()).absolutePath();
-    const QString file = chooser()
-                             ? chooser()(m_window, folder)
-                             : FileDialogs::openFile(m_window, FileDialogs::Kind::Ledger, QStringLiteral("打开账本"),
-                                                     QStringLiteral("账本 (*.mdb);;所有文件 (*)"), folder);
+    const QString file = FileDialogs::openFile(m_window, FileDialogs::Kind::Ledger, QStringLiteral("打开账本"),
+                                               QStringLiteral("账本 (*.mdb);;所有文件 (*)"), folder);
     if (file.isEmpty())
         return;
     const QString program = QCoreApplication::applicationFilePath();
     const QStringList arguments{QStringLiteral("--ledger"), QFileInfo(file).absoluteFilePath()};
-    const bool started = launcher() ? launcher()(program, arguments) : QProcess::startDetached(program, arguments);
-    if (!started)
+    if (!m_launcher(program, arguments))
         ErrorReport::show(QStringLiteral("无法启动程序来打开账本“%1”。").arg(shown(file)));
 }
 

@@ -19,19 +19,17 @@ class QMainWindow;
 class LedgerFileActions : public QObject {
     Q_OBJECT
 public:
+    // Starts `program` with `arguments` on its own; false when it cannot.
+    using Launcher = std::function<bool(const QString &program, const QStringList &arguments)>;
+
     // Adds the items to the parts' 文件 menu and the file's name to the
-    // window's status bar. The connection must be open.
-    explicit LedgerFileActions(const LedgerParts &parts);
+    // window's status bar. The connection must be open. Another ledger is
+    // opened by `launcher` (by default QProcess::startDetached).
+    explicit LedgerFileActions(const LedgerParts &parts, Launcher launcher = {});
 
     QAction *openAction() const { return m_open; }
     QAction *showAction() const { return m_show; }
     QLabel *pathLabel() const { return m_pathLabel; }
-
-    // Tests replace the file dialog and the starting of a program.
-    using Chooser = std::function<QString(QWidget *parent, const QString &folder)>;
-    static void setChooser(Chooser chooser);
-    using Launcher = std::function<bool(const QString &program, const QStringList &arguments)>;
-    static void setLauncher(Launcher launcher);
 
 public slots:
     // Asks for a ledger file and starts the program on it. A file that
@@ -47,4 +45,5 @@ private:
     QAction *m_open;
     QAction *m_show;
     QLabel *m_pathLabel;
+    Launcher m_launcher;
 };

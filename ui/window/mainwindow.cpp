@@ -92,6 +92,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
 {
     setObjectName(QStringLiteral("Form1"));
     m_parts.window = this;
+    m_parts.backupBeforeChange = &m_backupBeforeChange;
     setWindowTitle(QStringLiteral("Varnelo ----Quenmar荣誉出品"));
     setWindowIcon(programIcon());
     setFont(windowFont(13));
@@ -168,11 +169,11 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     // Read side by side, on the file on two connections.
     Dataset::runTogether({{m_parts.incomeList, Statement::AllIncome}, {m_parts.expenseList, Statement::AllExpense}});
     new ForeignObjectsNotice(this, m_parts.connection);
-    m_ledgerFileActions = new LedgerFileActions(m_parts);
+    m_ledgerFileActions = new LedgerFileActions(m_parts, options.startProgram);
     // Undo, redo and the recycle bin; the pages follow what they write, and
     // on a shared ledger what other computers write.
     new LiveRefresh(m_parts, this);
-    m_parts.editMenu = (new EditMenu(this, m_parts.connection->history()))->menu();
+    m_parts.editMenu = (new EditMenu(m_parts))->menu();
     new SearchActions(m_parts, options.today);
     new CategoryActions(m_parts, m_parts.editMenu, m_statisticsMenu, this);
     ErrorReport::setReopener([this] { reopenLedger(); });

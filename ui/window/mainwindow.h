@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 #include "store/schema/ledgerschema.h"
+#include "ui/common/backupbeforechange.h"
 #include "ui/common/ledgerparts.h"
 
 #include <functional>
@@ -25,7 +26,7 @@ class AccountField;
 class TransferActions;
 class AboutWindow;
 
-// What a test may set: the ledger file and the clock.
+// What the window is made with: the ledger, the clock, how another program starts.
 struct MainWindowOptions {
     // Spelled out with its defaults, so that `{file, today}` leaves the rest
     // as they are without naming them.
@@ -43,6 +44,9 @@ struct MainWindowOptions {
     // When not empty, the ledger is on a PostgreSQL server instead: a libpq
     // connection text ("host=… dbname=… user=…" or "service=NAME").
     QString server;
+    // Starts the program on another ledger (文件 > 打开账本…); by default
+    // QProcess::startDetached.
+    std::function<bool(const QString &program, const QStringList &arguments)> startProgram;
 };
 
 // The main window: the menu, the pages, and the ledger connection with its
@@ -183,6 +187,7 @@ private:
     Options m_options;
     LedgerParts m_parts;
     LedgerSchema m_schema; // m_parts.schema
+    BackupBeforeChange m_backupBeforeChange;
     DataSource *m_incomeSource = nullptr;
     DataSource *m_expenseSource = nullptr;
     ImageList *m_images = nullptr;

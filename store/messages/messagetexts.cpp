@@ -1,0 +1,479 @@
+#include "messagetexts.h"
+
+#include <QtGlobal>
+
+namespace MessageTexts {
+
+// Each text is marked for lupdate in the context "LedgerMessages"; a
+// comment //: before it says what its markers stand for, for translators.
+const char *source(MessageId id)
+{
+    switch (id) {
+    case MessageId::None: return "";
+    // values: what a field or a parameter refuses
+    //: %1: the text typed
+    case MessageId::AmountNotValid:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "“%1”不是有效的金额。金额只能由数字和小数点组成，前面可以有负号，例如 1250.5。");
+    //: %1: the text typed
+    case MessageId::AmountTooManyDecimals:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "金额“%1”的小数超过了四位。金额最多只能有四位小数。");
+    //: %1: the text typed
+    case MessageId::AmountOutOfRange:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "金额“%1”超出了可以记录的范围（最多 922337203685477.5807）。");
+    //: %1: the text typed
+    case MessageId::DateNotValid:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "“%1”不是有效的日期。请按“年-月-日”输入，例如 2024-03-05；没有日期时请清空。");
+    //: %1: the text given; %2: the parameter's name
+    case MessageId::ParameterNotWholeNumber:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "“%1”不是有效的整数，不能作为查询条件（参数 %2）。");
+    //: %1: the text
+    case MessageId::NumberNotValid: return QT_TRANSLATE_NOOP("LedgerMessages", "“%1”不是有效的数字。");
+    // settings: the program's own settings file
+    //: what stands where a file should be
+    case MessageId::PathNamedPipe: return QT_TRANSLATE_NOOP("LedgerMessages", "命名管道");
+    //: what stands where a file should be
+    case MessageId::PathFolder: return QT_TRANSLATE_NOOP("LedgerMessages", "文件夹");
+    //: what stands where a file should be
+    case MessageId::PathDevice: return QT_TRANSLATE_NOOP("LedgerMessages", "设备文件");
+    //: what stands where a file should be
+    case MessageId::PathSocket: return QT_TRANSLATE_NOOP("LedgerMessages", "套接字");
+    //: what stands where a file should be
+    case MessageId::PathSpecial: return QT_TRANSLATE_NOOP("LedgerMessages", "特殊文件");
+    //: %1 of SettingsNotAFile
+    case MessageId::SettingsFile: return QT_TRANSLATE_NOOP("LedgerMessages", "设置文件");
+    //: %1 of SettingsNotAFile
+    case MessageId::SettingsLockFile: return QT_TRANSLATE_NOOP("LedgerMessages", "设置文件的锁文件");
+    //: %1: SettingsFile or SettingsLockFile; %2: its path; %3: what it is (PathFolder, …)
+    case MessageId::SettingsNotAFile:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "%1“%2”不是普通文件，而是%3。本程序不读也不写它，这次按默认设置运行：窗口的大小和位置、记住的共享账本、账单各列的选择等这次都不会保存。请删除这个%3或给它改名，下次启动时会重新建立设置文件。");
+    // dataset: a list and its records
+    case MessageId::ListNotOpen: return QT_TRANSLATE_NOOP("LedgerMessages", "列表没有打开，不能进行这项操作。");
+    case MessageId::ConnectionNotOpen: return QT_TRANSLATE_NOOP("LedgerMessages", "数据库连接没有打开。");
+    case MessageId::RecordNotBeingEdited:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "当前记录不在添加或修改状态，不能写入。");
+    case MessageId::ListHasNoSuchColumn: return QT_TRANSLATE_NOOP("LedgerMessages", "列表中没有这一列。");
+    case MessageId::ListCannotAdd: return QT_TRANSLATE_NOOP("LedgerMessages", "这个列表不能添加记录。");
+    case MessageId::ListCannotChange: return QT_TRANSLATE_NOOP("LedgerMessages", "这个列表不能修改。");
+    case MessageId::ListNoRecordToChange: return QT_TRANSLATE_NOOP("LedgerMessages", "列表中没有可以修改的记录。");
+    case MessageId::RecordChangedElsewhere:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "这条记录已在别处被修改或删除，您的更改没有保存。请取消这次修改，再重新显示列表。");
+    //: %1: the field's name
+    case MessageId::FieldHasUnsavableCharacters:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "“%1”中含有无法保存的字符（不成对的代理项），更改没有保存。");
+    case MessageId::ListNoRecordToDelete: return QT_TRANSLATE_NOOP("LedgerMessages", "列表中没有可以删除的记录。");
+    case MessageId::ListCannotDelete: return QT_TRANSLATE_NOOP("LedgerMessages", "这个列表不能删除记录。");
+    case MessageId::ListColumnsChanged:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "列表的列与查询结果不一致，请重新显示列表。");
+    case MessageId::SourceHasNoList: return QT_TRANSLATE_NOOP("LedgerMessages", "没有连接到列表。");
+    //: %1: the column's name
+    case MessageId::ListHasNoNamedColumn: return QT_TRANSLATE_NOOP("LedgerMessages", "列表中没有“%1”这一列。");
+    case MessageId::AddBeforeTyping: return QT_TRANSLATE_NOOP("LedgerMessages", "请先点击“添加”再输入新记录。");
+    // backup: the ledger file's backups
+    //: %1: the step (StepBackup, …); %2: why
+    case MessageId::StepNotDone: return QT_TRANSLATE_NOOP("LedgerMessages", "%1没有完成：%2");
+    //: %1: the step
+    case MessageId::DiskFullStepNotDone: return QT_TRANSLATE_NOOP("LedgerMessages", "磁盘已满，%1没有完成。");
+    case MessageId::DiskFull: return QT_TRANSLATE_NOOP("LedgerMessages", "磁盘已满。");
+    case MessageId::FileOrFolderNotWritable: return QT_TRANSLATE_NOOP("LedgerMessages", "文件或文件夹不能写入。");
+    case MessageId::LedgerBusyTryLater:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "账本正被其他程序使用。请稍后重试。");
+    case MessageId::LedgerDamagedOrNotLedger:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "账本已损坏或不是账本数据库。");
+    case MessageId::DiskWriteFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "无法写入磁盘（磁盘可能已满）。");
+    case MessageId::FileReadWriteFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "读写文件时出错。");
+    case MessageId::DatabaseFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "数据库错误。");
+    //: %1: the folder, quoted
+    case MessageId::FolderNotWritable: return QT_TRANSLATE_NOOP("LedgerMessages", "文件夹%1不能写入。");
+    //: %1: the file, quoted
+    case MessageId::FileNotWritable: return QT_TRANSLATE_NOOP("LedgerMessages", "无法写入文件%1。");
+    //: a step, %1 of StepNotDone
+    case MessageId::StepBackup: return QT_TRANSLATE_NOOP("LedgerMessages", "备份");
+    //: a step, %1 of StepNotDone
+    case MessageId::StepCheck: return QT_TRANSLATE_NOOP("LedgerMessages", "检查");
+    //: a step, %1 of StepNotDone
+    case MessageId::StepReadBackup: return QT_TRANSLATE_NOOP("LedgerMessages", "读取备份");
+    //: a step, %1 of StepNotDone
+    case MessageId::StepRestore: return QT_TRANSLATE_NOOP("LedgerMessages", "恢复备份");
+    //: %1: the ledger, quoted
+    case MessageId::LedgerNotFoundNoBackup: return QT_TRANSLATE_NOOP("LedgerMessages", "找不到账本%1，没有备份。");
+    //: %1: the ledger, quoted
+    case MessageId::LedgerNotFound: return QT_TRANSLATE_NOOP("LedgerMessages", "找不到账本%1。");
+    //: %1: the ledger, quoted
+    case MessageId::BackupCopyDamaged:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "账本%1的副本没有通过完整性检查，账本可能已损坏。没有保存这份备份，旧的备份都还在。");
+    //: %1: the file, quoted
+    case MessageId::FileNotFound: return QT_TRANSLATE_NOOP("LedgerMessages", "找不到文件%1。");
+    //: %1: the backup, quoted
+    case MessageId::BackupDamagedLedgerUnchanged:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "备份%1没有通过完整性检查，不能用来恢复。账本没有改变。");
+    //: %1: the backup, quoted
+    case MessageId::BackupDamaged:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "备份%1没有通过完整性检查，不能用来恢复。");
+    // sqlite: opening and using the ledger file
+    //: %1: the shared ledger's name
+    case MessageId::OnlyForLedgerFiles:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "这项功能只能用于本机的账本文件，%1上的共享账本不能使用它。");
+    //: %1: the file, quoted
+    case MessageId::DatabaseFileNotFound: return QT_TRANSLATE_NOOP("LedgerMessages", "找不到数据库文件%1。");
+    //: %1: the file, quoted
+    case MessageId::DatabaseLinkBroken:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "找不到数据库文件%1（链接指向的文件不存在）。");
+    //: %1: the path, quoted
+    case MessageId::DatabaseIsFolder: return QT_TRANSLATE_NOOP("LedgerMessages", "%1是一个文件夹，不是数据库文件。");
+    //: %1: the path, quoted
+    case MessageId::DatabaseNotRegularFile:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是普通文件，不能作为数据库打开。");
+    //: %1: the file, quoted; %2: the system's reason
+    case MessageId::DatabaseUnreadable: return QT_TRANSLATE_NOOP("LedgerMessages", "无法读取数据库文件%1：%2。");
+    //: %1: the file, quoted
+    case MessageId::DatabaseIsAccess:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages", "%1是 Microsoft Access 数据库文件。本程序的账本是 SQLite 数据库，不能打开 Access 文件。");
+    //: %1: the file, quoted
+    case MessageId::DatabaseEmptyFile: return QT_TRANSLATE_NOOP("LedgerMessages", "%1是一个空文件，不是账本数据库。");
+    //: %1: the file, quoted
+    case MessageId::DatabaseTruncated: return QT_TRANSLATE_NOOP("LedgerMessages", "%1已损坏：文件不完整（被截断）。");
+    //: %1: the file, quoted
+    case MessageId::DatabaseNotSqlite:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是账本数据库（不是 SQLite 数据库文件）。");
+    //: %1: the file, quoted; %2: the table
+    case MessageId::LedgerMissingTable: return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是完整的账本：缺少数据表 %2。");
+    //: %1: the file, quoted; %2: the table; %3: the column
+    case MessageId::LedgerMissingColumn:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是完整的账本：数据表 %2 缺少列“%3”。");
+    //: %2 of several messages below
+    case MessageId::ChangeNotSavedInputKept:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "更改没有保存，您输入的内容仍然保留。");
+    //: %2 of several messages below
+    case MessageId::OperationNotDone: return QT_TRANSLATE_NOOP("LedgerMessages", "操作没有完成。");
+    //: %1: the ledger, quoted; %2: the journal file, quoted
+    case MessageId::HotJournalStuck:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "账本%1上次写入时被中断，旁边留下了未完成的日志文件%2。要恢复账本，程序需要改写账本并删除这个日志文件，但账本或它所在的文件夹不能写入，所以现在无法读取账本。请让账本和它所在的文件夹可以写入，然后重新启动程序；不要删除或移动这个日志文件，否则中断的写入无法撤销。");
+    //: %1: the ledger, quoted; %2: ChangeNotSavedInputKept or nothing
+    case MessageId::LedgerReplaced:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "账本文件%1在程序运行时被替换、移动或删除了，程序不能再写入它。%2请重新打开账本（正在输入的内容会被放弃），或者退出程序后把账本放回原处。");
+    //: %1: the ledger, quoted; %2: ChangeNotSavedInputKept
+    case MessageId::LedgerLockedWhileSaving:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "账本%1正被其他程序使用（已锁定），%2请稍后再保存一次。");
+    //: %1: the ledger, quoted
+    case MessageId::LedgerLockedWhileReading:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "账本%1正被其他程序使用（已锁定），暂时无法读取。请等其他程序写完后再试一次。");
+    //: %1: the ledger, quoted; %2: ChangeNotSavedInputKept or nothing
+    case MessageId::LedgerReadOnly:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "账本%1是只读的（文件或所在文件夹不能写入），%2请检查文件和文件夹的写入权限，或把账本复制到可以写入的文件夹后再打开。");
+    //: %1: the ledger, quoted; %2: ChangeNotSavedInputKept or nothing
+    case MessageId::LedgerCannotOpenForWriting:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages", "无法写入账本%1（文件或所在文件夹不能写入或已不存在），%2请检查文件和文件夹的写入权限。");
+    //: %1: the ledger, quoted
+    case MessageId::LedgerDiskFull:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "磁盘已满，更改没有保存到账本%1，您输入的内容仍然保留。请腾出磁盘空间后再保存一次。");
+    //: %1: the ledger, quoted; %2: SaveChanges or Read
+    case MessageId::LedgerDamaged:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "账本%1已损坏或不是账本数据库，无法%2。请用备份的账本替换它。");
+    //: %2 of LedgerDamaged
+    case MessageId::SaveChanges: return QT_TRANSLATE_NOOP("LedgerMessages", "保存更改");
+    //: %2 of LedgerDamaged
+    case MessageId::Read: return QT_TRANSLATE_NOOP("LedgerMessages", "读取");
+    //: %1: the ledger, quoted; %2: ChangeNotSavedInputKept or OperationNotDone
+    case MessageId::LedgerIoError:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "读写账本%1时磁盘或文件系统出错，%2请检查磁盘和文件后再试一次。");
+    //: %1: the ledger, quoted; %2: ChangeNotSavedInputKept or nothing
+    case MessageId::LedgerRefusedValue:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "账本%1拒绝了这条记录（账本中的规则不允许这样的值），%2请修改后再保存，或者取消。");
+    case MessageId::OutOfMemory:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "内存不足，操作没有完成。请关闭其他程序后再试一次。");
+    //: %1: the ledger, quoted; %2: ChangeNotSavedInputKept or nothing
+    case MessageId::LedgerTablesChanged:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "账本%1缺少程序需要的数据表或列（可能在程序运行时被其他程序改动了）。%2请退出程序，换用完整的账本后再启动。");
+    //: %1: the ledger, quoted; %2: ChangeNotSavedInputKept or OperationNotDone
+    case MessageId::LedgerFailed:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "账本%1出错，%2请再试一次；如果问题仍然出现，请检查账本文件。");
+    //: %1: the path, quoted
+    case MessageId::LedgerAlreadyThere: return QT_TRANSLATE_NOOP("LedgerMessages", "%1已经存在，不能在那里新建账本。");
+    //: %1: the folder, quoted
+    case MessageId::FolderCannotBeMade: return QT_TRANSLATE_NOOP("LedgerMessages", "无法建立文件夹%1。");
+    //: %1: the path, quoted
+    case MessageId::EmptyLedgerMissing: return QT_TRANSLATE_NOOP("LedgerMessages", "程序里缺少空账本，无法新建%1。");
+    //: %1: the path, quoted; %2: the system's reason
+    case MessageId::LedgerCannotBeMade: return QT_TRANSLATE_NOOP("LedgerMessages", "无法新建账本%1：%2。");
+    //: %1: the notes below, joined by SumsNoteSeparator
+    case MessageId::SumsNote: return QT_TRANSLATE_NOOP("LedgerMessages", "注意：%1。");
+    //: between the notes of SumsNote
+    case MessageId::SumsNoteSeparator: return QT_TRANSLATE_NOOP("LedgerMessages", "；");
+    //: %1: a count
+    case MessageId::SumsUndatedLeftOut:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1 条记录的日期为空或无法识别，不属于任何年月，未计入");
+    //: %1: a count
+    case MessageId::SumsUnreadableAmountsAsZero:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1 条记录的金额无法识别，按 0 计");
+    //: the chart's slice of the items beyond the largest
+    case MessageId::ItemRest: return QT_TRANSLATE_NOOP("LedgerMessages", "其他");
+    //: the same, when an item of the user's is called ItemRest; %1: how many items
+    case MessageId::ItemRestCounted: return QT_TRANSLATE_NOOP("LedgerMessages", "其他（另 %1 项）");
+    //: the label of entries without an item
+    case MessageId::ItemNone: return QT_TRANSLATE_NOOP("LedgerMessages", "（无项目）");
+    case MessageId::UndoCancelled: return QT_TRANSLATE_NOOP("LedgerMessages", "撤销已取消，账本没有改动。");
+    case MessageId::RedoCancelled: return QT_TRANSLATE_NOOP("LedgerMessages", "重做已取消，账本没有改动。");
+    case MessageId::StepNoLongerInHistory:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "这一步已不在历史记录里，没有搁置。");
+    case MessageId::NothingToUndo: return QT_TRANSLATE_NOOP("LedgerMessages", "没有可以撤销的操作。");
+    case MessageId::NothingToRedo: return QT_TRANSLATE_NOOP("LedgerMessages", "没有可以重做的操作。");
+    //: %1: what the database gave
+    case MessageId::SumNotANumber: return QT_TRANSLATE_NOOP("LedgerMessages", "合计的结果“%1”不是数字。");
+    //: %1: what the database gave
+    case MessageId::GroupSumUnreadable: return QT_TRANSLATE_NOOP("LedgerMessages", "分组合计的结果“%1”无法读取。");
+    case MessageId::StatementEmpty: return QT_TRANSLATE_NOOP("LedgerMessages", "查询语句是空的。");
+    case MessageId::OneStatementOnly: return QT_TRANSLATE_NOOP("LedgerMessages", "一次只能执行一条查询语句。");
+    case MessageId::ParameterNeedsName:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "查询语句的参数必须有名称（:a 这样的形式）。");
+    //: %1: the parameter's name
+    case MessageId::ParameterNotBound: return QT_TRANSLATE_NOOP("LedgerMessages", "查询参数 %1 没有赋值。");
+    //: %1 of HistoryConflict and HistoryConflictFound
+    case MessageId::Undo: return QT_TRANSLATE_NOOP("LedgerMessages", "撤销");
+    //: %1 of HistoryConflict and HistoryConflictFound
+    case MessageId::Redo: return QT_TRANSLATE_NOOP("LedgerMessages", "重做");
+    //: %1: the entry; %3 of HistoryConflict
+    case MessageId::EntryChangedElsewhere:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "记录“%1”已在别处被更改（修改、删除，或它原来的位置已被占用）");
+    //: %1: Undo or Redo; %2: the step; %3: EntryChangedElsewhere
+    case MessageId::HistoryConflict:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "无法%1“%2”：%3。为了不覆盖别处的更改，这次%1什么也没有改动。");
+    //: %1: Undo or Redo; %2: EntryChangedElsewhere
+    case MessageId::HistoryConflictFound: return QT_TRANSLATE_NOOP("LedgerMessages", "%1时发现%2");
+    // jet: reading an old Access ledger
+    //: the name of a column type of Access
+    case MessageId::JetTypeYesNo: return QT_TRANSLATE_NOOP("LedgerMessages", "是/否");
+    //: the name of a column type of Access
+    case MessageId::JetTypeByte: return QT_TRANSLATE_NOOP("LedgerMessages", "字节");
+    //: the name of a column type of Access
+    case MessageId::JetTypeInteger: return QT_TRANSLATE_NOOP("LedgerMessages", "整型");
+    //: the name of a column type of Access
+    case MessageId::JetTypeLongInteger: return QT_TRANSLATE_NOOP("LedgerMessages", "长整型");
+    //: the name of a column type of Access
+    case MessageId::JetTypeCurrency: return QT_TRANSLATE_NOOP("LedgerMessages", "货币");
+    //: the name of a column type of Access
+    case MessageId::JetTypeSingle: return QT_TRANSLATE_NOOP("LedgerMessages", "单精度");
+    //: the name of a column type of Access
+    case MessageId::JetTypeDouble: return QT_TRANSLATE_NOOP("LedgerMessages", "双精度");
+    //: the name of a column type of Access
+    case MessageId::JetTypeDateTime: return QT_TRANSLATE_NOOP("LedgerMessages", "日期/时间");
+    //: the name of a column type of Access
+    case MessageId::JetTypeBinary: return QT_TRANSLATE_NOOP("LedgerMessages", "二进制");
+    //: the name of a column type of Access
+    case MessageId::JetTypeText: return QT_TRANSLATE_NOOP("LedgerMessages", "文本");
+    //: the name of a column type of Access
+    case MessageId::JetTypeOle: return QT_TRANSLATE_NOOP("LedgerMessages", "OLE 对象");
+    //: the name of a column type of Access
+    case MessageId::JetTypeMemo: return QT_TRANSLATE_NOOP("LedgerMessages", "备注");
+    //: the name of a column type of Access
+    case MessageId::JetTypeReplicationId: return QT_TRANSLATE_NOOP("LedgerMessages", "同步复制 ID");
+    //: the name of a column type of Access
+    case MessageId::JetTypeDecimal: return QT_TRANSLATE_NOOP("LedgerMessages", "小数");
+    //: an unknown column type of Access; %1: its number
+    case MessageId::JetTypeNumbered: return QT_TRANSLATE_NOOP("LedgerMessages", "类型 %1");
+    //: %1: the path, quoted
+    case MessageId::JetNotRegularFile: return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是普通文件。");
+    //: %1: the file, quoted; %2: the system's reason
+    case MessageId::FileUnreadable: return QT_TRANSLATE_NOOP("LedgerMessages", "无法读取文件%1：%2。");
+    //: %1: the file, quoted
+    case MessageId::JetNotAccess:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是 Microsoft Access（Jet）数据库文件，不能作为旧账本读取。");
+    //: %1: the file, quoted; %2: the version's number
+    case MessageId::JetUnknownVersion:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1已损坏：文件头记载的 Access 版本（%2）无法识别。");
+    //: %1: the file, quoted
+    case MessageId::JetDamaged: return QT_TRANSLATE_NOOP("LedgerMessages", "%1已损坏，无法读取。");
+    //: %1: the file, quoted
+    case MessageId::JetDamagedOrEncrypted:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "%1已损坏或已加密，读不出其中的数据表目录。如果它设了密码或已加密，请先在 Access 中撤消密码（解密）后再试。");
+    //: a format of Access files
+    case MessageId::JetFormat97: return QT_TRANSLATE_NOOP("LedgerMessages", "Access 97（Jet 3）");
+    //: a format of Access files
+    case MessageId::JetFormat2000: return QT_TRANSLATE_NOOP("LedgerMessages", "Access 2000–2003（Jet 4）");
+    //: a format of Access files
+    case MessageId::JetFormat2007: return QT_TRANSLATE_NOOP("LedgerMessages", "Access 2007 及以后（ACE）");
+    //: %1: the file, quoted; %2: one of the JetCannotRead… messages
+    case MessageId::JetDamagedBecause: return QT_TRANSLATE_NOOP("LedgerMessages", "%1已损坏：%2");
+    //: %1: the table
+    case MessageId::JetCannotReadTableDesign: return QT_TRANSLATE_NOOP("LedgerMessages", "读不出数据表 %1 的结构。");
+    //: %1: the table
+    case MessageId::JetCannotReadRow: return QT_TRANSLATE_NOOP("LedgerMessages", "数据表 %1 的一行读不出来。");
+    //: %1: the table
+    case MessageId::JetCannotReadMemo: return QT_TRANSLATE_NOOP("LedgerMessages", "数据表 %1 中一段备注文字读不出来。");
+    //: %1: the table
+    case MessageId::JetUnknownMemoFormat:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "数据表 %1 中一段备注文字的格式无法识别。");
+    //: %1: the table
+    case MessageId::JetMemoCutOff: return QT_TRANSLATE_NOOP("LedgerMessages", "数据表 %1 中一段备注文字不完整。");
+    //: %1: the table
+    case MessageId::JetValueLengthWrong: return QT_TRANSLATE_NOOP("LedgerMessages", "数据表 %1 中一个值的长度不对。");
+    //: %1: the file, quoted
+    case MessageId::JetReadingFailed:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "%1已损坏：读取时出了错，读不出其中的数据。文件本身没有改动；如果有它的备份，请换用备份。");
+    //: %1: the file, quoted
+    case MessageId::JetReadingOutOfMemory:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "%1已损坏：读取它要用的内存超出了限度，读不出其中的数据。文件本身没有改动；如果有它的备份，请换用备份。");
+    //: %1: the file, quoted
+    case MessageId::JetReaderNotStarted:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "无法读取%1：读取旧账本的进程没能启动。");
+    case MessageId::ReadingCancelled: return QT_TRANSLATE_NOOP("LedgerMessages", "读取已取消。");
+    //: %1: the file, quoted; %2: seconds
+    case MessageId::JetReadingStalled:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "%1已损坏：读取时 %2 秒没有进展，已停止读取。文件本身没有改动；如果有它的备份，请换用备份。");
+    //: the old ledger's income table
+    case MessageId::JetIncomeTable: return QT_TRANSLATE_NOOP("LedgerMessages", "收入表 gain");
+    //: the old ledger's expense table
+    case MessageId::JetExpenseTable: return QT_TRANSLATE_NOOP("LedgerMessages", "支出表 expen");
+    //: %1: the file; %2: the table; %3: the column
+    case MessageId::JetNoAmountColumn:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "“%1”的数据表 %2 没有金额列“%3”，不能作为账本转换。");
+    //: %1: JetIncomeTable or JetExpenseTable; %2: the column
+    case MessageId::JetColumnMissing: return QT_TRANSLATE_NOOP("LedgerMessages", "%1没有“%2”列，这一项都记为空。");
+    //: a name in quotation marks, in a list
+    case MessageId::QuotedName: return QT_TRANSLATE_NOOP("LedgerMessages", "“%1”");
+    //: between the names of a list
+    case MessageId::ListSeparator: return QT_TRANSLATE_NOOP("LedgerMessages", "、");
+    //: %1: JetIncomeTable or JetExpenseTable; %2: the columns
+    case MessageId::JetColumnsSkipped:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1的列 %2 没有转入：本程序的账本只记金额、日期、项目和备注。");
+    //: %1: the file; %2: the table; %3: a count
+    case MessageId::JetMoreRowsThanRecorded:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "“%1”已损坏：数据表 %2 记载有 %3 行，却读到了更多行。");
+    //: %1: the file; %2: the table; %3, %4: counts
+    case MessageId::JetFewerRowsThanRecorded:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "“%1”已损坏：数据表 %2 记载有 %3 行，只读到 %4 行。");
+    //: %1: the file; %2: the table; %3: the column; %4: its type
+    case MessageId::JetColumnTypeUnfit:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "“%1”的数据表 %2 的列“%3”是%4类型，不能转换为账本的这一列。");
+    //: why an amount changed
+    case MessageId::JetAmountBlank: return QT_TRANSLATE_NOOP("LedgerMessages", "金额是空白文字，记为空。");
+    //: why an entry was left out
+    case MessageId::JetAmountOutOfRange:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "金额超出账本能记的范围（最多四位小数、约 ±9.2×10¹⁴）或不是数字，这条记录没有转入。");
+    //: why an amount changed
+    case MessageId::JetAmountRounded: return QT_TRANSLATE_NOOP("LedgerMessages", "账本的金额最多四位小数，四舍五入。");
+    //: why an entry was left out
+    case MessageId::JetDateNotYmd:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "日期不是“年-月-日”形式，这条记录没有转入。");
+    //: why an entry was left out
+    case MessageId::JetDateOutOfRange:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "日期超出 100 年至 9999 年，这条记录没有转入。");
+    //: why a date changed
+    case MessageId::JetTimeToSeconds: return QT_TRANSLATE_NOOP("LedgerMessages", "时间精确到秒，不足一秒的部分舍去。");
+    //: %1: a count
+    case MessageId::JetUnreadableCharacters: return QT_TRANSLATE_NOOP("LedgerMessages", "（%1 个无法识别的字符）");
+    //: %1: a count
+    case MessageId::JetCharactersReplaced:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件里有 %1 个字符无法识别，换成了“�”。");
+    //: %1: the file; %2: JetNoTablesInFile or JetTablesInFile
+    case MessageId::JetNoLedgerTables:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "“%1”是 Access 数据库，但其中既没有收入表 gain 也没有支出表 expen，不是本程序的旧账本。%2");
+    case MessageId::JetNoTablesInFile: return QT_TRANSLATE_NOOP("LedgerMessages", "（文件里没有数据表。）");
+    //: %1: the tables, joined by ListSeparator
+    case MessageId::JetTablesInFile: return QT_TRANSLATE_NOOP("LedgerMessages", "（文件里的数据表：%1。）");
+    //: %1: JetIncomeTable or JetExpenseTable
+    case MessageId::JetTableAbsent: return QT_TRANSLATE_NOOP("LedgerMessages", "文件里没有%1，新账本里这张表是空的。");
+    //: %1: the code page's name
+    case MessageId::JetCodePage: return QT_TRANSLATE_NOOP("LedgerMessages", "Access 97 文件的文字按 %1 编码读取。");
+    //: %1: the new ledger, quoted
+    case MessageId::ConversionDiskFull:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "磁盘已满，写不下新账本%1。旧账本没有改动。");
+    //: %1: the new ledger, quoted; %2: SQLite's reason
+    case MessageId::ConversionFolderNotWritable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "不能在%1所在的文件夹里写入新账本（%2）。旧账本没有改动。");
+    //: %1: the new ledger, quoted; %2: SQLite's reason
+    case MessageId::ConversionWriteFailed:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "写入新账本%1时出错：%2。旧账本没有改动。");
+    case MessageId::ConversionCancelled: return QT_TRANSLATE_NOOP("LedgerMessages", "转换已取消，没有写入任何东西。");
+    //: %1: one of the ConversionMismatch… below
+    case MessageId::ConversionMismatch:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "新账本写入后核对不符（%1），已放弃，旧账本没有改动。");
+    //: %1: the table; %2, %3: counts
+    case MessageId::ConversionMismatchCount: return QT_TRANSLATE_NOOP("LedgerMessages", "%1：%2 条，应为 %3 条");
+    //: %1: the table; %2, %3: sums
+    case MessageId::ConversionMismatchSum: return QT_TRANSLATE_NOOP("LedgerMessages", "%1：金额合计 %2，应为 %3");
+    //: %1: the table; %2: the entry's number
+    case MessageId::ConversionMismatchEntry: return QT_TRANSLATE_NOOP("LedgerMessages", "%1 第 %2 条");
+    //: %1: the file, quoted; %2: the system's reason
+    case MessageId::ConversionNotOnDisk:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "新账本没能写到磁盘上（%1：%2），已放弃，旧账本没有改动。");
+    //: %1: the folder; %2: the system's reason
+    case MessageId::ConversionTemporaryNotWritable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "不能在文件夹“%1”里写入新账本（%2）。旧账本没有改动。");
+    case MessageId::ConversionSchemaMissing:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "程序缺少账本的表结构文件，无法建立新账本。");
+    //: %1: the new ledger, quoted
+    case MessageId::ConversionTargetExists:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1已经存在。为了不覆盖它，没有写入新账本；请换一个文件名。");
+    //: %1: the new ledger, quoted; %2: the system's reason
+    case MessageId::ConversionRenameFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "新账本没能改名为%1（%2）。");
+    //: %1: the copy, quoted
+    case MessageId::ConversionCannotKeepOld:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "不能在旧账本旁边保留它的副本%1，没有转换。");
+    //: %1: the ledger, quoted; %2: the system's reason
+    case MessageId::ConversionRenameFailedOldKept:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "新账本没能改名为%1（%2），旧账本没有改动。");
+    // jet: the lines of --convert
+    //: the income table in --convert's summary
+    case MessageId::ConvertIncomeTitle: return QT_TRANSLATE_NOOP("LedgerMessages", "收入（gain）");
+    //: the expense table in --convert's summary
+    case MessageId::ConvertExpenseTitle: return QT_TRANSLATE_NOOP("LedgerMessages", "支出（expen）");
+    //: %1: the old ledger; %2: its format (JetFormat…)
+    case MessageId::ConvertOldLedger: return QT_TRANSLATE_NOOP("LedgerMessages", "旧账本：%1，%2");
+    //: %1: ConvertIncomeTitle or ConvertExpenseTitle; %2: a count; %3: a sum
+    case MessageId::ConvertTableSummary: return QT_TRANSLATE_NOOP("LedgerMessages", "%1：%2 条，金额合计 %3");
+    //: %1: a note of the conversion
+    case MessageId::ConvertNote: return QT_TRANSLATE_NOOP("LedgerMessages", "说明：%1");
+    //: %1: ConvertLeftOut or ConvertChanged; %2: the table; %3: the entry's number; %4: the column; %5: the old value;
+    //: %6: the new one (or ConvertEmpty); %7: why
+    case MessageId::ConvertChange: return QT_TRANSLATE_NOOP("LedgerMessages", "%1：%2 第 %3 条，“%4”：%5 → %6。%7");
+    //: %1 of ConvertChange
+    case MessageId::ConvertLeftOut: return QT_TRANSLATE_NOOP("LedgerMessages", "未转入");
+    //: %1 of ConvertChange
+    case MessageId::ConvertChanged: return QT_TRANSLATE_NOOP("LedgerMessages", "改动");
+    //: %6 of ConvertChange: no value
+    case MessageId::ConvertEmpty: return QT_TRANSLATE_NOOP("LedgerMessages", "（空）");
+    //: %1: the new ledger
+    case MessageId::ConvertNewLedger: return QT_TRANSLATE_NOOP("LedgerMessages", "新账本：%1");
+    //: %1: a count
+    case MessageId::ConvertSomeLeftOut:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "有 %1 条记录没能转入新账本（见上面的“未转入”）。");
+    //: %1: a count
+    case MessageId::ConvertAllCarried: return QT_TRANSLATE_NOOP("LedgerMessages", "全部 %1 条记录都已转入。");
+    //: %1: why
+    case MessageId::ConvertFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "转换失败：%1");
+    case MessageId::End: break;
+    }
+    return "";
+}
+
+} // namespace MessageTexts
