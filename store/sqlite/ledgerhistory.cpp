@@ -4,8 +4,8 @@
 #include "ledgerbackend.h"
 #include "ledgerconnection.h"
 #include "sqlnames.h"
-#include "storeinternal.h"
 #include "store/messages/message.h"
+#include "storeinternal.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
