@@ -317,7 +317,7 @@ int main(int argc, char **argv)
     double open[2] = {0, 0}, keystroke[2] = {0, 0}, pass[2] = {0, 0}, typedAll[2] = {0, 0};
     for (int s = 0; s < (useServer ? 2 : 1); ++s) {
         SearchWindow window(
-            s == 0 ? &fileLedger : &serverLedger, [] { return QDate(2010, 6, 1); }, nullptr);
+            s == 0 ? &fileLedger : &serverLedger, nullptr, [] { return QDate(2010, 6, 1); }, nullptr);
         auto loopUntilIdle = [&](double &longest) {
             do {
                 QElapsedTimer t;

@@ -29,7 +29,10 @@ namespace Searcher {
 // Whether one entry meets every condition of the query.
 bool matches(const SearchSnapshot &snapshot, const SearchSnapshot::Entry &entry, const SearchQuery &query);
 
-// Finds the entries of the snapshot that meet the query. The text is
+// Finds the entries of the snapshot that meet the query. An account the
+// snapshot does not have holds no entry (SearchQuery::checkAccount leaves
+// it out first); a snapshot without accounts has every entry in the one
+// default account, so any account condition holds. The text is
 // looked for as it is, byte for byte after folding the Latin letters:
 // no character has a meaning of its own (% _ \ ' [ .* are themselves).
 // `stale`, when given, is asked now and then; when it says true the

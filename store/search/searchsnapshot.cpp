@@ -25,20 +25,35 @@ QString cellText(const CellView &cell)
 
 } // namespace
 
-std::shared_ptr<const SearchSnapshot> SearchSnapshot::read(LedgerConnection &connection)
+static_assert(sizeof(SearchSnapshot::Entry) <= 40, "a million entries are held in memory: keep an entry small");
+static_assert(SnapshotReader::PartRows <= SearchSnapshot::MaxPartRows);
+
+std::shared_ptr<const SearchSnapshot> SearchSnapshot::read(LedgerConnection &connection, bool withAccounts)
 {
-    SnapshotReader reader(connection);
+    SnapshotReader reader(connection, withAccounts);
     while (!reader.readSome()) {}
     return reader.take();
 }
 
 SearchSnapshot::Builder::Builder() : m_snapshot(std::make_shared<SearchSnapshot>()) {}
 
-void SearchSnapshot::Builder::add(RowStore rows, bool income)
+void SearchSnapshot::Builder::setAccounts(std::vector<Account> accounts)
 {
+    // An entry's account is kept in 16 bits; a ledger has a few dozen.
+    if (accounts.size() > 65535)
+        accounts.resize(65535);
+    m_snapshot->m_accountIndex.clear();
+    for (std::size_t i = 0; i < accounts.size(); ++i)
+        m_snapshot->m_accountIndex.insert(accounts[i].id, std::uint16_t(i));
+    m_snapshot->m_accounts = std::move(accounts);
+}
+
+void SearchSnapshot::Builder::add(RowStore rows, bool income, const std::vector<EntryAccount> &accounts)
+{
+    Q_ASSERT(rows.rowCount() <= MaxPartRows);
     const auto part = std::uint16_t(m_snapshot->m_parts.size());
     m_snapshot->m_parts.push_back(std::move(rows));
-    m_snapshot->add(m_snapshot->m_parts.back(), income, part);
+    m_snapshot->add(m_snapshot->m_parts.back(), income, part, accounts);
 }
 
 std::shared_ptr<const SearchSnapshot> SearchSnapshot::Builder::finish()
@@ -48,8 +63,25 @@ std::shared_ptr<const SearchSnapshot> SearchSnapshot::Builder::finish()
     return done;
 }
 
-void SearchSnapshot::add(const RowStore &rows, bool income, std::uint16_t part)
+std::optional<std::uint16_t> SearchSnapshot::accountIndex(std::int64_t id) const
 {
+    const auto it = m_accountIndex.constFind(id);
+    if (it == m_accountIndex.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+QString SearchSnapshot::accountName(const Entry &entry) const
+{
+    return entry.account < m_accounts.size() ? m_accounts[entry.account].name : QString();
+}
+
+void SearchSnapshot::add(const RowStore &rows, bool income, std::uint16_t part,
+                         const std::vector<EntryAccount> &accounts)
+{
+    // The accounts of the part's entries are sorted by entry, as its rows
+    // are by id: one step through them per entry.
+    auto nextAccount = accounts.begin();
     m_partFirst.push_back(std::uint32_t(m_entries.size()));
     m_folded.emplace_back();
     std::string &folded = m_folded.back();
@@ -57,11 +89,15 @@ void SearchSnapshot::add(const RowStore &rows, bool income, std::uint16_t part)
         Entry entry;
         entry.income = income;
         entry.part = part;
-        entry.row = row;
+        entry.row = std::uint16_t(row);
         const CellView key = rows.cell(row, KeyColumn);
         entry.key = key.type == CellView::Integer
                         ? key.integer()
                         : QByteArray(key.bytes.data(), qsizetype(key.bytes.size())).toLongLong();
+        while (nextAccount != accounts.end() && nextAccount->entry < entry.key)
+            ++nextAccount;
+        if (nextAccount != accounts.end() && nextAccount->entry == entry.key)
+            entry.account = accountIndex(nextAccount->account).value_or(0);
         const StoredValue::Amount amount = StoredValue::amount(rows.cell(row, AmountColumn));
         if (amount.units) {
             entry.amountState = AmountState::Readable;

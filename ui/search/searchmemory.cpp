@@ -11,7 +11,14 @@ QStringList fields(const SearchForm &form)
     const char *kind = form.kind == SearchKind::Income    ? "income"
                        : form.kind == SearchKind::Expense ? "expense"
                                                           : "both";
-    return {form.text, form.amountFrom, form.amountTo, form.dateFrom, form.dateTo, QString::fromLatin1(kind)};
+    return {form.text,
+            form.amountFrom,
+            form.amountTo,
+            form.dateFrom,
+            form.dateTo,
+            QString::fromLatin1(kind),
+            form.account ? QString::number(*form.account) : QString(),
+            form.account ? form.accountName : QString()};
 }
 
 SearchForm formOf(const QStringList &fields)
@@ -26,6 +33,12 @@ SearchForm formOf(const QStringList &fields)
     form.kind = kind == QLatin1String("income")    ? SearchKind::Income
                 : kind == QLatin1String("expense") ? SearchKind::Expense
                                                    : SearchKind::Both;
+    bool isNumber = false;
+    const qint64 account = fields.value(6).toLongLong(&isNumber);
+    if (isNumber) {
+        form.account = account;
+        form.accountName = fields.value(7);
+    }
     return form;
 }
 

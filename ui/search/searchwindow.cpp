@@ -4,6 +4,7 @@
 #include "searchresultsmodel.h"
 #include "searchsummary.h"
 #include "searchworker.h"
+#include "store/schema/ledgerschema.h"
 #include "store/search/searchsnapshot.h"
 #include "store/search/snapshotreader.h"
 #include "store/sqlite/ledgerconnection.h"
@@ -61,8 +62,9 @@ void markField(QLineEdit *edit, const QString &error)
 
 } // namespace
 
-SearchWindow::SearchWindow(LedgerConnection *connection, std::function<QDate()> today, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_connection(connection), m_today(std::move(today)),
+SearchWindow::SearchWindow(LedgerConnection *connection, const LedgerSchema *schema, std::function<QDate()> today,
+                           QWidget *parent)
+    : QWidget(parent, Qt::Window), m_connection(connection), m_schema(schema), m_today(std::move(today)),
       m_worker(new SearchWorker(this)), m_results(new SearchResultsModel(this))
 {
     setObjectName(QStringLiteral("SearchWindow"));
@@ -73,6 +75,12 @@ SearchWindow::SearchWindow(LedgerConnection *connection, std::function<QDate()> 
     m_kind = new QComboBox(this);
     m_kind->setObjectName(QStringLiteral("searchKind"));
     m_kind->addItems({tr("收入和消费"), tr("只查收入"), tr("只查消费")});
+    m_account = new QComboBox(this);
+    m_account->setObjectName(QStringLiteral("searchAccount"));
+    m_account->setMinimumContentsLength(12);
+    m_account->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_account->addItem(tr("全部账户"));
+    m_accountError = errorLabel(this, "searchAccountError");
     m_amountFrom = field(this, "searchAmountFrom", tr("金额"), 120);
     m_amountTo = field(this, "searchAmountTo", tr("到（可不填）"), 120);
     m_dateFrom = field(this, "searchDateFrom", tr("年-月-日"), 120);
@@ -93,6 +101,19 @@ SearchWindow::SearchWindow(LedgerConnection *connection, std::function<QDate()> 
     textRow->addWidget(m_text, 1);
     textRow->addWidget(m_kind);
     grid->addLayout(textRow, row, 1, 1, 2);
+    ++row;
+    m_accountLabel = new QLabel(tr("账户(&C)："), this);
+    m_accountLabel->setBuddy(m_account);
+    grid->addWidget(m_accountLabel, row, 0);
+    m_accountRow = new QWidget(this);
+    auto *accountRow = new QHBoxLayout(m_accountRow);
+    accountRow->setContentsMargins(0, 0, 0, 0);
+    accountRow->addWidget(m_account);
+    accountRow->addWidget(m_accountError, 1);
+    grid->addWidget(m_accountRow, row, 1, 1, 2);
+    // Shown once the entries are read with their accounts (fillAccounts()).
+    m_accountLabel->hide();
+    m_accountRow->hide();
     ++row;
     auto *amountLabel = new QLabel(tr("金额(&A)："), this);
     amountLabel->setBuddy(m_amountFrom);
@@ -217,6 +238,19 @@ SearchWindow::SearchWindow(LedgerConnection *connection, std::function<QDate()> 
         if (!m_filling)
             search();
     });
+    connect(m_account, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_filling)
+            return;
+        const QVariant id = m_account->itemData(index);
+        if (id.isValid()) {
+            m_accountId = id.toLongLong();
+            m_accountName = m_account->itemData(index, Qt::UserRole + 1).toString();
+        } else {
+            m_accountId.reset();
+            m_accountName.clear();
+        }
+        search();
+    });
     connect(m_recent, &QComboBox::activated, this, [this](int index) {
         const QList<SearchForm> recent = SearchMemory::recent();
         if (index > 0 && index <= recent.size())
@@ -273,6 +307,8 @@ SearchForm SearchWindow::form() const
     form.dateFrom = m_dateFrom->text();
     form.dateTo = m_dateTo->text();
     form.kind = SearchKind(m_kind->currentIndex());
+    form.account = m_accountId;
+    form.accountName = m_accountName;
     return form;
 }
 
@@ -285,6 +321,9 @@ void SearchWindow::setForm(const SearchForm &form)
     m_dateFrom->setText(form.dateFrom);
     m_dateTo->setText(form.dateTo);
     m_kind->setCurrentIndex(int(form.kind));
+    m_accountId = form.account;
+    m_accountName = form.accountName;
+    showAccountChoice();
     m_filling = false;
     search();
 }
@@ -339,7 +378,7 @@ void SearchWindow::readEntries()
     // read: the change that comes once it is open reads.
     if (!m_connection->isOpen())
         return;
-    m_reader = std::make_unique<SnapshotReader>(*m_connection);
+    m_reader = std::make_unique<SnapshotReader>(*m_connection, m_schema && m_schema->available("accounts"));
     m_stale = false;
     m_readTimer->start();
 }
@@ -371,7 +410,48 @@ void SearchWindow::readPart()
     m_readTimer->stop();
     m_worker->setSnapshot(m_reader->take());
     m_reader.reset();
+    fillAccounts();
     search();
+}
+
+void SearchWindow::fillAccounts()
+{
+    const std::shared_ptr<const SearchSnapshot> snapshot = m_worker->snapshot();
+    const bool inUse = snapshot && !snapshot->accounts().empty();
+    m_accountLabel->setVisible(inUse);
+    m_accountRow->setVisible(inUse);
+    if (!inUse)
+        return;
+    // A few accounts: made anew with every read, so that a renamed, added
+    // or deleted account shows.
+    m_filling = true;
+    m_account->clear();
+    m_account->addItem(tr("全部账户"));
+    for (const SearchSnapshot::Account &account : snapshot->accounts()) {
+        m_account->addItem(account.name, QVariant::fromValue(qint64(account.id)));
+        m_account->setItemData(m_account->count() - 1, account.name, Qt::UserRole + 1);
+    }
+    m_filling = false;
+    showAccountChoice();
+}
+
+void SearchWindow::showAccountChoice()
+{
+    m_filling = true;
+    if (!m_accountId) {
+        m_account->setCurrentIndex(0);
+    } else {
+        int index = m_account->findData(QVariant::fromValue(qint64(*m_accountId)));
+        if (index < 0) {
+            // Not in the ledger read (deleted since, or a search of another
+            // ledger): kept as chosen, and said beside the field.
+            m_account->addItem(tr("%1（已不在账本里）").arg(m_accountName), QVariant::fromValue(qint64(*m_accountId)));
+            index = m_account->count() - 1;
+            m_account->setItemData(index, m_accountName, Qt::UserRole + 1);
+        }
+        m_account->setCurrentIndex(index);
+    }
+    m_filling = false;
 }
 
 void SearchWindow::search()
@@ -381,7 +461,9 @@ void SearchWindow::search()
     if (!m_worker->snapshot())
         return; // the first entries are being read: readPart() searches
     SearchQuery::Errors errors;
-    const SearchQuery query = SearchQuery::read(form(), &errors);
+    const SearchForm current = form();
+    SearchQuery query = SearchQuery::read(current, &errors);
+    query.checkAccount(current, *m_worker->snapshot(), &errors);
     showErrors(errors);
     const QHeaderView *header = m_view->horizontalHeader();
     const bool sorted =
@@ -404,6 +486,7 @@ void SearchWindow::showErrors(const SearchQuery::Errors &errors)
     for (const QString &e : {errors.dateFrom, errors.dateTo})
         if (!e.isEmpty())
             date << e;
+    m_accountError->setText(errors.account);
     m_amountError->setText(amount.join(QLatin1Char('\n')));
     m_dateError->setText(date.join(QLatin1Char('\n')));
     m_dateError->setVisible(!date.isEmpty());
