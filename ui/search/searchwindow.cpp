@@ -188,6 +188,8 @@ SearchWindow::SearchWindow(LedgerConnection *connection, const LedgerSchema *sch
     m_view->setColumnWidth(SearchResultsModel::AmountColumn, 110);
     m_view->setColumnWidth(SearchResultsModel::DateColumn, 100);
     m_view->setColumnWidth(SearchResultsModel::ItemColumn, 160);
+    // Beside the account, when it is listed (the last column stretches).
+    m_view->setColumnWidth(SearchResultsModel::RemarkColumn, 200);
     m_view->setToolTip(tr("双击或按回车键，在它的页面上显示这条记录"));
 
     m_summary = new QLabel(this);
