@@ -131,7 +131,9 @@ private slots:
         l.ledger.addExpense(QStringLiteral("12"), QStringLiteral("2026-01-06"), {}, {});
         l.connection = l.ledger.open();
         const LedgerSchema opened = LedgerSchema::bringUpToDate(*l.connection, {&accountsPart()});
-        QVERIFY(opened.message().isEmpty());
+        // Nothing to tell about the accounts (other parts of the ledger are
+        // not this test's).
+        QVERIFY2(!opened.message().contains(QStringLiteral("账户")), qPrintable(opened.message()));
         if (l.ledger.isServer()) {
             QVERIFY(opened.available("accounts"));
             return;

@@ -440,8 +440,12 @@ private slots:
         const qint64 card = book->addAccount(QStringLiteral("信用卡"), QStringLiteral("信用卡"));
         book->saveTransfer(0, book->defaultAccount().id, card, QStringLiteral("100"), QDate(2026, 2, 10), {});
         QTabWidget *tabs = window.chartsPage()->chartTabs();
-        QCOMPARE(tabs->tabText(tabs->count() - 1), QStringLiteral("账户余额"));
-        auto *chart = qobject_cast<BalanceChart *>(tabs->widget(tabs->count() - 1));
+        int balanceTab = -1;
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == QStringLiteral("账户余额"))
+                balanceTab = i;
+        QVERIFY(balanceTab >= 0);
+        auto *chart = qobject_cast<BalanceChart *>(tabs->widget(balanceTab));
         QVERIFY(chart);
         chart->refresh();
         QTableWidget *table = chart->table();

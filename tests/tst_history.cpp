@@ -450,8 +450,12 @@ void TestHistory::trimmedBySettings()
     };
     {
         Opened o(f);
-        // Opening alone writes nothing; the first post makes the history.
-        QCOMPARE(f.value(QStringLiteral("select count(*) from sqlite_master where name like 'ledgora%'")).toInt(), 0);
+        // Opening alone writes nothing; the first post makes the history
+        // (the new ledger holds only the versions of the program's parts).
+        QCOMPARE(f.value(QStringLiteral("select count(*) from sqlite_master where name like 'ledgora%' and name <> "
+                                        "'ledgora_schema'"))
+                     .toInt(),
+                 0);
         post(o, QStringLiteral("0"));
     }
     f.exec(QStringLiteral("update ledgora_setting set value = 3 where name = 'history_steps'"));

@@ -4,6 +4,7 @@
 // 127.0.0.1): pairing, an entry saved through the same path as a typed one
 // on both back ends, and every refusal.
 #include "store/dataset/dataset.h"
+#include "store/phone/boundedlistener.h"
 #include "store/phone/pairedphones.h"
 #include "store/phone/pairingcodes.h"
 #include "store/phone/phoneledger.h"
@@ -12,6 +13,7 @@
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerhistory.h"
 #include "store/sqlite/statements.h"
+#include "store/values/fieldkind.h"
 #include "tests/support/backendledger.h"
 
 #include <QEventLoop>
@@ -22,9 +24,13 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -91,6 +97,42 @@ private:
 };
 
 QString today() { return QDate::currentDate().toString(Qt::ISODate); }
+
+// A request made from the loopback address `from` (127.0.0.2 is this
+// computer too), by hand, as no browser: the status and the body.
+QPair<int, QJsonObject> postFrom(const QHostAddress &from, quint16 port, const QByteArray &host, const QByteArray &path,
+                                 const QJsonObject &body)
+{
+    // The server answers in this thread's event loop: the client waits in it.
+    QTcpSocket socket;
+    if (!socket.bind(from))
+        qFatal("cannot bind to %s", qPrintable(from.toString()));
+    const QByteArray json = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    QObject::connect(&socket, &QTcpSocket::connected, &socket, [&] {
+        socket.write("POST " + path + " HTTP/1.1\r\nHost: " + host
+                     + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+                     + QByteArray::number(json.size()) + "\r\n\r\n" + json);
+    });
+    QByteArray answer;
+    QEventLoop loop;
+    QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] {
+        answer += socket.readAll();
+        const qsizetype end = answer.indexOf("\r\n\r\n");
+        const QRegularExpressionMatch length =
+            QRegularExpression(QStringLiteral("content-length: *(\\d+)"), QRegularExpression::CaseInsensitiveOption)
+                .match(QString::fromLatin1(answer.left(end)));
+        if (end >= 0 && length.hasMatch() && answer.size() - end - 4 >= length.captured(1).toInt())
+            loop.quit();
+    });
+    QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    loop.exec();
+    answer += socket.readAll();
+    const int status = answer.mid(9, 3).toInt();
+    return {status, QJsonDocument::fromJson(answer.mid(answer.indexOf("\r\n\r\n") + 4)).object()};
+}
 
 } // namespace
 
@@ -183,19 +225,41 @@ private slots:
         QCOMPARE(codes.redeem(third), PairingCodes::Outcome::Wrong);
     }
 
-    // After MaxFailures wrong codes within a minute even the right one is
-    // not looked at, until the minute has passed.
+    // After MaxFailuresPerClient wrong codes from one client within a
+    // minute even its right one is not looked at, until the minute has
+    // passed, while another client's is; after MaxFailures wrong codes from
+    // many clients together, each below its own limit, nobody's is.
+    void pairingRateLimit_data()
+    {
+        QTest::addColumn<int>("guessers");
+        QTest::addColumn<bool>("othersPair");
+        QTest::newRow("one client guessing") << 1 << true;
+        QTest::newRow("many clients guessing") << PairingCodes::MaxFailures << false;
+    }
     void pairingRateLimit()
     {
+        QFETCH(int, guessers);
+        QFETCH(bool, othersPair);
         PairingCodes codes([this] { return clock; });
         const QString code = codes.issue();
-        for (int i = 0; i < PairingCodes::MaxFailures; ++i)
-            QCOMPARE(codes.redeem(QStringLiteral("WRONG%1").arg(i)), PairingCodes::Outcome::Wrong);
-        QCOMPARE(codes.redeem(code), PairingCodes::Outcome::RateLimited);
-        QVERIFY(codes.secondsBlocked() > 0);
+        const int failures = guessers == 1 ? PairingCodes::MaxFailuresPerClient : PairingCodes::MaxFailures;
+        for (int i = 0; i < failures; ++i) {
+            const QString guesser = QStringLiteral("192.168.1.%1").arg(100 + i % guessers);
+            QCOMPARE(codes.redeem(QStringLiteral("WRONG%1").arg(i), guesser), PairingCodes::Outcome::Wrong);
+        }
+        const QString firstGuesser = QStringLiteral("192.168.1.100");
+        QCOMPARE(codes.redeem(code, firstGuesser), PairingCodes::Outcome::RateLimited);
+        QVERIFY(codes.secondsBlocked(firstGuesser) > 0);
+        const QString family = QStringLiteral("192.168.1.7");
+        QCOMPARE(codes.secondsBlocked(family) == 0, othersPair);
+        if (othersPair) {
+            QCOMPARE(codes.redeem(code, family), PairingCodes::Outcome::Accepted);
+            return;
+        }
+        QCOMPARE(codes.redeem(code, family), PairingCodes::Outcome::RateLimited);
         clock = clock.addSecs(PairingCodes::FailureWindow);
-        QCOMPARE(codes.secondsBlocked(), 0);
-        QCOMPARE(codes.redeem(code), PairingCodes::Outcome::Accepted);
+        QCOMPARE(codes.secondsBlocked(firstGuesser), 0);
+        QCOMPARE(codes.redeem(code, family), PairingCodes::Outcome::Accepted);
     }
 
     // The token is given once and kept only as its hash; a removed phone's
@@ -327,6 +391,63 @@ private slots:
     }
 
     // A save the ledger refuses says why and writes nothing.
+    // The month's totals the page shows stay the statistics statements'
+    // own however the ledger changes: entries from the phone, typed in the
+    // window, another program's, an undo, another month.
+    void monthTotals_data() { BackendLedger::addColumn(); }
+    void monthTotals()
+    {
+        QFETCH(QString, backend);
+        open(backend);
+        const QDate day = QDate::currentDate();
+        const QDate earlier = day.addMonths(-1);
+        fixture->addExpense("1.5", day.toString(Qt::ISODate), QStringLiteral("早饭"), QVariant());
+        auto phone = pairedPhone();
+        // The statement run anew, as the statistics page runs it.
+        const auto statementTotal = [this](const QDate &month) {
+            Dataset list(connection.get());
+            list.setFieldKind(QStringLiteral("l2"), FieldKind::Amount);
+            list.run(Statement::ExpenseTotalOfMonth, {{QStringLiteral("c"), QString::number(month.year())},
+                                                      {QStringLiteral("d"), QString::number(month.month())}});
+            const QString total = list.text(0, 0);
+            return total.isEmpty() ? QStringLiteral("0") : total;
+        };
+        const auto shown = [&](const QDate &month) {
+            return phone
+                ->send("GET", QStringLiteral("/api/state?year=%1&month=%2").arg(month.year()).arg(month.month()))
+                .body.value("expenseTotal")
+                .toString();
+        };
+        QCOMPARE(shown(day), QStringLiteral("1.5"));
+
+        QCOMPARE(phone->add("expense", "10", day.toString(Qt::ISODate), QStringLiteral("午饭")).status, 200);
+        QCOMPARE(shown(day), QStringLiteral("11.5"));
+        QCOMPARE(phone->add("expense", "0.25", earlier.toString(Qt::ISODate), QStringLiteral("上个月的")).status, 200);
+        QCOMPARE(shown(earlier), QStringLiteral("0.25"));
+        QCOMPARE(phone->add("expense", "2.25", day.toString(Qt::ISODate), QStringLiteral("晚饭")).status, 200);
+        QCOMPARE(shown(day), QStringLiteral("13.75"));
+
+        // Typed in the window.
+        expenseList->append();
+        expenseList->setFieldText(expenseList->fieldIndex(QStringLiteral("消费金额")), QStringLiteral("5"));
+        expenseList->setFieldText(expenseList->fieldIndex(QStringLiteral("消费日期")), day.toString(Qt::ISODate));
+        expenseList->post();
+        QCOMPARE(shown(day), QStringLiteral("18.75"));
+
+        // Another program's, once the window has been told of it.
+        QSignalSpy elsewhere(connection.get(), &LedgerConnection::changedElsewhere);
+        fixture->addExpense("100", day.toString(Qt::ISODate), QStringLiteral("别的程序"), QVariant());
+        connection->lookForChangesElsewhere();
+        QTRY_VERIFY(elsewhere.count() > 0);
+        QCOMPARE(shown(day), QStringLiteral("118.75"));
+
+        // The window's undo takes back the window's own entry.
+        connection->history()->undo();
+        QCOMPARE(shown(day), QStringLiteral("113.75"));
+        QCOMPARE(shown(day), statementTotal(day));
+        QCOMPARE(shown(earlier), statementTotal(earlier));
+    }
+
     void refusedSave_data()
     {
         QTest::addColumn<QString>("amount");
@@ -402,12 +523,91 @@ private slots:
 
         clock = clock.addSecs(PairingCodes::FailureWindow);
         const QString right = server->codes().issue();
-        for (int i = 0; i < PairingCodes::MaxFailures; ++i)
+        for (int i = 0; i < PairingCodes::MaxFailuresPerClient; ++i)
             QCOMPARE(second.pair(QStringLiteral("WRONG%1").arg(i)).status, 403);
         const Reply limited = second.pair(right);
         QCOMPARE(limited.status, 429);
         QCOMPARE(second.state().status, 401);
         QCOMPARE(server->phones().phones().size(), 1);
+    }
+
+    // A body beyond what any entry needs is refused before it is read as
+    // JSON; a request that would go on and on is cut off at its bound, with
+    // the same answer, and the server serves the next one.
+    void oversizedRequests()
+    {
+        open(BackendLedger::Sqlite);
+        Phone phone(server->origin());
+        const QString code = server->codes().current();
+        const Reply big = phone.pair(code, QString(PhoneServer::MaxBodyBytes, u'长'));
+        QCOMPARE(big.status, 413);
+        QVERIFY2(big.body.value("error").toString().contains(QStringLiteral("请求太大")), big.raw.constData());
+        QCOMPARE(server->phones().phones().size(), 0);
+
+        QTcpSocket flood;
+        flood.connectToHost(QHostAddress::LocalHost, server->port());
+        QVERIFY(flood.waitForConnected());
+        flood.write("POST /api/pair HTTP/1.1\r\nHost: " + server->origin().mid(7)
+                    + "\r\nContent-Type: application/json\r\nContent-Length: 100000000\r\n\r\n");
+        const QByteArray chunk(4096, 'x');
+        QByteArray answer;
+        for (int sent = 0; sent < 4 * BoundedListener::MaxRequestBytes && !answer.contains("\r\n\r\n{");
+             sent += chunk.size()) {
+            flood.write(chunk);
+            flood.waitForBytesWritten(1000);
+            QTest::qWait(5);
+            answer += flood.readAll();
+        }
+        QTRY_VERIFY((answer += flood.readAll()).contains('}'));
+        QVERIFY2(answer.startsWith("HTTP/1.1 413"), answer.constData());
+        QVERIFY(QString::fromUtf8(answer).contains(QStringLiteral("请求太大")));
+
+        QCOMPARE(phone.pair(code).status, 200);
+    }
+
+    // Wrong codes sent over and over from one address keep that address
+    // out, not the family member pairing from another.
+    void pairingWhileAnotherGuesses()
+    {
+        open(BackendLedger::Sqlite);
+        const QHostAddress guesser(QStringLiteral("127.0.0.2"));
+        const QByteArray host = server->origin().mid(7);
+        for (int i = 0; i < PairingCodes::MaxFailuresPerClient; ++i)
+            QCOMPARE(postFrom(guesser, server->port(), host, "/api/pair", {{"code", QStringLiteral("WRONG%1").arg(i)}})
+                         .first,
+                     403);
+        const auto refused =
+            postFrom(guesser, server->port(), host, "/api/pair", {{"code", server->codes().current()}});
+        QCOMPARE(refused.first, 429);
+        QVERIFY(refused.second.value("error").toString().contains(QStringLiteral("秒后再试")));
+        QCOMPARE(server->phones().phones().size(), 0);
+
+        Phone family(server->origin());
+        const Reply paired = family.pair(server->codes().current());
+        QCOMPARE(paired.status, 200);
+        QCOMPARE(family.state().status, 200);
+        QCOMPARE(server->phones().phones().size(), 1);
+    }
+
+    // One address cannot take all the connections: beyond its share a new
+    // one is closed at once, and a phone on another address is served.
+    void connectionsPerAddress()
+    {
+        open(BackendLedger::Sqlite);
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (int i = 0; i <= BoundedListener::MaxConnectionsPerClient; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            QVERIFY(socket->bind(QHostAddress(QStringLiteral("127.0.0.2"))));
+            socket->connectToHost(QHostAddress::LocalHost, server->port());
+            if (i < BoundedListener::MaxConnectionsPerClient)
+                QTRY_VERIFY(socket->state() == QAbstractSocket::ConnectedState);
+            held.push_back(std::move(socket));
+        }
+        QTRY_COMPARE(held.back()->state(), QAbstractSocket::UnconnectedState);
+        QTest::qWait(50);
+        QCOMPARE(held.front()->state(), QAbstractSocket::ConnectedState);
+        Phone family(server->origin());
+        QCOMPARE(family.pair(server->codes().current()).status, 200);
     }
 
     // What another site could make a phone's browser send is refused, and

@@ -53,15 +53,15 @@ QStringList tables(const BackendLedger &ledger)
     return names;
 }
 
-// The parts that the server's set-up records (none on a new file), sorted.
-QStringList setUpParts(const BackendLedger &ledger)
+// The server's set-up and the delivered ledger file record the program's own
+// parts; the cases here are about the demo parts alone, on a ledger made
+// before the parts had versions.
+void forgetSetUpParts(BackendLedger &ledger)
 {
-    QStringList names;
     if (ledger.isServer())
-        for (const QStringList &row :
-             ledger.rows(QStringLiteral("SELECT part FROM ledgora_schema WHERE part NOT LIKE 'demo%' ORDER BY part")))
-            names << row.value(0);
-    return names;
+        ledger.execAsOwner(QStringLiteral("DELETE FROM ledgora_schema WHERE part NOT LIKE 'demo%'"));
+    else
+        ledger.exec(QStringLiteral("DROP TABLE ledgora_schema"));
 }
 
 } // namespace
@@ -75,6 +75,7 @@ private slots:
         QFETCH(QString, backend);
         BackendLedger ledger(backend);
         QVERIFY2(ledger.failure().isEmpty(), qPrintable(ledger.failure()));
+        forgetSetUpParts(ledger);
         ledger.addIncome(QStringLiteral("8500"), QStringLiteral("2026-12-01"), QStringLiteral("工资"), {});
         const SchemaPart part = demoPart();
         std::unique_ptr<LedgerConnection> connection = ledger.open();
@@ -91,8 +92,7 @@ private slots:
             ledger.execAsOwner(QStringLiteral("INSERT INTO ledgora_schema VALUES ('demo', 2)"));
             const LedgerSchema made = LedgerSchema::bringUpToDate(*connection, {&part});
             QVERIFY(made.available("demo"));
-            // The set-up's own parts are unknown to this test, and only those.
-            QCOMPARE(made.unknownParts(), setUpParts(ledger));
+            QVERIFY(made.unknownParts().isEmpty());
             QVERIFY2(!made.message().contains(QStringLiteral("示例")), qPrintable(made.message()));
             ledger.execAsOwner(QStringLiteral("DELETE FROM ledgora_schema WHERE part = 'demo'"));
             return;
@@ -127,6 +127,7 @@ private slots:
         QFETCH(QString, backend);
         BackendLedger ledger(backend);
         QVERIFY2(ledger.failure().isEmpty(), qPrintable(ledger.failure()));
+        ledger.dropOwnParts();
         std::unique_ptr<LedgerConnection> connection = ledger.open();
         LedgerBackend &store = StoreInternal::backend(*connection);
         qint64 changed = -1;
@@ -153,6 +154,7 @@ private slots:
     void upgradesFromAnOlderVersion()
     {
         BackendLedger ledger(BackendLedger::Sqlite);
+        forgetSetUpParts(ledger);
         const SchemaPart one = demoPart(1);
         const SchemaPart two = demoPart(2);
         std::unique_ptr<LedgerConnection> connection = ledger.open();
@@ -173,6 +175,7 @@ private slots:
     void partMadeAtFirstUse()
     {
         BackendLedger ledger(BackendLedger::Sqlite);
+        forgetSetUpParts(ledger);
         SchemaPart one = demoPart(1);
         one.atFirstUse = true;
         SchemaPart two = demoPart(2);
@@ -201,6 +204,7 @@ private slots:
     void failedUpgradeChangesNothing()
     {
         BackendLedger ledger(BackendLedger::Sqlite);
+        forgetSetUpParts(ledger);
         ledger.addExpense(QStringLiteral("12.5"), QStringLiteral("2026-12-02"), QStringLiteral("菜"), {});
         const SchemaPart good = demoPart();
         const SchemaPart bad = failingPart();
@@ -224,11 +228,11 @@ private slots:
         QFETCH(QString, backend);
         BackendLedger ledger(backend);
         QVERIFY2(ledger.failure().isEmpty(), qPrintable(ledger.failure()));
+        forgetSetUpParts(ledger);
         if (!ledger.isServer())
             ledger.exec(
                 QStringLiteral("CREATE TABLE ledgora_schema (part TEXT PRIMARY KEY, version INTEGER NOT NULL)"));
-        // The parts the server's set-up made are unknown to this test as well.
-        const QStringList unknown = setUpParts(ledger) + QStringList{QStringLiteral("demo_later")};
+        const QStringList unknown = {QStringLiteral("demo_later")};
         ledger.execAsOwner(QStringLiteral("INSERT INTO ledgora_schema VALUES ('demo', 7), ('demo_later', 1)"));
         const SchemaPart part = demoPart();
         std::unique_ptr<LedgerConnection> connection = ledger.open();

@@ -36,31 +36,39 @@ QString PairingCodes::issue()
 
 QString PairingCodes::current() const { return m_code.isEmpty() || now() >= m_expires ? QString() : m_code; }
 
-int PairingCodes::secondsBlocked() const
+int PairingCodes::secondsBlocked(const QString &client) const
 {
     const QDateTime at = now();
-    QList<QDateTime> recent;
-    for (const QDateTime &f : m_failures)
-        if (f.secsTo(at) < FailureWindow)
-            recent << f;
-    if (recent.size() < MaxFailures)
-        return 0;
-    return int(qMax<qint64>(1, FailureWindow - recent.first().secsTo(at)));
+    QList<QDateTime> all, mine; // the recent failures, the oldest first
+    for (const Failure &f : m_failures) {
+        if (f.at.secsTo(at) >= FailureWindow)
+            continue;
+        all << f.at;
+        if (f.client == client)
+            mine << f.at;
+    }
+    // A window passes when enough of its failures have aged out of it.
+    qint64 wait = 0;
+    if (all.size() >= MaxFailures)
+        wait = FailureWindow - all[all.size() - MaxFailures].secsTo(at);
+    if (mine.size() >= MaxFailuresPerClient)
+        wait = qMax(wait, FailureWindow - mine[mine.size() - MaxFailuresPerClient].secsTo(at));
+    return wait > 0 ? int(wait) : 0;
 }
 
-PairingCodes::Outcome PairingCodes::redeem(const QString &code)
+PairingCodes::Outcome PairingCodes::redeem(const QString &code, const QString &client)
 {
     const QDateTime at = now();
-    m_failures.removeIf([&](const QDateTime &f) { return f.secsTo(at) >= FailureWindow; });
-    if (m_failures.size() >= MaxFailures)
+    m_failures.removeIf([&](const Failure &f) { return f.at.secsTo(at) >= FailureWindow; });
+    if (secondsBlocked(client) > 0)
         return Outcome::RateLimited;
     const QString typed = code.trimmed().toUpper();
     if (m_code.isEmpty() || !sameText(typed, m_code)) {
-        m_failures << at;
+        m_failures << Failure{at, client};
         return Outcome::Wrong;
     }
     if (at >= m_expires) {
-        m_failures << at;
+        m_failures << Failure{at, client};
         return Outcome::Expired;
     }
     m_code.clear();

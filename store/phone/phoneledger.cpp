@@ -5,6 +5,7 @@
 #include "store/sqlite/statements.h"
 #include "store/values/fieldkind.h"
 #include "store/values/ledgererror.h"
+#include "store/values/money.h"
 
 #include <QHash>
 #include <QSet>
@@ -52,6 +53,22 @@ PhoneLedger::PhoneLedger(LedgerConnection *connection, Dataset *incomeList, Data
     : QObject(parent), m_connection(connection), m_incomeList(incomeList), m_expenseList(expenseList),
       m_writer(std::make_unique<Dataset>(connection)), m_reader(std::make_unique<Dataset>(connection))
 {
+    // Any change but the entry being added here (which addToTotals() adds
+    // in) makes the totals of its table be read again; so does what
+    // another program did, and a server connection made again (what
+    // changed meanwhile was not told).
+    connect(connection, &LedgerConnection::changeAnnounced, this, [this](const QStringList &tables) {
+        for (const QString &table : tables)
+            if (table != m_writing)
+                m_totals.forget(table);
+    });
+    const auto forget = [this](const QStringList &tables) {
+        for (const QString &table : tables)
+            m_totals.forget(table);
+    };
+    connect(connection, &LedgerConnection::rewritten, this, forget);
+    connect(connection, &LedgerConnection::changedElsewhere, this, forget);
+    connect(connection, &LedgerConnection::serverReconnected, this, [this] { m_totals.forgetAll(); });
 }
 
 PhoneLedger::~PhoneLedger() = default;
@@ -100,14 +117,19 @@ PhoneEntryRef PhoneLedger::add(Kind kind, const QString &phoneName, const QStrin
     const int dateField = list.fieldIndex(c.date);
     list.labelNextWrite(stepLabel(phoneName, QStringLiteral("添加"), list.text(list.currentRow(), dateField), item,
                                   list.text(list.currentRow(), amountField)));
+    m_writing = tableOf(kind);
     try {
         list.post();
     } catch (...) {
+        m_writing.clear();
+        m_totals.forget(tableOf(kind));
         list.cancel();
         throw;
     }
+    m_writing.clear();
     const PhoneEntryRef entry{ledgerName(), tableOf(kind), list.cell(list.currentRow(), list.keyField()).integer()};
     list.close();
+    addToTotals(entry.table, entry.key);
     follow(entry.table, entry.key);
     emit changed(entry);
     return entry;
@@ -192,17 +214,66 @@ QList<PhoneLedger::Entry> PhoneLedger::entries(const QList<PhoneEntryRef> &refs,
 
 QString PhoneLedger::monthTotal(Kind kind, int year, int month)
 {
+    if (m_totalsLedger != ledgerName()) {
+        m_totals.forgetAll();
+        m_totalsLedger = ledgerName();
+    }
+    const QString table = tableOf(kind);
+    std::optional<std::optional<std::int64_t>> units = m_totals.find(table, year, month);
+    if (!units) {
+        Dataset &list = *m_reader;
+        const QString y = QString::number(year), m = QString::number(month);
+        list.setFieldKind(QStringLiteral("l1"), FieldKind::Amount);
+        list.setFieldKind(QStringLiteral("l2"), FieldKind::Amount);
+        if (kind == Kind::Income)
+            list.run(Statement::IncomeTotalOfMonth, {{QStringLiteral("a"), y}, {QStringLiteral("b"), m}});
+        else
+            list.run(Statement::ExpenseTotalOfMonth, {{QStringLiteral("c"), y}, {QStringLiteral("d"), m}});
+        const QVariant stored = list.recordCount() > 0 ? list.cell(0, 0).toVariant() : QVariant();
+        const QString shown = list.recordCount() > 0 ? list.text(0, 0) : QString();
+        list.close();
+        // What the statement gives is a sum of whole units; anything else
+        // is shown as it came and not kept.
+        const std::optional<std::int64_t> total = Money::unitsOf(stored);
+        if (!total && !stored.isNull())
+            return shown.isEmpty() ? QStringLiteral("0") : shown;
+        m_totals.keep(table, year, month, total);
+        units = total;
+    }
+    return *units ? Money::toText(**units) : QStringLiteral("0");
+}
+
+void PhoneLedger::addToTotals(const QString &table, qint64 key)
+{
+    const Columns &c = columnsOf(table == QLatin1String("gain") ? Kind::Income : Kind::Expense);
     Dataset &list = *m_reader;
-    const QString y = QString::number(year), m = QString::number(month);
-    list.setFieldKind(QStringLiteral("l1"), FieldKind::Amount);
-    list.setFieldKind(QStringLiteral("l2"), FieldKind::Amount);
-    if (kind == Kind::Income)
-        list.run(Statement::IncomeTotalOfMonth, {{QStringLiteral("a"), y}, {QStringLiteral("b"), m}});
-    else
-        list.run(Statement::ExpenseTotalOfMonth, {{QStringLiteral("c"), y}, {QStringLiteral("d"), m}});
-    QString total = list.recordCount() > 0 ? list.text(0, 0) : QString();
-    list.close();
-    return total.isEmpty() ? QStringLiteral("0") : total;
+    try {
+        list.close();
+        list.clearSql();
+        // The entry's month and amount as the statements read them: the
+        // same year(), month() and sum() over this one row.
+        list.addSql(QStringLiteral("select year(%2) as y, month(%2) as m, sum(%3) as l1 from %1 where id = :k "
+                                   "group by year(%2), month(%2)")
+                        .arg(table, c.date, c.amount));
+        list.setParameter(QStringLiteral("k"), QString::number(key));
+        list.setFieldKind(QStringLiteral("l1"), FieldKind::Amount);
+        list.open();
+        for (int row = 0; row < list.recordCount(); ++row) {
+            const QVariant year = list.value(row, 0), month = list.value(row, 1),
+                           amount = list.cell(row, 2).toVariant();
+            if (year.isNull() || month.isNull() || amount.isNull())
+                continue;
+            if (const std::optional<std::int64_t> units = Money::unitsOf(amount))
+                m_totals.add(table, year.toInt(), month.toInt(), *units);
+            else
+                m_totals.forget(table);
+        }
+        list.close();
+    } catch (const LedgerError &) {
+        // The entry is saved; the totals are read again instead.
+        list.close();
+        m_totals.forget(table);
+    }
 }
 
 QStringList PhoneLedger::items(Kind kind, int limit)

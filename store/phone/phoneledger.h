@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monthtotals.h"
 #include "pairedphones.h"
 
 #include <QDate>
@@ -65,7 +66,8 @@ public:
     bool exists(const PhoneEntryRef &entry);
 
     // The month's totals of the whole ledger, as the statistics page shows
-    // them ("0" for none).
+    // them ("0" for none): the statistics statements' own result, read once
+    // and kept until the table changes (an entry added here is added in).
     QString monthTotal(Kind kind, int year, int month);
 
     // The items typed most often, for the page's completion, at most `limit`.
@@ -77,6 +79,9 @@ signals:
 
 private:
     void follow(const QString &table, qint64 key);
+    // Adds the entry just written to the kept total of its month, read by
+    // the ledger's own sum and date reading, as the statements read it.
+    void addToTotals(const QString &table, qint64 key);
     void openRow(Dataset &list, const QString &table, qint64 key);
 
     LedgerConnection *m_connection;
@@ -84,4 +89,7 @@ private:
     QPointer<Dataset> m_expenseList;
     std::unique_ptr<Dataset> m_writer;
     std::unique_ptr<Dataset> m_reader;
+    MonthTotals m_totals;
+    QString m_totalsLedger; // the ledger m_totals are of
+    QString m_writing;      // the table of the entry being added here, while it is
 };

@@ -1,5 +1,6 @@
 #include "phoneserver.h"
 
+#include "boundedlistener.h"
 #include "phoneledger.h"
 #include "requestguard.h"
 #include "store/values/ledgererror.h"
@@ -31,6 +32,8 @@ QHttpServerResponse refusal(const QString &message, Status status, bool paired =
     return QHttpServerResponse(body, status);
 }
 
+QString tooLargeMessage() { return QStringLiteral("请求太大，已拒绝。手机记一笔账用不了这么多内容。"); }
+
 QHttpServerResponse notPaired()
 {
     return refusal(QStringLiteral("这部手机还没有配对，或已在电脑上被移除。请扫描电脑上“手机记账”窗口中的二维码。"),
@@ -59,6 +62,21 @@ std::optional<QJsonObject> jsonBody(const Request &request)
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     return document.object();
+}
+
+// Who guesses a pairing code, for its limit: the IPv4 address, or the
+// first 64 bits of an IPv6 one (a network hands a device a whole /64, and
+// any address in it).
+QString clientOf(const auto &request)
+{
+    bool isV4 = false;
+    const quint32 v4 = request.client.toIPv4Address(&isV4);
+    if (isV4)
+        return QHostAddress(v4).toString();
+    Q_IPV6ADDR v6 = request.client.toIPv6Address();
+    for (int i = 8; i < 16; ++i)
+        v6[i] = 0;
+    return QHostAddress(v6).toString() + QStringLiteral("/64");
 }
 
 QByteArray secretBytes()
@@ -121,7 +139,9 @@ bool PhoneServer::start(const QHostAddress &address, quint16 port, QString *erro
 {
     stop();
     auto server = std::make_unique<QHttpServer>();
-    auto *listener = new QTcpServer(server.get());
+    auto *listener = new BoundedListener(
+        QJsonDocument(QJsonObject{{QStringLiteral("error"), tooLargeMessage()}}).toJson(QJsonDocument::Compact),
+        server.get());
     if (!listener->listen(address, port)) {
         if (error)
             *error = listener->serverError() == QAbstractSocket::AddressInUseError
@@ -184,8 +204,20 @@ void PhoneServer::stop()
 
 void PhoneServer::enqueue(Handler handler, const QHttpServerRequest &request, QHttpServerResponder &&responder)
 {
-    Waiting waiting{handler, Request{request.headers(), request.body(), request.query()}, responder.socket(),
-                    std::make_unique<QHttpServerResponder>(std::move(responder))};
+    // Refused before anything is copied or parsed: no phone sends so much,
+    // and a flood is not to grow the queue without end.
+    if (request.body().size() > MaxBodyBytes) {
+        withHeaders(refusal(tooLargeMessage(), Status::PayloadTooLarge)).write(std::move(responder));
+        return;
+    }
+    if (m_waiting.size() >= MaxWaiting) {
+        QHttpServerResponse busy = refusal(QStringLiteral("电脑正忙，请稍后再试。"), Status::ServiceUnavailable);
+        busy.setHeader("Retry-After", "1");
+        withHeaders(std::move(busy)).write(std::move(responder));
+        return;
+    }
+    Waiting waiting{handler, Request{request.headers(), request.body(), request.query(), request.remoteAddress()},
+                    responder.socket(), std::make_unique<QHttpServerResponder>(std::move(responder))};
     m_waiting.push_back(std::move(waiting));
     if (!m_nextAnswer->isActive())
         m_nextAnswer->start();
@@ -335,9 +367,10 @@ QHttpServerResponse PhoneServer::pair(const Request &request)
     const std::optional<QJsonObject> body = jsonBody(request);
     if (!body)
         return refusal(QStringLiteral("请求的格式不对，已拒绝。"), Status::BadRequest);
-    switch (m_codes.redeem(body->value(QStringLiteral("code")).toString())) {
+    const QString client = clientOf(request);
+    switch (m_codes.redeem(body->value(QStringLiteral("code")).toString(), client)) {
     case PairingCodes::Outcome::RateLimited:
-        return refusal(QStringLiteral("配对码试错的次数太多，请 %1 秒后再试。").arg(m_codes.secondsBlocked()),
+        return refusal(QStringLiteral("配对码试错的次数太多，请 %1 秒后再试。").arg(m_codes.secondsBlocked(client)),
                        Status::TooManyRequests, false);
     case PairingCodes::Outcome::Wrong:
         return refusal(QStringLiteral("配对码不对。请核对电脑上“手机记账”窗口中的配对码，或重新扫描二维码。"),

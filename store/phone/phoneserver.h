@@ -16,6 +16,8 @@
 #include <QUrlQuery>
 #include <QtHttpServer/QHttpServerResponse>
 
+#include <cstddef>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -50,12 +52,18 @@ class QTimer;
 //
 // The requests of the API wait in a queue and are answered one in each pass
 // of the event loop, so that however many phones save at once the window
-// draws between two of them.
+// draws between two of them. What a client can make it hold is bounded: a
+// request of more than BoundedListener::MaxRequestBytes in all, or with a
+// body of more than MaxBodyBytes, is refused with 413 before it is parsed
+// further or queued; at most MaxWaiting requests wait (503 beyond), on at
+// most BoundedListener::MaxConnections connections.
 class PhoneServer : public QObject {
     Q_OBJECT
 public:
     static constexpr quint16 DefaultPort = 8765;
     static constexpr const char *CookieName = "ledgora_phone";
+    static constexpr qsizetype MaxBodyBytes = 16 * 1024; // an entry is a few hundred bytes
+    static constexpr std::size_t MaxWaiting = 64;
 
     // The settings the phones are kept in (PairedPhones), opened for each
     // write; the program's own in the window, a file of their own in tests.
@@ -100,6 +108,7 @@ private:
         QList<QPair<QByteArray, QByteArray>> headerList;
         QByteArray content;
         QUrlQuery urlQuery;
+        QHostAddress client;
         const QList<QPair<QByteArray, QByteArray>> &headers() const { return headerList; }
         const QByteArray &body() const { return content; }
         const QUrlQuery &query() const { return urlQuery; }

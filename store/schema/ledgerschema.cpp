@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include <sqlite3.h>
+
 namespace {
 
 QHash<QByteArray, int> recordedVersions(LedgerBackend &backend)
@@ -53,6 +55,12 @@ LedgerSchema LedgerSchema::bringUpToDate(LedgerConnection &connection, const std
     if (!behind || schema.m_server)
         return schema;
 
+    // A file this program may not write is left as it is, and nothing is
+    // written beside it either (no backup of an upgrade that cannot run).
+    if (sqlite3_db_readonly(StoreInternal::handle(connection), "main") == 1) {
+        schema.m_reason = tr("账本文件是只读的，没有升级");
+        return schema;
+    }
     // The ledger as it was, checked, before anything of it changes.
     try {
         schema.m_backup = Backups(connection.filePath()).make(QStringLiteral("升级前")).path;

@@ -428,6 +428,8 @@ void LedgerConnection::announceChange(const QStringList &tables)
 
 void LedgerConnection::addChangedTables(const QStringList &tables)
 {
+    if (!tables.isEmpty())
+        emit changeAnnounced(tables);
     const bool scheduled = !m_changedTables.isEmpty();
     for (const QString &t : tables)
         if (!m_changedTables.contains(t))

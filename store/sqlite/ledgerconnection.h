@@ -132,6 +132,10 @@ signals:
     // Tables this program changed since the last emission (no duplicates);
     // on a server also those that other programs changed (changedElsewhere).
     void changed(const QStringList &tables);
+    // The same tables, at once, from inside announceChange(): for what keeps
+    // a result of these tables and must not serve it again even before
+    // changed() comes (a listener must not reopen a list here).
+    void changeAnnounced(const QStringList &tables);
     // Tables whose lists are to be read anew (see announceRewrite()).
     void rewritten(const QStringList &tables);
     // Tables that other programs committed changes to: on a server as the

@@ -148,6 +148,23 @@ std::unique_ptr<LedgerConnection> BackendLedger::open() const
     return c;
 }
 
+QString BackendLedger::where() const
+{
+    return m_server ? QStringLiteral("server:") + serverInfo() : QStringLiteral("file:") + m_file->path();
+}
+
+std::unique_ptr<LedgerConnection> BackendLedger::openAt(const QString &where, int busyTimeoutMs)
+{
+    auto c = std::make_unique<LedgerConnection>();
+    c->setBusyTimeout(busyTimeoutMs);
+    if (where.startsWith(QLatin1String("server:")))
+        PgBackend::use(*c, where.mid(7), 100);
+    else
+        c->setDatabaseName(where.mid(5));
+    c->open();
+    return c;
+}
+
 void BackendLedger::execAsOwner(const QString &sql)
 {
     if (!m_server) {
@@ -202,4 +219,10 @@ QStringList BackendLedger::state() const
         }
     }
     return lines;
+}
+
+void BackendLedger::dropOwnParts()
+{
+    if (m_file)
+        m_file->dropOwnParts();
 }

@@ -54,11 +54,21 @@ public:
     // The rows of a query as another program reads them, each value as its
     // text, "∅" for NULL; fails the test on an error.
     QList<QStringList> rows(const QString &sql) const;
+    // On the file: a ledger of a program from before the program's own parts
+    // (LedgerFixture::dropOwnParts). On a server nothing: its parts come
+    // from the set-up.
+    void dropOwnParts();
+
     // The file, on the file's back end (else empty).
     QString path() const;
 
     // The program's connection to this ledger, open.
     std::unique_ptr<LedgerConnection> open() const;
+    // Where this ledger is, for a peer process: "file:" and the path, or
+    // "server:" and the libpq connection string; openAt() opens it there,
+    // waiting for another program's lock on the file up to busyTimeoutMs.
+    QString where() const;
+    static std::unique_ptr<LedgerConnection> openAt(const QString &where, int busyTimeoutMs);
 
 private:
     qint64 add(const char *table, const QVariantList &values);

@@ -108,3 +108,12 @@ QVariant LedgerFixture::value(const QString &sql, const QVariantList &bindings) 
     const auto r = rows(sql, bindings);
     return r.isEmpty() || r.first().isEmpty() ? QVariant() : r.first().first();
 }
+
+void LedgerFixture::dropOwnParts()
+{
+    for (const char *table : {"category", "item_category", "import_rule", "recurring_template", "recurring_period",
+                              "budget", "ledgora_schema"})
+        exec(QStringLiteral("DROP TABLE IF EXISTS ") + QLatin1String(table));
+    for (const char *index : {"gain_month_key", "expen_month_key"})
+        exec(QStringLiteral("DROP INDEX IF EXISTS ") + QLatin1String(index));
+}

@@ -20,6 +20,11 @@ public:
     qint64 addIncome(const QVariant &amount, const QVariant &date, const QVariant &item, const QVariant &remark);
     qint64 addExpense(const QVariant &amount, const QVariant &date, const QVariant &item, const QVariant &remark);
 
+    // Makes the file a ledger of a program from before the program's own
+    // parts (a new ledger is delivered with them, see store/schema): drops
+    // their tables and ledgora_schema.
+    void dropOwnParts();
+
     // Runs statements on the file; fails the test on an error.
     void exec(const QString &sql, const QVariantList &bindings = {});
     // The rows of a query, each a list of values (NULL as an invalid QVariant).

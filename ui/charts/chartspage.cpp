@@ -125,6 +125,14 @@ ChartsPage::ChartsPage(LedgerConnection *connection, const QDate &today, QWidget
     m_printButton = new QPushButton(QStringLiteral("打印报表…"), this);
     m_printButton->setObjectName(QStringLiteral("chartPrint"));
     controls->addWidget(m_printButton);
+    m_categoryButton = new QPushButton(tr("按分类…"), this);
+    m_categoryButton->setObjectName(QStringLiteral("chartCategories"));
+    m_categoryButton->setVisible(false);
+    controls->insertWidget(controls->indexOf(m_exportButton), m_categoryButton);
+    connect(m_categoryButton, &QPushButton::clicked, this, [this] {
+        emit categorySumsRequested(m_kind->currentIndex() == 1 ? Aggregates::Kind::Income : Aggregates::Kind::Expense,
+                                   year(), month());
+    });
 
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("chartTabs"));
@@ -240,14 +248,27 @@ void ChartsPage::markStale(std::initializer_list<Chart> charts)
         m_stale[c] = true;
 }
 
+bool ChartsPage::ownChartShown() const
+{
+    return m_tabs->currentIndex() >= 0 && m_tabs->currentIndex() < int(m_views.size());
+}
+
+void ChartsPage::addChartTab(QChartView *view, const QString &title) { m_tabs->addTab(view, title); }
+
 void ChartsPage::refreshIfShown()
 {
+    if (!ownChartShown())
+        return;
     const auto current = Chart(m_tabs->currentIndex());
     if (isVisible() && m_stale[current])
         draw(current);
 }
 
-void ChartsPage::refresh() { draw(Chart(m_tabs->currentIndex())); }
+void ChartsPage::refresh()
+{
+    if (ownChartShown())
+        draw(Chart(m_tabs->currentIndex()));
+}
 
 void ChartsPage::draw(Chart chart)
 {
@@ -368,12 +389,15 @@ void ChartsPage::showTip(const QString &text)
     if (text.isEmpty())
         QToolTip::hideText();
     else
-        QToolTip::showText(QCursor::pos(), plainTip(text), m_views[m_tabs->currentIndex()]);
+        QToolTip::showText(QCursor::pos(), plainTip(text), m_tabs->currentWidget());
 }
 
 void ChartsPage::exportChart(const QString &path)
 {
-    QChartView *view = m_views[m_tabs->currentIndex()];
+    auto *view = ownChartShown() ? m_views[std::size_t(m_tabs->currentIndex())]
+                                 : qobject_cast<QChartView *>(m_tabs->currentWidget());
+    if (!view)
+        throw LedgerError(LedgerError::Kind::State, QStringLiteral("这一页没有可以导出的图表。"));
     const bool svg = QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
     QSaveFile file(path);
     auto fail = [&] {
@@ -419,7 +443,11 @@ void ChartsPage::printReport()
         LedgerReport::Data data;
         {
             ReportProgress progress(this);
-            data = LedgerReport::collect(*m_connection, year(), month(), [&](int s) { progress.step(s); });
+            data = LedgerReport::collect(
+                *m_connection, year(), month(), [&](int s) { progress.step(s); },
+                m_categoriesAvailable && m_categoriesAvailable());
+            if (m_reportSections)
+                data.sections = m_reportSections(year(), month());
         }
         QPrinter printer(QPrinter::HighResolution);
         printer.setPageSize(QPageSize(QPageSize::A4));
@@ -445,9 +473,18 @@ void ChartsPage::saveReport()
         path += QStringLiteral(".pdf");
     ErrorReport::guard([&] {
         ReportProgress progress(this);
-        const LedgerReport::Data data =
-            LedgerReport::collect(*m_connection, year(), month(), [&](int s) { progress.step(s); });
+        LedgerReport::Data data = LedgerReport::collect(
+            *m_connection, year(), month(), [&](int s) { progress.step(s); },
+            m_categoriesAvailable && m_categoriesAvailable());
+        if (m_reportSections)
+            data.sections = m_reportSections(year(), month());
         progress.step(3);
         LedgerReport::savePdf(data, path);
     });
+}
+
+void ChartsPage::setCategoriesAvailable(std::function<bool()> available)
+{
+    m_categoriesAvailable = std::move(available);
+    m_categoryButton->setVisible(m_categoriesAvailable && m_categoriesAvailable());
 }

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "ledgercharts.h"
+#include "ledgerreport.h"
 #include "store/sqlite/aggregates.h"
 
 #include <QDate>
 #include <QWidget>
 
+#include <functional>
+
 #include <array>
+#include <functional>
 
 class LedgerConnection;
 class QAction;
@@ -65,6 +69,20 @@ public:
     QAction *printAction() const { return m_printAction; }
     QAction *savePdfAction() const { return m_savePdfAction; }
 
+    // Another feature's chart (budgets against spending) as a tab after the
+    // three; it draws itself. The page takes ownership.
+    void addChartTab(QChartView *view, const QString &title);
+    // What another feature adds to the report of a period (its sections
+    // after the items), read when the report is made.
+    using ReportSections = std::function<QList<LedgerReport::Section>(int year, int month)>;
+    void setReportSections(ReportSections sections) { m_reportSections = std::move(sections); }
+
+    // Whether the ledger has the categories now (asked at each use): the
+    // report then groups the period by category, and the button 按分类…
+    // (shown then) asks for the period's sums by category.
+    void setCategoriesAvailable(std::function<bool()> available);
+    QPushButton *categoryButton() const { return m_categoryButton; }
+
     // Draws the chart shown now from the ledger, whether out of date or not.
     // Errors go to the chart's note line.
     void refresh();
@@ -73,6 +91,8 @@ public:
     void exportChart(const QString &path);
 
 signals:
+    // 按分类…: the sums by category of the period chosen, of the kind chosen.
+    void categorySumsRequested(Aggregates::Kind kind, int year, int month);
     // A month bar was clicked: show that month of income or expense.
     void showMonthRequested(Aggregates::Kind kind, int year, int month);
 
@@ -84,6 +104,8 @@ private:
     void ledgerChanged();
     void markStale(std::initializer_list<Chart> charts);
     void refreshIfShown();
+    // The chart of the tab shown, when it is one of the three.
+    bool ownChartShown() const;
     void draw(Chart chart);
     void setChart(Chart chart, QChart *newChart, const QString &note);
     void setFigures(Chart chart, const QString &summary, const LedgerCharts::Table &figures);
@@ -99,6 +121,8 @@ private:
     QComboBox *m_kind = nullptr;
     QPushButton *m_exportButton = nullptr;
     QPushButton *m_printButton = nullptr;
+    QPushButton *m_categoryButton = nullptr;
+    std::function<bool()> m_categoriesAvailable;
     QTabWidget *m_tabs = nullptr;
     std::array<QChartView *, 3> m_views{};
     std::array<QTableView *, 3> m_tables{};
@@ -106,6 +130,7 @@ private:
     std::array<bool, 3> m_stale{true, true, true};
     QAction *m_printAction = nullptr;
     QAction *m_savePdfAction = nullptr;
+    ReportSections m_reportSections;
 
     Aggregates::MonthTotals m_monthTotals;
     Aggregates::ItemTotals m_itemTotals;

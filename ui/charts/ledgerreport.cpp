@@ -149,6 +149,29 @@ private:
 // than its bar's share of the axis.
 double itemChartHeight(const ItemTotals &items) { return std::max(160.0, 90.0 + 30.0 * double(items.items.size())); }
 
+// The period's sums by category: each category (with everything under it,
+// indented by level), the top ones in bold; categories without entries
+// are left out.
+void categorySection(Writer &w, const CategoryTotals &totals, const QString &title)
+{
+    QList<QStringList> rows;
+    QList<int> bold;
+    for (const CategoryTotal &c : totals.categories) {
+        if (c.entries == 0)
+            continue;
+        if (c.depth == 0)
+            bold << int(rows.size());
+        rows << QStringList{QString(c.depth * 2, QChar(0x3000)) + c.name, c.total.shown(), QString::number(c.entries)};
+    }
+    if (rows.isEmpty())
+        return;
+    w.text(title, 15, true);
+    bold << int(rows.size());
+    rows << QStringList{QStringLiteral("合计"), totals.total.shown(), QString()};
+    w.table({QStringLiteral("分类"), QStringLiteral("金额"), QStringLiteral("笔数")}, rows, {w.width() - 260, 160, 100},
+            bold);
+}
+
 void itemSection(Writer &w, const ItemTotals &items, const QString &title)
 {
     w.text(title, 15, true);
@@ -179,7 +202,7 @@ Unreadable Data::unreadable() const
     return u;
 }
 
-Data collect(LedgerConnection &connection, int year, int month, const std::function<void(int)> &step)
+Data collect(LedgerConnection &connection, int year, int month, const std::function<void(int)> &step, bool byCategory)
 {
     Data data;
     data.year = year;
@@ -193,6 +216,13 @@ Data collect(LedgerConnection &connection, int year, int month, const std::funct
     if (step)
         step(2);
     data.incomeItems = byItem(connection, Kind::Income, year, month, 0);
+    if (byCategory) {
+        const Categories categories(connection);
+        data.expenseCategories =
+            CategorySums::fold(data.expenseItems, categories.list(Kind::Expense), categories.filings(Kind::Expense));
+        data.incomeCategories =
+            CategorySums::fold(data.incomeItems, categories.list(Kind::Income), categories.filings(Kind::Income));
+    }
     return data;
 }
 
@@ -231,6 +261,10 @@ int paint(const Data &data, QPagedPaintDevice *device)
     w.chart(LedgerCharts::monthChart(data.months));
 
     w.newPage();
+    if (data.expenseCategories)
+        categorySection(w, *data.expenseCategories, QStringLiteral("%1 支出按分类").arg(period));
+    if (data.incomeCategories)
+        categorySection(w, *data.incomeCategories, QStringLiteral("%1 收入按分类").arg(period));
     itemSection(w, data.expenseItems, QStringLiteral("%1 支出按项目").arg(period));
     if (!data.expenseItems.items.isEmpty()) {
         ItemTotals top = data.expenseItems;
@@ -242,6 +276,20 @@ int paint(const Data &data, QPagedPaintDevice *device)
         ItemTotals top = data.incomeItems;
         top.items = topItems(top.items, 10);
         w.chart(LedgerCharts::itemChart(top), itemChartHeight(top));
+    }
+    for (const Section &section : data.sections) {
+        w.text(section.title, 15, true);
+        QList<double> widths;
+        const double first = w.width() * 0.4;
+        for (qsizetype c = 0; c < section.header.size(); ++c)
+            widths << (c == 0 ? first
+                              : (w.width() - first) / double(std::max<qsizetype>(1, section.header.size() - 1)));
+        if (section.rows.isEmpty())
+            w.text(section.note, 12);
+        else
+            w.table(section.header, section.rows, widths);
+        if (!section.rows.isEmpty() && !section.note.isEmpty())
+            w.text(section.note, 12, false, Qt::darkGray);
     }
     w.finish();
     painter.end();

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "store/categories/categorysums.h"
 #include "store/sqlite/aggregates.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class LedgerConnection;
 class QPagedPaintDevice;
@@ -16,12 +20,27 @@ class QPagedPaintDevice;
 // PDF file, whose fonts (the CJK window font) are embedded by Qt.
 namespace LedgerReport {
 
+// A table another feature adds to the report (the budgets of the period):
+// after its title, the header and the rows; columns after the first are
+// right-aligned figures.
+struct Section {
+    QString title;
+    QStringList header;
+    QList<QStringList> rows;
+    QString note; // a line under the table, or empty
+};
+
 struct Data {
     int year = 0;
     int month = 0; // 0 for the whole year
     Aggregates::MonthTotals months;
     Aggregates::ItemTotals expenseItems;
     Aggregates::ItemTotals incomeItems;
+    QList<Section> sections;
+    // The period's sums by category, when the ledger has the categories:
+    // the report then shows them before the items.
+    std::optional<CategoryTotals> expenseCategories;
+    std::optional<CategoryTotals> incomeCategories;
 
     Aggregates::Total income() const;
     Aggregates::Total expense() const;
@@ -30,8 +49,11 @@ struct Data {
 };
 
 // Reads the report's figures: three statements. `step` is called before
-// each with 0, 1, 2 (for a progress display). Throws LedgerError.
-Data collect(LedgerConnection &connection, int year, int month, const std::function<void(int step)> &step = {});
+// each with 0, 1, 2 (for a progress display). With `byCategory` the sums by
+// item are folded into the ledger's categories too (the part "categories",
+// which the caller found available). Throws LedgerError.
+Data collect(LedgerConnection &connection, int year, int month, const std::function<void(int step)> &step = {},
+             bool byCategory = false);
 
 // Draws the report page after page; returns the number of pages.
 int paint(const Data &data, QPagedPaintDevice *device);

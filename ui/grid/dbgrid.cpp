@@ -475,5 +475,31 @@ QMenu *DbGrid::createContextMenu(QWidget *parent, int column)
             ->setObjectName(QStringLiteral("gridCollapseAll"));
     }
     GridHeaderMenu::addColumnActions(menu, this, column);
+    for (const MenuExtension &extension : m_menuExtensions)
+        extension(menu);
     return menu;
+}
+
+QList<qint64> DbGrid::shownKeys() const
+{
+    QList<qint64> keys;
+    const Dataset *ds = dataset();
+    if (!ds || ds->keyField() < 0)
+        return keys;
+    m_model->arrangeNow();
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int r = 0; r < m_model->rowCount(parent); ++r) {
+            const QModelIndex index = m_model->index(r, 0, parent);
+            if (m_model->isGroup(index)) {
+                walk(index);
+                continue;
+            }
+            const int row = m_model->datasetRow(index);
+            const QVariant key = row >= 0 ? ds->value(row, ds->keyField()) : QVariant();
+            if (key.isValid())
+                keys << key.toLongLong();
+        }
+    };
+    walk({});
+    return keys;
 }

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <vector>
+
 class DataSource;
 class FlatGridView;
 class Dataset;
@@ -55,6 +58,15 @@ public:
     Dataset *dataset() const;
     const QList<GridColumn> &columns() const { return m_columns; }
 
+    // The keys of the entries the grid shows now (after its header filter,
+    // in every group), in the order shown: what a change to "these
+    // entries" applies to.
+    QList<qint64> shownKeys() const;
+    // Adds to the grid's context menu, after its own actions: called with
+    // the menu each time it is made.
+    using MenuExtension = std::function<void(QMenu *menu)>;
+    void addMenuExtension(MenuExtension extension) { m_menuExtensions.push_back(std::move(extension)); }
+
     // The footer text under the first amount column ("" when there is none).
     QString footerText() const;
 
@@ -101,6 +113,7 @@ private:
 
     DataSource *m_source;
     QList<GridColumn> m_columns;
+    std::vector<MenuExtension> m_menuExtensions;
     GridModel *m_model;
     GroupByBox *m_groupBox;
     QStackedWidget *m_views;

@@ -32,6 +32,8 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
             line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (kind == GridColumn::Kind::Date)
             line->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+        if (m_lineEditorHook && index.column() >= 0 && index.column() < m_model->columns().size())
+            m_lineEditorHook(line, m_model->columns()[index.column()].field);
         editor = line;
     }
     editor->setObjectName(QStringLiteral("gridEditor"));

@@ -4,6 +4,10 @@
 
 #include <QStyledItemDelegate>
 
+#include <functional>
+
+class QLineEdit;
+
 class GridModel;
 
 // The in-place editors of a data grid, one kind per column kind: a
@@ -29,6 +33,11 @@ public:
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
 
+    // Called with each line editor made for a cell and the field of its
+    // column, so that a feature may add to it (the item's completion).
+    using LineEditorHook = std::function<void(QLineEdit *editor, const QString &field)>;
+    void setLineEditorHook(LineEditorHook hook) { m_lineEditorHook = std::move(hook); }
+
 signals:
     // Ctrl+Enter in an editor: the value is committed, then the row is to be posted.
     void postRequested();
@@ -42,4 +51,5 @@ private:
     bool holdsTyping(QWidget *editor) const;
 
     GridModel *m_model;
+    LineEditorHook m_lineEditorHook;
 };

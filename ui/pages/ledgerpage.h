@@ -112,6 +112,8 @@ public:
     DbGrid *grid() const { return m_grid; }
     // The entry box, for a field another part adds to it (the account).
     QGroupBox *entryBox() const { return m_entryBox; }
+    // The item box of the entry.
+    DbTextEdit *itemEdit() const { return m_itemEdit; }
 
     // "显示": runs the page's month statement with the year and month texts
     // as they stand. An entry being inserted or changed is settled first;

@@ -408,6 +408,25 @@ void StatisticsPage::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     for (QGroupBox *box : m_boxes)
         box->resize(event->size().width(), BoxHeight);
+    placePanel();
+}
+
+void StatisticsPage::setPanel(QWidget *panel)
+{
+    m_panel = panel;
+    panel->setParent(this);
+    placePanel();
+}
+
+void StatisticsPage::placePanel()
+{
+    if (!m_panel)
+        return;
+    const int room = height() - 3 * BoxHeight;
+    m_panel->setGeometry(0, 3 * BoxHeight, width(), std::max(0, room));
+    // Shown only whole: a panel squeezed below its least height would spill
+    // over the page's edge.
+    m_panel->setVisible(room >= m_panel->minimumSizeHint().height());
 }
 
 QGroupBox *StatisticsPage::addBox(const QString &name, const QString &caption, int top)

@@ -50,6 +50,12 @@ public:
     // runs the statements.
     void answerFrom(Dataset *incomeList, Dataset *expenseList);
 
+    // Another feature's widget under the three boxes (the budgets of the
+    // month): the page's width, and the height the page has below the boxes
+    // (none at the window's first size; a larger window shows it). The page
+    // takes ownership.
+    void setPanel(QWidget *panel);
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -57,6 +63,7 @@ private:
     using Bindings = std::initializer_list<std::pair<const char *, const QComboBox *>>;
 
     QGroupBox *addBox(const QString &name, const QString &caption, int top);
+    void placePanel();
     enum Side { Income, Expense };
     // Runs a sum statement with its parameters bound to the fields' texts
     // and writes the value of `column` into `label`; an empty sum shows "0".
@@ -85,6 +92,7 @@ private:
     Dataset *m_incomeList = nullptr;
     Dataset *m_expenseList = nullptr;
     QGroupBox *m_boxes[3] = {};
+    QWidget *m_panel = nullptr;
     QComboBox *m_monthYear = nullptr;
     QComboBox *m_month = nullptr;
     QComboBox *m_year = nullptr;

@@ -6,6 +6,7 @@
 
 #include "backgroundwork.h"
 #include "importpreviewmodel.h"
+#include "store/categories/importrules.h"
 #include "store/settings/programsettings.h"
 #include "store/sqlite/foreignobjects.h"
 #include "store/sqlite/ledgerconnection.h"
@@ -17,6 +18,7 @@
 #include "store/transfer/transfererror.h"
 #include "transfermessage.h"
 #include "ui/backup/backupservice.h"
+#include "ui/common/confirmation.h"
 #include "ui/common/programname.h"
 
 #include <QComboBox>
@@ -30,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -464,4 +467,42 @@ bool ImportPreviewDialog::importNow()
         MappingMemory::remember(*ProgramSettings::open(), plan.header, plan.columns);
     }
     return true;
+}
+
+void ImportPreviewDialog::useRules()
+{
+    auto read = [this] {
+        try {
+            m_model->setRules(ImportRules(*m_connection).list());
+            return true;
+        } catch (const LedgerError &e) {
+            TransferMessage::error(this, e);
+            return false;
+        }
+    };
+    if (!read())
+        return;
+    auto asked = std::make_shared<QSet<QString>>();
+    connect(m_model, &ImportPreviewModel::itemEdited, this, [this, read, asked](int row, const QString &item) {
+        const RuleSubject subject = m_model->subjectOf(row);
+        const bool byCounterparty = !subject.counterparty.isEmpty();
+        const QString text = byCounterparty ? subject.counterparty : subject.goods;
+        if (text.isEmpty() || item.isEmpty() || asked->contains(text))
+            return;
+        asked->insert(text);
+        if (!Confirmation::confirm(this, tr("以后‘%1’都记为‘%2’？").arg(text, item)))
+            return;
+        ImportRule rule;
+        rule.field = byCounterparty ? ImportRule::Field::Counterparty : ImportRule::Field::Goods;
+        rule.match = ImportRule::Match::Equals;
+        rule.pattern = text;
+        rule.item = item;
+        try {
+            ImportRules(*m_connection).add(rule);
+        } catch (const LedgerError &e) {
+            TransferMessage::error(this, e);
+            return;
+        }
+        read();
+    });
 }

@@ -48,6 +48,14 @@ public:
     // What the last 导入 wrote, as a report for the user.
     QString resultText() const { return m_result; }
 
+    // Proposes each row's item by the ledger's rules (the part "categories",
+    // which the caller found available), and when the user types another
+    // item for a row that has a counterparty (or goods), offers once to
+    // remember it as a rule ("以后‘美团平台商户’都记为‘外卖’？"), which then
+    // applies to the other rows too. A ledger whose rules cannot be read
+    // is said so in a message box; the preview works on without them.
+    void useRules();
+
     // Writes the ticked rows (what 导入 does). Returns true when written;
     // errors and a cancel are shown to the user and return false.
     bool importNow();

@@ -11,6 +11,7 @@ void ImportPreviewModel::setPlan(ImportPlan plan)
 {
     beginResetModel();
     m_plan = std::move(plan);
+    applyRules();
     endResetModel();
 }
 
@@ -56,7 +57,11 @@ QVariant ImportPreviewModel::data(const QModelIndex &index, int role) const
             remark.replace(QLatin1Char('\n'), QStringLiteral(" ⏎ "));
             return remark;
         }
-        case Reason: return r.reason;
+        case Reason:
+            if (const ImportRule *rule = ruleOf(index.row()))
+                return r.reason.isEmpty() ? tr("按规则：%1").arg(rule->description())
+                                          : r.reason + tr("；按规则：%1").arg(rule->description());
+            return r.reason;
         }
         return {};
     case Qt::EditRole: return index.column() == Where ? ImportText::whereItGoes(r) : data(index, Qt::DisplayRole);
@@ -85,11 +90,27 @@ Qt::ItemFlags ImportPreviewModel::flags(const QModelIndex &index) const
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     if (index.isValid() && index.column() == Where && m_plan.rows[std::size_t(index.row())].canTick())
         f |= Qt::ItemIsUserCheckable | Qt::ItemIsEditable;
+    if (index.isValid() && index.column() == Item && m_plan.rows[std::size_t(index.row())].canTick())
+        f |= Qt::ItemIsEditable;
     return f;
 }
 
 bool ImportPreviewModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
+    if (index.isValid() && index.column() == Item && role == Qt::EditRole
+        && m_plan.rows[std::size_t(index.row())].canTick()) {
+        ImportRow &r = m_plan.rows[std::size_t(index.row())];
+        const QString item = value.toString().trimmed();
+        if (item == r.item)
+            return false;
+        r.item = item;
+        // Typed by the user: no rule gave it.
+        if (std::size_t(index.row()) < m_ruleOf.size())
+            m_ruleOf[std::size_t(index.row())] = -1;
+        emit dataChanged(index.siblingAtColumn(Item), index.siblingAtColumn(Reason));
+        emit itemEdited(index.row(), item);
+        return true;
+    }
     if (!index.isValid() || index.column() != Where)
         return false;
     ImportRow &r = m_plan.rows[std::size_t(index.row())];
@@ -137,4 +158,56 @@ void ImportPreviewModel::setTicked(const QList<int> &rows, bool ticked)
         return;
     emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
     emit ticksChanged();
+}
+
+void ImportPreviewModel::setRules(QList<ImportRule> rules)
+{
+    m_rules = std::move(rules);
+    applyRules();
+    if (rowCount() > 0)
+        emit dataChanged(index(0, Item), index(rowCount() - 1, Reason));
+}
+
+void ImportPreviewModel::applyRules()
+{
+    m_ruleOf.assign(m_plan.rows.size(), -1);
+    const ImportRule::Field fields[3] = {ImportRule::Field::Counterparty, ImportRule::Field::Goods,
+                                         ImportRule::Field::Category};
+    for (int f = 0; f < 3; ++f) {
+        m_columns[f] = -1;
+        for (const QString &name : ImportRules::headersOf(fields[f]))
+            if (const int at = int(m_plan.header.indexOf(name)); at >= 0 && m_columns[f] < 0)
+                m_columns[f] = at;
+    }
+    if (m_rules.isEmpty())
+        return;
+    for (std::size_t r = 0; r < m_plan.rows.size(); ++r) {
+        ImportRow &row = m_plan.rows[r];
+        if (!row.canTick())
+            continue;
+        if (const ImportRule *rule = ImportRules::firstMatch(m_rules, subjectOf(int(r)))) {
+            row.item = rule->item;
+            m_ruleOf[r] = int(rule - m_rules.constData());
+        }
+    }
+}
+
+RuleSubject ImportPreviewModel::subjectOf(int row) const
+{
+    RuleSubject subject;
+    if (row < 0 || std::size_t(row) >= m_plan.rows.size())
+        return subject;
+    const SheetRow &cells = m_plan.rows[std::size_t(row)].cells;
+    auto cell = [&](int column) { return column >= 0 ? cells.at(column).trimmed() : QString(); };
+    subject.counterparty = cell(m_columns[0]);
+    subject.goods = cell(m_columns[1]);
+    subject.category = cell(m_columns[2]);
+    return subject;
+}
+
+const ImportRule *ImportPreviewModel::ruleOf(int row) const
+{
+    if (row < 0 || std::size_t(row) >= m_ruleOf.size() || m_ruleOf[std::size_t(row)] < 0)
+        return nullptr;
+    return &m_rules[m_ruleOf[std::size_t(row)]];
 }

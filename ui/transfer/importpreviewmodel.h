@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/categories/importrules.h"
 #include "store/transfer/importplan.h"
 
 #include <QAbstractTableModel>
@@ -34,10 +35,27 @@ public:
     // Ticks or unticks these rows (those that can be ticked); one signal for all.
     void setTicked(const QList<int> &rows, bool ticked);
 
+    // The ledger's rules for imported rows: each row's item is the item of
+    // the first rule that matches the row's counterparty, goods or category
+    // column (found by the plan's header, ImportRules::headersOf), now and
+    // for every plan shown later; the 原因 column names the rule.
+    void setRules(QList<ImportRule> rules);
+    // The texts of a row that rules look at.
+    RuleSubject subjectOf(int row) const;
+    // The rule that gave the row its item, or nothing.
+    const ImportRule *ruleOf(int row) const;
+
 signals:
     // A row's tick or kind changed.
     void ticksChanged();
+    // The user typed another item for a row (Qt::EditRole on 项目).
+    void itemEdited(int row, const QString &item);
 
 private:
+    void applyRules();
+
     ImportPlan m_plan;
+    QList<ImportRule> m_rules;
+    std::vector<int> m_ruleOf;       // the index in m_rules for each row, -1 for none
+    int m_columns[3] = {-1, -1, -1}; // counterparty, goods, category
 };

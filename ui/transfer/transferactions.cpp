@@ -1,4 +1,5 @@
 #include "transferactions.h"
+#include "store/schema/ledgerschema.h"
 
 #include "store/schema/ledgerschema.h"
 
@@ -139,6 +140,8 @@ void TransferActions::importFile(const QString &path)
         // imports as before.
         AccountBook *accounts = m_parts.schema && m_parts.schema->available("accounts") ? m_parts.accounts : nullptr;
         dialog = std::make_unique<ImportPreviewDialog>(m_parts.connection, path, m_window, accounts);
+        if (m_parts.schema && m_parts.schema->available("categories"))
+            dialog->useRules();
     } catch (const ReadCancelled &) {
         return; // the user stopped the reading: nothing to say
     } catch (const LedgerError &e) {

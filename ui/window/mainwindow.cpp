@@ -3,7 +3,9 @@
 #include "ui/backup/backupservice.h"
 #include "ui/pages/pagefocus.h"
 
+#include "store/categories/categoriespart.h"
 #include "store/sqlite/ledgerhistory.h"
+#include "ui/categories/categoryactions.h"
 #include "ui/charts/chartspage.h"
 #include "ui/history/editmenu.h"
 #include "ui/pages/liverefresh.h"
@@ -13,6 +15,7 @@
 #include "store/accounts/accountspart.h"
 #include "store/dataset/dataset.h"
 #include "store/dataset/datasource.h"
+#include "store/planning/planningpart.h"
 #include "store/postgres/pgbackend.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/statements.h"
@@ -31,6 +34,7 @@
 #include "ui/pages/scrollingpages.h"
 #include "ui/pages/statisticspage.h"
 #include "ui/phone/phoneactions.h"
+#include "ui/planning/planningactions.h"
 #include "ui/postgres/serverstatus.h"
 #include "ui/postgres/sharedledgeractions.h"
 #include "ui/search/searchactions.h"
@@ -155,7 +159,9 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     // The parts of the ledger beyond gain and expen, each feature's own
     // tables: brought up to date now, and at every reopening.
     m_parts.schema = &m_schema;
+    m_parts.schemaParts.push_back(&categoriesPart());
     m_parts.schemaParts.push_back(&accountsPart());
+    m_parts.schemaParts.push_back(&planningPart());
     m_schema = LedgerSchema::bringUpToDate(*m_parts.connection, m_parts.schemaParts);
     if (const QString notice = m_schema.message(); !notice.isEmpty())
         statusBar()->showMessage(notice);
@@ -167,6 +173,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     // on a shared ledger what other computers write.
     new LiveRefresh(m_parts, this);
     m_parts.editMenu = (new EditMenu(this, m_parts.connection->history()))->menu();
+    new CategoryActions(m_parts, m_parts.editMenu, m_statisticsMenu, this);
     ErrorReport::setReopener([this] { reopenLedger(); });
     JetImportFlow::addMenuItem(m_parts);
     // Before the import, which maps statements' payment texts to accounts.
@@ -183,6 +190,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     m_transferActions = new TransferActions(m_parts);
     SharedLedgerActions::addMenuItems(m_parts);
     PhoneActions::addMenuItem(m_parts);
+    new PlanningActions(m_parts, m_statisticsMenu, options.today);
     // A ledger on a server follows other computers' changes; it is no file
     // to show, and the server's own tools back it up.
     if (m_parts.connection->isServer()) {

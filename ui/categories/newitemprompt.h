@@ -1,0 +1,49 @@
+#pragma once
+
+#include "store/categories/categories.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+class Dataset;
+class LedgerConnection;
+class QWidget;
+
+// Asks once, after an entry with an item text the ledger has never had is
+// saved, under which category the new item goes (a box with the tree's
+// categories and 未分类, and "以后不再询问"). The answer files it (one step
+// of the history); 未分类 or 取消 leaves it unfiled. Whether to ask is the
+// user's choice, kept in the program's settings (categories/askNewItem,
+// 编辑 › 新项目时询问分类, and "以后不再询问" in the box); by default new
+// items stay under 未分类 without a question, so that typing entries one
+// after another is never interrupted by a box.
+class NewItemPrompt : public QObject {
+    Q_OBJECT
+public:
+    NewItemPrompt(LedgerConnection *connection, QWidget *window, QObject *parent = nullptr);
+
+    // Follows the saved entries of a list of the kind; `itemField` is the
+    // name of its item column.
+    void watch(Dataset *list, Aggregates::Kind kind, const QString &itemField);
+
+    // What answers the question (tests answer it without a box): the
+    // category chosen (nothing: 未分类), and whether to ask again.
+    struct Answer {
+        std::optional<qint64> category;
+        bool askAgain = true;
+    };
+    using Asker = std::function<Answer(QWidget *parent, const QString &item, const QList<Category> &categories)>;
+    static void setAsker(Asker asker);
+
+    // Whether new items are asked about (the setting; off by default).
+    static bool asks();
+    static void setAsks(bool ask);
+
+private:
+    void posted(Dataset *list, Aggregates::Kind kind, const QString &itemField, int row);
+
+    LedgerConnection *m_connection;
+    QWidget *m_window;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "store/planning/recurring.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSpinBox;
+class QStackedWidget;
+
+// 定期记录…: the templates, one list and one form. The form says at once
+// what is wrong with a schedule (never comes due, an end before the start)
+// or what the user should know (day 31 is each month's last day); 保存
+// stores the template shown (a new one after 新建), 删除 removes it.
+class RecurringDialog : public QDialog {
+    Q_OBJECT
+public:
+    RecurringDialog(RecurringEntries &entries, QDate today, QWidget *parent = nullptr);
+
+    // The template the form describes now.
+    RecurringTemplate shown() const;
+    // Puts a template into the form.
+    void show(const RecurringTemplate &entry);
+    // Stores the template shown; false (with the reason under the form) when
+    // it is refused.
+    bool save();
+    QLabel *messageLabel() const { return m_message; }
+
+private:
+    void reload(qint64 select);
+    void explain();
+
+    RecurringEntries &m_entries;
+    QDate m_today;
+    QList<RecurringTemplate> m_templates;
+    qint64 m_id = 0;
+    QListWidget *m_list = nullptr;
+    QComboBox *m_kind = nullptr;
+    QLineEdit *m_item = nullptr;
+    QLineEdit *m_amount = nullptr;
+    QCheckBox *m_ask = nullptr;
+    QLineEdit *m_remark = nullptr;
+    QComboBox *m_schedule = nullptr;
+    QSpinBox *m_day = nullptr;
+    QComboBox *m_weekday = nullptr;
+    QSpinBox *m_month = nullptr;
+    QSpinBox *m_every = nullptr;
+    QDateEdit *m_start = nullptr;
+    QCheckBox *m_hasEnd = nullptr;
+    QDateEdit *m_end = nullptr;
+    QSpinBox *m_count = nullptr;
+    QLabel *m_message = nullptr;
+};
