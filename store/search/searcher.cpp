@@ -41,6 +41,23 @@ int wantedAccount(const SearchSnapshot &snapshot, const SearchQuery &query)
     return index ? int(*index) : -2;
 }
 
+// For each SearchSnapshot::categoryOf(), whether the query takes it; empty
+// for any category.
+std::vector<char> wantedCategories(const SearchSnapshot &snapshot, const SearchQuery &query)
+{
+    if (!snapshot.hasCategories() || (!query.category && !query.unfiled))
+        return {};
+    if (query.category && !snapshot.categoryIndex(*query.category))
+        return std::vector<char>(snapshot.categories().size() + 1, 0);
+    return snapshot.categoriesWithin(query.category);
+}
+
+bool categoryMatches(const SearchSnapshot &snapshot, const SearchSnapshot::Entry &entry,
+                     const std::vector<char> &wanted)
+{
+    return wanted.empty() || wanted[snapshot.categoryOf(entry)];
+}
+
 bool accountMatches(const SearchSnapshot::Entry &entry, int wanted)
 {
     return wanted == -1 || int(entry.account) == wanted;
@@ -76,8 +93,8 @@ namespace Searcher {
 bool matches(const SearchSnapshot &snapshot, const SearchSnapshot::Entry &entry, const SearchQuery &query)
 {
     return kindMatches(entry, query) && accountMatches(entry, wantedAccount(snapshot, query))
-           && amountMatches(entry, query) && dateMatches(entry, query)
-           && textMatches(snapshot, entry, query.foldedText);
+           && categoryMatches(snapshot, entry, wantedCategories(snapshot, query)) && amountMatches(entry, query)
+           && dateMatches(entry, query) && textMatches(snapshot, entry, query.foldedText);
 }
 
 SearchResult search(const SearchSnapshot &snapshot, const SearchQuery &query, const std::function<bool()> &stale,
@@ -95,8 +112,10 @@ SearchResult search(const SearchSnapshot &snapshot, const SearchQuery &query, co
     };
     constexpr std::uint32_t StaleCheckEvery = 16384;
     const int account = wantedAccount(snapshot, query);
+    const std::vector<char> categories = wantedCategories(snapshot, query);
     auto others = [&](const SearchSnapshot::Entry &entry) {
-        return kindMatches(entry, query) && accountMatches(entry, account) && amountMatches(entry, query)
+        return kindMatches(entry, query) && accountMatches(entry, account)
+               && categoryMatches(snapshot, entry, categories) && amountMatches(entry, query)
                && dateMatches(entry, query);
     };
 

@@ -32,7 +32,8 @@ QString dateError(const QString &text)
 bool SearchForm::isEmpty() const
 {
     return text.isEmpty() && amountFrom.trimmed().isEmpty() && amountTo.trimmed().isEmpty()
-           && dateFrom.trimmed().isEmpty() && dateTo.trimmed().isEmpty() && kind == SearchKind::Both && !account;
+           && dateFrom.trimmed().isEmpty() && dateTo.trimmed().isEmpty() && kind == SearchKind::Both && !account
+           && !category && !unfiled;
 }
 
 QString SearchForm::summary() const
@@ -58,6 +59,10 @@ QString SearchForm::summary() const
         parts << QStringLiteral("消费");
     if (account)
         parts << QStringLiteral("账户 %1").arg(accountName);
+    if (category)
+        parts << QStringLiteral("分类 %1").arg(categoryPath);
+    else if (unfiled)
+        parts << QStringLiteral("未分类");
     return parts.isEmpty() ? QStringLiteral("全部记录") : parts.join(QStringLiteral(" · "));
 }
 
@@ -110,6 +115,8 @@ SearchQuery SearchQuery::read(const SearchForm &form, Errors *errors)
     SearchQuery query;
     query.kind = form.kind;
     query.account = form.account;
+    query.category = form.category;
+    query.unfiled = form.unfiled && !form.category;
     query.foldedText = foldLatin(form.text.toUtf8());
 
     // Amounts: the first alone is "equal to"; with a second, a range. A
@@ -174,6 +181,20 @@ void SearchQuery::checkAccount(const SearchForm &form, const SearchSnapshot &sna
     account.reset();
     if (errors)
         errors->account = QStringLiteral("账户“%1”已不在账本里，已按全部账户查找").arg(form.accountName);
+}
+
+void SearchQuery::checkCategory(const SearchForm &form, const SearchSnapshot &snapshot, Errors *errors)
+{
+    if (!snapshot.hasCategories()) {
+        category.reset();
+        unfiled = false;
+        return;
+    }
+    if (!category || snapshot.categoryIndex(*category))
+        return;
+    category.reset();
+    if (errors)
+        errors->category = QStringLiteral("分类“%1”已不在账本里，已按全部分类查找").arg(form.categoryPath);
 }
 
 namespace QuickDates {

@@ -30,6 +30,12 @@ struct SearchForm {
     // that it is gone.
     std::optional<std::int64_t> account;
     QString accountName;
+    // A category by its id (with every category under it), or 未分类
+    // (`unfiled`, the item texts filed nowhere); neither: every category.
+    // The path is the category's as it was chosen ("餐饮 › 外卖").
+    std::optional<std::int64_t> category;
+    QString categoryPath;
+    bool unfiled = false;
 
     bool operator==(const SearchForm &) const = default;
     bool isEmpty() const;
@@ -47,14 +53,17 @@ struct SearchQuery {
     SearchKind kind = SearchKind::Both;
     // The id of the account the entries belong to (SearchSnapshot::accounts()).
     std::optional<std::int64_t> account;
+    // The category (SearchSnapshot::categories()) with those under it, or 未分类.
+    std::optional<std::int64_t> category;
+    bool unfiled = false;
 
     // What is wrong with a field's text, in Chinese; empty when it is read.
     struct Errors {
-        QString amountFrom, amountTo, dateFrom, dateTo, account;
+        QString amountFrom, amountTo, dateFrom, dateTo, account, category;
         bool any() const
         {
             return !amountFrom.isEmpty() || !amountTo.isEmpty() || !dateFrom.isEmpty() || !dateTo.isEmpty()
-                   || !account.isEmpty();
+                   || !account.isEmpty() || !category.isEmpty();
         }
     };
 
@@ -69,6 +78,10 @@ struct SearchQuery {
     // all (not in use) every entry is the default account's and the
     // condition is left out without a word.
     void checkAccount(const SearchForm &form, const SearchSnapshot &snapshot, Errors *errors = nullptr);
+    // Likewise for the category: one the snapshot does not have is left out
+    // and said; without categories read (not in use) the condition is left
+    // out without a word.
+    void checkCategory(const SearchForm &form, const SearchSnapshot &snapshot, Errors *errors = nullptr);
 
     // The number of a day for comparing dates: year * 10000 + month * 100 + day.
     static int dayKey(int year, int month, int day) { return year * 10000 + month * 100 + day; }

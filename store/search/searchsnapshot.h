@@ -28,7 +28,9 @@ class LedgerConnection;
 // When the ledger's accounts are in use, the snapshot also holds the
 // family's accounts and each entry the account it belongs to (an entry
 // that entry_account does not name, or names an account that is gone,
-// belongs to the default one).
+// belongs to the default one). When the ledger's categories are in use,
+// it holds the category trees too, and for each entry the category its
+// item text is filed under in its kind (未分类 when none).
 // Nothing of it is ever moved as it grows (a part at a time, its entries in
 // a deque): growing never copies what was read before, which would hold
 // the window for the copy of tens of megabytes.
@@ -58,6 +60,17 @@ public:
         QString name;
         bool operator==(const Account &) const = default;
     };
+    // A category of either tree, as the search offers it: in tree order
+    // (parents before their children), income's tree first.
+    struct Category {
+        std::int64_t id = 0;
+        std::optional<std::int64_t> parent;
+        bool income = false;
+        QString path; // "餐饮 › 外卖"
+        bool operator==(const Category &) const = default;
+    };
+    // The index in categories() + 1 of an item text's category; 0 for 未分类.
+    static constexpr std::uint16_t Unfiled = 0;
     // An entry that entry_account puts into an account, by its id.
     struct EntryAccount {
         std::int64_t entry = 0;
@@ -71,6 +84,10 @@ public:
         Builder();
         // The family's accounts, the default first: before the first add().
         void setAccounts(std::vector<Account> accounts);
+        // The categories (tree order) and the filing of the item texts of
+        // each kind under them (by id): before the first add().
+        void setCategories(std::vector<Category> categories, const QHash<QString, std::int64_t> &incomeFilings,
+                           const QHash<QString, std::int64_t> &expenseFilings);
         // Takes one part's rows (at most MaxPartRows); the entries are added
         // in its order. `accounts` names the account of those of its entries
         // that are not in the default one, sorted by entry; an account not
@@ -86,7 +103,8 @@ public:
     // of their ids, income first, at once (SnapshotReader reads in parts),
     // with the entries' accounts when `withAccounts` (the ledger's accounts
     // part is available). Throws LedgerError as a list's read does.
-    static std::shared_ptr<const SearchSnapshot> read(LedgerConnection &connection, bool withAccounts = false);
+    static std::shared_ptr<const SearchSnapshot> read(LedgerConnection &connection, bool withAccounts = false,
+                                                      bool withCategories = false);
 
     // The family's accounts, the default first, then by id; empty when the
     // accounts were not read (not in use: every entry is the default's).
@@ -95,6 +113,20 @@ public:
     std::optional<std::uint16_t> accountIndex(std::int64_t id) const;
     // The name of an entry's account; empty when the accounts were not read.
     QString accountName(const Entry &entry) const;
+
+    // Whether the categories were read (in use); categories() may still be
+    // empty (every item under 未分类).
+    bool hasCategories() const { return m_hasCategories; }
+    const std::vector<Category> &categories() const { return m_categories; }
+    std::optional<std::size_t> categoryIndex(std::int64_t id) const;
+    // The category of an entry: Unfiled, or its index in categories() + 1.
+    std::uint16_t categoryOf(const Entry &entry) const
+    {
+        return m_hasCategories ? m_partCategories[entry.part][entry.row] : Unfiled;
+    }
+    // For each value of categoryOf(), whether it is the category with this
+    // id or under it (nothing: 未分类 alone).
+    std::vector<char> categoriesWithin(std::optional<std::int64_t> category) const;
 
     using Entries = std::deque<Entry>;
     const Entries &entries() const { return m_entries; }
@@ -121,6 +153,12 @@ private:
 
     std::vector<Account> m_accounts;
     QHash<std::int64_t, std::uint16_t> m_accountIndex;
+    bool m_hasCategories = false;
+    std::vector<Category> m_categories;
+    QHash<QByteArray, std::uint16_t> m_incomeFiling, m_expenseFiling; // item text → categoryOf()
+    // categoryOf() of each row of each part: two bytes an entry, kept
+    // beside the entries (which have no room left).
+    std::vector<std::vector<std::uint16_t>> m_partCategories;
     std::vector<RowStore> m_parts;
     Entries m_entries;
     std::vector<std::string> m_folded;

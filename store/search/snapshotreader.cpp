@@ -1,5 +1,6 @@
 #include "snapshotreader.h"
 
+#include "store/categories/categories.h"
 #include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/storeinternal.h"
 #include "store/values/storedvalue.h"
@@ -42,9 +43,27 @@ qint64 keyOf(const CellView &cell)
 
 } // namespace
 
-SnapshotReader::SnapshotReader(LedgerConnection &connection, bool withAccounts)
-    : m_connection(connection), m_withAccounts(withAccounts)
+SnapshotReader::SnapshotReader(LedgerConnection &connection, bool withAccounts, bool withCategories)
+    : m_connection(connection), m_withAccounts(withAccounts), m_withCategories(withCategories)
 {
+}
+
+void SnapshotReader::readCategories()
+{
+    const Categories categories(m_connection);
+    std::vector<SearchSnapshot::Category> all;
+    for (const Categories::Kind kind : {Categories::Kind::Income, Categories::Kind::Expense}) {
+        const QList<Category> tree = categories.list(kind);
+        for (const Category &c : tree)
+            all.push_back({c.id, c.parent, kind == Categories::Kind::Income, Categories::pathOf(tree, c.id)});
+    }
+    QHash<QString, std::int64_t> income, expense;
+    for (auto [kind, into] : {std::pair{Categories::Kind::Income, &income}, {Categories::Kind::Expense, &expense}}) {
+        const QHash<QString, qint64> filings = categories.filings(kind);
+        for (auto it = filings.begin(); it != filings.end(); ++it)
+            into->insert(it.key(), it.value());
+    }
+    m_builder.setCategories(std::move(all), income, expense);
 }
 
 void SnapshotReader::readAccounts()
@@ -85,9 +104,12 @@ bool SnapshotReader::readSome()
 {
     if (isDone())
         return true;
-    if (m_withAccounts && !m_accountsRead) {
-        readAccounts();
-        m_accountsRead = true;
+    if (!m_ownTablesRead) {
+        if (m_withAccounts)
+            readAccounts();
+        if (m_withCategories)
+            readCategories();
+        m_ownTablesRead = true;
     }
     LedgerBackend &backend = StoreInternal::backend(m_connection);
     std::vector<LedgerBackend::Field> fields;

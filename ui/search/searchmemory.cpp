@@ -18,7 +18,10 @@ QStringList fields(const SearchForm &form)
             form.dateTo,
             QString::fromLatin1(kind),
             form.account ? QString::number(*form.account) : QString(),
-            form.account ? form.accountName : QString()};
+            form.account ? form.accountName : QString(),
+            form.category ? QString::number(*form.category) : QString(),
+            form.category ? form.categoryPath : QString(),
+            form.unfiled ? QStringLiteral("unfiled") : QString()};
 }
 
 SearchForm formOf(const QStringList &fields)
@@ -39,6 +42,12 @@ SearchForm formOf(const QStringList &fields)
         form.account = account;
         form.accountName = fields.value(7);
     }
+    const qint64 category = fields.value(8).toLongLong(&isNumber);
+    if (isNumber) {
+        form.category = category;
+        form.categoryPath = fields.value(9);
+    }
+    form.unfiled = fields.value(10) == QLatin1String("unfiled");
     return form;
 }
 

@@ -81,6 +81,12 @@ SearchWindow::SearchWindow(LedgerConnection *connection, const LedgerSchema *sch
     m_account->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_account->addItem(tr("全部账户"));
     m_accountError = errorLabel(this, "searchAccountError");
+    m_category = new QComboBox(this);
+    m_category->setObjectName(QStringLiteral("searchCategory"));
+    m_category->setMinimumContentsLength(16);
+    m_category->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_category->setMaxVisibleItems(20);
+    m_categoryError = errorLabel(this, "searchCategoryError");
     m_amountFrom = field(this, "searchAmountFrom", tr("金额"), 120);
     m_amountTo = field(this, "searchAmountTo", tr("到（可不填）"), 120);
     m_dateFrom = field(this, "searchDateFrom", tr("年-月-日"), 120);
@@ -114,6 +120,18 @@ SearchWindow::SearchWindow(LedgerConnection *connection, const LedgerSchema *sch
     // Shown once the entries are read with their accounts (fillAccounts()).
     m_accountLabel->hide();
     m_accountRow->hide();
+    ++row;
+    m_categoryLabel = new QLabel(tr("分类(&G)："), this);
+    m_categoryLabel->setBuddy(m_category);
+    grid->addWidget(m_categoryLabel, row, 0);
+    m_categoryRow = new QWidget(this);
+    auto *categoryRow = new QHBoxLayout(m_categoryRow);
+    categoryRow->setContentsMargins(0, 0, 0, 0);
+    categoryRow->addWidget(m_category);
+    categoryRow->addWidget(m_categoryError, 1);
+    grid->addWidget(m_categoryRow, row, 1, 1, 2);
+    m_categoryLabel->hide();
+    m_categoryRow->hide();
     ++row;
     auto *amountLabel = new QLabel(tr("金额(&A)："), this);
     amountLabel->setBuddy(m_amountFrom);
@@ -253,6 +271,20 @@ SearchWindow::SearchWindow(LedgerConnection *connection, const LedgerSchema *sch
         }
         search();
     });
+    connect(m_category, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_filling)
+            return;
+        const QVariant id = m_category->itemData(index);
+        m_unfiled = m_category->itemData(index, Qt::UserRole + 2).toBool();
+        if (id.isValid()) {
+            m_categoryId = id.toLongLong();
+            m_categoryPath = m_category->itemData(index, Qt::UserRole + 1).toString();
+        } else {
+            m_categoryId.reset();
+            m_categoryPath.clear();
+        }
+        search();
+    });
     connect(m_recent, &QComboBox::activated, this, [this](int index) {
         const QList<SearchForm> recent = SearchMemory::recent();
         if (index > 0 && index <= recent.size())
@@ -311,6 +343,9 @@ SearchForm SearchWindow::form() const
     form.kind = SearchKind(m_kind->currentIndex());
     form.account = m_accountId;
     form.accountName = m_accountName;
+    form.category = m_categoryId;
+    form.categoryPath = m_categoryPath;
+    form.unfiled = m_unfiled && !m_categoryId;
     return form;
 }
 
@@ -326,6 +361,10 @@ void SearchWindow::setForm(const SearchForm &form)
     m_accountId = form.account;
     m_accountName = form.accountName;
     showAccountChoice();
+    m_categoryId = form.category;
+    m_categoryPath = form.categoryPath;
+    m_unfiled = form.unfiled && !form.category;
+    showCategoryChoice();
     m_filling = false;
     search();
 }
@@ -380,7 +419,8 @@ void SearchWindow::readEntries()
     // read: the change that comes once it is open reads.
     if (!m_connection->isOpen())
         return;
-    m_reader = std::make_unique<SnapshotReader>(*m_connection, m_schema && m_schema->available("accounts"));
+    m_reader = std::make_unique<SnapshotReader>(*m_connection, m_schema && m_schema->available("accounts"),
+                                                m_schema && m_schema->available("categories"));
     m_stale = false;
     m_readTimer->start();
 }
@@ -413,7 +453,49 @@ void SearchWindow::readPart()
     m_worker->setSnapshot(m_reader->take());
     m_reader.reset();
     fillAccounts();
+    fillCategories();
     search();
+}
+
+void SearchWindow::fillCategories()
+{
+    const std::shared_ptr<const SearchSnapshot> snapshot = m_worker->snapshot();
+    const bool inUse = snapshot && snapshot->hasCategories();
+    m_categoryLabel->setVisible(inUse);
+    m_categoryRow->setVisible(inUse);
+    if (!inUse)
+        return;
+    m_filling = true;
+    m_category->clear();
+    m_category->addItem(tr("全部分类"));
+    m_category->addItem(tr("未分类"));
+    m_category->setItemData(1, true, Qt::UserRole + 2);
+    for (const SearchSnapshot::Category &c : snapshot->categories()) {
+        const QString label = (c.income ? tr("收入：") : tr("消费：")) + c.path;
+        m_category->addItem(label, QVariant::fromValue(qint64(c.id)));
+        m_category->setItemData(m_category->count() - 1, label, Qt::UserRole + 1);
+    }
+    m_filling = false;
+    showCategoryChoice();
+}
+
+void SearchWindow::showCategoryChoice()
+{
+    m_filling = true;
+    if (m_categoryId) {
+        int index = m_category->findData(QVariant::fromValue(qint64(*m_categoryId)));
+        if (index < 0) {
+            // Deleted since, or a search of another ledger: kept and said.
+            m_category->addItem(tr("%1（已不在账本里）").arg(m_categoryPath),
+                                QVariant::fromValue(qint64(*m_categoryId)));
+            index = m_category->count() - 1;
+            m_category->setItemData(index, m_categoryPath, Qt::UserRole + 1);
+        }
+        m_category->setCurrentIndex(index);
+    } else {
+        m_category->setCurrentIndex(m_unfiled && m_category->count() > 1 ? 1 : 0);
+    }
+    m_filling = false;
 }
 
 void SearchWindow::fillAccounts()
@@ -466,6 +548,7 @@ void SearchWindow::search()
     const SearchForm current = form();
     SearchQuery query = SearchQuery::read(current, &errors);
     query.checkAccount(current, *m_worker->snapshot(), &errors);
+    query.checkCategory(current, *m_worker->snapshot(), &errors);
     showErrors(errors);
     const QHeaderView *header = m_view->horizontalHeader();
     const bool sorted =
@@ -489,6 +572,7 @@ void SearchWindow::showErrors(const SearchQuery::Errors &errors)
         if (!e.isEmpty())
             date << e;
     m_accountError->setText(errors.account);
+    m_categoryError->setText(errors.category);
     m_amountError->setText(amount.join(QLatin1Char('\n')));
     m_dateError->setText(date.join(QLatin1Char('\n')));
     m_dateError->setVisible(!date.isEmpty());

@@ -29,7 +29,9 @@ struct SearchResult;
 // 上月, 今年, 去年, 全部), the kind, and the account (全部账户 or one of the
 // family's accounts; only while the ledger's accounts are in use, as
 // LedgerSchema says: a ledger that never used them has every entry in its
-// one default account, and the field is not shown). Each change searches again at once,
+// one default account, and the field is not shown), and the category
+// (全部分类, 未分类, or a category of either tree with every category under
+// it; shown while the ledger's categories are in use). Each change searches again at once,
 // on a thread of its own (SearchWorker), so typing never waits for it. A
 // field whose text cannot be read says why beside it, in red, and the
 // other fields still apply.
@@ -101,6 +103,9 @@ private:
     // The account field from the snapshot's accounts, keeping the choice.
     void fillAccounts();
     void showAccountChoice();
+    // The category field likewise.
+    void fillCategories();
+    void showCategoryChoice();
     void openCurrent();
     void exportResults();
     void printResults();
@@ -131,6 +136,13 @@ private:
     // or the account is not in the ledger read.
     std::optional<qint64> m_accountId;
     QString m_accountName;
+    QLabel *m_categoryLabel;
+    QWidget *m_categoryRow;
+    QComboBox *m_category;
+    QLabel *m_categoryError;
+    std::optional<qint64> m_categoryId;
+    QString m_categoryPath;
+    bool m_unfiled = false;
     QLabel *m_amountError;
     QLabel *m_dateError;
     QComboBox *m_recent;
