@@ -5,10 +5,13 @@
 // the kind, and the exact sums; what each field says of a text it cannot
 // read while the other conditions still apply; the account, with an entry
 // that entry_account does not name in the default account, and no account
-// condition on a ledger that never used accounts.
+// condition on a ledger that never used accounts; the category, with the
+// categories under it, and 未分类.
 
 #include "store/accounts/accountbook.h"
 #include "store/accounts/accountspart.h"
+#include "store/categories/categories.h"
+#include "store/categories/categoriespart.h"
 #include "store/schema/ledgerschema.h"
 #include "store/search/searcher.h"
 #include "store/search/searchquery.h"
@@ -88,6 +91,8 @@ private slots:
     void accountsReadInParts_data() { BackendLedger::addColumn(); }
     void accountsReadInParts();
     void noAccountsInUse();
+    void categories_data();
+    void categories();
 };
 
 void TestSearch::conditions_data()
@@ -453,6 +458,86 @@ void TestSearch::noAccountsInUse()
     QCOMPARE(found(*snapshot, Searcher::search(*snapshot, query)),
              QStringList({"消费 物业费", "消费 物业", "消费 物业 未填"}));
     QCOMPARE(snapshot->accountName(snapshot->entries().front()), QString());
+}
+
+// The ledger of fill() with its categories: 住房 › 物业管理 under the
+// expense tree holds 物业; 住房 itself holds 物业费; 薪酬 of the income tree
+// holds 工资, and an income item 物业费 (filed nowhere) stays 未分类.
+void TestSearch::categories_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("category"); // a path, "未分类", or "" for every category
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    for (const QString &backend : {BackendLedger::Sqlite, BackendLedger::Postgres}) {
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("%s: %s", qPrintable(backend), name) << backend;
+        };
+        row("every category") << QString() << QStringLiteral("物业")
+                              << QStringList{"收入 物业费", "消费 物业费", "消费 物业", "消费 物业 未填"};
+        row("with those under it") << QStringLiteral("住房") << QString() << QStringList{"消费 物业费", "消费 物业"};
+        row("a category under another") << QStringLiteral("住房 › 物业管理") << QString() << QStringList{"消费 物业"};
+        row("the income tree") << QStringLiteral("薪酬") << QString() << QStringList{"收入 工资"};
+        row("unfiled") << QStringLiteral("未分类") << QStringLiteral("物业")
+                       << QStringList{"收入 物业费", "消费 物业 未填"};
+    }
+}
+
+void TestSearch::categories()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, category);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    BackendLedger ledger(backend);
+    QVERIFY2(ledger.failure().isEmpty(), qPrintable(ledger.failure()));
+    if (ledger.isServer())
+        ledger.execAsOwner(QStringLiteral("DELETE FROM category; DELETE FROM item_category"));
+    fill(ledger);
+    ledger.addIncome(QStringLiteral("5"), QStringLiteral("2025-01-01"), QStringLiteral("物业费"), QVariant());
+    auto connection = ledger.open();
+    const LedgerSchema schema = LedgerSchema::bringUpToDate(*connection, {&categoriesPart()});
+    QVERIFY2(schema.available("categories"), qPrintable(schema.message()));
+    Categories categories(*connection);
+    using Kind = Categories::Kind;
+    const qint64 housing = categories.add(Kind::Expense, std::nullopt, QStringLiteral("住房"));
+    const qint64 management = categories.add(Kind::Expense, housing, QStringLiteral("物业管理"));
+    const qint64 pay = categories.add(Kind::Income, std::nullopt, QStringLiteral("薪酬"));
+    categories.file(Kind::Expense, {QStringLiteral("物业费")}, housing);
+    categories.file(Kind::Expense, {QStringLiteral("物业")}, management);
+    categories.file(Kind::Income, {QStringLiteral("工资")}, pay);
+
+    const auto snapshot = SearchSnapshot::read(*connection, false, true);
+    QVERIFY(snapshot->hasCategories());
+    SearchForm f = form(text);
+    if (category == QStringLiteral("未分类")) {
+        f.unfiled = true;
+    } else if (!category.isEmpty()) {
+        for (const SearchSnapshot::Category &c : snapshot->categories())
+            if (c.path == category)
+                f.category = c.id;
+        QVERIFY2(f.category, qPrintable(category));
+        f.categoryPath = category;
+    }
+    SearchQuery::Errors errors;
+    SearchQuery query = SearchQuery::read(f, &errors);
+    query.checkCategory(f, *snapshot, &errors);
+    QVERIFY(!errors.any());
+    QCOMPARE(found(*snapshot, Searcher::search(*snapshot, query)), expected);
+
+    // A category deleted since: said, and left out.
+    if (f.category) {
+        categories.remove(Kind::Expense, housing);
+        const auto after = SearchSnapshot::read(*connection, false, true);
+        SearchQuery again = SearchQuery::read(f, &errors);
+        again.checkCategory(f, *after, &errors);
+        if (*f.category == housing) {
+            QCOMPARE(errors.category, QStringLiteral("分类“住房”已不在账本里，已按全部分类查找"));
+            QCOMPARE(found(*after, Searcher::search(*after, again)).size(), 8 + 1);
+        } else {
+            QVERIFY(errors.category.isEmpty());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSearch)

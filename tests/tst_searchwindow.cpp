@@ -6,8 +6,10 @@
 // another program's change, export, print, the searches remembered and
 // saved, and the account: no field while the ledger never used accounts,
 // then 全部账户 or one account, the 账户 column, and the window following a
-// change of an entry's account and the account's deletion.
+// change of an entry's account and the account's deletion; the category,
+// with those under it, and 未分类.
 #include "store/accounts/accountbook.h"
+#include "store/categories/categories.h"
 #include "store/dataset/dataset.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "tests/support/errorcatcher.h"
@@ -114,9 +116,10 @@ class TestSearchWindow : public QObject {
     }
     // Picks an account in the field as the user does: the keyboard on the
     // closed field, one item at a time.
-    void chooseAccount(const QString &name)
+    void chooseAccount(const QString &name) { choose("searchAccount", name); }
+    void choose(const char *fieldName, const QString &name)
     {
-        QComboBox *field = accountField();
+        auto *field = searchWindow()->findChild<QComboBox *>(QLatin1String(fieldName));
         field->setFocus();
         const int wanted = field->findText(name);
         QVERIFY2(wanted >= 0, qPrintable(name));
@@ -495,6 +498,46 @@ private slots:
         QCOMPARE(recent.first().accountName, QStringLiteral("银行卡"));
     }
 
+    void byCategory()
+    {
+        openWithCtrlF();
+        auto *field = searchWindow()->findChild<QComboBox *>("searchCategory");
+        QVERIFY(field->isVisibleTo(searchWindow()));
+        auto choices = [&] {
+            QStringList items;
+            for (int i = 0; i < field->count(); ++i)
+                items << field->itemText(i);
+            return items;
+        };
+        // Both trees, each category by its path, its kind before it.
+        QCOMPARE(choices().mid(0, 2), QStringList({"全部分类", "未分类"}));
+        QVERIFY2(choices().contains(QStringLiteral("消费：居住 › 物业费")), qPrintable(choices().join(u',')));
+        QVERIFY2(choices().contains(QStringLiteral("收入：工资")), qPrintable(choices().join(u',')));
+        Categories categories(*mainWindow->connection());
+        using Kind = Categories::Kind;
+        const qint64 housing = categories.add(Kind::Expense, std::nullopt, QStringLiteral("住房"));
+        const qint64 management = categories.add(Kind::Expense, housing, QStringLiteral("物业管理"));
+        categories.file(Kind::Expense, {QStringLiteral("物业费")}, housing);
+        categories.file(Kind::Expense, {QStringLiteral("物业")}, management);
+        settle();
+        QCOMPARE(choices().mid(choices().indexOf(QStringLiteral("消费：住房"))),
+                 QStringList({"消费：住房", "消费：住房 › 物业管理"}));
+        choose("searchCategory", QStringLiteral("消费：住房"));
+        QCOMPARE(listed(),
+                 QStringList({"消费|350.25|2024-03-15|物业费|一季度", "消费|2000|2023-06-01|物业|100% 预付"}));
+        choose("searchCategory", QStringLiteral("消费：住房 › 物业管理"));
+        QCOMPARE(listed(), QStringList({"消费|2000|2023-06-01|物业|100% 预付"}));
+        QCOMPARE(searchWindow()->form().summary(), QStringLiteral("分类 消费：住房 › 物业管理"));
+        choose("searchCategory", QStringLiteral("未分类"));
+        type("searchText", QStringLiteral("物业"));
+        QCOMPARE(listed(), QStringList({"消费|abc|2024-01-09|物业 错金额|"}));
+        QCOMPARE(searchWindow()->form().summary(), QStringLiteral("“物业” · 未分类"));
+        // Filed while the window is open.
+        categories.file(Kind::Expense, {QStringLiteral("物业 错金额")}, management);
+        settle();
+        QCOMPARE(listed(), QStringList());
+    }
+
     void exported()
     {
         openWithCtrlF();
@@ -591,6 +634,17 @@ void TestSearchWindow::saveScreenshots(const QString &folder)
     w->grab().save(folder + QStringLiteral("/search-window-account.png"));
     chooseAccount(QStringLiteral("全部账户"));
     w->grab().save(folder + QStringLiteral("/search-window-all-accounts.png"));
+    {
+        Categories categories(*mainWindow->connection());
+        const qint64 housing = categories.add(Categories::Kind::Expense, std::nullopt, QStringLiteral("住房"));
+        const qint64 management = categories.add(Categories::Kind::Expense, housing, QStringLiteral("物业管理"));
+        categories.file(Categories::Kind::Expense, {QStringLiteral("物业费")}, housing);
+        categories.file(Categories::Kind::Expense, {QStringLiteral("物业")}, management);
+        settle();
+        type("searchText", QString());
+        choose("searchCategory", QStringLiteral("消费：住房"));
+        w->grab().save(folder + QStringLiteral("/search-window-category.png"));
+    }
     cleanup();
 }
 

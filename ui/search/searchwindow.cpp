@@ -77,7 +77,7 @@ SearchWindow::SearchWindow(LedgerConnection *connection, const LedgerSchema *sch
     m_kind->addItems({tr("收入和消费"), tr("只查收入"), tr("只查消费")});
     m_account = new QComboBox(this);
     m_account->setObjectName(QStringLiteral("searchAccount"));
-    m_account->setMinimumContentsLength(12);
+    m_account->setMinimumContentsLength(16);
     m_account->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_account->addItem(tr("全部账户"));
     m_accountError = errorLabel(this, "searchAccountError");
