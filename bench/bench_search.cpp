@@ -6,8 +6,9 @@
 // text search as SQL (instr() on the file, strpos() on the server, the text
 // a bound parameter, lower() for the Latin letters), which the program does
 // not use. Then the same ledger with its accounts in use (20 accounts, 19
-// entries in 20 outside the default one): the snapshot read with the
-// entries' accounts, and searches by account.
+// entries in 20 outside the default one) and categories (住房 holding 房租
+// and 水电, 住房 › 物业类 holding 物业费): the snapshot read with the
+// entries' accounts and categories, and searches by account and category.
 //
 //   bench_search [--entries 1000000] [--runs 5] [--no-server]
 //
@@ -15,6 +16,8 @@
 // against SQL's; a difference stops the benchmark.
 #include "bench/support/benchledger.h"
 #include "store/accounts/accountspart.h"
+#include "store/categories/categories.h"
+#include "store/categories/categoriespart.h"
 #include "store/postgres/ledgermove.h"
 #include "store/postgres/pgbackend.h"
 #include "store/postgres/pgconnection.h"
@@ -129,9 +132,9 @@ double residentMb()
 }
 
 // Reads the snapshot a part at a time, as the window does.
-void readInParts(LedgerConnection &ledger, Side &side, bool withAccounts = false)
+void readInParts(LedgerConnection &ledger, Side &side, bool withOwnTables = false)
 {
-    SnapshotReader reader(ledger, withAccounts);
+    SnapshotReader reader(ledger, withOwnTables, withOwnTables);
     bool done = false;
     double longest = 0;
     while (!done) {
@@ -384,6 +387,18 @@ int main(int argc, char **argv)
             server.psql(QStringLiteral("benchsearch"), QStringLiteral("VACUUM ANALYZE entry_account"));
         }
     }
+    for (LedgerConnection *ledger : {&fileLedger, &serverLedger}) {
+        if (ledger == &serverLedger && !useServer)
+            continue;
+        const LedgerSchema schema = LedgerSchema::bringUpToDate(*ledger, {&categoriesPart()});
+        if (!schema.available("categories"))
+            BenchLedger::fail(QStringLiteral("no categories: %1").arg(schema.message()));
+        Categories categories(*ledger);
+        const qint64 housing = categories.add(Categories::Kind::Expense, std::nullopt, QStringLiteral("住房"));
+        const qint64 property = categories.add(Categories::Kind::Expense, housing, QStringLiteral("物业类"));
+        categories.file(Categories::Kind::Expense, {QStringLiteral("房租"), QStringLiteral("水电")}, housing);
+        categories.file(Categories::Kind::Expense, {QStringLiteral("物业费")}, property);
+    }
     // An entry keeps its account in the room it had (SearchSnapshot::Entry):
     // the snapshot is as large as without accounts.
     sides[0].snapshot.reset();
@@ -396,14 +411,19 @@ int main(int argc, char **argv)
         withAccounts[1].readMs = medianMs(runs, [&] { readInParts(serverLedger, withAccounts[1], true); });
     std::printf("| %-40s | %10s | %10s | %-7s | %8s |\n", "with accounts", "file", "server", "target", "found");
     std::printf("|------------------------------------------|------------|------------|---------|----------|\n");
-    row("snapshot with the accounts, in parts", withAccounts[0].readMs, withAccounts[1].readMs, "-",
+    row("snapshot with accounts, categories", withAccounts[0].readMs, withAccounts[1].readMs, "-",
         qint64(withAccounts[0].snapshot->entries().size()));
     row("  the longest part (window held)", withAccounts[0].longestPartMs, withAccounts[1].longestPartMs, "< 16",
         SnapshotReader::PartRows);
-    auto timedWithAccounts = [&](const SearchForm &form, qint64 *found) {
+    // A category is named by its path: its id differs between the file and the server.
+    auto timedWithAccounts = [&](SearchForm form, qint64 *found) {
         double ms[2] = {0, 0};
         for (int s = 0; s < (useServer ? 2 : 1); ++s) {
             const SearchSnapshot &snapshot = *withAccounts[s].snapshot;
+            if (!form.categoryPath.isEmpty())
+                for (const SearchSnapshot::Category &c : snapshot.categories())
+                    if (c.path == form.categoryPath && !c.income)
+                        form.category = c.id;
             const SearchQuery query = SearchQuery::read(form);
             ms[s] = medianMs(runs, [&] { *found = qint64(Searcher::search(snapshot, query).found.size()); });
             // The entries of account k + 1 are those with id % 20 == k.
@@ -434,12 +454,25 @@ int main(int argc, char **argv)
         ms = timedWithAccounts(form, &found);
         row("account 账户6 and text 物业", ms.first, ms.second, "< 100", found);
         form.text.clear();
-        form.amountFrom = QStringLiteral("100");
-        form.amountTo = QStringLiteral("200");
-        form.dateFrom = QStringLiteral("2010-01-01");
-        form.dateTo = QStringLiteral("2010-12-31");
+        form.dateFrom = QStringLiteral("2012-01-01");
+        form.dateTo = QStringLiteral("2012-12-31");
         ms = timedWithAccounts(form, &found);
-        row("account 账户6, amount 100-200 in 2010", ms.first, ms.second, "< 100", found);
+        row("account 账户6 in 2012", ms.first, ms.second, "< 100", found);
+        SearchForm byCategory;
+        byCategory.categoryPath = QStringLiteral("住房");
+        ms = timedWithAccounts(byCategory, &found);
+        row("category 住房 (and 住房 › 物业类)", ms.first, ms.second, "< 100", found);
+        byCategory.categoryPath.clear();
+        byCategory.category.reset();
+        byCategory.unfiled = true;
+        ms = timedWithAccounts(byCategory, &found);
+        row("未分类", ms.first, ms.second, "< 100", found);
+        byCategory.unfiled = false;
+        byCategory.account = 6;
+        byCategory.text = QStringLiteral("物业");
+        byCategory.categoryPath = QStringLiteral("住房");
+        ms = timedWithAccounts(byCategory, &found);
+        row("category 住房, account 账户6, text 物业", ms.first, ms.second, "< 100", found);
     }
     sqlite3_close(db);
     return 0;

@@ -104,12 +104,15 @@ bool SnapshotReader::readSome()
 {
     if (isDone())
         return true;
-    if (!m_ownTablesRead) {
+    // The accounts and the categories in a step of their own, so that no
+    // step holds the window longer than a part of entries does.
+    if (!m_ownTablesRead && (m_withAccounts || m_withCategories)) {
         if (m_withAccounts)
             readAccounts();
         if (m_withCategories)
             readCategories();
         m_ownTablesRead = true;
+        return false;
     }
     LedgerBackend &backend = StoreInternal::backend(m_connection);
     std::vector<LedgerBackend::Field> fields;
