@@ -30,6 +30,11 @@
 
 namespace {
 
+// Beside an account's or a category's id (Qt::UserRole) in its field: the
+// name or path it was chosen by, and for 未分类 the mark.
+constexpr int NameRole = Qt::UserRole + 1;
+constexpr int UnfiledRole = Qt::UserRole + 2;
+
 QLabel *errorLabel(QWidget *parent, const char *name)
 {
     auto *label = new QLabel(parent);
@@ -264,7 +269,7 @@ SearchWindow::SearchWindow(LedgerConnection *connection, const LedgerSchema *sch
         const QVariant id = m_account->itemData(index);
         if (id.isValid()) {
             m_accountId = id.toLongLong();
-            m_accountName = m_account->itemData(index, Qt::UserRole + 1).toString();
+            m_accountName = m_account->itemData(index, NameRole).toString();
         } else {
             m_accountId.reset();
             m_accountName.clear();
@@ -275,10 +280,10 @@ SearchWindow::SearchWindow(LedgerConnection *connection, const LedgerSchema *sch
         if (m_filling)
             return;
         const QVariant id = m_category->itemData(index);
-        m_unfiled = m_category->itemData(index, Qt::UserRole + 2).toBool();
+        m_unfiled = m_category->itemData(index, UnfiledRole).toBool();
         if (id.isValid()) {
             m_categoryId = id.toLongLong();
-            m_categoryPath = m_category->itemData(index, Qt::UserRole + 1).toString();
+            m_categoryPath = m_category->itemData(index, NameRole).toString();
         } else {
             m_categoryId.reset();
             m_categoryPath.clear();
@@ -469,11 +474,11 @@ void SearchWindow::fillCategories()
     m_category->clear();
     m_category->addItem(tr("全部分类"));
     m_category->addItem(tr("未分类"));
-    m_category->setItemData(1, true, Qt::UserRole + 2);
+    m_category->setItemData(1, true, UnfiledRole);
     for (const SearchSnapshot::Category &c : snapshot->categories()) {
         const QString label = (c.income ? tr("收入：") : tr("消费：")) + c.path;
         m_category->addItem(label, QVariant::fromValue(qint64(c.id)));
-        m_category->setItemData(m_category->count() - 1, label, Qt::UserRole + 1);
+        m_category->setItemData(m_category->count() - 1, label, NameRole);
     }
     m_filling = false;
     showCategoryChoice();
@@ -489,7 +494,7 @@ void SearchWindow::showCategoryChoice()
             m_category->addItem(tr("%1（已不在账本里）").arg(m_categoryPath),
                                 QVariant::fromValue(qint64(*m_categoryId)));
             index = m_category->count() - 1;
-            m_category->setItemData(index, m_categoryPath, Qt::UserRole + 1);
+            m_category->setItemData(index, m_categoryPath, NameRole);
         }
         m_category->setCurrentIndex(index);
     } else {
@@ -513,7 +518,7 @@ void SearchWindow::fillAccounts()
     m_account->addItem(tr("全部账户"));
     for (const SearchSnapshot::Account &account : snapshot->accounts()) {
         m_account->addItem(account.name, QVariant::fromValue(qint64(account.id)));
-        m_account->setItemData(m_account->count() - 1, account.name, Qt::UserRole + 1);
+        m_account->setItemData(m_account->count() - 1, account.name, NameRole);
     }
     m_filling = false;
     showAccountChoice();
@@ -531,7 +536,7 @@ void SearchWindow::showAccountChoice()
             // ledger): kept as chosen, and said beside the field.
             m_account->addItem(tr("%1（已不在账本里）").arg(m_accountName), QVariant::fromValue(qint64(*m_accountId)));
             index = m_account->count() - 1;
-            m_account->setItemData(index, m_accountName, Qt::UserRole + 1);
+            m_account->setItemData(index, m_accountName, NameRole);
         }
         m_account->setCurrentIndex(index);
     }
