@@ -5,17 +5,24 @@
 // typing sequence, and an amount and date search; beside them, the same
 // text search as SQL (instr() on the file, strpos() on the server, the text
 // a bound parameter, lower() for the Latin letters), which the program does
-// not use.
+// not use. Then the same ledger with its accounts in use (20 accounts, 19
+// entries in 20 outside the default one) and categories (住房 holding 房租
+// and 水电, 住房 › 物业类 holding 物业费): the snapshot read with the
+// entries' accounts and categories, and searches by account and category.
 //
 //   bench_search [--entries 1000000] [--runs 5] [--no-server]
 //
 // A figure is the median of the runs. Each search's count is checked
 // against SQL's; a difference stops the benchmark.
 #include "bench/support/benchledger.h"
+#include "store/accounts/accountspart.h"
+#include "store/categories/categories.h"
+#include "store/categories/categoriespart.h"
 #include "store/postgres/ledgermove.h"
 #include "store/postgres/pgbackend.h"
 #include "store/postgres/pgconnection.h"
 #include "store/postgres/pgresult.h"
+#include "store/schema/ledgerschema.h"
 #include "store/search/searcher.h"
 #include "store/search/searchquery.h"
 #include "store/search/searchsnapshot.h"
@@ -125,9 +132,9 @@ double residentMb()
 }
 
 // Reads the snapshot a part at a time, as the window does.
-void readInParts(LedgerConnection &ledger, Side &side)
+void readInParts(LedgerConnection &ledger, Side &side, bool withOwnTables = false)
 {
-    SnapshotReader reader(ledger);
+    SnapshotReader reader(ledger, withOwnTables, withOwnTables);
     bool done = false;
     double longest = 0;
     while (!done) {
@@ -317,7 +324,7 @@ int main(int argc, char **argv)
     double open[2] = {0, 0}, keystroke[2] = {0, 0}, pass[2] = {0, 0}, typedAll[2] = {0, 0};
     for (int s = 0; s < (useServer ? 2 : 1); ++s) {
         SearchWindow window(
-            s == 0 ? &fileLedger : &serverLedger, [] { return QDate(2010, 6, 1); }, nullptr);
+            s == 0 ? &fileLedger : &serverLedger, nullptr, [] { return QDate(2010, 6, 1); }, nullptr);
         auto loopUntilIdle = [&](double &longest) {
             do {
                 QElapsedTimer t;
@@ -347,6 +354,126 @@ int main(int argc, char **argv)
     std::printf("| %-40s | %10.1f | %10.1f | %-7s |\n", "pass of the loop as results arrive", pass[0], pass[1], "< 16");
     std::printf("| %-40s | %10.1f | %10.1f | %-7s |\n", "the whole typing, each result shown", typedAll[0], typedAll[1],
                 "-");
+
+    // The accounts in use: 19 accounts beside the default one (id 1), an
+    // entry with id % 20 == k (k > 0) in account k + 1.
+    constexpr int Accounts = 20;
+    {
+        const LedgerSchema schema =
+            LedgerSchema::bringUpToDate(fileLedger, {&accountsPart()}, LedgerSchema::Use::FirstUse);
+        if (!schema.available("accounts"))
+            BenchLedger::fail(QStringLiteral("no accounts on the file: %1").arg(schema.message()));
+        sqlite3 *rw = nullptr;
+        sqlite3_open(QFile::encodeName(file).constData(), &rw);
+        QByteArray sql = "begin;";
+        for (int k = 2; k <= Accounts; ++k)
+            sql += "insert into account (id, name, kind) values (" + QByteArray::number(k) + ", '账户"
+                   + QByteArray::number(k) + "', '银行卡');";
+        for (const char *table : {"gain", "expen"})
+            sql += QByteArray("insert into entry_account select '") + table + "', id, id % 20 + 1 from " + table
+                   + " where id % 20 != 0;";
+        sql += "commit;";
+        char *error = nullptr;
+        if (sqlite3_exec(rw, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK)
+            BenchLedger::fail(QString::fromUtf8(error));
+        sqlite3_close(rw);
+        if (useServer) {
+            for (int k = 2; k <= Accounts; ++k)
+                pg.exec("insert into account (id, name, kind) values (" + QByteArray::number(k) + ", '账户"
+                        + QByteArray::number(k) + "', '银行卡')");
+            for (const char *table : {"gain", "expen"})
+                pg.exec(QByteArray("insert into entry_account select '") + table + "', id, id % 20 + 1 from " + table
+                        + " where id % 20 != 0");
+            server.psql(QStringLiteral("benchsearch"), QStringLiteral("VACUUM ANALYZE entry_account"));
+        }
+    }
+    for (LedgerConnection *ledger : {&fileLedger, &serverLedger}) {
+        if (ledger == &serverLedger && !useServer)
+            continue;
+        const LedgerSchema schema = LedgerSchema::bringUpToDate(*ledger, {&categoriesPart()});
+        if (!schema.available("categories"))
+            BenchLedger::fail(QStringLiteral("no categories: %1").arg(schema.message()));
+        Categories categories(*ledger);
+        const qint64 housing = categories.add(Categories::Kind::Expense, std::nullopt, QStringLiteral("住房"));
+        const qint64 property = categories.add(Categories::Kind::Expense, housing, QStringLiteral("物业类"));
+        categories.file(Categories::Kind::Expense, {QStringLiteral("房租"), QStringLiteral("水电")}, housing);
+        categories.file(Categories::Kind::Expense, {QStringLiteral("物业费")}, property);
+    }
+    // An entry keeps its account in the room it had (SearchSnapshot::Entry):
+    // the snapshot is as large as without accounts.
+    sides[0].snapshot.reset();
+    sides[1].snapshot.reset();
+    Side withAccounts[2];
+    std::printf("\nbench_search: with %d accounts, %d entries outside the default one\n\n", Accounts,
+                entries - entries / 20);
+    withAccounts[0].readMs = medianMs(runs, [&] { readInParts(fileLedger, withAccounts[0], true); });
+    if (useServer)
+        withAccounts[1].readMs = medianMs(runs, [&] { readInParts(serverLedger, withAccounts[1], true); });
+    std::printf("| %-40s | %10s | %10s | %-7s | %8s |\n", "with accounts", "file", "server", "target", "found");
+    std::printf("|------------------------------------------|------------|------------|---------|----------|\n");
+    row("snapshot with accounts, categories", withAccounts[0].readMs, withAccounts[1].readMs, "-",
+        qint64(withAccounts[0].snapshot->entries().size()));
+    row("  the longest part (window held)", withAccounts[0].longestPartMs, withAccounts[1].longestPartMs, "< 16",
+        SnapshotReader::PartRows);
+    // A category is named by its path: its id differs between the file and the server.
+    auto timedWithAccounts = [&](SearchForm form, qint64 *found) {
+        double ms[2] = {0, 0};
+        for (int s = 0; s < (useServer ? 2 : 1); ++s) {
+            const SearchSnapshot &snapshot = *withAccounts[s].snapshot;
+            if (!form.categoryPath.isEmpty())
+                for (const SearchSnapshot::Category &c : snapshot.categories())
+                    if (c.path == form.categoryPath && !c.income)
+                        form.category = c.id;
+            const SearchQuery query = SearchQuery::read(form);
+            ms[s] = medianMs(runs, [&] { *found = qint64(Searcher::search(snapshot, query).found.size()); });
+            // The entries of account k + 1 are those with id % 20 == k.
+            if (form.text.isEmpty() && form.amountFrom.isEmpty() && form.dateFrom.isEmpty() && form.account) {
+                qint64 expected = 0;
+                for (const SearchSnapshot::Entry &e : snapshot.entries())
+                    expected += (*form.account == 1 ? e.key % 20 == 0 : e.key % 20 + 1 == *form.account) ? 1 : 0;
+                if (expected != *found)
+                    BenchLedger::fail(QStringLiteral("account %1: %2 found, %3 expected")
+                                          .arg(*form.account)
+                                          .arg(*found)
+                                          .arg(expected));
+            }
+        }
+        return std::pair(ms[0], ms[1]);
+    };
+    {
+        SearchForm form;
+        qint64 found = 0;
+        form.account = 6;
+        auto ms = timedWithAccounts(form, &found);
+        row("account 账户6 alone", ms.first, ms.second, "< 100", found);
+        form.account = 1;
+        ms = timedWithAccounts(form, &found);
+        row("the default account alone", ms.first, ms.second, "< 100", found);
+        form.account = 6;
+        form.text = QStringLiteral("物业");
+        ms = timedWithAccounts(form, &found);
+        row("account 账户6 and text 物业", ms.first, ms.second, "< 100", found);
+        form.text.clear();
+        form.dateFrom = QStringLiteral("2012-01-01");
+        form.dateTo = QStringLiteral("2012-12-31");
+        ms = timedWithAccounts(form, &found);
+        row("account 账户6 in 2012", ms.first, ms.second, "< 100", found);
+        SearchForm byCategory;
+        byCategory.categoryPath = QStringLiteral("住房");
+        ms = timedWithAccounts(byCategory, &found);
+        row("category 住房 (and 住房 › 物业类)", ms.first, ms.second, "< 100", found);
+        byCategory.categoryPath.clear();
+        byCategory.category.reset();
+        byCategory.unfiled = true;
+        ms = timedWithAccounts(byCategory, &found);
+        row("未分类", ms.first, ms.second, "< 100", found);
+        byCategory.unfiled = false;
+        byCategory.account = 6;
+        byCategory.text = QStringLiteral("物业");
+        byCategory.categoryPath = QStringLiteral("住房");
+        ms = timedWithAccounts(byCategory, &found);
+        row("category 住房, account 账户6, text 物业", ms.first, ms.second, "< 100", found);
+    }
     sqlite3_close(db);
     return 0;
 }

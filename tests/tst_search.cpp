@@ -3,8 +3,16 @@
 // in either case, characters that mean something to SQL or to a regular
 // expression taken as they are), amounts equal or between, date ranges,
 // the kind, and the exact sums; what each field says of a text it cannot
-// read while the other conditions still apply.
+// read while the other conditions still apply; the account, with an entry
+// that entry_account does not name in the default account, and no account
+// condition on a ledger that never used accounts; the category, with the
+// categories under it, and 未分类.
 
+#include "store/accounts/accountbook.h"
+#include "store/accounts/accountspart.h"
+#include "store/categories/categories.h"
+#include "store/categories/categoriespart.h"
+#include "store/schema/ledgerschema.h"
 #include "store/search/searcher.h"
 #include "store/search/searchquery.h"
 #include "store/search/searchsnapshot.h"
@@ -78,6 +86,13 @@ private slots:
     void readInParts_data() { BackendLedger::addColumn(); }
     void readInParts();
     void textAcrossItemAndRemark();
+    void accounts_data();
+    void accounts();
+    void accountsReadInParts_data() { BackendLedger::addColumn(); }
+    void accountsReadInParts();
+    void noAccountsInUse();
+    void categories_data();
+    void categories();
 };
 
 void TestSearch::conditions_data()
@@ -280,6 +295,249 @@ void TestSearch::readInParts()
     QCOMPARE(Money::toText(all.expenseUnits), ledger.isServer() ? QStringLiteral("5") : QStringLiteral("12"));
     QCOMPARE(found(*snapshot, Searcher::search(*snapshot, SearchQuery::read(form(QStringLiteral("项%1").arg(Count))))),
              QStringList({QStringLiteral("收入 项%1").arg(Count)}));
+}
+
+namespace {
+
+// The ledger of fill() with its accounts in use: 银行卡 holds 工资 and 物业费,
+// 信用卡 holds ABC超市, the rest is in the default account; 物业 is named by
+// a row of entry_account whose account another program deleted.
+struct AccountsLedger {
+    explicit AccountsLedger(const QString &backend) : ledger(backend)
+    {
+        if (!ledger.failure().isEmpty())
+            return;
+        if (ledger.isServer()) {
+            ledger.exec(QStringLiteral("DELETE FROM entry_account"));
+            ledger.exec(QStringLiteral("DELETE FROM account WHERE is_default = 0"));
+        }
+        salary =
+            ledger.addIncome(QStringLiteral("8500"), QStringLiteral("2025-03-05"), QStringLiteral("工资"), QVariant());
+        ledger.addIncome(QStringLiteral("0.1"), QStringLiteral("2025-03-06"), QStringLiteral("利息"), QVariant());
+        fee = ledger.addExpense(QStringLiteral("2000"), QStringLiteral("2025-03-01"), QStringLiteral("物业费"),
+                                QStringLiteral("一季度"));
+        property = ledger.addExpense(QStringLiteral("350.25"), QStringLiteral("2024-06-15"), QStringLiteral("物业"),
+                                     QVariant());
+        market = ledger.addExpense(QStringLiteral("2000"), QStringLiteral("2025-02-10"), QStringLiteral("ABC超市"),
+                                   QVariant());
+        connection = ledger.open();
+        schema = LedgerSchema::bringUpToDate(*connection, {&accountsPart()}, LedgerSchema::Use::FirstUse);
+        book = std::make_unique<AccountBook>(connection.get());
+        bank = book->addAccount(QStringLiteral("银行卡"), QStringLiteral("银行卡"));
+        card = book->addAccount(QStringLiteral("信用卡"), QStringLiteral("信用卡"));
+        book->setAccount(QStringLiteral("gain"), {salary}, bank);
+        book->setAccount(QStringLiteral("expen"), {fee}, bank);
+        book->setAccount(QStringLiteral("expen"), {market}, card);
+        ledger.exec(QStringLiteral("insert into entry_account (entry_table, entry_id, account) values ('expen', %1, "
+                                   "987654)")
+                        .arg(property));
+    }
+
+    BackendLedger ledger;
+    std::unique_ptr<LedgerConnection> connection;
+    LedgerSchema schema;
+    std::unique_ptr<AccountBook> book;
+    qint64 salary = 0, fee = 0, property = 0, market = 0, bank = 0, card = 0;
+};
+
+} // namespace
+
+void TestSearch::accounts_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("account"); // "" for every account
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    for (const QString &backend : {BackendLedger::Sqlite, BackendLedger::Postgres}) {
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("%s: %s", qPrintable(backend), name) << backend;
+        };
+        row("every account") << QString() << QString()
+                             << QStringList{"收入 工资", "收入 利息", "消费 物业费", "消费 物业", "消费 ABC超市"};
+        row("bank card") << QStringLiteral("银行卡") << QString() << QStringList{"收入 工资", "消费 物业费"};
+        row("credit card") << QStringLiteral("信用卡") << QString() << QStringList{"消费 ABC超市"};
+        // Without a row of entry_account, or with one whose account is gone.
+        row("default account") << QStringLiteral("默认账户") << QString() << QStringList{"收入 利息", "消费 物业"};
+        row("with a text") << QStringLiteral("银行卡") << QStringLiteral("物业") << QStringList{"消费 物业费"};
+    }
+}
+
+void TestSearch::accounts()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, account);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    AccountsLedger l(backend);
+    QVERIFY2(l.ledger.failure().isEmpty(), qPrintable(l.ledger.failure()));
+    QVERIFY2(l.schema.available("accounts"), qPrintable(l.schema.message()));
+    const auto snapshot = SearchSnapshot::read(*l.connection, true);
+    QStringList names;
+    for (const SearchSnapshot::Account &a : snapshot->accounts())
+        names << a.name;
+    QCOMPARE(names, QStringList({"默认账户", "银行卡", "信用卡"}));
+    SearchForm f = form(text);
+    if (!account.isEmpty()) {
+        f.account = l.book->accountNamed(account)->id;
+        f.accountName = account;
+    }
+    SearchQuery::Errors errors;
+    SearchQuery query = SearchQuery::read(f, &errors);
+    query.checkAccount(f, *snapshot, &errors);
+    QVERIFY(!errors.any());
+    const SearchResult result = Searcher::search(*snapshot, query);
+    QCOMPARE(found(*snapshot, result), expected);
+    // Each entry found says its account.
+    for (std::uint32_t i : result.found)
+        if (!account.isEmpty())
+            QCOMPARE(snapshot->accountName(snapshot->entries()[i]), account);
+
+    // An account deleted since the search was made: said, and left out.
+    SearchForm gone = form(QStringLiteral("物业"));
+    gone.account = 424242;
+    gone.accountName = QStringLiteral("旧卡");
+    SearchQuery goneQuery = SearchQuery::read(gone, &errors);
+    goneQuery.checkAccount(gone, *snapshot, &errors);
+    QCOMPARE(errors.account, QStringLiteral("账户“旧卡”已不在账本里，已按全部账户查找"));
+    QCOMPARE(found(*snapshot, Searcher::search(*snapshot, goneQuery)), QStringList({"消费 物业费", "消费 物业"}));
+}
+
+// The accounts of entries in every part are read, each with its entry, on
+// both tables: one entry in a hundred is in the bank card.
+void TestSearch::accountsReadInParts()
+{
+    QFETCH(QString, backend);
+    AccountsLedger l(backend);
+    QVERIFY2(l.ledger.failure().isEmpty(), qPrintable(l.ledger.failure()));
+    constexpr int Count = 2 * SnapshotReader::PartRows + 5;
+    for (const bool income : {true, false}) {
+        const QString table = income ? QStringLiteral("gain") : QStringLiteral("expen");
+        const QString item = income ? QStringLiteral("进帐人") : QStringLiteral("消费者");
+        l.ledger.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                                     "insert into %2 (%3, %4, %5) select i, '2024-01-01', '批' || i from n")
+                          .arg(QString::number(Count), table,
+                               income ? QStringLiteral("本次进帐") : QStringLiteral("消费金额"),
+                               income ? QStringLiteral("进帐时间") : QStringLiteral("消费日期"), item));
+        l.ledger.exec(QStringLiteral("insert into entry_account (entry_table, entry_id, account) select '%1', id, %2 "
+                                     "from %1 where %3 like '批%' and cast(substr(%3, 2) as integer) % 100 = 0")
+                          .arg(table, QString::number(l.bank), item));
+    }
+    const auto snapshot = SearchSnapshot::read(*l.connection, true);
+    SearchForm f;
+    f.account = l.bank;
+    SearchQuery query = SearchQuery::read(f);
+    const SearchResult inBank = Searcher::search(*snapshot, query);
+    // 工资 and 物业费, and 60 of each table's 6005.
+    QCOMPARE(inBank.incomeCount, 1 + Count / 100);
+    QCOMPARE(inBank.expenseCount, 1 + Count / 100);
+    for (std::uint32_t i : inBank.found) {
+        const QString item = snapshot->itemText(snapshot->entries()[i]);
+        QVERIFY2(item == QStringLiteral("工资") || item == QStringLiteral("物业费") || item.mid(1).toInt() % 100 == 0,
+                 qPrintable(item));
+    }
+}
+
+// A ledger that never used accounts: nothing is written to it, the
+// snapshot has no accounts, and an account condition leaves every entry in.
+void TestSearch::noAccountsInUse()
+{
+    BackendLedger ledger(BackendLedger::Sqlite);
+    fill(ledger);
+    auto connection = ledger.open();
+    const LedgerSchema schema = LedgerSchema::bringUpToDate(*connection, {&accountsPart()});
+    QCOMPARE(schema.parts().front().state, LedgerSchema::State::NotYet);
+    const auto snapshot = SearchSnapshot::read(*connection, schema.available("accounts"));
+    QVERIFY(snapshot->accounts().empty());
+    SearchForm f = form(QStringLiteral("物业"));
+    f.account = 2;
+    f.accountName = QStringLiteral("银行卡");
+    SearchQuery::Errors errors;
+    SearchQuery query = SearchQuery::read(f, &errors);
+    query.checkAccount(f, *snapshot, &errors);
+    QVERIFY(!errors.any());
+    QCOMPARE(found(*snapshot, Searcher::search(*snapshot, query)),
+             QStringList({"消费 物业费", "消费 物业", "消费 物业 未填"}));
+    QCOMPARE(snapshot->accountName(snapshot->entries().front()), QString());
+}
+
+// The ledger of fill() with its categories: 住房 › 物业管理 under the
+// expense tree holds 物业; 住房 itself holds 物业费; 薪酬 of the income tree
+// holds 工资, and an income item 物业费 (filed nowhere) stays 未分类.
+void TestSearch::categories_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("category"); // a path, "未分类", or "" for every category
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("expected");
+    for (const QString &backend : {BackendLedger::Sqlite, BackendLedger::Postgres}) {
+        const auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("%s: %s", qPrintable(backend), name) << backend;
+        };
+        row("every category") << QString() << QStringLiteral("物业")
+                              << QStringList{"收入 物业费", "消费 物业费", "消费 物业", "消费 物业 未填"};
+        row("with those under it") << QStringLiteral("住房") << QString() << QStringList{"消费 物业费", "消费 物业"};
+        row("a category under another") << QStringLiteral("住房 › 物业管理") << QString() << QStringList{"消费 物业"};
+        row("the income tree") << QStringLiteral("薪酬") << QString() << QStringList{"收入 工资"};
+        row("unfiled") << QStringLiteral("未分类") << QStringLiteral("物业")
+                       << QStringList{"收入 物业费", "消费 物业 未填"};
+    }
+}
+
+void TestSearch::categories()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, category);
+    QFETCH(QString, text);
+    QFETCH(QStringList, expected);
+    BackendLedger ledger(backend);
+    QVERIFY2(ledger.failure().isEmpty(), qPrintable(ledger.failure()));
+    if (ledger.isServer())
+        ledger.execAsOwner(QStringLiteral("DELETE FROM category; DELETE FROM item_category"));
+    fill(ledger);
+    ledger.addIncome(QStringLiteral("5"), QStringLiteral("2025-01-01"), QStringLiteral("物业费"), QVariant());
+    auto connection = ledger.open();
+    const LedgerSchema schema = LedgerSchema::bringUpToDate(*connection, {&categoriesPart()});
+    QVERIFY2(schema.available("categories"), qPrintable(schema.message()));
+    Categories categories(*connection);
+    using Kind = Categories::Kind;
+    const qint64 housing = categories.add(Kind::Expense, std::nullopt, QStringLiteral("住房"));
+    const qint64 management = categories.add(Kind::Expense, housing, QStringLiteral("物业管理"));
+    const qint64 pay = categories.add(Kind::Income, std::nullopt, QStringLiteral("薪酬"));
+    categories.file(Kind::Expense, {QStringLiteral("物业费")}, housing);
+    categories.file(Kind::Expense, {QStringLiteral("物业")}, management);
+    categories.file(Kind::Income, {QStringLiteral("工资")}, pay);
+
+    const auto snapshot = SearchSnapshot::read(*connection, false, true);
+    QVERIFY(snapshot->hasCategories());
+    SearchForm f = form(text);
+    if (category == QStringLiteral("未分类")) {
+        f.unfiled = true;
+    } else if (!category.isEmpty()) {
+        for (const SearchSnapshot::Category &c : snapshot->categories())
+            if (c.path == category)
+                f.category = c.id;
+        QVERIFY2(f.category, qPrintable(category));
+        f.categoryPath = category;
+    }
+    SearchQuery::Errors errors;
+    SearchQuery query = SearchQuery::read(f, &errors);
+    query.checkCategory(f, *snapshot, &errors);
+    QVERIFY(!errors.any());
+    QCOMPARE(found(*snapshot, Searcher::search(*snapshot, query)), expected);
+
+    // A category deleted since: said, and left out.
+    if (f.category) {
+        categories.remove(Kind::Expense, housing);
+        const auto after = SearchSnapshot::read(*connection, false, true);
+        SearchQuery again = SearchQuery::read(f, &errors);
+        again.checkCategory(f, *after, &errors);
+        if (*f.category == housing) {
+            QCOMPARE(errors.category, QStringLiteral("分类“住房”已不在账本里，已按全部分类查找"));
+            QCOMPARE(found(*after, Searcher::search(*after, again)).size(), 8 + 1);
+        } else {
+            QVERIFY(errors.category.isEmpty());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSearch)

@@ -31,7 +31,7 @@ void TestSearchLedger::followsAnotherProgram()
     ledger.addIncome(QStringLiteral("8500"), QStringLiteral("2025-03-05"), QStringLiteral("工资"), QVariant());
     auto connection = ledger.open();
     SearchWindow window(
-        connection.get(), [] { return QDate(2025, 3, 10); }, nullptr);
+        connection.get(), nullptr, [] { return QDate(2025, 3, 10); }, nullptr);
     window.showSearch();
     auto listed = [&] {
         QStringList rows;

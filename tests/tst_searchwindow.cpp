@@ -3,14 +3,20 @@
 // field that cannot be read said beside it while the others still apply,
 // the quick date choices, sorting, an entry opened on its page (also when
 // the page shows another month), the window following a post, an undo and
-// another program's change, export, print, and the searches remembered and
-// saved.
+// another program's change, export, print, the searches remembered and
+// saved, and the account: no field while the ledger never used accounts,
+// then 全部账户 or one account, the 账户 column, and the window following a
+// change of an entry's account and the account's deletion; the category,
+// with those under it, and 未分类.
+#include "store/accounts/accountbook.h"
+#include "store/categories/categories.h"
 #include "store/dataset/dataset.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
 #include "tests/support/typing.h"
+#include "ui/accounts/accountactions.h"
 #include "ui/grid/dbgrid.h"
 #include "ui/grid/gridmodel.h"
 #include "ui/pages/ledgerpage.h"
@@ -47,6 +53,8 @@ class TestSearchWindow : public QObject {
     std::unique_ptr<ErrorCatcher> errors;
     std::unique_ptr<MainWindow> mainWindow;
     qint64 lastYearsProperty = 0;
+    qint64 salary = 0;
+    qint64 propertyFee = 0;
 
     template<typename T>
     T *widget(const char *name) const
@@ -98,6 +106,40 @@ class TestSearchWindow : public QObject {
         }
         return rows;
     }
+    QComboBox *accountField() const { return searchWindow()->findChild<QComboBox *>("searchAccount"); }
+    QStringList accountChoices() const
+    {
+        QStringList items;
+        for (int i = 0; i < accountField()->count(); ++i)
+            items << accountField()->itemText(i);
+        return items;
+    }
+    // Picks an account in the field as the user does: the keyboard on the
+    // closed field, one item at a time.
+    void chooseAccount(const QString &name) { choose("searchAccount", name); }
+    void choose(const char *fieldName, const QString &name)
+    {
+        auto *field = searchWindow()->findChild<QComboBox *>(QLatin1String(fieldName));
+        field->setFocus();
+        const int wanted = field->findText(name);
+        QVERIFY2(wanted >= 0, qPrintable(name));
+        while (field->currentIndex() != wanted)
+            QTest::keyClick(field, field->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+        settle();
+    }
+    // The accounts in use, with 银行卡 holding last year's 物业 and 工资.
+    qint64 useAccounts()
+    {
+        AccountActions *actions = mainWindow->accountActions();
+        if (!actions->ensureAvailable())
+            qWarning("the accounts are not available");
+        AccountBook *book = actions->book();
+        const qint64 bank = book->addAccount(QStringLiteral("银行卡"), QStringLiteral("银行卡"));
+        book->setAccount(QStringLiteral("expen"), {lastYearsProperty}, bank);
+        book->setAccount(QStringLiteral("gain"), {salary}, bank);
+        settle();
+        return bank;
+    }
     int rowOf(Dataset *d, qint64 id) const
     {
         for (int r = 0; r < d->recordCount(); ++r)
@@ -120,10 +162,10 @@ private slots:
     {
         QFile::remove(config.filePath(QStringLiteral("Ledgora/Ledgora.conf")));
         fixture = std::make_unique<LedgerFixture>();
-        fixture->addIncome("8500", "2024-03-01", "工资", QVariant());
+        salary = fixture->addIncome("8500", "2024-03-01", "工资", QVariant());
         fixture->addIncome("0.1", "2024-02-11", "利息", QStringLiteral("活期 Bank"));
         fixture->addIncome("0.2", "2023-12-20", "利息", QStringLiteral("定期 bank"));
-        fixture->addExpense("350.25", "2024-03-15", "物业费", QStringLiteral("一季度"));
+        propertyFee = fixture->addExpense("350.25", "2024-03-15", "物业费", QStringLiteral("一季度"));
         lastYearsProperty = fixture->addExpense("2000", "2023-06-01", "物业", QStringLiteral("100% 预付"));
         fixture->addExpense("23.5", "2024-03-05", "买菜", QStringLiteral("早市"));
         fixture->addExpense("abc", "2024-01-09", "物业 错金额", QVariant());
@@ -395,6 +437,107 @@ private slots:
                  qPrintable(listed().join(u'\n')));
     }
 
+    void byAccount()
+    {
+        openWithCtrlF();
+        // A ledger that never used accounts: every entry is in its default
+        // account, and there is nothing to choose.
+        QVERIFY(!accountField()->isVisibleTo(searchWindow()));
+        QCOMPARE(searchWindow()->results()->columnCount(), 5);
+
+        const qint64 bank = useAccounts();
+        QVERIFY(accountField()->isVisibleTo(searchWindow()));
+        QCOMPARE(accountChoices(), QStringList({"全部账户", "默认账户", "银行卡"}));
+        QCOMPARE(
+            searchWindow()->results()->headerData(SearchResultsModel::AccountColumn, Qt::Horizontal, Qt::DisplayRole),
+            QVariant(QStringLiteral("账户")));
+        type("searchText", QStringLiteral("物业"));
+        QCOMPARE(listed(), QStringList({"消费|350.25|2024-03-15|物业费|一季度|默认账户",
+                                        "消费|2000|2023-06-01|物业|100% 预付|银行卡",
+                                        "消费|abc|2024-01-09|物业 错金额||默认账户"}));
+        chooseAccount(QStringLiteral("银行卡"));
+        QCOMPARE(listed(), QStringList({"消费|2000|2023-06-01|物业|100% 预付|银行卡"}));
+        QCOMPARE(summary(), QStringLiteral("共 1 条：收入 0 条 0，消费 1 条 2000，差额 -2000"));
+        QCOMPARE(searchWindow()->form().summary(), QStringLiteral("“物业” · 账户 银行卡"));
+        chooseAccount(QStringLiteral("默认账户"));
+        QCOMPARE(listed(), QStringList({"消费|350.25|2024-03-15|物业费|一季度|默认账户",
+                                        "消费|abc|2024-01-09|物业 错金额||默认账户"}));
+
+        // An entry put into the account while the window is open.
+        chooseAccount(QStringLiteral("银行卡"));
+        type("searchText", QString());
+        QCOMPARE(listed().size(), 2);
+        AccountBook *book = mainWindow->accountActions()->book();
+        book->setAccount(QStringLiteral("expen"), {propertyFee}, bank);
+        settle();
+        QCOMPARE(listed().size(), 3);
+        QCOMPARE(summary(), QStringLiteral("共 3 条：收入 1 条 8500，消费 2 条 2350.25，差额 6149.75"));
+    }
+
+    void accountGone()
+    {
+        const qint64 bank = useAccounts();
+        openWithCtrlF();
+        type("searchText", QStringLiteral("物业"));
+        chooseAccount(QStringLiteral("银行卡"));
+        QCOMPARE(listed().size(), 1);
+        // Deleted, its entries moved to the default account: the search
+        // keeps the choice, says so and finds in every account.
+        AccountBook *book = mainWindow->accountActions()->book();
+        book->deleteAccount(bank, book->defaultAccount().id);
+        settle();
+        QCOMPARE(accountField()->currentText(), QStringLiteral("银行卡（已不在账本里）"));
+        QCOMPARE(searchWindow()->findChild<QLabel *>("searchAccountError")->text(),
+                 QStringLiteral("账户“银行卡”已不在账本里，已按全部账户查找"));
+        QCOMPARE(listed().size(), 3);
+        // Remembered with the account, run again.
+        searchWindow()->close();
+        const QList<SearchForm> recent = SearchMemory::recent();
+        QVERIFY(!recent.isEmpty());
+        QCOMPARE(recent.first().account, std::optional<qint64>(bank));
+        QCOMPARE(recent.first().accountName, QStringLiteral("银行卡"));
+    }
+
+    void byCategory()
+    {
+        openWithCtrlF();
+        auto *field = searchWindow()->findChild<QComboBox *>("searchCategory");
+        QVERIFY(field->isVisibleTo(searchWindow()));
+        auto choices = [&] {
+            QStringList items;
+            for (int i = 0; i < field->count(); ++i)
+                items << field->itemText(i);
+            return items;
+        };
+        // Both trees, each category by its path, its kind before it.
+        QCOMPARE(choices().mid(0, 2), QStringList({"全部分类", "未分类"}));
+        QVERIFY2(choices().contains(QStringLiteral("消费：居住 › 物业费")), qPrintable(choices().join(u',')));
+        QVERIFY2(choices().contains(QStringLiteral("收入：工资")), qPrintable(choices().join(u',')));
+        Categories categories(*mainWindow->connection());
+        using Kind = Categories::Kind;
+        const qint64 housing = categories.add(Kind::Expense, std::nullopt, QStringLiteral("住房"));
+        const qint64 management = categories.add(Kind::Expense, housing, QStringLiteral("物业管理"));
+        categories.file(Kind::Expense, {QStringLiteral("物业费")}, housing);
+        categories.file(Kind::Expense, {QStringLiteral("物业")}, management);
+        settle();
+        QCOMPARE(choices().mid(choices().indexOf(QStringLiteral("消费：住房"))),
+                 QStringList({"消费：住房", "消费：住房 › 物业管理"}));
+        choose("searchCategory", QStringLiteral("消费：住房"));
+        QCOMPARE(listed(),
+                 QStringList({"消费|350.25|2024-03-15|物业费|一季度", "消费|2000|2023-06-01|物业|100% 预付"}));
+        choose("searchCategory", QStringLiteral("消费：住房 › 物业管理"));
+        QCOMPARE(listed(), QStringList({"消费|2000|2023-06-01|物业|100% 预付"}));
+        QCOMPARE(searchWindow()->form().summary(), QStringLiteral("分类 消费：住房 › 物业管理"));
+        choose("searchCategory", QStringLiteral("未分类"));
+        type("searchText", QStringLiteral("物业"));
+        QCOMPARE(listed(), QStringList({"消费|abc|2024-01-09|物业 错金额|"}));
+        QCOMPARE(searchWindow()->form().summary(), QStringLiteral("“物业” · 未分类"));
+        // Filed while the window is open.
+        categories.file(Kind::Expense, {QStringLiteral("物业 错金额")}, management);
+        settle();
+        QCOMPARE(listed(), QStringList());
+    }
+
     void exported()
     {
         openWithCtrlF();
@@ -485,6 +628,23 @@ void TestSearchWindow::saveScreenshots(const QString &folder)
     pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
     pdf.setResolution(150);
     SearchPrint::paint(*w->results(), w->form().summary(), &pdf);
+    useAccounts();
+    type("searchText", QStringLiteral("物业"));
+    chooseAccount(QStringLiteral("银行卡"));
+    w->grab().save(folder + QStringLiteral("/search-window-account.png"));
+    chooseAccount(QStringLiteral("全部账户"));
+    w->grab().save(folder + QStringLiteral("/search-window-all-accounts.png"));
+    {
+        Categories categories(*mainWindow->connection());
+        const qint64 housing = categories.add(Categories::Kind::Expense, std::nullopt, QStringLiteral("住房"));
+        const qint64 management = categories.add(Categories::Kind::Expense, housing, QStringLiteral("物业管理"));
+        categories.file(Categories::Kind::Expense, {QStringLiteral("物业费")}, housing);
+        categories.file(Categories::Kind::Expense, {QStringLiteral("物业")}, management);
+        settle();
+        type("searchText", QString());
+        choose("searchCategory", QStringLiteral("消费：住房"));
+        w->grab().save(folder + QStringLiteral("/search-window-category.png"));
+    }
     cleanup();
 }
 

@@ -29,6 +29,40 @@ bool kindMatches(const SearchSnapshot::Entry &entry, const SearchQuery &query)
     return query.kind == SearchKind::Both || (query.kind == SearchKind::Income) == entry.income;
 }
 
+// The account's index in the snapshot, looked up once per search: -1 for
+// any account, -2 for one the snapshot does not have (nothing is in it).
+int wantedAccount(const SearchSnapshot &snapshot, const SearchQuery &query)
+{
+    if (!query.account)
+        return -1;
+    if (snapshot.accounts().empty())
+        return -1; // not in use: every entry is the default account's
+    const std::optional<std::uint16_t> index = snapshot.accountIndex(*query.account);
+    return index ? int(*index) : -2;
+}
+
+// For each SearchSnapshot::categoryOf(), whether the query takes it; empty
+// for any category.
+std::vector<char> wantedCategories(const SearchSnapshot &snapshot, const SearchQuery &query)
+{
+    if (!snapshot.hasCategories() || (!query.category && !query.unfiled))
+        return {};
+    if (query.category && !snapshot.categoryIndex(*query.category))
+        return std::vector<char>(snapshot.categories().size() + 1, 0);
+    return snapshot.categoriesWithin(query.category);
+}
+
+bool categoryMatches(const SearchSnapshot &snapshot, const SearchSnapshot::Entry &entry,
+                     const std::vector<char> &wanted)
+{
+    return wanted.empty() || wanted[snapshot.categoryOf(entry)];
+}
+
+bool accountMatches(const SearchSnapshot::Entry &entry, int wanted)
+{
+    return wanted == -1 || int(entry.account) == wanted;
+}
+
 bool contains(const char *text, std::size_t size, const QByteArray &needle)
 {
     return size >= std::size_t(needle.size()) && memmem(text, size, needle.constData(), std::size_t(needle.size()));
@@ -58,8 +92,9 @@ namespace Searcher {
 
 bool matches(const SearchSnapshot &snapshot, const SearchSnapshot::Entry &entry, const SearchQuery &query)
 {
-    return kindMatches(entry, query) && amountMatches(entry, query) && dateMatches(entry, query)
-           && textMatches(snapshot, entry, query.foldedText);
+    return kindMatches(entry, query) && accountMatches(entry, wantedAccount(snapshot, query))
+           && categoryMatches(snapshot, entry, wantedCategories(snapshot, query)) && amountMatches(entry, query)
+           && dateMatches(entry, query) && textMatches(snapshot, entry, query.foldedText);
 }
 
 SearchResult search(const SearchSnapshot &snapshot, const SearchQuery &query, const std::function<bool()> &stale,
@@ -76,6 +111,13 @@ SearchResult search(const SearchSnapshot &snapshot, const SearchQuery &query, co
         }
     };
     constexpr std::uint32_t StaleCheckEvery = 16384;
+    const int account = wantedAccount(snapshot, query);
+    const std::vector<char> categories = wantedCategories(snapshot, query);
+    auto others = [&](const SearchSnapshot::Entry &entry) {
+        return kindMatches(entry, query) && accountMatches(entry, account)
+               && categoryMatches(snapshot, entry, categories) && amountMatches(entry, query)
+               && dateMatches(entry, query);
+    };
 
     if (query.foldedText.isEmpty()) {
         for (std::uint32_t i = 0; i < entries.size(); ++i) {
@@ -83,7 +125,7 @@ SearchResult search(const SearchSnapshot &snapshot, const SearchQuery &query, co
                 result.complete = false;
                 return result;
             }
-            if (matches(snapshot, entries[i], query))
+            if (others(entries[i]))
                 found(i);
         }
         return result;
@@ -117,7 +159,7 @@ SearchResult search(const SearchSnapshot &snapshot, const SearchQuery &query, co
             const SearchSnapshot::Entry &entry = *it;
             const std::size_t end = std::size_t(entry.textStart) + entry.itemSize + entry.remarkSize;
             if (textMatches(snapshot, entry, needle)) {
-                if (kindMatches(entry, query) && amountMatches(entry, query) && dateMatches(entry, query))
+                if (others(entry))
                     found(std::uint32_t(it - entries.begin()));
                 next = it + 1;
                 from = std::max(end, at + 1);

@@ -29,7 +29,12 @@ namespace Searcher {
 // Whether one entry meets every condition of the query.
 bool matches(const SearchSnapshot &snapshot, const SearchSnapshot::Entry &entry, const SearchQuery &query);
 
-// Finds the entries of the snapshot that meet the query. The text is
+// Finds the entries of the snapshot that meet the query. An account the
+// snapshot does not have holds no entry (SearchQuery::checkAccount leaves
+// it out first); a snapshot without accounts has every entry in the one
+// default account, so any account condition holds; likewise a snapshot
+// without categories takes any category condition. A category holds the
+// entries of its own item texts and of every category under it. The text is
 // looked for as it is, byte for byte after folding the Latin letters:
 // no character has a meaning of its own (% _ \ ' [ .* are themselves).
 // `stale`, when given, is asked now and then; when it says true the

@@ -1,5 +1,6 @@
 #include "searchquery.h"
 
+#include "searchsnapshot.h"
 #include "store/values/money.h"
 
 #include <QRegularExpression>
@@ -31,7 +32,8 @@ QString dateError(const QString &text)
 bool SearchForm::isEmpty() const
 {
     return text.isEmpty() && amountFrom.trimmed().isEmpty() && amountTo.trimmed().isEmpty()
-           && dateFrom.trimmed().isEmpty() && dateTo.trimmed().isEmpty() && kind == SearchKind::Both;
+           && dateFrom.trimmed().isEmpty() && dateTo.trimmed().isEmpty() && kind == SearchKind::Both && !account
+           && !category && !unfiled;
 }
 
 QString SearchForm::summary() const
@@ -55,6 +57,12 @@ QString SearchForm::summary() const
         parts << QStringLiteral("收入");
     else if (kind == SearchKind::Expense)
         parts << QStringLiteral("消费");
+    if (account)
+        parts << QStringLiteral("账户 %1").arg(accountName);
+    if (category)
+        parts << QStringLiteral("分类 %1").arg(categoryPath);
+    else if (unfiled)
+        parts << QStringLiteral("未分类");
     return parts.isEmpty() ? QStringLiteral("全部记录") : parts.join(QStringLiteral(" · "));
 }
 
@@ -106,6 +114,9 @@ SearchQuery SearchQuery::read(const SearchForm &form, Errors *errors)
     Errors found;
     SearchQuery query;
     query.kind = form.kind;
+    query.account = form.account;
+    query.category = form.category;
+    query.unfiled = form.unfiled && !form.category;
     query.foldedText = foldLatin(form.text.toUtf8());
 
     // Amounts: the first alone is "equal to"; with a second, a range. A
@@ -155,6 +166,35 @@ SearchQuery SearchQuery::read(const SearchForm &form, Errors *errors)
     if (errors)
         *errors = found;
     return query;
+}
+
+void SearchQuery::checkAccount(const SearchForm &form, const SearchSnapshot &snapshot, Errors *errors)
+{
+    if (!account)
+        return;
+    if (snapshot.accounts().empty()) {
+        account.reset();
+        return;
+    }
+    if (snapshot.accountIndex(*account))
+        return;
+    account.reset();
+    if (errors)
+        errors->account = QStringLiteral("账户“%1”已不在账本里，已按全部账户查找").arg(form.accountName);
+}
+
+void SearchQuery::checkCategory(const SearchForm &form, const SearchSnapshot &snapshot, Errors *errors)
+{
+    if (!snapshot.hasCategories()) {
+        category.reset();
+        unfiled = false;
+        return;
+    }
+    if (!category || snapshot.categoryIndex(*category))
+        return;
+    category.reset();
+    if (errors)
+        errors->category = QStringLiteral("分类“%1”已不在账本里，已按全部分类查找").arg(form.categoryPath);
 }
 
 namespace QuickDates {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+class SearchSnapshot;
+
 // What a search of the ledger looks for, as the user gives it and as the
 // searcher reads it. Every condition is optional; those given combine (all
 // must hold). A condition whose text cannot be read is left out and its
@@ -23,6 +25,17 @@ struct SearchForm {
     QString dateFrom; // "YYYY-MM-DD" (also "YYYY-M-D", "/" or "."), inclusive
     QString dateTo;
     SearchKind kind = SearchKind::Both;
+    // One of the family's accounts, by its id; nothing: every account. The
+    // name is the account's as it was chosen, for summary() and for saying
+    // that it is gone.
+    std::optional<std::int64_t> account;
+    QString accountName;
+    // A category by its id (with every category under it), or 未分类
+    // (`unfiled`, the item texts filed nowhere); neither: every category.
+    // The path is the category's as it was chosen ("餐饮 › 外卖").
+    std::optional<std::int64_t> category;
+    QString categoryPath;
+    bool unfiled = false;
 
     bool operator==(const SearchForm &) const = default;
     bool isEmpty() const;
@@ -38,13 +51,19 @@ struct SearchQuery {
     std::optional<std::int64_t> amountLow, amountHigh; // units of Money, inclusive
     std::optional<int> dateLow, dateHigh;              // dayKey() of the first and last day
     SearchKind kind = SearchKind::Both;
+    // The id of the account the entries belong to (SearchSnapshot::accounts()).
+    std::optional<std::int64_t> account;
+    // The category (SearchSnapshot::categories()) with those under it, or 未分类.
+    std::optional<std::int64_t> category;
+    bool unfiled = false;
 
     // What is wrong with a field's text, in Chinese; empty when it is read.
     struct Errors {
-        QString amountFrom, amountTo, dateFrom, dateTo;
+        QString amountFrom, amountTo, dateFrom, dateTo, account, category;
         bool any() const
         {
-            return !amountFrom.isEmpty() || !amountTo.isEmpty() || !dateFrom.isEmpty() || !dateTo.isEmpty();
+            return !amountFrom.isEmpty() || !amountTo.isEmpty() || !dateFrom.isEmpty() || !dateTo.isEmpty()
+                   || !account.isEmpty() || !category.isEmpty();
         }
     };
 
@@ -53,6 +72,16 @@ struct SearchQuery {
     // (the one bound, or the whole range when its end is before its start)
     // is left out.
     static SearchQuery read(const SearchForm &form, Errors *errors = nullptr);
+    // Leaves out the account when the snapshot does not have it (deleted
+    // since the search was made, or the search was made on another ledger),
+    // and says so in errors->account; when the snapshot has no accounts at
+    // all (not in use) every entry is the default account's and the
+    // condition is left out without a word.
+    void checkAccount(const SearchForm &form, const SearchSnapshot &snapshot, Errors *errors = nullptr);
+    // Likewise for the category: one the snapshot does not have is left out
+    // and said; without categories read (not in use) the condition is left
+    // out without a word.
+    void checkCategory(const SearchForm &form, const SearchSnapshot &snapshot, Errors *errors = nullptr);
 
     // The number of a day for comparing dates: year * 10000 + month * 100 + day.
     static int dayKey(int year, int month, int day) { return year * 10000 + month * 100 + day; }

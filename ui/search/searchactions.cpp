@@ -2,6 +2,7 @@
 
 #include "searchmemory.h"
 #include "searchwindow.h"
+#include "store/accounts/accountbook.h"
 #include "store/dataset/dataset.h"
 #include "store/search/searchquery.h"
 #include "ui/common/errorreport.h"
@@ -35,7 +36,7 @@ int rowOfKey(const Dataset &list, qint64 key)
 
 SearchActions::SearchActions(const LedgerParts &parts, std::function<QDate()> today)
     : QObject(parts.window), m_parts(parts),
-      m_window(new SearchWindow(parts.connection, std::move(today), parts.window))
+      m_window(new SearchWindow(parts.connection, parts.schema, std::move(today), parts.window))
 {
     m_parts.editMenu->addSeparator();
     m_find = m_parts.editMenu->addAction(tr("查找(&F)…"));
@@ -49,6 +50,10 @@ SearchActions::SearchActions(const LedgerParts &parts, std::function<QDate()> to
     fillSaved();
 
     connect(m_find, &QAction::triggered, this, &SearchActions::openWindow);
+    // The entries' accounts change without a change of gain or expen; the
+    // accounts' first use makes them readable.
+    if (parts.accounts)
+        connect(parts.accounts, &AccountBook::changed, m_window, &SearchWindow::ledgerChanged);
     connect(m_window, &SearchWindow::savedChanged, this, &SearchActions::fillSaved);
     connect(m_window, &SearchWindow::openRequested, this,
             [this](bool income, qint64 key, const QString &date) { showEntry(income, key, date); });

@@ -11,7 +11,17 @@ QStringList fields(const SearchForm &form)
     const char *kind = form.kind == SearchKind::Income    ? "income"
                        : form.kind == SearchKind::Expense ? "expense"
                                                           : "both";
-    return {form.text, form.amountFrom, form.amountTo, form.dateFrom, form.dateTo, QString::fromLatin1(kind)};
+    return {form.text,
+            form.amountFrom,
+            form.amountTo,
+            form.dateFrom,
+            form.dateTo,
+            QString::fromLatin1(kind),
+            form.account ? QString::number(*form.account) : QString(),
+            form.account ? form.accountName : QString(),
+            form.category ? QString::number(*form.category) : QString(),
+            form.category ? form.categoryPath : QString(),
+            form.unfiled ? QStringLiteral("unfiled") : QString()};
 }
 
 SearchForm formOf(const QStringList &fields)
@@ -26,6 +36,18 @@ SearchForm formOf(const QStringList &fields)
     form.kind = kind == QLatin1String("income")    ? SearchKind::Income
                 : kind == QLatin1String("expense") ? SearchKind::Expense
                                                    : SearchKind::Both;
+    bool isNumber = false;
+    const qint64 account = fields.value(6).toLongLong(&isNumber);
+    if (isNumber) {
+        form.account = account;
+        form.accountName = fields.value(7);
+    }
+    const qint64 category = fields.value(8).toLongLong(&isNumber);
+    if (isNumber) {
+        form.category = category;
+        form.categoryPath = fields.value(9);
+    }
+    form.unfiled = fields.value(10) == QLatin1String("unfiled");
     return form;
 }
 

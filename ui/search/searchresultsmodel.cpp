@@ -34,7 +34,12 @@ int SearchResultsModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() || !m_snapshot ? 0 : int(m_result.found.size());
 }
 
-int SearchResultsModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
+int SearchResultsModel::columnCount(const QModelIndex &parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_snapshot && !m_snapshot->accounts().empty() ? ColumnCount : AccountColumn;
+}
 
 QVariant SearchResultsModel::data(const QModelIndex &index, int role) const
 {
@@ -51,6 +56,7 @@ QVariant SearchResultsModel::data(const QModelIndex &index, int role) const
             // One line in the list; the whole remark in its tooltip.
             return role == Qt::DisplayRole ? m_snapshot->remarkText(e).replace(QLatin1Char('\n'), QLatin1Char(' '))
                                            : m_snapshot->remarkText(e);
+        case AccountColumn: return m_snapshot->accountName(e);
         }
     } else if (role == Qt::TextAlignmentRole && index.column() == AmountColumn) {
         return QVariant(Qt::AlignRight | Qt::AlignVCenter);
@@ -74,6 +80,7 @@ QVariant SearchResultsModel::headerData(int section, Qt::Orientation orientation
     case DateColumn: return tr("日期");
     case ItemColumn: return tr("项目");
     case RemarkColumn: return tr("备注");
+    case AccountColumn: return tr("账户");
     }
     return {};
 }
@@ -116,6 +123,11 @@ void SearchResultsModel::arrange(const SearchSnapshot &snapshot, std::vector<std
                 return x.day != 0;
             if (x.day != y.day)
                 return x.day < y.day;
+            break;
+        case AccountColumn:
+            // As the accounts are listed: the default first, then by id.
+            if (x.account != y.account)
+                return x.account < y.account;
             break;
         case ItemColumn:
         case RemarkColumn: {

@@ -8,14 +8,15 @@
 #include <memory>
 
 // The entries a search found, as the search window lists them: 类别 (收入
-// or 消费), 金额, 日期, 项目, 备注. Sortable by any column (sort()); an
+// or 消费), 金额, 日期, 项目, 备注, and 账户 when the ledger's accounts are
+// in use (the snapshot has them; else there is no such column). Sortable by any column (sort()); an
 // amount by its value, a date by its day, a text by its characters. An
 // amount or a date that cannot be read is shown as stored, in red, and
 // sorts after the readable ones.
 class SearchResultsModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { KindColumn, AmountColumn, DateColumn, ItemColumn, RemarkColumn, ColumnCount };
+    enum Column { KindColumn, AmountColumn, DateColumn, ItemColumn, RemarkColumn, AccountColumn, ColumnCount };
 
     explicit SearchResultsModel(QObject *parent = nullptr);
 

@@ -4,6 +4,7 @@
 #include "searchresultsmodel.h"
 #include "searchsummary.h"
 #include "searchworker.h"
+#include "store/schema/ledgerschema.h"
 #include "store/search/searchsnapshot.h"
 #include "store/search/snapshotreader.h"
 #include "store/sqlite/ledgerconnection.h"
@@ -28,6 +29,11 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Beside an account's or a category's id (Qt::UserRole) in its field: the
+// name or path it was chosen by, and for 未分类 the mark.
+constexpr int NameRole = Qt::UserRole + 1;
+constexpr int UnfiledRole = Qt::UserRole + 2;
 
 QLabel *errorLabel(QWidget *parent, const char *name)
 {
@@ -61,8 +67,9 @@ void markField(QLineEdit *edit, const QString &error)
 
 } // namespace
 
-SearchWindow::SearchWindow(LedgerConnection *connection, std::function<QDate()> today, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_connection(connection), m_today(std::move(today)),
+SearchWindow::SearchWindow(LedgerConnection *connection, const LedgerSchema *schema, std::function<QDate()> today,
+                           QWidget *parent)
+    : QWidget(parent, Qt::Window), m_connection(connection), m_schema(schema), m_today(std::move(today)),
       m_worker(new SearchWorker(this)), m_results(new SearchResultsModel(this))
 {
     setObjectName(QStringLiteral("SearchWindow"));
@@ -73,6 +80,18 @@ SearchWindow::SearchWindow(LedgerConnection *connection, std::function<QDate()> 
     m_kind = new QComboBox(this);
     m_kind->setObjectName(QStringLiteral("searchKind"));
     m_kind->addItems({tr("收入和消费"), tr("只查收入"), tr("只查消费")});
+    m_account = new QComboBox(this);
+    m_account->setObjectName(QStringLiteral("searchAccount"));
+    m_account->setMinimumContentsLength(16);
+    m_account->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_account->addItem(tr("全部账户"));
+    m_accountError = errorLabel(this, "searchAccountError");
+    m_category = new QComboBox(this);
+    m_category->setObjectName(QStringLiteral("searchCategory"));
+    m_category->setMinimumContentsLength(16);
+    m_category->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_category->setMaxVisibleItems(20);
+    m_categoryError = errorLabel(this, "searchCategoryError");
     m_amountFrom = field(this, "searchAmountFrom", tr("金额"), 120);
     m_amountTo = field(this, "searchAmountTo", tr("到（可不填）"), 120);
     m_dateFrom = field(this, "searchDateFrom", tr("年-月-日"), 120);
@@ -93,6 +112,31 @@ SearchWindow::SearchWindow(LedgerConnection *connection, std::function<QDate()> 
     textRow->addWidget(m_text, 1);
     textRow->addWidget(m_kind);
     grid->addLayout(textRow, row, 1, 1, 2);
+    ++row;
+    m_accountLabel = new QLabel(tr("账户(&C)："), this);
+    m_accountLabel->setBuddy(m_account);
+    grid->addWidget(m_accountLabel, row, 0);
+    m_accountRow = new QWidget(this);
+    auto *accountRow = new QHBoxLayout(m_accountRow);
+    accountRow->setContentsMargins(0, 0, 0, 0);
+    accountRow->addWidget(m_account);
+    accountRow->addWidget(m_accountError, 1);
+    grid->addWidget(m_accountRow, row, 1, 1, 2);
+    // Shown once the entries are read with their accounts (fillAccounts()).
+    m_accountLabel->hide();
+    m_accountRow->hide();
+    ++row;
+    m_categoryLabel = new QLabel(tr("分类(&G)："), this);
+    m_categoryLabel->setBuddy(m_category);
+    grid->addWidget(m_categoryLabel, row, 0);
+    m_categoryRow = new QWidget(this);
+    auto *categoryRow = new QHBoxLayout(m_categoryRow);
+    categoryRow->setContentsMargins(0, 0, 0, 0);
+    categoryRow->addWidget(m_category);
+    categoryRow->addWidget(m_categoryError, 1);
+    grid->addWidget(m_categoryRow, row, 1, 1, 2);
+    m_categoryLabel->hide();
+    m_categoryRow->hide();
     ++row;
     auto *amountLabel = new QLabel(tr("金额(&A)："), this);
     amountLabel->setBuddy(m_amountFrom);
@@ -167,6 +211,8 @@ SearchWindow::SearchWindow(LedgerConnection *connection, std::function<QDate()> 
     m_view->setColumnWidth(SearchResultsModel::AmountColumn, 110);
     m_view->setColumnWidth(SearchResultsModel::DateColumn, 100);
     m_view->setColumnWidth(SearchResultsModel::ItemColumn, 160);
+    // Beside the account, when it is listed (the last column stretches).
+    m_view->setColumnWidth(SearchResultsModel::RemarkColumn, 200);
     m_view->setToolTip(tr("双击或按回车键，在它的页面上显示这条记录"));
 
     m_summary = new QLabel(this);
@@ -216,6 +262,33 @@ SearchWindow::SearchWindow(LedgerConnection *connection, std::function<QDate()> 
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_filling)
             search();
+    });
+    connect(m_account, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_filling)
+            return;
+        const QVariant id = m_account->itemData(index);
+        if (id.isValid()) {
+            m_accountId = id.toLongLong();
+            m_accountName = m_account->itemData(index, NameRole).toString();
+        } else {
+            m_accountId.reset();
+            m_accountName.clear();
+        }
+        search();
+    });
+    connect(m_category, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_filling)
+            return;
+        const QVariant id = m_category->itemData(index);
+        m_unfiled = m_category->itemData(index, UnfiledRole).toBool();
+        if (id.isValid()) {
+            m_categoryId = id.toLongLong();
+            m_categoryPath = m_category->itemData(index, NameRole).toString();
+        } else {
+            m_categoryId.reset();
+            m_categoryPath.clear();
+        }
+        search();
     });
     connect(m_recent, &QComboBox::activated, this, [this](int index) {
         const QList<SearchForm> recent = SearchMemory::recent();
@@ -273,6 +346,11 @@ SearchForm SearchWindow::form() const
     form.dateFrom = m_dateFrom->text();
     form.dateTo = m_dateTo->text();
     form.kind = SearchKind(m_kind->currentIndex());
+    form.account = m_accountId;
+    form.accountName = m_accountName;
+    form.category = m_categoryId;
+    form.categoryPath = m_categoryPath;
+    form.unfiled = m_unfiled && !m_categoryId;
     return form;
 }
 
@@ -285,6 +363,13 @@ void SearchWindow::setForm(const SearchForm &form)
     m_dateFrom->setText(form.dateFrom);
     m_dateTo->setText(form.dateTo);
     m_kind->setCurrentIndex(int(form.kind));
+    m_accountId = form.account;
+    m_accountName = form.accountName;
+    showAccountChoice();
+    m_categoryId = form.category;
+    m_categoryPath = form.categoryPath;
+    m_unfiled = form.unfiled && !form.category;
+    showCategoryChoice();
     m_filling = false;
     search();
 }
@@ -339,7 +424,8 @@ void SearchWindow::readEntries()
     // read: the change that comes once it is open reads.
     if (!m_connection->isOpen())
         return;
-    m_reader = std::make_unique<SnapshotReader>(*m_connection);
+    m_reader = std::make_unique<SnapshotReader>(*m_connection, m_schema && m_schema->available("accounts"),
+                                                m_schema && m_schema->available("categories"));
     m_stale = false;
     m_readTimer->start();
 }
@@ -371,7 +457,90 @@ void SearchWindow::readPart()
     m_readTimer->stop();
     m_worker->setSnapshot(m_reader->take());
     m_reader.reset();
+    fillAccounts();
+    fillCategories();
     search();
+}
+
+void SearchWindow::fillCategories()
+{
+    const std::shared_ptr<const SearchSnapshot> snapshot = m_worker->snapshot();
+    const bool inUse = snapshot && snapshot->hasCategories();
+    m_categoryLabel->setVisible(inUse);
+    m_categoryRow->setVisible(inUse);
+    if (!inUse)
+        return;
+    m_filling = true;
+    m_category->clear();
+    m_category->addItem(tr("全部分类"));
+    m_category->addItem(tr("未分类"));
+    m_category->setItemData(1, true, UnfiledRole);
+    for (const SearchSnapshot::Category &c : snapshot->categories()) {
+        const QString label = (c.income ? tr("收入：") : tr("消费：")) + c.path;
+        m_category->addItem(label, QVariant::fromValue(qint64(c.id)));
+        m_category->setItemData(m_category->count() - 1, label, NameRole);
+    }
+    m_filling = false;
+    showCategoryChoice();
+}
+
+void SearchWindow::showCategoryChoice()
+{
+    m_filling = true;
+    if (m_categoryId) {
+        int index = m_category->findData(QVariant::fromValue(qint64(*m_categoryId)));
+        if (index < 0) {
+            // Deleted since, or a search of another ledger: kept and said.
+            m_category->addItem(tr("%1（已不在账本里）").arg(m_categoryPath),
+                                QVariant::fromValue(qint64(*m_categoryId)));
+            index = m_category->count() - 1;
+            m_category->setItemData(index, m_categoryPath, NameRole);
+        }
+        m_category->setCurrentIndex(index);
+    } else {
+        m_category->setCurrentIndex(m_unfiled && m_category->count() > 1 ? 1 : 0);
+    }
+    m_filling = false;
+}
+
+void SearchWindow::fillAccounts()
+{
+    const std::shared_ptr<const SearchSnapshot> snapshot = m_worker->snapshot();
+    const bool inUse = snapshot && !snapshot->accounts().empty();
+    m_accountLabel->setVisible(inUse);
+    m_accountRow->setVisible(inUse);
+    if (!inUse)
+        return;
+    // A few accounts: made anew with every read, so that a renamed, added
+    // or deleted account shows.
+    m_filling = true;
+    m_account->clear();
+    m_account->addItem(tr("全部账户"));
+    for (const SearchSnapshot::Account &account : snapshot->accounts()) {
+        m_account->addItem(account.name, QVariant::fromValue(qint64(account.id)));
+        m_account->setItemData(m_account->count() - 1, account.name, NameRole);
+    }
+    m_filling = false;
+    showAccountChoice();
+}
+
+void SearchWindow::showAccountChoice()
+{
+    m_filling = true;
+    if (!m_accountId) {
+        m_account->setCurrentIndex(0);
+    } else {
+        int index = m_account->findData(QVariant::fromValue(qint64(*m_accountId)));
+        if (index < 0) {
+            // Not in the ledger read (deleted since, or a search of another
+            // ledger): kept as chosen, and said beside the field.
+            m_account->addItem(tr("%1（已不在账本里）").arg(m_accountName), QVariant::fromValue(qint64(*m_accountId)));
+            index = m_account->count() - 1;
+            m_account->setItemData(index, m_accountName, NameRole);
+        }
+        m_account->setCurrentIndex(index);
+    }
+    m_filling = false;
 }
 
 void SearchWindow::search()
@@ -381,7 +550,10 @@ void SearchWindow::search()
     if (!m_worker->snapshot())
         return; // the first entries are being read: readPart() searches
     SearchQuery::Errors errors;
-    const SearchQuery query = SearchQuery::read(form(), &errors);
+    const SearchForm current = form();
+    SearchQuery query = SearchQuery::read(current, &errors);
+    query.checkAccount(current, *m_worker->snapshot(), &errors);
+    query.checkCategory(current, *m_worker->snapshot(), &errors);
     showErrors(errors);
     const QHeaderView *header = m_view->horizontalHeader();
     const bool sorted =
@@ -404,6 +576,8 @@ void SearchWindow::showErrors(const SearchQuery::Errors &errors)
     for (const QString &e : {errors.dateFrom, errors.dateTo})
         if (!e.isEmpty())
             date << e;
+    m_accountError->setText(errors.account);
+    m_categoryError->setText(errors.category);
     m_amountError->setText(amount.join(QLatin1Char('\n')));
     m_dateError->setText(date.join(QLatin1Char('\n')));
     m_dateError->setVisible(!date.isEmpty());

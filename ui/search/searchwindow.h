@@ -10,6 +10,7 @@
 #include <memory>
 
 class LedgerConnection;
+class LedgerSchema;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -25,12 +26,18 @@ struct SearchResult;
 // The window 查找: finds entries of both kinds over the whole ledger. Its
 // fields are the text (in the item or the remark), the amount (equal to
 // the first, or between the two), the dates (with the quick choices 本月,
-// 上月, 今年, 去年, 全部) and the kind. Each change searches again at once,
+// 上月, 今年, 去年, 全部), the kind, and the account (全部账户 or one of the
+// family's accounts; only while the ledger's accounts are in use, as
+// LedgerSchema says: a ledger that never used them has every entry in its
+// one default account, and the field is not shown), and the category
+// (全部分类, 未分类, or a category of either tree with every category under
+// it; shown while the ledger's categories are in use). Each change searches again at once,
 // on a thread of its own (SearchWorker), so typing never waits for it. A
 // field whose text cannot be read says why beside it, in red, and the
 // other fields still apply.
 //
-// The results list kind, amount, date, item and remark, sortable by any
+// The results list kind, amount, date, item and remark (and the account
+// when the accounts are in use), sortable by any
 // column, with the count and the exact sums of income, expense and their
 // difference below. Enter or a double-click asks for the entry to be shown
 // on its page (openRequested); 导出… writes the results as .xlsx or CSV,
@@ -46,7 +53,10 @@ struct SearchResult;
 class SearchWindow : public QWidget {
     Q_OBJECT
 public:
-    SearchWindow(LedgerConnection *connection, std::function<QDate()> today, QWidget *parent);
+    // `schema` (may be null: no accounts) says whether the accounts may be
+    // read; it is asked each time the entries are read.
+    SearchWindow(LedgerConnection *connection, const LedgerSchema *schema, std::function<QDate()> today,
+                 QWidget *parent);
     ~SearchWindow() override;
 
     // Shows the window with these conditions (a saved search run again);
@@ -90,6 +100,12 @@ private:
     void readPart();
     void showResult(bool whole);
     void showErrors(const SearchQuery::Errors &errors);
+    // The account field from the snapshot's accounts, keeping the choice.
+    void fillAccounts();
+    void showAccountChoice();
+    // The category field likewise.
+    void fillCategories();
+    void showCategoryChoice();
     void openCurrent();
     void exportResults();
     void printResults();
@@ -98,6 +114,7 @@ private:
     void fillRecent();
 
     LedgerConnection *m_connection;
+    const LedgerSchema *m_schema;
     std::function<QDate()> m_today;
     SearchWorker *m_worker;
     SearchResultsModel *m_results;
@@ -111,6 +128,21 @@ private:
     QLineEdit *m_dateFrom;
     QLineEdit *m_dateTo;
     QComboBox *m_kind;
+    QLabel *m_accountLabel;
+    QWidget *m_accountRow;
+    QComboBox *m_account;
+    QLabel *m_accountError;
+    // The account chosen (form().account), also while the field is hidden
+    // or the account is not in the ledger read.
+    std::optional<qint64> m_accountId;
+    QString m_accountName;
+    QLabel *m_categoryLabel;
+    QWidget *m_categoryRow;
+    QComboBox *m_category;
+    QLabel *m_categoryError;
+    std::optional<qint64> m_categoryId;
+    QString m_categoryPath;
+    bool m_unfiled = false;
     QLabel *m_amountError;
     QLabel *m_dateError;
     QComboBox *m_recent;

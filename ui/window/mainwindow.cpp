@@ -174,13 +174,14 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     // on a shared ledger what other computers write.
     new LiveRefresh(m_parts, this);
     m_parts.editMenu = (new EditMenu(m_parts))->menu();
-    new SearchActions(m_parts, options.today);
     new CategoryActions(m_parts, m_parts.editMenu, m_statisticsMenu, this);
     ErrorReport::setReopener([this] { reopenLedger(); });
     JetImportFlow::addMenuItem(m_parts);
     // Before the import, which maps statements' payment texts to accounts.
     m_accountActions = new AccountActions(m_parts, m_parts.editMenu, options.today);
     m_parts.accounts = m_accountActions->book();
+    // After the accounts, whose changes the search follows.
+    new SearchActions(m_parts, options.today);
     m_incomeAccount = new AccountField(m_parts.incomePage, m_parts.incomeList, QStringLiteral("gain"), m_parts.accounts,
                                        m_parts.schema);
     m_expenseAccount = new AccountField(m_parts.expensePage, m_parts.expenseList, QStringLiteral("expen"),
