@@ -162,6 +162,7 @@ void Dataset::take(const std::vector<LedgerBackend::Field> &result, RowStore &&r
     m_table = table;
     m_keyField = keyField;
     m_rows = std::move(rows);
+    m_rows.releaseSpare();
     m_current = m_rows.rowCount() > 0 ? 0 : -1;
     m_buffer.clear();
     m_typed.clear();
