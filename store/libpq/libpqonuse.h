@@ -14,6 +14,9 @@
 // PQconnectStartParams() give no connection, PQstatus() CONNECTION_BAD,
 // PQerrorMessage() and PQconninfoParse()'s message say why, and a call on
 // no connection or no result gives 0 or nothing.
+//
+// Only the functions defined in libpqonuse.cpp exist: code that calls
+// another one of libpq's does not link until it is added there.
 namespace LibpqOnUse {
 
 // Why libpq could not be loaded, once a call tried; empty otherwise.
