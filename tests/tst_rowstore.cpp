@@ -234,6 +234,30 @@ private slots:
     }
 
     // Inserts and removals at random places, the front and the end, against a plain vector of what each row holds.
+    // The spare pages a read list gives back are the unused end of its last
+    // block only: every row reads back, and rows added after it (over the
+    // pages given back) too, whenever it is asked for.
+    void spareGivenBackKeepsEveryRow()
+    {
+        RowStore rows(2);
+        auto text = [](int i) { return std::to_string(i) + std::string(120, char('a' + i % 26)); };
+        auto add = [&](int i) {
+            const std::string t = text(i);
+            rows.appendRow({CellView::ofInteger(i), CellView{CellView::Text, t, 0}});
+        };
+        int added = 0;
+        for (const int upTo : {10, 60000, 60001, 90000}) {
+            for (; added < upTo; ++added)
+                add(added);
+            rows.releaseSpare();
+        }
+        QCOMPARE(rows.rowCount(), added);
+        for (int r = 0; r < added; ++r) {
+            QCOMPARE(rows.cell(r, 0).integer(), r);
+            QCOMPARE(std::string(rows.cell(r, 1).bytes), text(r));
+        }
+    }
+
     void insertAndRemoveKeepTheOrderAcrossBlocks()
     {
         sqlite3 *db = nullptr;

@@ -163,12 +163,14 @@ void Dataset::take(const std::vector<LedgerBackend::Field> &result, RowStore &&r
     m_table = table;
     m_keyField = keyField;
     m_rows = std::move(rows);
+    m_rows.releaseSpare();
     m_current = m_rows.rowCount() > 0 ? 0 : -1;
     m_buffer.clear();
     m_typed.clear();
     m_kept.amountField = m_kept.dateField = -1;
     m_kept.built = false;
     m_kept.wholeRows.reset();
+    m_kept.monthRows.clear();
     m_kept.missedElsewhere = false;
     if (listsWholeTable() && !m_table.isEmpty()) {
         m_kept.amountField = fieldIndex(m_kept.design->amountField);
@@ -287,6 +289,7 @@ void Dataset::close()
     m_kept.built = false;
     m_kept.sums.clear();
     m_kept.wholeRows.reset();
+    m_kept.monthRows.clear();
     m_state = State::Inactive;
     m_rows.reset(0);
     m_fields.clear();
@@ -630,7 +633,11 @@ bool Dataset::listsWholeTable() const
     return m_kept.design && m_parameters.isEmpty() && m_sql == QStringList{Statements::text(m_kept.design->wholeTable)};
 }
 
-void Dataset::dropWholeRows() { m_kept.wholeRows.reset(); }
+void Dataset::dropWholeRows()
+{
+    m_kept.wholeRows.reset();
+    m_kept.monthRows.clear();
+}
 
 bool Dataset::listMonthFromRows(Statement statement, const QList<QPair<QString, QString>> &parameters)
 {
@@ -668,13 +675,12 @@ bool Dataset::listMonthFromRows(Statement statement, const QList<QPair<QString, 
     // The rows year() and month() place in that month, in the order of
     // their key as the statement lists them (an entry inserted in the
     // middle of the list stands there only in the list).
+    if (!m_kept.monthRows.built())
+        m_kept.monthRows.build(table, m_kept.dateField);
     std::vector<std::pair<std::int64_t, int>> found;
-    for (int r = 0, n = table.rowCount(); r < n; ++r) {
-        const StoredValue::Date d = StoredValue::date(table.cell(r, m_kept.dateField));
-        if (d.month != 0 && d.year == year && d.month == month) {
-            const CellView key = table.cell(r, m_keyField);
-            found.emplace_back(key.type == CellView::Integer ? key.integer() : 0, r);
-        }
+    for (const std::uint32_t r : m_kept.monthRows.rowsOf(year, month)) {
+        const CellView key = table.cell(int(r), m_keyField);
+        found.emplace_back(key.type == CellView::Integer ? key.integer() : 0, int(r));
     }
     std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     RowStore listed(fieldCount());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monthrows.h"
 #include "monthsums.h"
 #include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/ledgerconnection.h"
@@ -297,6 +298,11 @@ private:
         MonthSums sums;
         // While a month is listed from the rows held: the whole table's.
         std::optional<RowStore> wholeRows;
+        // The rows of wholeRows by month: made at the first month listed
+        // from the whole table's rows, and gone with them (any change made
+        // while a month is listed), so that the next months listed from
+        // them read no date again.
+        MonthRows monthRows;
     };
     SumsKeeping m_kept;
 };

@@ -147,8 +147,12 @@ private:
 void SqliteBackend::read(const QString &sql, const QHash<QString, QString> &parameters, std::vector<Field> &fields,
                          RowStore &rows)
 {
-    readWith(StoreInternal::handle(m_connection), sql, parameters, fields, rows,
-             [this](int rc) { return m_connection.errorFor(rc, Access::Read); });
+    sqlite3 *db = StoreInternal::handle(m_connection);
+    readWith(db, sql, parameters, fields, rows, [this](int rc) { return m_connection.errorFor(rc, Access::Read); });
+    // A list is read from its first row to its last: the pages it leaves
+    // in the connection's cache are the end of the table, which the next
+    // statement seldom needs and the system's file cache holds anyway.
+    sqlite3_db_release_memory(db);
 }
 
 std::unique_ptr<LedgerBackend::Reader> SqliteBackend::reader()

@@ -14,6 +14,7 @@
 #include <new>
 #include <sys/mman.h>
 #include <type_traits>
+#include <unistd.h>
 
 namespace {
 
@@ -376,6 +377,18 @@ char *newChunk(std::size_t size, bool huge)
 }
 
 } // namespace
+
+void RowStore::releaseSpare()
+{
+    if (m_chunks.size() < 2 || m_chunkSize.back() != ChunkSize)
+        return; // the first chunk is on ordinary pages; a record of its own fills its chunk
+    static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(m_chunks.back().get());
+    const std::uintptr_t from = (start + m_used + page - 1) / page * page;
+    const std::uintptr_t end = start + ChunkSize;
+    if (from < end)
+        ::madvise(reinterpret_cast<void *>(from), end - from, MADV_DONTNEED); // advice: nothing lost if refused
+}
 
 void RowStore::ChunkFree::operator()(char *p) const { ::operator delete(p, std::align_val_t(HugePage)); }
 

@@ -88,6 +88,11 @@ public:
     void remove(int row);
     // Copies the columns marked in `columns` of another store's row into `row`.
     void copyRow(int row, const RowStore &from, int fromRow, const std::vector<bool> &columns);
+    // Hands the system back the pages of the last chunk that no record uses
+    // yet, once a list is read: a large store's chunks are on huge pages,
+    // so its last chunk would keep up to 2 MB resident for nothing. The
+    // pages come back, zeroed, when records are added.
+    void releaseSpare();
 
 private:
     // Writes a record of m_columns cells and returns its reference.

@@ -56,10 +56,37 @@ int GridArrangement::positionOf(int row) const
     return m_identity ? row : m_posOf[std::size_t(row)];
 }
 
+std::vector<int> GridArrangement::order() const
+{
+    if (!m_implicitOrder)
+        return m_order;
+    std::vector<int> rows(static_cast<std::size_t>(m_rowCount));
+    for (int r = 0; r < m_rowCount; ++r)
+        rows[std::size_t(r)] = r;
+    return rows;
+}
+
+void GridArrangement::writeOutOrder()
+{
+    if (!m_implicitOrder)
+        return;
+    m_order = order();
+    m_implicitOrder = false;
+}
+
+void GridArrangement::implicitIfIdentity()
+{
+    if (m_identity && m_grouping.isEmpty() && int(m_order.size()) == m_rowCount) {
+        std::vector<int>().swap(m_order);
+        m_implicitOrder = true;
+    }
+}
+
 void GridArrangement::spellOut()
 {
     if (!m_identity)
         return;
+    writeOutOrder();
     m_posOf.resize(std::size_t(m_rowCount));
     for (int r = 0; r < m_rowCount; ++r)
         m_posOf[std::size_t(r)] = r;
@@ -329,9 +356,22 @@ void GridArrangement::rebuild()
     m_rowCount = n;
     std::vector<int>().swap(m_posOf);
     m_identity = true;
-    m_order.clear();
+    std::vector<int>().swap(m_order);
+    m_implicitOrder = false;
     if (n == 0)
         return;
+    if (trivial()) {
+        // Every row, in the dataset's order: nothing to spell out.
+        m_implicitOrder = true;
+        for (std::size_t a = 0; a < m_amounts.size(); ++a) {
+            const AmountCache &cache = m_amounts[a];
+            __int128 sum = 0;
+            for (int r = 0; r < n; ++r)
+                sum += cache.units.units(r);
+            m_totals[a] = sum;
+        }
+        return;
+    }
 
     std::vector<int> rows = candidates(-1);
 
@@ -397,8 +437,10 @@ void GridArrangement::rebuild()
             sum += cache.units.units(r);
         m_totals[a] = sum;
     }
-    if (levels == 0)
+    if (levels == 0) {
+        implicitIfIdentity();
         return;
+    }
 
     // The group nodes, depth first.
     struct Span {
@@ -605,6 +647,7 @@ GridArrangement::Insertion GridArrangement::rowInserted(int row)
     if (!m_dataset || row < 0 || row > m_rowCount)
         return ins;
     dropKeys();
+    writeOutOrder();
     // A row that goes into a group may leave the order other than the
     // dataset's: only an ungrouped identity stays one.
     if (!m_grouping.isEmpty())
@@ -690,6 +733,7 @@ void GridArrangement::place(const Insertion &ins)
     for (std::size_t a = 0; a < m_amounts.size(); ++a)
         if (m_amounts[a].units.has(ins.row))
             addToSums(position, int(a), m_amounts[a].units.units(ins.row));
+    implicitIfIdentity();
 }
 
 GridArrangement::Removal GridArrangement::rowRemoved(int row)
@@ -698,6 +742,7 @@ GridArrangement::Removal GridArrangement::rowRemoved(int row)
     if (!m_dataset || row < 0 || row >= m_rowCount)
         return rem;
     dropKeys();
+    writeOutOrder();
     rem.position = positionOf(row);
     // The dataset has let the row go already: every other row is mapped to
     // its new number and the removed one to nothing.
@@ -760,6 +805,7 @@ bool GridArrangement::take(const Removal &rem)
         for (int &p : m_posOf)
             if (p > position)
                 --p;
+    implicitIfIdentity();
     return emptied;
 }
 

@@ -119,8 +119,11 @@ public:
     // arrangement: they may stand where a rebuild would not put them.
     bool dirty() const { return m_dirty; }
 
-    // Dataset rows in the order shown.
-    const std::vector<int> &order() const { return m_order; }
+    // Dataset rows in the order shown: how many, the one at a position, and
+    // all of them (a copy, made for the caller).
+    int shownCount() const { return m_implicitOrder ? m_rowCount : int(m_order.size()); }
+    int shownRow(int position) const { return m_implicitOrder ? position : m_order[std::size_t(position)]; }
+    std::vector<int> order() const;
     // The position of a dataset row in order(), or -1.
     int positionOf(int row) const;
     int rowsKnown() const { return m_rowCount; }
@@ -208,6 +211,11 @@ private:
     static std::size_t withRoom(int rows);
     // Fills m_posOf from an identity order, before a step that may break it.
     void spellOut();
+    // Writes out the order while it is implicit, before a step that
+    // renumbers or moves its rows; lets it go again once it is the
+    // dataset's own order with nothing pending.
+    void writeOutOrder();
+    void implicitIfIdentity();
 
     std::vector<Column> m_columns;
     const Dataset *m_dataset = nullptr;
@@ -226,7 +234,11 @@ private:
     // nothing filtered, sorted or grouped away from it) positions are rows
     // and m_posOf is left empty, which saves a number per row and lets a
     // new or removed row renumber only the rows after it.
-    std::vector<int> m_order; // dataset rows in the order shown
+    // The dataset rows in the order shown; empty while m_implicitOrder: the
+    // order is then the dataset's own, all m_rowCount rows, and a million
+    // rows need no 4 MB to say so.
+    std::vector<int> m_order;
+    bool m_implicitOrder = false;
     std::vector<int> m_posOf; // dataset row -> position in m_order, or -1; empty while m_identity
     bool m_identity = true;
     int m_rowCount = 0; // the dataset rows known

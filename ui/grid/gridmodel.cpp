@@ -153,12 +153,11 @@ int GridModel::datasetRow(const QModelIndex &index) const
 {
     if (!index.isValid() || index.model() != this)
         return -1;
-    const std::vector<int> &order = m_arrangement.order();
     const quintptr id = index.internalId();
     if (id == 0) {
-        if (grouped() || index.row() >= int(order.size()))
+        if (grouped() || index.row() >= m_arrangement.shownCount())
             return -1;
-        return order[std::size_t(index.row())];
+        return m_arrangement.shownRow(index.row());
     }
     const auto &groups = m_arrangement.groups();
     const std::size_t parent = id - 1;
@@ -167,7 +166,7 @@ int GridModel::datasetRow(const QModelIndex &index) const
     const GridArrangement::Group &p = groups[parent];
     if (p.level != m_arrangement.grouping().size() - 1 || index.row() >= p.end - p.begin)
         return -1;
-    return order[std::size_t(p.begin + index.row())];
+    return m_arrangement.shownRow(p.begin + index.row());
 }
 
 bool GridModel::isGroup(const QModelIndex &index) const { return groupOf(index) >= 0; }
@@ -228,7 +227,7 @@ QModelIndex GridModel::parent(const QModelIndex &child) const
 int GridModel::rowCount(const QModelIndex &parent) const
 {
     if (!parent.isValid())
-        return grouped() ? int(m_arrangement.topGroups().size()) : int(m_arrangement.order().size());
+        return grouped() ? int(m_arrangement.topGroups().size()) : m_arrangement.shownCount();
     if (parent.column() != 0)
         return 0;
     const int g = groupOf(parent);
@@ -582,7 +581,7 @@ QList<GridModel::FilterChoice> GridModel::filterChoices(int column) const
 QString GridModel::footerText(int column) const
 {
     const int a = m_arrangement.amountIndexOf(column);
-    if (a < 0 || !m_dataset || !m_dataset->isActive() || m_arrangement.order().empty())
+    if (a < 0 || !m_dataset || !m_dataset->isActive() || m_arrangement.shownCount() == 0)
         return QString();
     return Money::toText(m_arrangement.total(a));
 }

@@ -101,7 +101,7 @@ public:
     // The leaf index of a dataset row, invalid when the row is not shown.
     QModelIndex indexOfDatasetRow(int row, int column = 0) const;
     // Dataset rows in the order shown (all leaves, collapsed groups included).
-    const std::vector<int> &shownRows() const { return m_arrangement.order(); }
+    std::vector<int> shownRows() const { return m_arrangement.order(); }
 
     // Sorting: by one column, or none (-1, the dataset's order).
     void sortBy(int column, Qt::SortOrder order);
