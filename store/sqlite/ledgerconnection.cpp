@@ -426,6 +426,12 @@ void LedgerConnection::announceChange(const QStringList &tables)
     addChangedTables(tables);
 }
 
+void LedgerConnection::announceRowChange(const QString &table, const QList<qint64> &keys)
+{
+    emit rowsChanged(table, keys);
+    announceChange({table});
+}
+
 void LedgerConnection::addChangedTables(const QStringList &tables)
 {
     const bool scheduled = !m_changedTables.isEmpty();

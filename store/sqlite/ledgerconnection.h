@@ -105,6 +105,13 @@ public:
     // then, so that a listener may reopen a list without meeting a dataset
     // in the middle of its post.
     void announceChange(const QStringList &tables);
+    // The same for a change of these rows of one table, by their keys, by a
+    // writer that knows them (a list's post or deletion, an undo): counted
+    // and scheduled as announceChange({table}), and rowsChanged() comes at
+    // once, so that whoever keeps something per row may follow these rows
+    // alone. A listener that counts rowsChanged() against changeCount()
+    // knows whether every change since it last looked came with its rows.
+    void announceRowChange(const QString &table, const QList<qint64> &keys);
     // The same, after a commit that changed many rows at once or rows no
     // list has (an import, a restored backup): rewritten() comes at once, so
     // that each list of these tables reads itself anew, then changed().
@@ -132,6 +139,8 @@ signals:
     // Tables this program changed since the last emission (no duplicates);
     // on a server also those that other programs changed (changedElsewhere).
     void changed(const QStringList &tables);
+    // The rows of a table this program changed (announceRowChange()), at once.
+    void rowsChanged(const QString &table, const QList<qint64> &keys);
     // Tables whose lists are to be read anew (see announceRewrite()).
     void rewritten(const QStringList &tables);
     // Tables that other programs committed changes to: on a server as the
