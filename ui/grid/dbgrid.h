@@ -14,6 +14,7 @@ class GridFilterPopup;
 class GridFooter;
 class GridHeader;
 class GridModel;
+class GridOutsideColumn;
 class GridView;
 class GroupByBox;
 class QAbstractItemView;
@@ -54,6 +55,11 @@ public:
     DataSource *dataSource() const { return m_source; }
     Dataset *dataset() const;
     const QList<GridColumn> &columns() const { return m_columns; }
+
+    // Adds a column after the dataset's whose values the grid is given
+    // (GridOutsideColumn), `width` pixels wide; it is hidden while the
+    // column says it is not shown. Returns its column.
+    int addOutsideColumn(GridOutsideColumn *column, int width = -1);
 
     // The footer text under the first amount column ("" when there is none).
     QString footerText() const;

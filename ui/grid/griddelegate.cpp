@@ -4,6 +4,7 @@
 #include "ui/common/shorttext.h"
 #include "ui/common/undokeys.h"
 
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,6 +33,15 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
             line->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (kind == GridColumn::Kind::Date)
             line->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+        // A column kept beside the dataset completes from its choices, any
+        // part of one, as the entry box's field of the same values does.
+        if (GridOutsideColumn *outside = m_model->outsideColumn(index.column())) {
+            auto *completer = new QCompleter(outside->choices(), line);
+            completer->setCompletionMode(QCompleter::PopupCompletion);
+            completer->setFilterMode(Qt::MatchContains);
+            completer->setCaseSensitivity(Qt::CaseInsensitive);
+            line->setCompleter(completer);
+        }
         editor = line;
     }
     editor->setObjectName(QStringLiteral("gridEditor"));
@@ -39,6 +49,8 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     // editors are named after their labels.
     if (index.column() >= 0 && index.column() < m_model->columns().size())
         editor->setAccessibleName(m_model->columns()[index.column()].header);
+    else if (GridOutsideColumn *outside = m_model->outsideColumn(index.column()))
+        editor->setAccessibleName(outside->header());
     return editor;
 }
 
