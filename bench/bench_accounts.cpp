@@ -241,7 +241,7 @@ int main(int argc, char *argv[])
     for (const char *text : {"余额", "花呗", "交通银行信用卡(7449)", "中国银行(1234)", "招商银行(5678)", "余额宝",
                              "银行卡", "零钱通", "信用卡"})
         book.rememberPayment(QString::fromUtf8(text), ids[std::size_t(qHash(QByteArray(text)) % Accounts)]);
-    std::vector<double> mapped, written;
+    std::vector<double> mapped, written, afterImport;
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
         t.start();
@@ -258,6 +258,10 @@ int main(int argc, char *argv[])
             t.restart();
             const ImportWriter::Summary s = ImportWriter::write(connection, plan, {}, &book);
             written.push_back(double(t.nsecsElapsed()) / 1e6);
+            app.processEvents();
+            t.restart();
+            book.balance(ids[0], QDate(2024, 12, 31));
+            afterImport.push_back(double(t.nsecsElapsed()) / 1e6);
             std::printf("statement written: %d entries, %d transfers\n", s.addedCount(), s.transfers.count);
         }
     }
@@ -272,5 +276,6 @@ int main(int argc, char *argv[])
     report("the balance chart after a post of an entry", chartsCold, 100);
     report("10,000-row statement mapped to accounts and transfers", mapped, 300);
     report("the same statement written (entries, accounts, transfers)", written, 3000);
+    report("the first balance after that import (follows its entries)", afterImport, 50);
     return 0;
 }

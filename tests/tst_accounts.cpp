@@ -634,6 +634,8 @@ private slots:
                  {"余额", wallet}, {"花呗", huabei}, {"余额宝", fund}, {"银行卡", bank}, {"信用卡", card}})
             l.book->rememberPayment(text, id);
         plan.paymentAccounts = l.book->paymentAccounts();
+        // Summed before the import, and kept across it entry by entry.
+        QCOMPARE(text(l.book->balance(wallet, QDate(2024, 12, 31))), QStringLiteral("0"));
         const ImportWriter::Summary s = ImportWriter::write(*l.connection, plan, {}, l.book.get());
         QCOMPARE(s.transfers.count, 2);
         QVERIFY2(s.text().contains(QStringLiteral("另有转账 2 笔，共 3000.00 元，记在自己的账户之间，不计收支。")),

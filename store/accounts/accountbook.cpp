@@ -226,8 +226,10 @@ AccountBook::AccountBook(LedgerConnection *connection, QObject *parent) : QObjec
             [this](const QStringList &tables) { onChange(tables, false); });
     connect(connection, &LedgerConnection::changedElsewhere, this,
             [this](const QStringList &tables) { onChange(tables, true); });
+    // A rewrite that named its rows (an import) is followed row by row;
+    // one that did not fails the count in onChange().
     connect(connection, &LedgerConnection::rewritten, this,
-            [this](const QStringList &tables) { onChange(tables, true); });
+            [this](const QStringList &tables) { onChange(tables, false); });
 }
 
 void AccountBook::onChange(const QStringList &tables, bool anyChange)
@@ -810,7 +812,7 @@ void AccountBook::recordImport(const QHash<QString, QHash<qint64, qint64>> &entr
             QStringLiteral("INSERT INTO account_transfer (from_account, to_account, amount, date, remark, "
                            "import_key) VALUES (?, ?, ?, ?, ?, ?) RETURNING id"),
             {t.from, t.to, money(t.units), dateText(t.date), t.remark, t.key.isEmpty() ? QVariant() : QVariant(t.key)});
-    dropIndex();
+    m_transfersStale = true;
 }
 
 QSet<QString> AccountBook::importedTransferKeys() const

@@ -419,6 +419,13 @@ void LedgerConnection::announceRewrite(const QStringList &tables)
     addChangedTables(tables);
 }
 
+void LedgerConnection::announceRewrite(const QStringList &tables, const QHash<QString, QList<qint64>> &rows)
+{
+    for (const QString &t : tables)
+        emit rowsChanged(t, rows.value(t));
+    announceRewrite(tables);
+}
+
 void LedgerConnection::announceChange(const QStringList &tables)
 {
     for (const QString &t : tables)

@@ -116,6 +116,11 @@ public:
     // list has (an import, a restored backup): rewritten() comes at once, so
     // that each list of these tables reads itself anew, then changed().
     void announceRewrite(const QStringList &tables);
+    // The same, by a writer that knows every row it changed in each of these
+    // tables (an import's new entries): rowsChanged() comes first for each
+    // table, with its rows (none: the table is unchanged), as for
+    // announceRowChange().
+    void announceRewrite(const QStringList &tables, const QHash<QString, QList<qint64>> &rows);
 
     // On the file: looks whether another program (another connection) has
     // committed to the file since open() or the last look (SQLite's
