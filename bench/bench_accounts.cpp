@@ -190,10 +190,11 @@ int main(int argc, char *argv[])
                           {QStringLiteral("%1.25").arg(100 + r), entry});
                 transaction.commit();
             }
-            connection.announceRowChange(QStringLiteral("gain"), {entry});
-            app.processEvents();
+            // Timed with the event loop's pass, in which the book follows the entry.
             QElapsedTimer t;
             t.start();
+            connection.announceRowChange(QStringLiteral("gain"), {entry});
+            app.processEvents();
             book.balance(ids[0], QDate(2024, 12, 31));
             afterPost.push_back(double(t.nsecsElapsed()) / 1e6);
         }
