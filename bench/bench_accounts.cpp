@@ -7,7 +7,8 @@
 // spread over 19 accounts and the default one (every twentieth entry has no
 // row in entry_account), 2,000 transfers between them. Timed:
 //  - every balance: all 20 accounts on 50 dates (< 50 ms each), and the
-//    first one after a change of the entries, which sums the ledger again;
+//    first one after a post of an entry (< 50 ms), which follows that
+//    entry, and after a change not told row by row, which sums again;
 //  - the balance chart of the 图表 page, drawn for a year (< 100 ms);
 //  - a statement of 10,000 Alipay rows mapped to accounts and transfers:
 //    read, recognised, judged for duplicates, its moves proposed as
@@ -16,7 +17,9 @@
 #include "store/accounts/accountbook.h"
 #include "store/accounts/accountspart.h"
 #include "store/schema/ledgerschema.h"
+#include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/storeinternal.h"
 #include "store/transfer/importaccounts.h"
 #include "store/transfer/importwriter.h"
 #include "store/transfer/statementfile.h"
@@ -174,6 +177,28 @@ int main(int argc, char *argv[])
         book.balance(ids[0], QDate(2024, 12, 31));
         cold.push_back(double(t.nsecsElapsed()) / 1e6);
     }
+    // The first balance after this program changed an entry, as a list's
+    // post does (the rows named): the kept sums follow that entry alone.
+    std::vector<double> afterPost;
+    {
+        LedgerBackend &store = StoreInternal::backend(connection);
+        for (int r = 0; r < runs; ++r) {
+            const qint64 entry = 1 + qint64(r) * 7919 % entries / 2;
+            {
+                LedgerBackend::Transaction transaction(store);
+                store.run(QStringLiteral("UPDATE gain SET 本次进帐 = ? WHERE id = ?"),
+                          {QStringLiteral("%1.25").arg(100 + r), entry});
+                transaction.commit();
+            }
+            // Timed with the event loop's pass, in which the book follows the entry.
+            QElapsedTimer t;
+            t.start();
+            connection.announceRowChange(QStringLiteral("gain"), {entry});
+            app.processEvents();
+            book.balance(ids[0], QDate(2024, 12, 31));
+            afterPost.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    }
     std::mt19937 rng(7);
     std::vector<double> each;
     __int128 check = 0;
@@ -206,9 +231,9 @@ int main(int argc, char *argv[])
         chart.refresh();
         chart.repaint();
         charts.push_back(double(t.nsecsElapsed()) / 1e6);
-        connection.announceChange({QStringLiteral("gain")});
+        connection.announceRowChange(QStringLiteral("gain"), {1});
         t.restart();
-        app.processEvents(); // drops the sums; the chart, shown, is drawn again
+        app.processEvents(); // the sums follow the entry; the chart, shown, is drawn again
         chart.repaint();
         chartsCold.push_back(double(t.nsecsElapsed()) / 1e6);
     }
@@ -217,7 +242,7 @@ int main(int argc, char *argv[])
     for (const char *text : {"余额", "花呗", "交通银行信用卡(7449)", "中国银行(1234)", "招商银行(5678)", "余额宝",
                              "银行卡", "零钱通", "信用卡"})
         book.rememberPayment(QString::fromUtf8(text), ids[std::size_t(qHash(QByteArray(text)) % Accounts)]);
-    std::vector<double> mapped, written;
+    std::vector<double> mapped, written, afterImport;
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
         t.start();
@@ -234,6 +259,10 @@ int main(int argc, char *argv[])
             t.restart();
             const ImportWriter::Summary s = ImportWriter::write(connection, plan, {}, &book);
             written.push_back(double(t.nsecsElapsed()) / 1e6);
+            app.processEvents();
+            t.restart();
+            book.balance(ids[0], QDate(2024, 12, 31));
+            afterImport.push_back(double(t.nsecsElapsed()) / 1e6);
             std::printf("statement written: %d entries, %d transfers\n", s.addedCount(), s.transfers.count);
         }
     }
@@ -242,10 +271,12 @@ int main(int argc, char *argv[])
                 qPrintable(Money::toText(check % 1000000)));
     report("a balance on a date (20 accounts x 50 dates)", each, 50);
     report("every balance and their total (one call)", totals, 50);
-    report("the first balance after a change (sums the ledger)", cold, 1000);
+    report("the first balance after a change not told row by row (sums the ledger)", cold, 1000);
+    report("the first balance after a post of an entry (follows the entry)", afterPost, 50);
     report("the balance chart of a year, drawn", charts, 100);
-    report("the balance chart after a change of the entries", chartsCold, 1000);
+    report("the balance chart after a post of an entry", chartsCold, 100);
     report("10,000-row statement mapped to accounts and transfers", mapped, 300);
     report("the same statement written (entries, accounts, transfers)", written, 3000);
+    report("the first balance after that import (follows its entries)", afterImport, 50);
     return 0;
 }

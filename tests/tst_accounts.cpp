@@ -19,6 +19,8 @@
 
 #include <QTest>
 
+#include <random>
+
 namespace {
 
 QString text(__int128 units) { return Money::toText(units); }
@@ -378,6 +380,146 @@ private slots:
         QCOMPARE(l.book->accountOf(QStringLiteral("expen"), meal), l.book->defaultAccount().id);
     }
 
+    // One step that deletes an entry with an account and adds another, so
+    // that the number of entries stays: the deleted entry's account is set
+    // aside all the same (no later entry can take it), and comes back with
+    // the entry when the step is undone. Once by a writer that does not say
+    // which rows it changed, then by undo and redo, which do.
+    void deleteAndAddInOneStep_data() { BackendLedger::addColumn(); }
+    void deleteAndAddInOneStep()
+    {
+        OPEN_LEDGER(l);
+        l.ledger.addExpense(QStringLiteral("1"), QStringLiteral("2026-01-05"), {}, {});
+        const qint64 meal =
+            l.ledger.addExpense(QStringLiteral("12"), QStringLiteral("2026-01-06"), QStringLiteral("面"), {});
+        l.open();
+        const qint64 cash = l.book->defaultAccount().id;
+        const qint64 card = l.book->addAccount(QStringLiteral("信用卡"), QStringLiteral("信用卡"));
+        l.book->setAccount(QStringLiteral("expen"), {meal}, card);
+        QCOMPARE(text(l.book->balance(card, QDate(2026, 12, 31))), QStringLiteral("-12"));
+        LedgerBackend &store = StoreInternal::backend(*l.connection);
+        {
+            LedgerBackend::Transaction transaction(store);
+            store.run(QStringLiteral("INSERT INTO expen (消费金额, 消费日期) VALUES ('7', '2026-01-09')"));
+            store.run(QStringLiteral("DELETE FROM expen WHERE id = ?"), {meal});
+            transaction.commit();
+            l.connection->announceChange({QStringLiteral("expen")});
+        }
+        const auto count = [&](const char *table) {
+            return l.ledger.rows(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(table)).front().front();
+        };
+        QTRY_COMPARE(count("entry_account_gone"), QStringLiteral("1"));
+        QCOMPARE(count("entry_account"), QStringLiteral("0"));
+        QCOMPARE(text(l.book->balance(card, QDate(2026, 12, 31))), QStringLiteral("0"));
+        QCOMPARE(text(l.book->balance(cash, QDate(2026, 12, 31))), QStringLiteral("-8"));
+
+        l.connection->history()->undo();
+        QTRY_COMPARE(l.book->accountOf(QStringLiteral("expen"), meal), card);
+        QCOMPARE(text(l.book->balance(card, QDate(2026, 12, 31))), QStringLiteral("-12"));
+        QCOMPARE(text(l.book->balance(cash, QDate(2026, 12, 31))), QStringLiteral("-1"));
+        QCOMPARE(count("entry_account_gone"), QStringLiteral("0"));
+
+        l.connection->history()->redo();
+        QTRY_COMPARE(count("entry_account_gone"), QStringLiteral("1"));
+        QCOMPARE(count("entry_account"), QStringLiteral("0"));
+        QCOMPARE(text(l.book->balance(card, QDate(2026, 12, 31))), QStringLiteral("0"));
+        QCOMPARE(text(l.book->balance(cash, QDate(2026, 12, 31))), QStringLiteral("-8"));
+    }
+
+    // The balances kept across changes are those a new sum gives: entries
+    // added, changed and deleted by a writer that names its rows (as a
+    // list's post does), moved between accounts, undone and redone, and now
+    // and then a change that names none. A fixed, printed seed.
+    void balancesFollowEachChange_data() { BackendLedger::addColumn(); }
+    void balancesFollowEachChange()
+    {
+        OPEN_LEDGER(l);
+        for (int i = 0; i < 20; ++i)
+            l.ledger.addExpense(QStringLiteral("%1.25").arg(i),
+                                QStringLiteral("2026-01-%1").arg(i + 1, 2, 10, QLatin1Char('0')), {}, {});
+        l.open();
+        const qint64 cash = l.book->defaultAccount().id;
+        const qint64 card = l.book->addAccount(QStringLiteral("信用卡"), QStringLiteral("信用卡"));
+        const qint64 bank =
+            l.book->addAccount(QStringLiteral("银行卡"), QStringLiteral("银行卡"), QStringLiteral("10"));
+        const QList<qint64> accounts{cash, card, bank};
+        const QList<QDate> days{QDate(2026, 1, 5), QDate(2026, 1, 31), QDate(2026, 3, 1), QDate(2026, 12, 31)};
+        const auto same = [&] {
+            QCoreApplication::processEvents();
+            AccountBook fresh(l.connection.get());
+            for (const QDate &day : days)
+                for (qint64 a : accounts)
+                    if (l.book->balance(a, day) != fresh.balance(a, day))
+                        return QStringLiteral("%1 on %2: kept %3, summed %4")
+                            .arg(a)
+                            .arg(day.toString(Qt::ISODate), text(l.book->balance(a, day)), text(fresh.balance(a, day)));
+            return QString();
+        };
+        QCOMPARE(same(), QString());
+        const quint32 seed = 20270104;
+        qInfo("seed %u", seed);
+        std::mt19937 random(seed);
+        LedgerBackend &store = StoreInternal::backend(*l.connection);
+        LedgerHistory &history = *l.connection->history();
+        const auto ids = [&](const char *table) {
+            QList<qint64> list;
+            for (const auto &row : store.run(QStringLiteral("SELECT id FROM ") + QLatin1String(table)))
+                list << row[0].toLongLong();
+            return list;
+        };
+        for (int step = 0; step < 40; ++step) {
+            const char *table = random() % 2 ? "gain" : "expen";
+            const QString t = QLatin1String(table);
+            const QString amount = t == QLatin1String("gain") ? QStringLiteral("本次进帐") : QStringLiteral("消费金额");
+            const QString date = t == QLatin1String("gain") ? QStringLiteral("进帐时间") : QStringLiteral("消费日期");
+            const QList<qint64> present = ids(table);
+            const qint64 some = present.isEmpty() ? 0 : present[qsizetype(random() % present.size())];
+            const QString newAmount =
+                QStringLiteral("%1.%2").arg(random() % 500).arg(random() % 10000, 4, 10, QLatin1Char('0'));
+            const QString newDate = QDate(2026, 1, 1).addDays(random() % 120).toString(Qt::ISODate);
+            const auto write = [&](const QString &sql, const std::vector<QVariant> &values, bool named) {
+                LedgerBackend::Transaction transaction(store);
+                const auto rows = store.run(sql, values);
+                transaction.commit();
+                const qint64 key = rows.empty() ? some : rows.front().front().toLongLong();
+                if (named)
+                    l.connection->announceRowChange(t, {key});
+                else
+                    l.connection->announceChange({t});
+            };
+            const bool named = random() % 8 != 0;
+            switch (random() % 6) {
+            case 0:
+                write(QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?) RETURNING id").arg(t, amount, date),
+                      {newAmount, newDate}, named);
+                break;
+            case 1:
+                if (some)
+                    write(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE id = ?").arg(t, amount, date),
+                          {newAmount, newDate, some}, named);
+                break;
+            case 2:
+                if (some)
+                    write(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(t), {some}, named);
+                break;
+            case 3:
+                if (some)
+                    l.book->setAccount(t, {some}, accounts[qsizetype(random() % accounts.size())]);
+                break;
+            case 4:
+                if (history.nextUndo())
+                    history.undo();
+                break;
+            default:
+                if (history.nextRedo())
+                    history.redo();
+                break;
+            }
+            const QString problem = same();
+            QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("step %1: %2").arg(step).arg(problem)));
+        }
+    }
+
     // Reconciling: the difference to the bank, the entries since the last
     // reconciliation, marked once it matches; a later change is flagged.
     void reconciles_data() { BackendLedger::addColumn(); }
@@ -494,6 +636,8 @@ private slots:
                  {"余额", wallet}, {"花呗", huabei}, {"余额宝", fund}, {"银行卡", bank}, {"信用卡", card}})
             l.book->rememberPayment(text, id);
         plan.paymentAccounts = l.book->paymentAccounts();
+        // Summed before the import, and kept across it entry by entry.
+        QCOMPARE(text(l.book->balance(wallet, QDate(2024, 12, 31))), QStringLiteral("0"));
         const ImportWriter::Summary s = ImportWriter::write(*l.connection, plan, {}, l.book.get());
         QCOMPARE(s.transfers.count, 2);
         QVERIFY2(s.text().contains(QStringLiteral("另有转账 2 笔，共 3000.00 元，记在自己的账户之间，不计收支。")),

@@ -4,6 +4,8 @@
 // later, and the balance chart of the 图表 page.
 #include "store/accounts/accountbook.h"
 #include "store/dataset/dataset.h"
+#include "store/sqlite/ledgerconnection.h"
+#include "store/sqlite/ledgerhistory.h"
 #include "store/values/money.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
@@ -16,7 +18,9 @@
 #include "ui/accounts/transferdialog.h"
 #include "ui/charts/balancechart.h"
 #include "ui/charts/chartspage.h"
+#include "ui/common/ledgerparts.h"
 #include "ui/grid/dbgrid.h"
+#include "ui/grid/gridheader.h"
 #include "ui/grid/gridmodel.h"
 #include "ui/pages/ledgerpage.h"
 #include "ui/transfer/importpreviewdialog.h"
@@ -148,6 +152,7 @@ public:
         window.pages()->setCurrentWidget(window.expensePage());
         QTest::qWait(300);
         window.grab().save(folder + QStringLiteral("/expense-page-account.png"));
+        window.expensePage()->grid()->grab().save(folder + QStringLiteral("/expense-grid-account-column.png"));
         window.chartsPage()->chartTabs()->setCurrentIndex(window.chartsPage()->chartTabs()->count() - 1);
         window.pages()->setCurrentWidget(window.chartsPage());
         QTest::qWait(500);
@@ -426,6 +431,61 @@ private slots:
         QCOMPARE(account->field()->currentText(), QStringLiteral("默认账户"));
         list->setCurrentRow(0);
         QCOMPARE(account->field()->currentText(), QStringLiteral("交通银行信用卡(7449)"));
+    }
+
+    // The grid's 账户 column after the list's own: each entry's account,
+    // typed with completion into a cell (one step, which undo takes back),
+    // hidden while the ledger uses no accounts; the list's fields and the
+    // grid's sorting are as they were.
+    void gridAccountColumn()
+    {
+        LedgerFixture f;
+        fill(f);
+        MainWindow window(options(f));
+        window.show();
+        window.pages()->setCurrentWidget(window.expensePage());
+        DbGrid *grid = window.expensePage()->grid();
+        GridModel *model = grid->model();
+        Dataset *list = model->dataset();
+        const int fields = list->fieldCount();
+        const int column = model->columnCount() - 1;
+        QCOMPARE(column, model->columns().size());
+        QCOMPARE(model->headerData(column, Qt::Horizontal).toString(), QStringLiteral("账户"));
+        QVERIFY(grid->header()->isSectionHidden(column));
+        QCOMPARE(model->index(0, column).data().toString(), QString());
+
+        QVERIFY(window.accountActions()->ensureAvailable());
+        AccountBook *book = window.accountActions()->book();
+        const qint64 card = book->addAccount(QStringLiteral("交通银行信用卡(7449)"), QStringLiteral("信用卡"));
+        QVERIFY(!grid->header()->isSectionHidden(column));
+        QCOMPARE(list->fieldCount(), fields);
+        const qint64 entry = list->value(0, list->fieldIndex(QStringLiteral("id"))).toLongLong();
+        const QModelIndex cell = model->index(0, column);
+        QCOMPARE(cell.data().toString(), QStringLiteral("默认账户"));
+
+        QAbstractItemView *view = grid->view();
+        view->setCurrentIndex(cell);
+        view->edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(view->indexWidget(cell));
+        QVERIFY(editor);
+        QVERIFY(editor->completer());
+        QCOMPARE(editor->completer()->filterMode(), Qt::MatchContains);
+        editor->completer()->setCompletionPrefix(QStringLiteral("7449"));
+        QCOMPARE(editor->completer()->currentCompletion(), QStringLiteral("交通银行信用卡(7449)"));
+        Typing::retype(editor, QStringLiteral("交通银行信用卡(7449)"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCOMPARE(book->accountOf(QStringLiteral("expen"), entry), card);
+        QTRY_COMPARE(model->index(0, column).data().toString(), QStringLiteral("交通银行信用卡(7449)"));
+        QCOMPARE(model->index(1, column).data().toString(), QStringLiteral("默认账户"));
+        QCOMPARE(window.parts().connection->history()->nextUndo()->label,
+                 QStringLiteral("记入账户“交通银行信用卡(7449)”"));
+        window.parts().connection->history()->undo();
+        QTRY_COMPARE(model->index(0, column).data().toString(), QStringLiteral("默认账户"));
+
+        // Not among the columns the grid arranges by.
+        model->sortBy(column, Qt::AscendingOrder);
+        QCOMPARE(model->sortColumn(), -1);
     }
 
     // The balance chart of the 图表 page: each account's month ends and the

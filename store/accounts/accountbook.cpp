@@ -6,6 +6,7 @@
 #include "store/sqlite/storeinternal.h"
 #include "store/values/ledgererror.h"
 #include "store/values/money.h"
+#include "store/values/storedvalue.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -65,39 +66,6 @@ const QString AccountColumns =
 
 QString money(__int128 units) { return Money::toText(units); }
 
-// A sum as the back end gives it: a decimal text that may go beyond what one
-// entry holds ("2767011611056432.742"), read into 128 bits; anything else as
-// Money reads a stored amount.
-__int128 sumUnits(const QVariant &v)
-{
-    if (v.typeId() != QMetaType::QString)
-        return Money::unitsOf(v).value_or(0);
-    const QString s = v.toString().trimmed();
-    __int128 whole = 0;
-    int i = 0;
-    const bool negative = s.startsWith(QLatin1Char('-'));
-    if (negative || s.startsWith(QLatin1Char('+')))
-        ++i;
-    int decimals = -1;
-    for (; i < s.size(); ++i) {
-        const QChar c = s[i];
-        if (c == QLatin1Char('.') && decimals < 0) {
-            decimals = 0;
-        } else if (c.isDigit() && c.unicode() < 128) {
-            if (decimals >= 4)
-                return Money::unitsOf(v).value_or(0);
-            whole = whole * 10 + (c.unicode() - '0');
-            if (decimals >= 0)
-                ++decimals;
-        } else {
-            return Money::unitsOf(v).value_or(0);
-        }
-    }
-    for (int d = std::max(decimals, 0); d < 4; ++d)
-        whole *= 10;
-    return negative ? -whole : whole;
-}
-
 // Every column of each of the part's tables, as the history keeps a row.
 const QStringList AccountRow{"id", "name", "kind", "opening_balance", "opening_date", "closed", "is_default"};
 const QStringList EntryAccountRow{"entry_table", "entry_id", "account"};
@@ -146,19 +114,93 @@ public:
     LedgerHistory &h;
 };
 
-// The rows of entry_account whose entry is gone, with their accounts.
-QList<std::pair<QVariantMap, qint64>> orphanRows(LedgerBackend &b)
+// The keys as a list for "IN (…)", a few hundred at a time: whole numbers
+// this program holds, written as numbers.
+QStringList keyLists(const QSet<qint64> &keys)
+{
+    QList<qint64> sorted(keys.begin(), keys.end());
+    std::sort(sorted.begin(), sorted.end());
+    QStringList lists;
+    for (qsizetype i = 0; i < sorted.size(); i += 500) {
+        QStringList part;
+        for (qsizetype j = i; j < std::min(sorted.size(), i + 500); ++j)
+            part << QString::number(sorted[j]);
+        lists << part.join(QLatin1Char(','));
+    }
+    return lists;
+}
+
+// The rows of entry_account whose entry is gone, with their accounts: all
+// of them, or those of the entries keyed in `among`.
+QList<std::pair<QVariantMap, qint64>> orphanRows(LedgerBackend &b,
+                                                 const std::optional<QHash<QString, QSet<qint64>>> &among)
 {
     QList<std::pair<QVariantMap, qint64>> rows;
-    for (const EntryTable &t : EntryTables)
-        for (const auto &row : b.run(QStringLiteral("SELECT ea.entry_id, ea.account FROM entry_account ea LEFT JOIN "
-                                                    "%1 e ON e.id = ea.entry_id WHERE ea.entry_table = '%1' AND "
-                                                    "e.id IS NULL")
-                                         .arg(QLatin1String(t.table))))
-            rows.push_back(
-                {{{QStringLiteral("entry_table"), QLatin1String(t.table)}, {QStringLiteral("entry_id"), whole(row[0])}},
-                 whole(row[1])});
+    for (const EntryTable &t : EntryTables) {
+        const QString sql = QStringLiteral("SELECT ea.entry_id, ea.account FROM entry_account ea LEFT JOIN "
+                                           "%1 e ON e.id = ea.entry_id WHERE ea.entry_table = '%1' AND "
+                                           "e.id IS NULL")
+                                .arg(QLatin1String(t.table));
+        const QStringList lists = among ? keyLists(among->value(QLatin1String(t.table))) : QStringList{QString()};
+        for (const QString &list : lists)
+            for (const auto &row :
+                 b.run(list.isEmpty() ? sql : sql + QStringLiteral(" AND ea.entry_id IN (%1)").arg(list)))
+                rows.push_back({{{QStringLiteral("entry_table"), QLatin1String(t.table)},
+                                 {QStringLiteral("entry_id"), whole(row[0])}},
+                                whole(row[1])});
+    }
     return rows;
+}
+
+// AccountBook::dayOf() of a stored date's bytes, without making a text of
+// the common "YYYY-MM-DD".
+QDate dayOfBytes(std::string_view bytes)
+{
+    const auto digits = [&](std::size_t from, std::size_t count, int &value) {
+        value = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (bytes[i] < '0' || bytes[i] > '9')
+                return false;
+            value = value * 10 + (bytes[i] - '0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, day = 0;
+    if (bytes.size() == 10 && bytes[4] == '-' && bytes[7] == '-' && digits(0, 4, year) && digits(5, 2, month)
+        && digits(8, 2, day))
+        return QDate(year, month, day);
+    return AccountBook::dayOf(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())));
+}
+
+// The entries of a table (only those keyed in `keys` when given) as the
+// balances count them: key, account (0: none named), date, amount.
+void readEntries(LedgerBackend &b, const EntryTable &t, const QSet<qint64> *keys,
+                 const std::function<void(qint64 id, qint64 account, const QDate &day, qint64 units)> &take)
+{
+    const QString sql = QStringLiteral("SELECT e.id, ea.account, e.%2, e.%3 FROM %1 e LEFT JOIN entry_account ea ON "
+                                       "ea.entry_table = '%1' AND ea.entry_id = e.id")
+                            .arg(QLatin1String(t.table), QString::fromUtf8(t.date), QString::fromUtf8(t.amount));
+    const QStringList lists = keys ? keyLists(*keys) : QStringList{QString()};
+    std::vector<LedgerBackend::Field> fields;
+    RowStore rows;
+    QByteArray scratch;
+    for (const QString &list : lists) {
+        if (keys && list.isEmpty())
+            continue;
+        rows = RowStore();
+        b.read(list.isEmpty() ? sql + QStringLiteral(" ORDER BY e.id")
+                              : sql + QStringLiteral(" WHERE e.id IN (%1) ORDER BY e.id").arg(list),
+               {}, fields, rows);
+        for (int r = 0, n = rows.rowCount(); r < n; ++r) {
+            const CellView id = rows.cell(r, 0);
+            if (id.type != CellView::Integer)
+                continue;
+            const CellView account = rows.cell(r, 1);
+            const std::string_view date = StoredValue::text(rows.cell(r, 2), scratch);
+            take(id.integer(), account.type == CellView::Integer ? account.integer() : 0, dayOfBytes(date),
+                 StoredValue::unitsOf(rows.cell(r, 3)).value_or(0));
+        }
+    }
 }
 
 } // namespace
@@ -170,44 +212,71 @@ QStringList AccountBook::kinds()
 
 AccountBook::AccountBook(LedgerConnection *connection, QObject *parent) : QObject(parent), m_connection(connection)
 {
-    // `anyChange`: the change may be anything (another program's, a rewrite);
-    // else this program's posts, undos and redos.
-    const auto entriesChanged = [this](const QStringList &tables, bool anyChange) {
-        static const QStringList own{"account",         "entry_account",  "account_transfer",
-                                     "payment_account", "reconciliation", "reconciled_entry"};
-        const bool entries = tables.contains(QStringLiteral("gain")) || tables.contains(QStringLiteral("expen"));
-        // An undo or a redo names the part's tables it wrote.
-        if (!entries && std::none_of(own.begin(), own.end(), [&](const QString &t) { return tables.contains(t); }))
+    for (const EntryTable &t : EntryTables)
+        m_seenChanges.insert(QLatin1String(t.table), connection->changeCount(QLatin1String(t.table)));
+    // `anyChange`: the change may be anything (another program's, a
+    // rewrite); else this program's posts, deletions, undos and redos.
+    connect(connection, &LedgerConnection::rowsChanged, this, [this](const QString &table, const QList<qint64> &keys) {
+        if (table != QLatin1String("gain") && table != QLatin1String("expen"))
             return;
-        dropIndex();
-        if (entries) {
-            try {
-                // Only a deletion leaves orphans and only an entry that comes
-                // back revives one: a change that keeps the count of entries
-                // needs neither, so that an edit costs no pass over the
-                // accounts of the entries.
-                const qint64 count = whole(backend()
-                                               .run(QStringLiteral("SELECT (SELECT count(*) FROM gain) + "
-                                                                   "(SELECT count(*) FROM expen)"))
-                                               .front()
-                                               .front());
-                if (anyChange || m_entryCount < 0 || count != m_entryCount)
-                    purgeOrphans(anyChange || m_entryCount < 0 || count < m_entryCount);
-                m_entryCount = count;
-            } catch (const LedgerError &) {
-                // A read-only or busy ledger, or accounts not in use yet: the
-                // next change tries again, and no balance counts an orphan.
-                m_entryCount = -1;
-            }
-        }
-        emit changed();
-    };
+        m_pendingRows[table].unite(QSet<qint64>(keys.begin(), keys.end()));
+        ++m_keyedAnnouncements[table];
+    });
     connect(connection, &LedgerConnection::changed, this,
-            [entriesChanged](const QStringList &tables) { entriesChanged(tables, false); });
+            [this](const QStringList &tables) { onChange(tables, false); });
     connect(connection, &LedgerConnection::changedElsewhere, this,
-            [entriesChanged](const QStringList &tables) { entriesChanged(tables, true); });
+            [this](const QStringList &tables) { onChange(tables, true); });
+    // A rewrite that named its rows (an import) is followed row by row;
+    // one that did not fails the count in onChange().
     connect(connection, &LedgerConnection::rewritten, this,
-            [entriesChanged](const QStringList &tables) { entriesChanged(tables, true); });
+            [this](const QStringList &tables) { onChange(tables, false); });
+}
+
+void AccountBook::onChange(const QStringList &tables, bool anyChange)
+{
+    static const QStringList own{"account",         "entry_account",  "account_transfer",
+                                 "payment_account", "reconciliation", "reconciled_entry"};
+    const bool entries = tables.contains(QStringLiteral("gain")) || tables.contains(QStringLiteral("expen"));
+    // An undo or a redo names the part's tables it wrote.
+    if (!entries && std::none_of(own.begin(), own.end(), [&](const QString &t) { return tables.contains(t); }))
+        return;
+    // Which entry belongs to which account, or which accounts there are,
+    // changed in ways not told row by row: the balances are summed anew.
+    if (tables.contains(QStringLiteral("account")) || tables.contains(QStringLiteral("entry_account")))
+        dropIndex();
+    if (tables.contains(QStringLiteral("account_transfer")))
+        m_transfersStale = true;
+    if (entries) {
+        // Every change since the last look came with its rows when each
+        // table's announcements are those that named their rows.
+        bool known = !anyChange && m_orphansLooked;
+        for (const EntryTable &t : EntryTables) {
+            const QString table = QLatin1String(t.table);
+            known =
+                known
+                && m_connection->changeCount(table) == m_seenChanges.value(table) + m_keyedAnnouncements.value(table);
+            m_seenChanges.insert(table, m_connection->changeCount(table));
+        }
+        const QHash<QString, QSet<qint64>> rows = std::exchange(m_pendingRows, {});
+        m_keyedAnnouncements.clear();
+        try {
+            if (known) {
+                purgeOrphans(rows);
+                followEntries(rows);
+            } else {
+                purgeOrphans(std::nullopt);
+                m_orphansLooked = true;
+                dropIndex();
+            }
+        } catch (const LedgerError &) {
+            // A read-only or busy ledger, or accounts not in use yet: the
+            // next change looks everywhere again, and no balance counts an
+            // orphan (they join each row to its entry).
+            m_orphansLooked = false;
+            dropIndex();
+        }
+    }
+    emit changed();
 }
 
 AccountBook::~AccountBook() = default;
@@ -308,7 +377,7 @@ qint64 AccountBook::addAccount(const QString &name, const QString &kind, const Q
                                {trimmed, kind.isEmpty() ? tr("其他") : kind, money(units),
                                 openingDate.isValid() ? QVariant(dateText(openingDate)) : QVariant()});
     transaction.commit();
-    afterWrite();
+    afterWrite(Kept::Nothing);
     return id;
 }
 
@@ -336,7 +405,7 @@ void AccountBook::updateAccount(const Account &changed)
            changed.openingDate.isValid() ? QVariant(dateText(changed.openingDate)) : QVariant(), changed.closed ? 1 : 0,
            changed.id});
     transaction.commit();
-    afterWrite();
+    afterWrite(Kept::Everything);
 }
 
 qint64 AccountBook::movementCount(qint64 id) const
@@ -430,7 +499,7 @@ void AccountBook::deleteAccount(qint64 id, std::optional<qint64> moveTo)
     r.change(QStringLiteral("account"), AccountRow, {{QStringLiteral("id"), id}},
              [&] { b.run(QStringLiteral("DELETE FROM account WHERE id = ?"), {id}); });
     transaction.commit();
-    afterWrite();
+    afterWrite(Kept::Nothing);
 }
 
 qint64 AccountBook::accountOf(const QString &table, qint64 entryId) const
@@ -474,7 +543,9 @@ void AccountBook::setAccount(const QString &table, const QList<qint64> &entryIds
         });
     }
     transaction.commit();
-    afterWrite();
+    QSet<qint64> ids(entryIds.begin(), entryIds.end());
+    followEntries({{table, ids}});
+    afterWrite(Kept::Everything);
 }
 
 QList<AccountBook::Transfer> AccountBook::transfers() const
@@ -545,7 +616,7 @@ qint64 AccountBook::saveTransfer(qint64 id, qint64 from, qint64 to, const QStrin
             throw LedgerError(LedgerError::Kind::Conflict, tr("这笔转账已在别处被删除，没有保存。"));
     }
     transaction.commit();
-    afterWrite();
+    afterWrite(Kept::AllButTransfers);
     return saved;
 }
 
@@ -558,54 +629,61 @@ void AccountBook::deleteTransfer(qint64 id)
         b.run(QStringLiteral("DELETE FROM account_transfer WHERE id = ?"), {id});
     });
     transaction.commit();
-    afterWrite();
+    afterWrite(Kept::AllButTransfers);
 }
 
 const BalanceIndex &AccountBook::index() const
 {
-    if (m_index)
+    if (m_index && !m_transfersStale)
         return *m_index;
-    auto built = std::make_unique<BalanceIndex>();
     LedgerBackend &b = backend();
-    QSet<qint64> known;
-    for (const auto &row : b.run(QStringLiteral("SELECT id FROM account")))
-        known.insert(whole(row[0]));
-    const qint64 fallback = defaultAccount().id;
-    const auto accountOrDefault = [&](const QVariant &v) {
-        const qint64 id = whole(v);
-        return v.isValid() && known.contains(id) ? id : fallback;
-    };
-    // The entries summed by account and date text, in one pass of each
-    // table: the few distinct date texts are read here, not the entries.
-    for (const EntryTable &t : EntryTables) {
-        const QString sql = QStringLiteral("SELECT ea.account, e.%2, sum(e.%3), count(*) FROM %1 e LEFT JOIN "
-                                           "entry_account ea ON ea.entry_table = '%1' AND ea.entry_id = e.id "
-                                           "GROUP BY ea.account, e.%2")
-                                .arg(QLatin1String(t.table), QString::fromUtf8(t.date), QString::fromUtf8(t.amount));
-        for (const auto &row : b.run(sql)) {
-            const qint64 account = accountOrDefault(row[0]);
-            const QDate day = dayOf(text(row[1]));
-            if (!day.isValid()) {
-                for (qint64 n = whole(row[3]); n > 0; --n)
-                    built->addUndated(account);
-                continue;
-            }
-            const __int128 units = sumUnits(row[2]);
-            built->add(account, day, units * t.sign);
+    const auto accountOrDefault = [this](qint64 id) { return m_indexAccounts.contains(id) ? id : m_indexDefault; };
+    if (!m_index) {
+        auto built = std::make_unique<BalanceIndex>();
+        m_indexAccounts.clear();
+        for (const auto &row : b.run(QStringLiteral("SELECT id FROM account")))
+            m_indexAccounts.insert(whole(row[0]));
+        m_indexDefault = defaultAccount().id;
+        // Each entry as counted, kept so that a change of one is followed
+        // without reading the others again.
+        for (const EntryTable &t : EntryTables) {
+            const auto table = t.sign > 0 ? BalanceIndex::Income : BalanceIndex::Expense;
+            readEntries(b, t, nullptr, [&](qint64 id, qint64 account, const QDate &day, qint64 units) {
+                built->setEntry(table, id, BalanceIndex::Entry{accountOrDefault(account), day, units});
+            });
         }
+        m_index = std::move(built);
+        m_transfersStale = true;
     }
-    for (const auto &row :
-         b.run(QStringLiteral("SELECT from_account, to_account, amount, date FROM account_transfer"))) {
-        const QDate day = dayOf(text(row[3]));
-        const __int128 units = Money::unitsOf(row[2]).value_or(0);
-        if (!day.isValid())
-            continue;
-        built->add(accountOrDefault(row[0]), day, -units);
-        built->add(accountOrDefault(row[1]), day, units);
-    }
-    built->finish();
-    m_index = std::move(built);
+    std::vector<BalanceIndex::Transfer> transfers;
+    for (const auto &row : b.run(QStringLiteral("SELECT from_account, to_account, amount, date FROM account_transfer")))
+        transfers.push_back({accountOrDefault(whole(row[0])), accountOrDefault(whole(row[1])), dayOf(text(row[3])),
+                             Money::unitsOf(row[2]).value_or(0)});
+    m_index->setTransfers(transfers);
+    m_transfersStale = false;
     return *m_index;
+}
+
+void AccountBook::followEntries(const QHash<QString, QSet<qint64>> &rows)
+{
+    if (!m_index)
+        return;
+    LedgerBackend &b = backend();
+    for (const EntryTable &t : EntryTables) {
+        const QSet<qint64> keys = rows.value(QLatin1String(t.table));
+        if (keys.isEmpty())
+            continue;
+        const auto table = t.sign > 0 ? BalanceIndex::Income : BalanceIndex::Expense;
+        QSet<qint64> gone = keys;
+        readEntries(b, t, &keys, [&](qint64 id, qint64 account, const QDate &day, qint64 units) {
+            gone.remove(id);
+            m_index->setEntry(
+                table, id,
+                BalanceIndex::Entry{m_indexAccounts.contains(account) ? account : m_indexDefault, day, units});
+        });
+        for (qint64 id : gone)
+            m_index->setEntry(table, id, std::nullopt);
+    }
 }
 
 void AccountBook::dropIndex() { m_index.reset(); }
@@ -734,7 +812,7 @@ void AccountBook::recordImport(const QHash<QString, QHash<qint64, qint64>> &entr
             QStringLiteral("INSERT INTO account_transfer (from_account, to_account, amount, date, remark, "
                            "import_key) VALUES (?, ?, ?, ?, ?, ?) RETURNING id"),
             {t.from, t.to, money(t.units), dateText(t.date), t.remark, t.key.isEmpty() ? QVariant() : QVariant(t.key)});
-    dropIndex();
+    m_transfersStale = true;
 }
 
 QSet<QString> AccountBook::importedTransferKeys() const
@@ -850,7 +928,7 @@ void AccountBook::reconcile(qint64 id, const QDate &day, qint64 bankUnits)
               {m.table, m.id, reconciliation, id,
                money(m.table == QLatin1String("expen") || m.units < 0 ? -__int128(m.units) : m.units), m.dateText});
     transaction.commit();
-    afterWrite();
+    afterWrite(Kept::Everything);
 }
 
 QList<AccountBook::Flagged> AccountBook::changedSinceReconciled(std::optional<qint64> onlyAccount) const
@@ -904,12 +982,17 @@ QList<AccountBook::Flagged> AccountBook::changedSinceReconciled(std::optional<qi
     return flagged;
 }
 
-void AccountBook::purgeOrphans(bool lookForOrphans)
+void AccountBook::purgeOrphans(const std::optional<QHash<QString, QSet<qint64>>> &among)
 {
     LedgerBackend &b = backend();
-    const auto orphans = lookForOrphans ? orphanRows(b) : QList<std::pair<QVariantMap, qint64>>();
-    const auto gone = b.run(QStringLiteral("SELECT entry_table, entry_id, account, amount, date, item, remark "
-                                           "FROM entry_account_gone"));
+    const auto orphans = orphanRows(b, among);
+    auto gone = b.run(QStringLiteral("SELECT entry_table, entry_id, account, amount, date, item, remark "
+                                     "FROM entry_account_gone"));
+    // Only an entry among the rows changed can have come back.
+    if (among)
+        std::erase_if(gone, [&](const std::vector<QVariant> &row) {
+            return !among->value(text(row[0])).contains(whole(row[1]));
+        });
     if (orphans.isEmpty() && gone.empty())
         return;
     // A deleted entry's account is set aside with the entry as the recycle
@@ -971,8 +1054,11 @@ void AccountBook::purgeOrphans(bool lookForOrphans)
     transaction.commit();
 }
 
-void AccountBook::afterWrite()
+void AccountBook::afterWrite(Kept kept)
 {
-    dropIndex();
+    if (kept == Kept::Nothing)
+        dropIndex();
+    else if (kept == Kept::AllButTransfers)
+        m_transfersStale = true;
     emit changed();
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -201,15 +202,35 @@ private:
     LedgerHistory &history() const;
     const BalanceIndex &index() const;
     void dropIndex();
-    // Sets orphans aside (when `lookForOrphans`) and revives those whose
-    // entries came back.
-    void purgeOrphans(bool lookForOrphans);
-    void afterWrite();
+    // Takes these entries anew into the kept balances, as they are now.
+    void followEntries(const QHash<QString, QSet<qint64>> &rows);
+    // After a change of the entries or the part's tables: keeps what can be
+    // followed row by row, drops what cannot.
+    void onChange(const QStringList &tables, bool anyChange);
+    // Sets orphans aside and revives those whose entries came back: among
+    // the rows keyed in `among`, or everywhere when it is not given.
+    void purgeOrphans(const std::optional<QHash<QString, QSet<qint64>>> &among);
+    // After a write of the book: `what` says what the balances lose.
+    enum class Kept { Everything, AllButTransfers, Nothing };
+    void afterWrite(Kept kept);
     Account requireAccount(qint64 id) const;
     void requireOpen(const Account &account) const;
     qint64 parseAmount(const QString &text, const QString &what) const;
 
     LedgerConnection *m_connection;
+    // The kept balances, with the accounts they were made with (an entry
+    // naming another account counts in the default one).
     mutable std::unique_ptr<BalanceIndex> m_index;
-    qint64 m_entryCount = -1; // entries when last looked at, -1 unknown
+    mutable QSet<qint64> m_indexAccounts;
+    mutable qint64 m_indexDefault = 0;
+    mutable bool m_transfersStale = false;
+    // The rows of gain and expen announced with their keys since the last
+    // change looked at, how many such announcements came, and each table's
+    // announcement count then (LedgerConnection::changeCount()): when the
+    // count went up by exactly the announcements with keys, every change
+    // is known row by row.
+    QHash<QString, QSet<qint64>> m_pendingRows;
+    QHash<QString, quint64> m_keyedAnnouncements;
+    QHash<QString, quint64> m_seenChanges;
+    bool m_orphansLooked = false; // once after opening, everywhere
 };

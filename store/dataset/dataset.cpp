@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include <algorithm>
 
@@ -492,8 +493,27 @@ void Dataset::writeRow(LedgerBackend::RowWrite &write)
         backend.rollback();
         throw;
     }
-    m_connection->announceChange({QString::fromUtf8(m_table)});
     const bool deleted = write.kind == LedgerBackend::RowWrite::Kind::Delete;
+    // The key of the row written: the current row's, or for a new row the
+    // one the table gave it, read back with the row.
+    std::optional<qint64> key;
+    if (m_keyField >= 0 && !m_fields[std::size_t(m_keyField)].originColumn.isEmpty()) {
+        CellView keyCell;
+        if (deleted || write.kind == LedgerBackend::RowWrite::Kind::Update) {
+            keyCell = m_rows.cell(m_current, m_keyField);
+        } else if (written.rowCount() > 0) {
+            int returned = 0;
+            for (int f = 0; f < m_keyField; ++f)
+                returned += m_fields[std::size_t(f)].originColumn.isEmpty() ? 0 : 1;
+            keyCell = written.cell(0, returned);
+        }
+        if (keyCell.type == CellView::Integer)
+            key = keyCell.integer();
+    }
+    if (key)
+        m_connection->announceRowChange(QString::fromUtf8(m_table), {*key});
+    else
+        m_connection->announceChange({QString::fromUtf8(m_table)});
     // The sums take this change in below (a deletion: remove()); a row
     // written but not read back leaves them unsure.
     if (sumsFollow && (deleted || written.rowCount() > 0))

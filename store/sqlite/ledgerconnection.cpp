@@ -380,11 +380,24 @@ void LedgerConnection::announceRewrite(const QStringList &tables)
     addChangedTables(tables);
 }
 
+void LedgerConnection::announceRewrite(const QStringList &tables, const QHash<QString, QList<qint64>> &rows)
+{
+    for (const QString &t : tables)
+        emit rowsChanged(t, rows.value(t));
+    announceRewrite(tables);
+}
+
 void LedgerConnection::announceChange(const QStringList &tables)
 {
     for (const QString &t : tables)
         ++m_changeCounts[t];
     addChangedTables(tables);
+}
+
+void LedgerConnection::announceRowChange(const QString &table, const QList<qint64> &keys)
+{
+    emit rowsChanged(table, keys);
+    announceChange({table});
 }
 
 void LedgerConnection::addChangedTables(const QStringList &tables)

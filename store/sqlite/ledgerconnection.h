@@ -105,10 +105,22 @@ public:
     // then, so that a listener may reopen a list without meeting a dataset
     // in the middle of its post.
     void announceChange(const QStringList &tables);
+    // The same for a change of these rows of one table, by their keys, by a
+    // writer that knows them (a list's post or deletion, an undo): counted
+    // and scheduled as announceChange({table}), and rowsChanged() comes at
+    // once, so that whoever keeps something per row may follow these rows
+    // alone. A listener that counts rowsChanged() against changeCount()
+    // knows whether every change since it last looked came with its rows.
+    void announceRowChange(const QString &table, const QList<qint64> &keys);
     // The same, after a commit that changed many rows at once or rows no
     // list has (an import, a restored backup): rewritten() comes at once, so
     // that each list of these tables reads itself anew, then changed().
     void announceRewrite(const QStringList &tables);
+    // The same, by a writer that knows every row it changed in each of these
+    // tables (an import's new entries): rowsChanged() comes first for each
+    // table, with its rows (none: the table is unchanged), as for
+    // announceRowChange().
+    void announceRewrite(const QStringList &tables, const QHash<QString, QList<qint64>> &rows);
 
     // On the file: looks whether another program (another connection) has
     // committed to the file since open() or the last look (SQLite's
@@ -136,6 +148,8 @@ signals:
     // a result of these tables and must not serve it again even before
     // changed() comes (a listener must not reopen a list here).
     void changeAnnounced(const QStringList &tables);
+    // The rows of a table this program changed (announceRowChange()), at once.
+    void rowsChanged(const QString &table, const QList<qint64> &keys);
     // Tables whose lists are to be read anew (see announceRewrite()).
     void rewritten(const QStringList &tables);
     // Tables that other programs committed changes to: on a server as the

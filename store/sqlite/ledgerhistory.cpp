@@ -172,7 +172,14 @@ void LedgerHistory::announceApplied(const QHash<QString, QList<qint64>> &touched
 {
     QStringList tables = touched.keys();
     tables.sort();
-    m_connection->announceChange(tables);
+    // The entries' rows by their keys; the own tables' rows have other keys
+    // and are announced by table.
+    for (const QString &table : tables) {
+        if (touched.value(table).isEmpty())
+            m_connection->announceChange({table});
+        else
+            m_connection->announceRowChange(table, touched.value(table));
+    }
     emit applied(touched);
 }
 

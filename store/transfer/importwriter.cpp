@@ -318,6 +318,8 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
     connection.history()->labelStep(
         QStringLiteral("导入%1 %2 笔").arg(plan.sourceName()).arg(total + qint64(transfers.size())));
     QHash<QString, QHash<qint64, qint64>> entryAccounts;
+    // The new entries by table, for whoever keeps something per entry.
+    QHash<QString, QList<qint64>> newEntries;
 
     // The values every record shares, made once.
     const QByteArray sourceKey = plan.sourceKey().toUtf8();
@@ -417,6 +419,7 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
             const int k = int(r.kind);
             const qint64 key = keys[k][written[k]++];
             guard.wrote(r.kind, key, r);
+            newEntries[QString::fromLatin1(tableNames[k])].append(key);
             if (accounts && !r.payment.isEmpty())
                 if (const auto a = plan.paymentAccounts.constFind(r.payment); a != plan.paymentAccounts.constEnd())
                     entryAccounts[QString::fromLatin1(tableNames[k])].insert(key, *a);
@@ -459,7 +462,11 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
         return summary;
     }
     transaction.commit();
-    connection.announceRewrite({QStringLiteral("gain"), QStringLiteral("expen")});
+    // What another import wrote meanwhile is not known row by row.
+    if (summary.meanwhile > 0)
+        connection.announceRewrite({QStringLiteral("gain"), QStringLiteral("expen")});
+    else
+        connection.announceRewrite({QStringLiteral("gain"), QStringLiteral("expen")}, newEntries);
     return summary;
 }
 

@@ -1,10 +1,13 @@
 #include "accountfield.h"
 
+#include "accountcolumn.h"
+
 #include "store/accounts/accountbook.h"
 #include "store/dataset/dataset.h"
 #include "store/schema/ledgerschema.h"
 #include "store/values/ledgererror.h"
 #include "ui/common/errorreport.h"
+#include "ui/grid/dbgrid.h"
 #include "ui/pages/ledgerpage.h"
 
 #include <QComboBox>
@@ -51,6 +54,10 @@ AccountField::AccountField(LedgerPage *page, Dataset *list, const QString &table
         if (entry)
             ErrorReport::guard([&] { m_book->setAccount(m_table, {entry}, account); });
     });
+    // The grid's column of the same values, after the list's own columns.
+    m_column = new AccountColumn(list, table, book, schema, this);
+    if (DbGrid *grid = page->grid())
+        grid->addOutsideColumn(m_column, 120);
     showCurrent();
 }
 

@@ -3,6 +3,7 @@
 #include <QObject>
 
 class AccountBook;
+class AccountColumn;
 class Dataset;
 class LedgerSchema;
 class LedgerPage;
@@ -14,6 +15,7 @@ class QLabel;
 // name). Choosing one puts the entry into it (a step of the history of its
 // own); for an entry being added the choice waits for its post. Shown only
 // while the ledger uses accounts; its own piece beside the page's fields.
+// It adds the page's grid the 账户 column of the same values (AccountColumn).
 class AccountField : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +23,7 @@ public:
     AccountField(LedgerPage *page, Dataset *list, const QString &table, AccountBook *book, const LedgerSchema *schema);
 
     QComboBox *field() const { return m_field; }
+    AccountColumn *column() const { return m_column; }
 
     // Shows the current entry's account (or hides the field when the
     // ledger has no accounts in use).
@@ -36,6 +39,7 @@ private:
     const LedgerSchema *m_schema;
     QLabel *m_label;
     QComboBox *m_field;
+    AccountColumn *m_column;
     qint64 m_pending = 0; // the account chosen for an entry not yet posted
     bool m_filling = false;
 };

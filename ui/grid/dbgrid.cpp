@@ -296,6 +296,32 @@ bool DbGrid::allowMove(const QModelIndex &target)
     return true;
 }
 
+int DbGrid::addOutsideColumn(GridOutsideColumn *column, int width)
+{
+    const int at = m_model->addOutsideColumn(column);
+    m_header->setArrangedSections(int(m_columns.size()));
+    if (width >= 0)
+        m_header->resizeSection(at, width);
+    // The selected row takes in the column: a selection of rows covers the
+    // columns there were when it was made.
+    const auto extendSelection = [this] {
+        QItemSelectionModel *selection = m_view->selectionModel();
+        if (selection && selection->currentIndex().isValid() && selection->isSelected(selection->currentIndex()))
+            selection->select(selection->currentIndex(),
+                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    const auto showOrHide = [this, column, at, extendSelection] {
+        if (m_header->isSectionHidden(at) == column->shown()) {
+            m_header->setSectionHidden(at, !column->shown());
+            extendSelection();
+        }
+    };
+    connect(column, &GridOutsideColumn::valuesChanged, this, showOrHide);
+    m_header->setSectionHidden(at, !column->shown());
+    extendSelection();
+    return at;
+}
+
 void DbGrid::afterArrange()
 {
     const QList<int> grouping = m_model->grouping();

@@ -17,6 +17,7 @@ class GridFilterPopup;
 class GridFooter;
 class GridHeader;
 class GridModel;
+class GridOutsideColumn;
 class GridView;
 class GroupByBox;
 class QAbstractItemView;
@@ -66,6 +67,10 @@ public:
     // the menu each time it is made.
     using MenuExtension = std::function<void(QMenu *menu)>;
     void addMenuExtension(MenuExtension extension) { m_menuExtensions.push_back(std::move(extension)); }
+    // Adds a column after the dataset's whose values the grid is given
+    // (GridOutsideColumn), `width` pixels wide; it is hidden while the
+    // column says it is not shown. Returns its column.
+    int addOutsideColumn(GridOutsideColumn *column, int width = -1);
 
     // The footer text under the first amount column ("" when there is none).
     QString footerText() const;

@@ -4,6 +4,7 @@
 #include "ui/common/shorttext.h"
 #include "ui/common/undokeys.h"
 
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -34,6 +35,15 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
             line->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
         if (m_lineEditorHook && index.column() >= 0 && index.column() < m_model->columns().size())
             m_lineEditorHook(line, m_model->columns()[index.column()].field);
+        // A column kept beside the dataset completes from its choices, any
+        // part of one, as the entry box's field of the same values does.
+        if (GridOutsideColumn *outside = m_model->outsideColumn(index.column())) {
+            auto *completer = new QCompleter(outside->choices(), line);
+            completer->setCompletionMode(QCompleter::PopupCompletion);
+            completer->setFilterMode(Qt::MatchContains);
+            completer->setCaseSensitivity(Qt::CaseInsensitive);
+            line->setCompleter(completer);
+        }
         editor = line;
     }
     editor->setObjectName(QStringLiteral("gridEditor"));
@@ -41,6 +51,8 @@ QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     // editors are named after their labels.
     if (index.column() >= 0 && index.column() < m_model->columns().size())
         editor->setAccessibleName(m_model->columns()[index.column()].header);
+    else if (GridOutsideColumn *outside = m_model->outsideColumn(index.column()))
+        editor->setAccessibleName(outside->header());
     return editor;
 }
 

@@ -44,6 +44,9 @@ QString GridFooter::text(int column) const { return m_model->footerText(column);
 
 bool GridFooter::isAmountColumn(int column) const
 {
+    // A column kept beside the dataset (GridModel::outsideColumn()) is never summed.
+    if (column < 0 || column >= m_model->columns().size())
+        return false;
     return m_model->kindOf(column) == GridColumn::Kind::Amount || m_model->columns()[column].amount;
 }
 

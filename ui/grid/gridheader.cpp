@@ -51,7 +51,8 @@ GridHeader::GridHeader(quintptr grid, QWidget *parent) : QHeaderView(Qt::Horizon
 
 QRect GridHeader::filterButtonRect(int logicalIndex) const
 {
-    if (logicalIndex < 0 || logicalIndex >= count() || isSectionHidden(logicalIndex))
+    if (logicalIndex < 0 || logicalIndex >= count() || logicalIndex >= m_arrangedSections
+        || isSectionHidden(logicalIndex))
         return QRect();
     const int size = sectionSize(logicalIndex);
     if (size < 3 * ButtonWidth)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include <QHeaderView>
 #include <QSet>
 
@@ -27,6 +29,9 @@ public:
     // The arrow that opens a section's filter, in header coordinates; null
     // when the section is too narrow to show it.
     QRect filterButtonRect(int logicalIndex) const;
+    // The sections from `count` on are not arranged by (outside columns):
+    // they have no filter arrow.
+    void setArrangedSections(int count) { m_arrangedSections = count; }
     // Sections whose filter is set show the arrow highlighted.
     void setFilteredSections(const QSet<int> &sections);
     QSet<int> filteredSections() const { return m_filtered; }
@@ -54,6 +59,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    int m_arrangedSections = std::numeric_limits<int>::max();
     bool onHandle(int x) const;
     void startDrag(int logicalIndex);
 

@@ -115,6 +115,8 @@ void GridModel::takeKinds(Dataset *dataset)
 // one line in its cell.
 QString GridModel::cellText(int row, int column, bool forDisplay) const
 {
+    if (GridOutsideColumn *outside = outsideColumn(column))
+        return outside->text(row);
     const int field = fieldOf(column);
     if (field < 0 || !m_model)
         return QString();
@@ -174,7 +176,7 @@ bool GridModel::isGroup(const QModelIndex &index) const { return groupOf(index) 
 void GridModel::groupsChanged(int group)
 {
     for (int g = group; g >= 0; g = m_arrangement.groups()[std::size_t(g)].parent)
-        emit dataChanged(groupIndex(g, 0), groupIndex(g, int(m_columns.size()) - 1));
+        emit dataChanged(groupIndex(g, 0), groupIndex(g, columnCount() - 1));
 }
 
 QModelIndex GridModel::groupIndex(int group, int column) const
@@ -187,7 +189,7 @@ QModelIndex GridModel::groupIndex(int group, int column) const
 
 QModelIndex GridModel::indexOfDatasetRow(int row, int column) const
 {
-    if (column < 0 || column >= m_columns.size())
+    if (column < 0 || column >= columnCount())
         return QModelIndex();
     const int p = m_arrangement.positionOf(row);
     if (p < 0)
@@ -202,7 +204,7 @@ QModelIndex GridModel::indexOfDatasetRow(int row, int column) const
 
 QModelIndex GridModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (row < 0 || column < 0 || column >= m_columns.size())
+    if (row < 0 || column < 0 || column >= columnCount())
         return QModelIndex();
     if (!parent.isValid())
         return row < rowCount() ? createIndex(row, column, quintptr(0)) : QModelIndex();
@@ -237,7 +239,30 @@ int GridModel::rowCount(const QModelIndex &parent) const
     return grp.level == m_arrangement.grouping().size() - 1 ? grp.end - grp.begin : int(grp.children.size());
 }
 
-int GridModel::columnCount(const QModelIndex &) const { return int(m_columns.size()); }
+int GridModel::columnCount(const QModelIndex &) const { return int(m_columns.size() + m_outside.size()); }
+
+int GridModel::addOutsideColumn(GridOutsideColumn *column)
+{
+    const int at = columnCount();
+    beginInsertColumns(QModelIndex(), at, at);
+    m_outside.append(column);
+    m_leafFlags.push_back(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
+    endInsertColumns();
+    // A change of its values repaints the column; the rows stay where they are.
+    connect(column, &GridOutsideColumn::valuesChanged, this, [this, at] {
+        const int rows = rowCount();
+        if (rows > 0)
+            emit dataChanged(index(0, at), index(rows - 1, at));
+        emit headerDataChanged(Qt::Horizontal, at, at);
+    });
+    return at;
+}
+
+GridOutsideColumn *GridModel::outsideColumn(int column) const
+{
+    const int outside = column - int(m_columns.size());
+    return outside >= 0 && outside < m_outside.size() ? m_outside[outside].data() : nullptr;
+}
 
 bool GridModel::hasChildren(const QModelIndex &parent) const { return rowCount(parent) > 0; }
 
@@ -340,10 +365,11 @@ UnreadableCell::What GridModel::unreadable(int row, int column) const
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || section < 0 || section >= m_columns.size())
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return QVariant();
     if (role == Qt::DisplayRole)
-        return m_columns[section].header;
+        return section < m_columns.size() ? m_columns[section].header
+                                          : (outsideColumn(section) ? outsideColumn(section)->header() : QString());
     if (role == Qt::TextAlignmentRole)
         return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     return QVariant();
@@ -358,6 +384,11 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     if (grouped() && isGroup(index))
         return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (GridOutsideColumn *outside = outsideColumn(index.column())) {
+        const int row = datasetRow(index);
+        return m_leafFlags[std::size_t(index.column())]
+               | (row >= 0 && outside->editable(row) ? Qt::ItemIsEditable : Qt::NoItemFlags);
+    }
     return m_leafFlags[std::size_t(index.column())];
 }
 
@@ -374,6 +405,10 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
 {
     if (role != Qt::EditRole)
         return false;
+    if (GridOutsideColumn *outside = outsideColumn(index.column())) {
+        const int row = datasetRow(index);
+        return row >= 0 && outside->setText(row, value.toString());
+    }
     const QModelIndex cell = mapToSource(index);
     if (!cell.isValid())
         return ErrorReport::guard(
@@ -388,8 +423,7 @@ void GridModel::onReset()
     beginResetModel();
     m_dataset = m_model ? m_model->dataset() : nullptr;
     m_arrangeQueued = false;
-    m_leafFlags.assign(std::size_t(m_columns.size()),
-                       Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
+    m_leafFlags.assign(std::size_t(columnCount()), Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren);
     m_arrangement.reset(m_dataset);
     if (m_dataset && m_dataset->canModify())
         for (int c = 0; c < m_columns.size(); ++c)
@@ -458,7 +492,7 @@ void GridModel::onRowChanged(int row)
     if (change.position < 0)
         return;
     const QModelIndex first = indexOfDatasetRow(row, 0);
-    emit dataChanged(first, first.siblingAtColumn(int(m_columns.size()) - 1));
+    emit dataChanged(first, first.siblingAtColumn(columnCount() - 1));
     if (change.sums) {
         if (grouped())
             groupsChanged(m_arrangement.leafGroupAt(change.position));
@@ -532,6 +566,8 @@ void GridModel::arrange()
 
 void GridModel::sortBy(int column, Qt::SortOrder order)
 {
+    if (outsideColumn(column))
+        return;
     if (m_arrangement.setSort(column, order))
         arrange();
 }

@@ -2,6 +2,7 @@
 
 #include "gridarrangement.h"
 #include "gridcolumn.h"
+#include "gridoutsidecolumn.h"
 #include "store/dataset/dataset.h"
 #include "store/dataset/datasource.h"
 #include "ui/common/datasetmodel.h"
@@ -74,6 +75,11 @@ public:
     // column whose field the dataset lacks.
     QModelIndex mapToSource(const QModelIndex &index) const;
     const QList<GridColumn> &columns() const { return m_columns; }
+    // Adds a column after the dataset's (see GridOutsideColumn); returns its
+    // model column. The model does not own it.
+    int addOutsideColumn(GridOutsideColumn *column);
+    // The outside column at a model column, or null for a dataset's column.
+    GridOutsideColumn *outsideColumn(int column) const;
     // The kind of a column, with GridColumn::Kind::Auto resolved.
     GridColumn::Kind kindOf(int column) const;
     // The dataset field a column shows, or -1 (closed dataset, unknown name).
@@ -190,8 +196,9 @@ private:
     QPointer<DatasetModel> m_model;
     QPointer<Dataset> m_dataset; // the model's, as of its last reset
     QList<GridColumn> m_columns;
-    std::vector<Qt::ItemFlags> m_leafFlags; // per model column, for the leaf rows
-    std::vector<GridColumn::Kind> m_kinds;  // per model column
+    QList<QPointer<GridOutsideColumn>> m_outside; // model columns from m_columns.size() on
+    std::vector<Qt::ItemFlags> m_leafFlags;       // per model column, for the leaf rows
+    std::vector<GridColumn::Kind> m_kinds;        // per model column
     GridArrangement m_arrangement;
     bool m_arrangeQueued = false;
 };
