@@ -197,8 +197,8 @@ private slots:
         const QDate lastOfFebruary(2027, 2, 28), firstOfMarch(2027, 3, 1);
         QTest::newRow("midnight") << QDateTime(lastOfFebruary, QTime(23, 59, 30)) << 31000
                                   << QDateTime(firstOfMarch, QTime(0, 0, 1));
-        QTest::newRow("clock set forward") << QDateTime(lastOfFebruary, QTime(10, 0)) << DayWatch::maxWaitMs
-                                           << QDateTime(firstOfMarch, QTime(9, 0));
+        QTest::newRow("clock set forward")
+            << QDateTime(lastOfFebruary, QTime(10, 0)) << DayWatch::maxWaitMs << QDateTime(firstOfMarch, QTime(9, 0));
         QTest::newRow("a day asleep") << QDateTime(QDate(2027, 2, 27), QTime(23, 0)) << DayWatch::maxWaitMs
                                       << QDateTime(QDate(2027, 3, 2), QTime(8, 0));
     }
@@ -300,8 +300,8 @@ private slots:
         QCOMPARE(fixture.rows(QStringLiteral("SELECT e.消费日期, e.消费者, a.name FROM expen e JOIN entry_account ea "
                                              "ON ea.entry_table = 'expen' AND ea.entry_id = e.id JOIN account a "
                                              "ON a.id = ea.account")),
-                 (QList<QVariantList>{{QStringLiteral("2027-03-01"), QStringLiteral("房租"),
-                                       QStringLiteral("招商银行卡")}}));
+                 (QList<QVariantList>{
+                     {QStringLiteral("2027-03-01"), QStringLiteral("房租"), QStringLiteral("招商银行卡")}}));
     }
 
     void templateFormExplains_data()

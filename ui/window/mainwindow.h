@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QMainWindow>
 
 #include "store/schema/ledgerschema.h"
@@ -43,6 +44,10 @@ struct MainWindowOptions {
     // When not empty, the ledger is on a PostgreSQL server instead: a libpq
     // connection text ("host=… dbname=… user=…" or "service=NAME").
     QString server;
+    // The clock's time, for what waits for midnight (the recurring entries
+    // that come due); empty: the system's time of day on the day `today`
+    // gives.
+    std::function<QDateTime()> now;
 };
 
 // The main window: the menu, the pages, and the ledger connection with its
