@@ -26,6 +26,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
@@ -83,6 +84,8 @@ public:
                                     "('餐饮', 'month', '1000', 0, '2027-01'), ('交通', 'month', '600', 1, '2027-01'), "
                                     "('书', 'year', '1200', 0, '2027-01')"));
         PlanningActions::setDialogRunner([&](QDialog &dialog) {
+            if (auto *list = dialog.findChild<QListWidget *>(QStringLiteral("TemplateList")))
+                list->setCurrentRow(0);
             dialog.show();
             QTest::qWait(100);
             dialog.grab().save(folder + QStringLiteral("/%1.png").arg(dialog.objectName()));
@@ -92,6 +95,13 @@ public:
         window.resize(1000, 760);
         window.show();
         QTest::qWait(300);
+        // With the accounts in use: the form's 账户, the due list's column.
+        if (window.accountActions()->ensureAvailable()) {
+            AccountBook *book = window.accountActions()->book();
+            const qint64 card = book->addAccount(QStringLiteral("招商银行卡"), QStringLiteral("银行卡"));
+            fixture.exec(QStringLiteral("UPDATE recurring_template SET account_id = %1 WHERE item = '房租'").arg(card));
+        }
+        action(window, "DueEntriesAction")->trigger();
         action(window, "RecurringAction")->trigger();
         action(window, "BudgetsAction")->trigger();
         window.pages()->setCurrentWidget(window.statisticsPage());

@@ -42,15 +42,17 @@ const char *const EntryStands =
     "(p.entry_table = 'gain' AND EXISTS (SELECT 1 FROM gain g WHERE g.id = p.entry_id AND g.进帐时间 = p.due_date)) OR "
     "(p.entry_table = 'expen' AND EXISTS (SELECT 1 FROM expen e WHERE e.id = p.entry_id AND e.消费日期 = p.due_date))))";
 
-// The periods entered or skipped, as EntryStands tells them, by joins
-// rather than a test of each row (the due list reads every recorded period
-// at start).
+// The periods entered or skipped, as EntryStands tells them. Each entered
+// period looks up its entry by its key, a subquery per row that neither
+// back end turns into a join: the server would otherwise hash the whole of
+// expen to match some thirty thousand periods (the due list reads every
+// recorded period at start).
 const char *const DonePeriods =
-    "SELECT p.template_id, p.period FROM recurring_period p WHERE p.state = 'skipped' "
-    "UNION ALL SELECT p.template_id, p.period FROM recurring_period p JOIN expen e ON e.id = p.entry_id "
-    "AND e.消费日期 = p.due_date WHERE p.state = 'entered' AND p.entry_table = 'expen' "
-    "UNION ALL SELECT p.template_id, p.period FROM recurring_period p JOIN gain g ON g.id = p.entry_id "
-    "AND g.进帐时间 = p.due_date WHERE p.state = 'entered' AND p.entry_table = 'gain'";
+    "SELECT r.template_id, r.period FROM (SELECT p.template_id, p.period, p.state, CASE "
+    "WHEN p.state <> 'entered' THEN NULL "
+    "WHEN p.entry_table = 'expen' THEN (SELECT 1 FROM expen e WHERE e.id = p.entry_id AND e.消费日期 = p.due_date) "
+    "WHEN p.entry_table = 'gain' THEN (SELECT 1 FROM gain g WHERE g.id = p.entry_id AND g.进帐时间 = p.due_date) "
+    "END AS stands FROM recurring_period p) AS r WHERE r.state = 'skipped' OR r.stands = 1";
 
 const char *const TemplateColumns = "id, kind, amount, item, remark, account_id, schedule, day, month, every, "
                                     "start_date, end_date, occurrences, active";
