@@ -1,9 +1,12 @@
 // Times the planning of a month on a ledger of 1,000,000 entries (or
 // --entries N) with 200 recurring templates and 100 budgets: the due list
 // the program reads at start (target 20 ms) and the budget table of a month
-// (target 50 ms). Run it pinned to one core:
+// (target 50 ms), on the file and on a shared ledger on a local PostgreSQL
+// server of the benchmark's own (as the tests start one; the same entries
+// copied there, the same plans made through the program's own code;
+// --no-server leaves it out). Run it pinned to one core:
 //
-//   taskset -c 0 build-bench/bench/bench_planning [--entries 1000000] [--runs 9] [--keep FILE]
+//   taskset -c 0 build-bench/bench/bench_planning [--entries 1000000] [--runs 9] [--keep FILE] [--no-server]
 //
 // The ledger: half income, half expense over the ten years 2018 to 2027
 // (every tenth date with a time of day), a hundred items of expense. The
@@ -16,9 +19,12 @@
 #include "store/planning/budgets.h"
 #include "store/planning/planningpart.h"
 #include "store/planning/recurring.h"
+#include "store/postgres/ledgermove.h"
+#include "store/postgres/pgbackend.h"
 #include "store/schema/ledgerschema.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/values/ledgererror.h"
+#include "tests/support/pgtestserver.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -96,6 +102,21 @@ void addPlans(LedgerConnection &connection)
 
 QString ms(double v) { return v < 10 ? QString::number(v, 'f', 2) : QString::number(v, 'f', v < 100 ? 1 : 0); }
 
+// Opens a ledger with its part "planning", making the plans when asked.
+void openPlanned(LedgerConnection &connection, bool makePlans)
+{
+    try {
+        connection.open();
+        const LedgerSchema schema = LedgerSchema::bringUpToDate(connection, {&planningPart()});
+        if (!schema.available("planning"))
+            fail(QStringLiteral("the part planning is not available: %1").arg(schema.message()));
+        if (makePlans)
+            addPlans(connection);
+    } catch (const LedgerError &e) {
+        fail(e.message() + QLatin1Char(' ') + e.detail());
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -103,15 +124,20 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     int entries = 1000000;
     int runs = 9;
+    bool useServer = true;
     QString keep;
     const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == QLatin1String("--entries"))
-            entries = args[i + 1].toInt();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--no-server"))
+            useServer = false;
+        else if (i + 1 >= args.size())
+            fail(QStringLiteral("%1 needs a value").arg(args[i]));
+        else if (args[i] == QLatin1String("--entries"))
+            entries = args[++i].toInt();
         else if (args[i] == QLatin1String("--runs"))
-            runs = std::max(1, args[i + 1].toInt());
+            runs = std::max(1, args[++i].toInt());
         else if (args[i] == QLatin1String("--keep"))
-            keep = args[i + 1];
+            keep = args[++i];
         else
             fail(QStringLiteral("unknown argument %1").arg(args[i]));
     }
@@ -122,51 +148,75 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "making a ledger of %d entries…\n", entries);
         makeLedger(ledger, entries);
     }
+
+    // The server gets the entries before the file gets its plans, then the
+    // same plans made the same way.
+    PgTestServer server;
+    LedgerConnection serverLedger;
+    if (useServer) {
+        if (const QString failed = server.start(); !failed.isEmpty())
+            fail(failed);
+        const QString database = QStringLiteral("benchplanning");
+        if (const QString out = server.setupLedger(
+                {QStringLiteral("--database"), database, QStringLiteral("--member"), QStringLiteral("mother")});
+            !out.isEmpty())
+            fail(out);
+        const QString info = server.connectionInfo(QStringLiteral("mother"), database);
+        std::fprintf(stderr, "copying the entries to the server…\n");
+        try {
+            LedgerMove::copyToServer(ledger, info);
+        } catch (const LedgerError &e) {
+            fail(e.message() + QLatin1Char(' ') + e.detail());
+        }
+        PgBackend::use(serverLedger, info);
+    }
     LedgerConnection connection;
     connection.setDatabaseName(ledger);
-    try {
-        connection.open();
-        const LedgerSchema schema = LedgerSchema::bringUpToDate(connection, {&planningPart()});
-        if (!schema.available("planning"))
-            fail(QStringLiteral("the part planning is not available: %1").arg(schema.message()));
-        if (made)
-            addPlans(connection);
-    } catch (const LedgerError &e) {
-        fail(e.message() + QLatin1Char(' ') + e.detail());
+    openPlanned(connection, made);
+    if (useServer) {
+        openPlanned(serverLedger, true);
+        server.psql(QStringLiteral("benchplanning"), QStringLiteral("VACUUM ANALYZE"));
     }
 
-    RecurringEntries recurring(connection);
-    Budgets budgets(connection);
+    struct Side {
+        const char *name;
+        LedgerConnection *ledger;
+    };
+    std::vector<Side> sides{{"file", &connection}};
+    if (useServer)
+        sides.push_back({"server", &serverLedger});
     struct Case {
         const char *name;
         double target;
-        std::function<qsizetype()> run;
+        std::function<qsizetype(LedgerConnection &)> run;
     };
     const std::vector<Case> cases{
-        {"due list at start (2027-03-10)", 20, [&] { return recurring.due(QDate(2027, 3, 10)).size(); }},
-        {"budget table of 2027-03", 50, [&] { return budgets.month(2027, 3).size(); }},
+        {"due list at start (2027-03-10)", 20,
+         [](LedgerConnection &l) { return RecurringEntries(l).due(QDate(2027, 3, 10)).size(); }},
+        {"budget table of 2027-03", 50, [](LedgerConnection &l) { return Budgets(l).month(2027, 3).size(); }},
     };
-    std::printf("| step | entries | result rows | median (min–max) | target | result |\n");
-    std::printf("|---|---|---|---|---|---|\n");
-    for (const Case &c : cases) {
-        std::vector<double> times;
-        qsizetype rows = 0;
-        for (int r = 0; r < runs; ++r) {
-            QElapsedTimer t;
-            t.start();
-            try {
-                rows = c.run();
-            } catch (const LedgerError &e) {
-                fail(e.message() + QLatin1Char(' ') + e.detail());
+    std::printf("| step | ledger | entries | result rows | median (min–max) | target | result |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const Case &c : cases)
+        for (const Side &side : sides) {
+            std::vector<double> times;
+            qsizetype rows = 0;
+            for (int r = 0; r < runs; ++r) {
+                QElapsedTimer t;
+                t.start();
+                try {
+                    rows = c.run(*side.ledger);
+                } catch (const LedgerError &e) {
+                    fail(e.message() + QLatin1Char(' ') + e.detail());
+                }
+                times.push_back(double(t.nsecsElapsed()) / 1e6);
             }
-            times.push_back(double(t.nsecsElapsed()) / 1e6);
+            std::sort(times.begin(), times.end());
+            const double median = times[times.size() / 2];
+            std::printf("| %s | %s | %s | %lld | %s ms (%s–%s) | < %s ms | %s |\n", c.name, side.name,
+                        qPrintable(QLocale(QLocale::English).toString(entries)), (long long)rows,
+                        qPrintable(ms(median)), qPrintable(ms(times.front())), qPrintable(ms(times.back())),
+                        qPrintable(ms(c.target)), median < c.target ? "pass" : "MISS");
         }
-        std::sort(times.begin(), times.end());
-        const double median = times[times.size() / 2];
-        std::printf("| %s | %s | %lld | %s ms (%s–%s) | < %s ms | %s |\n", c.name,
-                    qPrintable(QLocale(QLocale::English).toString(entries)), (long long)rows, qPrintable(ms(median)),
-                    qPrintable(ms(times.front())), qPrintable(ms(times.back())), qPrintable(ms(c.target)),
-                    median < c.target ? "pass" : "MISS");
-    }
     return 0;
 }

@@ -2,6 +2,8 @@
 // entries entered at most once (two programs at once, a program stopped
 // before its write, a clock set back, a template changed, an undo), budgets
 // and the month ahead.
+#include "store/accounts/accountbook.h"
+#include "store/accounts/accountspart.h"
 #include "store/planning/budgets.h"
 #include "store/planning/monthahead.h"
 #include "store/planning/planningpart.h"
@@ -24,6 +26,8 @@
 #include <string>
 
 namespace {
+
+QString text(__int128 units) { return Money::toText(units); }
 
 QDate day(const char *iso) { return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate); }
 
@@ -363,6 +367,104 @@ private slots:
                  QStringLiteral("1"));
         QCOMPARE(p.ledger.rows(QStringLiteral("SELECT count(*) FROM recurring_period")).value(0).value(0),
                  QStringLiteral("1"));
+    }
+
+    // A template that names an account enters each period's entry into it,
+    // in the same step: undo takes the entry and its account back together.
+    // An account closed or gone, or accounts not in use, is refused before
+    // anything is written.
+    void entersIntoTheTemplatesAccount_data() { BackendLedger::addColumn(); }
+    void entersIntoTheTemplatesAccount()
+    {
+        PLANNING_LEDGER(p);
+        if (p.ledger.isServer()) {
+            p.ledger.exec(QStringLiteral("DELETE FROM entry_account"));
+            p.ledger.exec(QStringLiteral("DELETE FROM entry_account_gone"));
+            p.ledger.exec(QStringLiteral("DELETE FROM account WHERE is_default = 0"));
+        }
+        const LedgerSchema schema =
+            LedgerSchema::bringUpToDate(*p.connection, {&planningPart(), &accountsPart()}, LedgerSchema::Use::FirstUse);
+        QVERIFY2(schema.available("accounts"), qPrintable(schema.message()));
+        AccountBook book(p.connection.get());
+        const qint64 card = book.addAccount(QStringLiteral("招商银行卡"), QStringLiteral("银行卡"));
+        RecurringEntries entries(*p.connection);
+        entries.useAccounts(&book);
+        RecurringTemplate rentByCard = rent("2027-01-01");
+        rentByCard.account = card;
+        entries.save(rentByCard);
+        RecurringTemplate cash = rent("2027-02-01");
+        cash.item = QStringLiteral("物业费");
+        cash.amount = units("260");
+        entries.save(cash);
+
+        const auto stepBefore = p.connection->history()->nextUndo();
+        QCOMPARE(entries.confirm(enterAll(entries.due(day("2027-02-10")))).entered, 3);
+        const QString accountsOf = QStringLiteral(
+            "SELECT e.消费者, e.消费日期, coalesce(a.name, '默认') FROM expen e LEFT JOIN entry_account ea "
+            "ON ea.entry_table = 'expen' AND ea.entry_id = e.id LEFT JOIN account a ON a.id = "
+            "ea.account ORDER BY e.消费日期, e.消费者");
+        const QList<QStringList> entered{{"房租", "2027-01-01", "招商银行卡"},
+                                         {"房租", "2027-02-01", "招商银行卡"},
+                                         {"物业费", "2027-02-01", "默认"}};
+        QCOMPARE(p.ledger.rows(accountsOf), entered);
+        QCOMPARE(text(book.balance(card, day("2027-02-10"))), QStringLiteral("-6000"));
+
+        // One step: undo takes the entries and their accounts back at once.
+        const auto step = p.connection->history()->nextUndo();
+        QVERIFY(step);
+        QCOMPARE(step->label, QStringLiteral("记入定期记录 3 笔"));
+        p.connection->history()->undo();
+        QCOMPARE(p.expenses(), 0);
+        QCOMPARE(p.ledger.rows(QStringLiteral("SELECT count(*) FROM entry_account")).value(0).value(0),
+                 QStringLiteral("0"));
+        const auto stepNow = p.connection->history()->nextUndo();
+        QCOMPARE(stepNow ? stepNow->label : QString(), stepBefore ? stepBefore->label : QString());
+        p.connection->history()->redo();
+        QCOMPARE(p.ledger.rows(accountsOf), entered);
+
+        // March's rent into a closed account, or while the ledger has no
+        // accounts in use: refused, nothing written.
+        AccountBook::Account closed = *book.account(card);
+        closed.closed = true;
+        book.updateAccount(closed);
+        QString refusal;
+        try {
+            entries.confirm(enterAll(entries.due(day("2027-03-10"))));
+        } catch (const LedgerError &e) {
+            refusal = e.message();
+        }
+        QVERIFY2(refusal.contains(QStringLiteral("已停用")), qPrintable(refusal));
+        QCOMPARE(p.expenses(), 3);
+        QCOMPARE(dueDays(entries.due(day("2027-03-10"))), QStringLiteral("2027-03-01,2027-03-01"));
+        closed.closed = false;
+        book.updateAccount(closed);
+        entries.useAccounts(nullptr);
+        refusal.clear();
+        try {
+            entries.confirm(enterAll(entries.due(day("2027-03-10"))));
+        } catch (const LedgerError &e) {
+            refusal = e.message();
+        }
+        QVERIFY2(refusal.contains(QStringLiteral("不能使用账户")), qPrintable(refusal));
+        QCOMPARE(p.expenses(), 3);
+        entries.useAccounts(&book);
+        QCOMPARE(entries.confirm(enterAll(entries.due(day("2027-03-10")))).entered, 2);
+        QCOMPARE(book.accountOf(QStringLiteral("expen"),
+                                p.ledger.rows(QStringLiteral("SELECT max(id) FROM expen WHERE 消费者 = '房租'"))
+                                    .value(0)
+                                    .value(0)
+                                    .toLongLong()),
+                 card);
+
+        // A template may not be saved into an account that is gone.
+        rentByCard.account = card + 1000;
+        refusal.clear();
+        try {
+            entries.save(rentByCard);
+        } catch (const LedgerError &e) {
+            refusal = e.message();
+        }
+        QVERIFY2(refusal.contains(QStringLiteral("已不存在")), qPrintable(refusal));
     }
 
     void twoProgramsConfirmAtOnce_data() { BackendLedger::addColumn(); }

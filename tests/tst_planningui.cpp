@@ -1,16 +1,20 @@
 // The month planned in the window: the due recurring entries confirmed at
-// start (an amount changed, one skipped), the templates' and budgets' forms
+// start (an amount changed, one skipped) and when the window's clock passes
+// midnight, a template's account, the templates' and budgets' forms
 // refusing bad input in words, the budget panel and the status bar's word
 // when an entry takes a budget past 80 % and 100 %, and the report's budgets.
+#include "store/accounts/accountbook.h"
 #include "store/dataset/dataset.h"
 #include "store/values/money.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
+#include "ui/accounts/accountactions.h"
 #include "ui/charts/chartspage.h"
 #include "ui/charts/ledgerreport.h"
 #include "ui/pages/statisticspage.h"
 #include "ui/planning/budgetpanel.h"
 #include "ui/planning/budgetsdialog.h"
+#include "ui/planning/daywatch.h"
 #include "ui/planning/dueentriesdialog.h"
 #include "ui/planning/planningactions.h"
 #include "ui/planning/recurringdialog.h"
@@ -22,6 +26,7 @@
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
@@ -29,6 +34,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -78,6 +84,8 @@ public:
                                     "('餐饮', 'month', '1000', 0, '2027-01'), ('交通', 'month', '600', 1, '2027-01'), "
                                     "('书', 'year', '1200', 0, '2027-01')"));
         PlanningActions::setDialogRunner([&](QDialog &dialog) {
+            if (auto *list = dialog.findChild<QListWidget *>(QStringLiteral("TemplateList")))
+                list->setCurrentRow(0);
             dialog.show();
             QTest::qWait(100);
             dialog.grab().save(folder + QStringLiteral("/%1.png").arg(dialog.objectName()));
@@ -87,6 +95,13 @@ public:
         window.resize(1000, 760);
         window.show();
         QTest::qWait(300);
+        // With the accounts in use: the form's 账户, the due list's column.
+        if (window.accountActions()->ensureAvailable()) {
+            AccountBook *book = window.accountActions()->book();
+            const qint64 card = book->addAccount(QStringLiteral("招商银行卡"), QStringLiteral("银行卡"));
+            fixture.exec(QStringLiteral("UPDATE recurring_template SET account_id = %1 WHERE item = '房租'").arg(card));
+        }
+        action(window, "DueEntriesAction")->trigger();
         action(window, "RecurringAction")->trigger();
         action(window, "BudgetsAction")->trigger();
         window.pages()->setCurrentWidget(window.statisticsPage());
@@ -177,6 +192,126 @@ private slots:
         today = QDate(2027, 3, 1);
         planning->checkDue();
         QVERIFY(listed.isEmpty());
+    }
+
+    // The due list comes when the window's clock comes to a new day while
+    // it runs: at midnight, after the clock is set forward, after a night
+    // asleep. The wait is computed from the clock (no timed wait here: the
+    // test moves the clock and wakes the timer itself); a clock set back
+    // lists nothing and waits from its new time.
+    void dueListWhenTheClockPassesMidnight_data()
+    {
+        QTest::addColumn<QDateTime>("before");
+        QTest::addColumn<int>("wait");
+        QTest::addColumn<QDateTime>("after");
+        const QDate lastOfFebruary(2027, 2, 28), firstOfMarch(2027, 3, 1);
+        QTest::newRow("midnight") << QDateTime(lastOfFebruary, QTime(23, 59, 30)) << 31000
+                                  << QDateTime(firstOfMarch, QTime(0, 0, 1));
+        QTest::newRow("clock set forward")
+            << QDateTime(lastOfFebruary, QTime(10, 0)) << DayWatch::maxWaitMs << QDateTime(firstOfMarch, QTime(9, 0));
+        QTest::newRow("a day asleep") << QDateTime(QDate(2027, 2, 27), QTime(23, 0)) << DayWatch::maxWaitMs
+                                      << QDateTime(QDate(2027, 3, 2), QTime(8, 0));
+    }
+    void dueListWhenTheClockPassesMidnight()
+    {
+        QFETCH(QDateTime, before);
+        QFETCH(int, wait);
+        QFETCH(QDateTime, after);
+        LedgerFixture fixture;
+        fixture.exec(QStringLiteral("INSERT INTO recurring_template (kind, amount, item, schedule, day, start_date) "
+                                    "VALUES ('expense', '3000', '房租', 'monthly', 1, '2027-03-01')"));
+        QStringList listed;
+        PlanningActions::setDialogRunner([&](QDialog &dialog) {
+            if (auto *due = qobject_cast<DueEntriesDialog *>(&dialog))
+                for (int row = 0; row < due->table()->rowCount(); ++row)
+                    listed << due->table()->item(row, 0)->text() + QLatin1Char(' ')
+                                  + due->table()->item(row, 1)->text();
+            return int(QDialog::Rejected); // 以后再说: due again next time
+        });
+        QDateTime now = before;
+        MainWindowOptions options{fixture.path(), [&now] { return now.date(); }};
+        options.now = [&now] { return now; };
+        MainWindow window(options);
+        QCoreApplication::processEvents(); // the check at start: nothing due yet
+        QVERIFY(listed.isEmpty());
+        DayWatch *watch = window.findChild<PlanningActions *>()->dayWatch();
+        QVERIFY(watch);
+        QVERIFY(watch->timer()->isActive());
+        QCOMPARE(watch->timer()->interval(), wait);
+        const auto wake = [&](const QDateTime &at) {
+            now = at;
+            QMetaObject::invokeMethod(watch->timer(), "timeout");
+        };
+        // Woken before its day is over (a timer may wake early): nothing.
+        wake(before.addMSecs(wait / 2));
+        QVERIFY(listed.isEmpty());
+        wake(after);
+        QCOMPARE(listed, QStringList{QStringLiteral("2027-03-01 房租")});
+        QCOMPARE(watch->day(), after.date());
+        listed.clear();
+        // The clock set back: nothing listed, the wait from the new time.
+        wake(QDateTime(QDate(2027, 2, 28), QTime(23, 59, 50)));
+        QVERIFY(listed.isEmpty());
+        QCOMPARE(watch->timer()->interval(), 11000);
+        QVERIFY(watch->timer()->isActive());
+        // And on past midnight once more: the period still due comes again.
+        wake(QDateTime(QDate(2027, 3, 1), QTime(0, 0, 1)));
+        QCOMPARE(listed, QStringList{QStringLiteral("2027-03-01 房租")});
+    }
+
+    // With the accounts in use the template form has 账户; the due list
+    // shows it and the period's entry goes into it.
+    void templateEntersIntoItsAccount()
+    {
+        LedgerFixture fixture;
+        bool fieldBefore = true;
+        QStringList dueAccounts;
+        MainWindow window(optionsFor(fixture, QDate(2027, 3, 10)));
+        QCoreApplication::processEvents();
+        PlanningActions::setDialogRunner([&](QDialog &dialog) {
+            if (auto *form = qobject_cast<RecurringDialog *>(&dialog))
+                fieldBefore = form->accountField() != nullptr;
+            return int(QDialog::Rejected);
+        });
+        action(window, "RecurringAction")->trigger();
+        QVERIFY(!fieldBefore);
+
+        QVERIFY(window.accountActions()->ensureAvailable());
+        AccountBook *book = window.accountActions()->book();
+        const qint64 card = book->addAccount(QStringLiteral("招商银行卡"), QStringLiteral("银行卡"));
+        QStringList offered;
+        PlanningActions::setDialogRunner([&](QDialog &dialog) {
+            if (auto *form = qobject_cast<RecurringDialog *>(&dialog)) {
+                QComboBox *account = form->accountField();
+                if (!account)
+                    return int(QDialog::Rejected);
+                for (int i = 0; i < account->count(); ++i)
+                    offered << account->itemText(i);
+                form->findChild<QLineEdit *>(QStringLiteral("TemplateItem"))->setText(QStringLiteral("房租"));
+                form->findChild<QLineEdit *>(QStringLiteral("TemplateAmount"))->setText(QStringLiteral("3000"));
+                form->findChild<QDateEdit *>(QStringLiteral("TemplateStart"))->setDate(QDate(2027, 3, 1));
+                account->setCurrentIndex(account->findText(QStringLiteral("招商银行卡")));
+                form->findChild<QPushButton *>(QStringLiteral("SaveTemplate"))->click();
+            } else if (auto *due = qobject_cast<DueEntriesDialog *>(&dialog)) {
+                QTableWidget *table = due->table();
+                for (int row = 0; row < table->rowCount(); ++row)
+                    dueAccounts << table->item(row, 1)->text() + QLatin1Char(' ')
+                                       + table->item(row, table->columnCount() - 1)->text();
+                due->findChild<QPushButton *>(QStringLiteral("ConfirmDue"))->click();
+                return dialog.result();
+            }
+            return int(QDialog::Rejected);
+        });
+        action(window, "RecurringAction")->trigger(); // then the due list
+        QCOMPARE(offered, (QStringList{QStringLiteral("默认账户"), QStringLiteral("招商银行卡")}));
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT item, account_id FROM recurring_template")),
+                 (QList<QVariantList>{{QStringLiteral("房租"), card}}));
+        QCOMPARE(dueAccounts, QStringList{QStringLiteral("房租 招商银行卡")});
+        QCOMPARE(fixture.rows(QStringLiteral("SELECT e.消费日期, e.消费者, a.name FROM expen e JOIN entry_account ea "
+                                             "ON ea.entry_table = 'expen' AND ea.entry_id = e.id JOIN account a "
+                                             "ON a.id = ea.account")),
+                 (QList<QVariantList>{
+                     {QStringLiteral("2027-03-01"), QStringLiteral("房租"), QStringLiteral("招商银行卡")}}));
     }
 
     void templateFormExplains_data()

@@ -1,5 +1,6 @@
 #include "recurring.h"
 
+#include "store/accounts/accountbook.h"
 #include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerhistory.h"
@@ -41,15 +42,17 @@ const char *const EntryStands =
     "(p.entry_table = 'gain' AND EXISTS (SELECT 1 FROM gain g WHERE g.id = p.entry_id AND g.进帐时间 = p.due_date)) OR "
     "(p.entry_table = 'expen' AND EXISTS (SELECT 1 FROM expen e WHERE e.id = p.entry_id AND e.消费日期 = p.due_date))))";
 
-// The periods entered or skipped, as EntryStands tells them, by joins
-// rather than a test of each row (the due list reads every recorded period
-// at start).
+// The periods entered or skipped, as EntryStands tells them. Each entered
+// period looks up its entry by its key, a subquery per row that neither
+// back end turns into a join: the server would otherwise hash the whole of
+// expen to match some thirty thousand periods (the due list reads every
+// recorded period at start).
 const char *const DonePeriods =
-    "SELECT p.template_id, p.period FROM recurring_period p WHERE p.state = 'skipped' "
-    "UNION ALL SELECT p.template_id, p.period FROM recurring_period p JOIN expen e ON e.id = p.entry_id "
-    "AND e.消费日期 = p.due_date WHERE p.state = 'entered' AND p.entry_table = 'expen' "
-    "UNION ALL SELECT p.template_id, p.period FROM recurring_period p JOIN gain g ON g.id = p.entry_id "
-    "AND g.进帐时间 = p.due_date WHERE p.state = 'entered' AND p.entry_table = 'gain'";
+    "SELECT r.template_id, r.period FROM (SELECT p.template_id, p.period, p.state, CASE "
+    "WHEN p.state <> 'entered' THEN NULL "
+    "WHEN p.entry_table = 'expen' THEN (SELECT 1 FROM expen e WHERE e.id = p.entry_id AND e.消费日期 = p.due_date) "
+    "WHEN p.entry_table = 'gain' THEN (SELECT 1 FROM gain g WHERE g.id = p.entry_id AND g.进帐时间 = p.due_date) "
+    "END AS stands FROM recurring_period p) AS r WHERE r.state = 'skipped' OR r.stands = 1";
 
 const char *const TemplateColumns = "id, kind, amount, item, remark, account_id, schedule, day, month, every, "
                                     "start_date, end_date, occurrences, active";
@@ -117,10 +120,31 @@ QString RecurringEntries::problem(const RecurringTemplate &entry)
     return Schedules::problem(entry.schedule);
 }
 
+void RecurringEntries::requireAccount(const RecurringTemplate &entry) const
+{
+    if (!entry.account)
+        return;
+    if (!m_accounts)
+        throw LedgerError(Kind::State, text("定期记录“%1”要记入一个账户，但这个账本现在不能使用账户（见状态栏的说明），"
+                                            "所以没有记入。")
+                                           .arg(entry.item));
+    const auto account = m_accounts->account(*entry.account);
+    if (!account)
+        throw LedgerError(Kind::BadValue, text("定期记录“%1”的账户已不存在（可能已在别处删除）。"
+                                               "请在“定期记录…”里为它另选一个账户。")
+                                              .arg(entry.item));
+    if (account->closed)
+        throw LedgerError(Kind::BadValue, text("定期记录“%1”的账户“%2”已停用，不能再记入。"
+                                               "请在“定期记录…”里为它另选一个账户，或先取消停用。")
+                                              .arg(entry.item, account->name));
+}
+
 qint64 RecurringEntries::save(const RecurringTemplate &entry)
 {
     if (const QString why = problem(entry); !why.isEmpty())
         throw LedgerError(Kind::BadValue, why);
+    if (m_accounts)
+        requireAccount(entry);
     LedgerBackend &backend = StoreInternal::backend(m_connection);
     LedgerBackend::Transaction transaction(backend);
     qint64 id = entry.id;
@@ -204,6 +228,8 @@ RecurringEntries::Outcome RecurringEntries::confirm(const QList<PeriodDecision> 
     LedgerBackend::Transaction transaction(backend);
     const QString recordedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     QStringList tables;
+    // The new entries whose template names an account, by table.
+    QHash<QString, QHash<qint64, qint64>> entryAccounts;
     for (const PeriodDecision &d : decisions) {
         const auto rows = backend.run(
             QStringLiteral("SELECT %1 FROM recurring_template WHERE id = ?").arg(QLatin1String(TemplateColumns)),
@@ -217,6 +243,8 @@ RecurringEntries::Outcome RecurringEntries::confirm(const QList<PeriodDecision> 
         if (enter && d.amount <= 0)
             throw LedgerError(Kind::BadValue,
                               text("“%1”（%2）的金额应大于 0。").arg(t.item, d.due.toString(Qt::ISODate)));
+        if (enter)
+            requireAccount(t);
         const QString table = QString::fromLatin1(tableOf(t.kind));
         const QVariant due = dateValue(d.due);
         // A period entered before whose entry is gone again is due: its row
@@ -253,10 +281,15 @@ RecurringEntries::Outcome RecurringEntries::confirm(const QList<PeriodDecision> 
         const qint64 entryId = entry.empty() ? 0 : intOf(entry.front().front(), 0);
         backend.run(QStringLiteral("UPDATE recurring_period SET entry_id = ? WHERE template_id = ? AND period = ?"),
                     {qlonglong(entryId), qlonglong(d.templateId), d.period});
+        if (t.account)
+            entryAccounts[table].insert(entryId, *t.account);
         ++outcome.entered;
         if (!tables.contains(table))
             tables.append(table);
     }
+    // The accounts in the same transaction and step as their entries.
+    if (!entryAccounts.isEmpty())
+        m_accounts->recordImport(entryAccounts, {});
     if (outcome.entered > 0)
         m_connection.history()->labelStep(text("记入定期记录 %1 笔").arg(outcome.entered));
     if (beforeCommit)

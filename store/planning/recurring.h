@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class AccountBook;
 class LedgerConnection;
 
 // A recurring entry: what it enters into the ledger each period, and when.
@@ -22,7 +23,9 @@ struct RecurringTemplate {
     std::optional<std::int64_t> amount;
     QString item;
     QString remark;
-    std::optional<qint64> account; // kept for the ledger's accounts; not used yet
+    // The account its entries go into (AccountBook); none: the default
+    // account, or a ledger without accounts in use.
+    std::optional<qint64> account;
     Schedule schedule;
     bool active = true;
 };
@@ -63,6 +66,13 @@ class RecurringEntries {
 public:
     explicit RecurringEntries(LedgerConnection &connection) : m_connection(connection) {}
 
+    // The family's accounts while the ledger has them in use (its part
+    // "accounts" available), else null: confirm() writes each entry's
+    // account through it, save() checks a template's account with it. The
+    // book must outlive this object or be taken back (null) before.
+    void useAccounts(AccountBook *book) { m_accounts = book; }
+    AccountBook *accounts() const { return m_accounts; }
+
     // Every template, in the order they were made. Throws LedgerError.
     QList<RecurringTemplate> templates() const;
 
@@ -75,7 +85,8 @@ public:
     // schedule (and, every N days, its N and start, which give the periods'
     // days) can no longer change: throws LedgerError (BadValue) that says
     // to end it and make a new one. Throws LedgerError (BadValue) with
-    // problem() as well.
+    // problem() as well, and (with accounts in use) for an account that is
+    // gone or closed.
     qint64 save(const RecurringTemplate &entry);
     // Removes a template and the record of its periods; the entries it
     // made stay in the ledger.
@@ -98,11 +109,22 @@ public:
     };
     // Enters or skips the periods, all in one transaction (one step of the
     // history, "记入定期记录 N 笔"): each entry dated the day of its period,
-    // with the template's item and remark. `beforeCommit`, when given, is
-    // called inside the transaction after every write, before the commit.
-    // Throws LedgerError; nothing is written then.
+    // with the template's item and remark, into the template's account
+    // (AccountBook::recordImport, in the same transaction and step: undo
+    // takes the entry and its account back together). A template whose
+    // account is gone or closed, or that names one while the ledger has no
+    // accounts in use (useAccounts), is refused (LedgerError BadValue or
+    // State): its entry would land in another account unseen.
+    // `beforeCommit`, when given, is called inside the transaction after
+    // every write, before the commit. Throws LedgerError; nothing is written
+    // then.
     Outcome confirm(const QList<PeriodDecision> &decisions, const std::function<void()> &beforeCommit = {});
 
 private:
+    // The template's account for a new entry: refuses one that is gone or
+    // closed, or any while no accounts are in use.
+    void requireAccount(const RecurringTemplate &entry) const;
+
     LedgerConnection &m_connection;
+    AccountBook *m_accounts = nullptr;
 };

@@ -1,10 +1,12 @@
 #include "dueentriesdialog.h"
 
+#include "store/accounts/accountbook.h"
 #include "store/values/ledgererror.h"
 #include "store/values/money.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -13,7 +15,7 @@
 
 namespace {
 
-enum Column { Day, Item, Kind, Amount, Action, Columns };
+enum Column { Day, Item, Kind, Amount, Action, Account, Columns };
 
 } // namespace
 
@@ -29,9 +31,26 @@ DueEntriesDialog::DueEntriesDialog(RecurringEntries &entries, const QList<DuePer
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
-    m_table = new QTableWidget(int(due.size()), Columns, this);
+    // The accounts' names, when the ledger has accounts in use.
+    AccountBook *book = entries.accounts();
+    QHash<qint64, QString> accountNames;
+    QString defaultName;
+    if (book) {
+        try {
+            for (const AccountBook::Account &a : book->accounts()) {
+                accountNames.insert(a.id, a.name);
+                if (a.isDefault)
+                    defaultName = a.name;
+            }
+        } catch (const LedgerError &) {
+            book = nullptr; // 确定 says why
+        }
+    }
+    m_table = new QTableWidget(int(due.size()), book ? Columns : Account, this);
     m_table->setObjectName(QStringLiteral("DueTable"));
-    m_table->setHorizontalHeaderLabels({tr("日期"), tr("项目"), tr("收支"), tr("金额"), tr("处理")});
+    m_table->setHorizontalHeaderLabels(
+        QStringList{tr("日期"), tr("项目"), tr("收支"), tr("金额"), tr("处理"), tr("账户")}.mid(
+            0, m_table->columnCount()));
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setSectionResizeMode(Item, QHeaderView::Stretch);
     for (int row = 0; row < due.size(); ++row) {
@@ -51,6 +70,9 @@ DueEntriesDialog::DueEntriesDialog(RecurringEntries &entries, const QList<DuePer
         action->addItems({tr("记入"), tr("跳过")});
         action->setAccessibleName(tr("处理 %1 %2").arg(d.period.due.toString(Qt::ISODate), d.entry.item));
         m_table->setCellWidget(row, Action, action);
+        if (book)
+            fixed(Account,
+                  !d.entry.account ? defaultName : accountNames.value(*d.entry.account, tr("（已删除的账户）")));
     }
     m_table->resizeColumnsToContents();
     layout->addWidget(m_table);

@@ -9,7 +9,8 @@ class QLabel;
 
 // The recurring entries that have come due, listed for confirmation: each
 // row with its day, item, kind, amount (to be typed when the template asks
-// each time, and changeable) and what to do with it (记入 or 跳过).
+// each time, and changeable) and what to do with it (记入 or 跳过); with
+// accounts in use, last, the account its entry goes into.
 // 全部记入 sets every row to 记入; 确定 writes the decisions in one
 // transaction (RecurringEntries::confirm) and closes; 以后再说 writes
 // nothing, so the periods are listed again next time.

@@ -3,9 +3,11 @@
 #include "budgetchart.h"
 #include "budgetpanel.h"
 #include "budgetsdialog.h"
+#include "daywatch.h"
 #include "dueentriesdialog.h"
 #include "recurringdialog.h"
 
+#include "store/accounts/accountbook.h"
 #include "store/planning/budgets.h"
 #include "store/planning/recurring.h"
 #include "store/schema/ledgerschema.h"
@@ -37,8 +39,8 @@ int runDialog(QDialog &dialog) { return dialogRunner() ? dialogRunner()(dialog) 
 
 void PlanningActions::setDialogRunner(DialogRunner runner) { dialogRunner() = std::move(runner); }
 
-PlanningActions::PlanningActions(const LedgerParts &parts, QMenu *menu, std::function<QDate()> today)
-    : QObject(parts.window), m_parts(parts), m_today(std::move(today)),
+PlanningActions::PlanningActions(const LedgerParts &parts, QMenu *menu, std::function<QDateTime()> now)
+    : QObject(parts.window), m_parts(parts), m_now(std::move(now)), m_today([this] { return m_now().date(); }),
       m_entries(std::make_unique<RecurringEntries>(*parts.connection)),
       m_budgetStore(std::make_unique<Budgets>(*parts.connection)), m_menu(menu)
 {
@@ -51,6 +53,7 @@ PlanningActions::PlanningActions(const LedgerParts &parts, QMenu *menu, std::fun
     m_budgets->setObjectName(QStringLiteral("BudgetsAction"));
     connect(m_due, &QAction::triggered, this, [this] { checkDue(true); });
     connect(m_templates, &QAction::triggered, this, [this] {
+        m_entries->useAccounts(accountsInUse());
         RecurringDialog dialog(*m_entries, m_today(), m_parts.window);
         runDialog(dialog);
         refreshPanel();
@@ -99,13 +102,9 @@ PlanningActions::PlanningActions(const LedgerParts &parts, QMenu *menu, std::fun
     readCategories();
     watchBudgets(false);
     refreshPanel();
-    m_midnight = new QTimer(this);
-    m_midnight->setSingleShot(true);
-    connect(m_midnight, &QTimer::timeout, this, [this] {
-        checkDue();
-        armMidnight();
-    });
-    armMidnight();
+    // At every midnight while the window runs: that day's periods.
+    m_dayWatch = new DayWatch(m_now, this);
+    connect(m_dayWatch, &DayWatch::dayBegun, this, [this] { checkDue(); });
     // After the window is up: the due periods of every day since the last run.
     QTimer::singleShot(0, this, [this] { checkDue(); });
 }
@@ -130,11 +129,9 @@ QList<QPair<qint64, QString>> PlanningActions::readCategories()
     }
 }
 
-void PlanningActions::armMidnight()
+AccountBook *PlanningActions::accountsInUse() const
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDateTime midnight(now.date().addDays(1), QTime(0, 0, 5));
-    m_midnight->start(int(std::clamp<qint64>(now.msecsTo(midnight), 1000, 24 * 3600 * 1000)));
+    return m_parts.schema && m_parts.schema->available("accounts") ? m_parts.accounts : nullptr;
 }
 
 void PlanningActions::checkDue(bool sayWhenNone)
@@ -142,6 +139,7 @@ void PlanningActions::checkDue(bool sayWhenNone)
     if (!usable() || m_checking)
         return;
     m_checking = true;
+    m_entries->useAccounts(accountsInUse());
     try {
         const QList<DuePeriod> due = m_entries->due(m_today());
         if (due.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "recurringdialog.h"
 
+#include "store/accounts/accountbook.h"
 #include "store/values/ledgererror.h"
 #include "store/values/money.h"
 
@@ -46,6 +47,11 @@ RecurringDialog::RecurringDialog(RecurringEntries &entries, QDate today, QWidget
     form->addRow(tr("金额"), amountRow);
     m_remark = new QLineEdit(this);
     form->addRow(tr("备注"), m_remark);
+    if (m_entries.accounts()) {
+        m_account = new QComboBox(this);
+        m_account->setObjectName(QStringLiteral("TemplateAccount"));
+        form->addRow(tr("账户"), m_account);
+    }
     m_schedule = new QComboBox(this);
     m_schedule->setObjectName(QStringLiteral("TemplateSchedule"));
     m_schedule->addItems({tr("每月"), tr("每周"), tr("每年"), tr("每隔几天")});
@@ -182,6 +188,8 @@ RecurringTemplate RecurringDialog::shown() const
             t.account = old.account;
             t.active = old.active;
         }
+    if (m_account && m_account->currentIndex() >= 0)
+        t.account = m_account->currentData().toLongLong();
     return t;
 }
 
@@ -193,6 +201,8 @@ void RecurringDialog::show(const RecurringTemplate &t)
     m_amount->setText(t.amount ? Money::toText(*t.amount) : QString());
     m_ask->setChecked(t.id != 0 && !t.amount);
     m_remark->setText(t.remark);
+    if (m_account)
+        fillAccounts(t.account);
     m_schedule->setCurrentIndex(int(t.schedule.kind));
     if (t.schedule.kind == Schedule::Kind::Weekly)
         m_weekday->setCurrentIndex(std::clamp(t.schedule.day, 1, 7) - 1);
@@ -205,6 +215,33 @@ void RecurringDialog::show(const RecurringTemplate &t)
     m_end->setDate(t.schedule.end.isValid() ? t.schedule.end : m_today);
     m_count->setValue(t.schedule.count);
     explain();
+}
+
+void RecurringDialog::fillAccounts(std::optional<qint64> current)
+{
+    m_account->clear();
+    QList<AccountBook::Account> accounts;
+    try {
+        accounts = m_entries.accounts()->accounts();
+    } catch (const LedgerError &e) {
+        m_message->setText(e.message());
+        return;
+    }
+    bool found = false;
+    for (const AccountBook::Account &a : accounts) {
+        const bool chosen = current ? a.id == *current : a.isDefault;
+        if (a.closed && !chosen)
+            continue;
+        m_account->addItem(a.closed ? tr("%1（已停用）").arg(a.name) : a.name, qlonglong(a.id));
+        if (chosen) {
+            m_account->setCurrentIndex(m_account->count() - 1);
+            found = true;
+        }
+    }
+    if (current && !found) {
+        m_account->addItem(tr("（已删除的账户）"), qlonglong(*current));
+        m_account->setCurrentIndex(m_account->count() - 1);
+    }
 }
 
 void RecurringDialog::explain()

@@ -191,7 +191,13 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
     m_transferActions = new TransferActions(m_parts);
     SharedLedgerActions::addMenuItems(m_parts);
     PhoneActions::addMenuItem(m_parts);
-    new PlanningActions(m_parts, m_statisticsMenu, options.today);
+    // The time read before the day: at midnight the pair is at worst the
+    // new day's last moment, never the old day's first.
+    new PlanningActions(
+        m_parts, m_statisticsMenu, options.now ? options.now : [today = options.today] {
+            const QTime time = QTime::currentTime();
+            return QDateTime(today(), time);
+        });
     // A ledger on a server follows other computers' changes; it is no file
     // to show, and the server's own tools back it up.
     if (m_parts.connection->isServer()) {

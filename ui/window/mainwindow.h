@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QMainWindow>
 
 #include "store/schema/ledgerschema.h"
@@ -47,6 +48,10 @@ struct MainWindowOptions {
     // Starts the program on another ledger (文件 > 打开账本…); by default
     // QProcess::startDetached.
     std::function<bool(const QString &program, const QStringList &arguments)> startProgram;
+    // The clock's time, for what waits for midnight (the recurring entries
+    // that come due); empty: the system's time of day on the day `today`
+    // gives.
+    std::function<QDateTime()> now;
 };
 
 // The main window: the menu, the pages, and the ledger connection with its
