@@ -2,6 +2,7 @@
 
 #include "categoriesdialog.h"
 #include "categorysumsdialog.h"
+#include "categorysumspanel.h"
 #include "itemsuggestions.h"
 #include "newitemprompt.h"
 #include "rulesdialog.h"
@@ -18,6 +19,7 @@
 #include "ui/grid/griddelegate.h"
 #include "ui/grid/gridmodel.h"
 #include "ui/pages/ledgerpage.h"
+#include "ui/pages/statisticspage.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -59,6 +61,18 @@ CategoryActions::CategoryActions(const LedgerParts &parts, QMenu *editMenu, QMen
     m_sums->setObjectName(QStringLiteral("categorySumsAction"));
     connect(statisticsMenu, &QMenu::aboutToShow, this, [this] { m_sums->setEnabled(available()); });
 
+    if (StatisticsPage *statistics = parts.statisticsPage) {
+        m_sumsPanel =
+            new CategorySumsPanel(parts.connection, [this](Kind kind, int year, int month, const QString &item) {
+                showEntries(kind, year, month, item);
+            });
+        statistics->addPanel(m_sumsPanel, tr("按分类"), 1);
+        auto follow = [this, statistics] {
+            m_sumsPanel->setPeriods(statistics->chosenMonthYear(), statistics->chosenMonth(), statistics->chosenYear());
+        };
+        connect(statistics, &StatisticsPage::periodsChanged, m_sumsPanel, follow);
+        follow();
+    }
     if (parts.chartsPage) {
         parts.chartsPage->setCategoriesAvailable([this] { return available(); });
         connect(parts.chartsPage, &ChartsPage::categorySumsRequested, this, [this](Kind kind, int year, int month) {
