@@ -3,7 +3,9 @@
 // and the sums by category of the month chosen in 月统计 and of the year
 // chosen in 年统计 (category › item, exact, with counts), which follow those
 // fields and open an item's entries on its ledger page, filtered, on a
-// double click; reached by the keyboard after the boxes.
+// double click; reached by the keyboard after the boxes. And the 图表
+// page's chart by category, which goes down from a category to its items
+// and from an item to its entries.
 //
 // `tst_statisticspanels --screenshots FOLDER` draws the page instead.
 
@@ -13,6 +15,8 @@
 #include "tests/support/screenshotmain.h"
 #include "ui/categories/categorysumspanel.h"
 #include "ui/categories/categorysumstree.h"
+#include "ui/charts/categorychart.h"
+#include "ui/charts/chartspage.h"
 #include "ui/grid/dbgrid.h"
 #include "ui/pages/ledgerpage.h"
 #include "ui/pages/statisticspage.h"
@@ -20,12 +24,16 @@
 #include "ui/window/mainwindow.h"
 
 #include <QApplication>
+#include <QBarSet>
+#include <QChart>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHorizontalBarSeries>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -121,6 +129,26 @@ class TestStatisticsPanels : public QObject {
     Q_OBJECT
     QTemporaryDir config;
 
+    // The bars of the chart as "label amount", top first.
+    static QStringList barsOf(const CategoryChart *chart)
+    {
+        QStringList list;
+        for (const CategoryChart::Bar &bar : chart->bars())
+            list << bar.label + QLatin1Char(' ') + bar.total.shown();
+        return list;
+    }
+    // A click on the middle of the bar `index` (top first), as the user
+    // gives it.
+    static void clickBar(CategoryChart *chart, int index)
+    {
+        auto *series = qobject_cast<QHorizontalBarSeries *>(chart->chart()->series().value(0));
+        QVERIFY(series);
+        const int bar = int(chart->bars().size()) - 1 - index;
+        const double value = series->barSets().first()->at(bar);
+        const QPointF inScene = chart->chart()->mapToPosition(QPointF(value / 2, bar), series);
+        QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, chart->mapFromScene(inScene));
+    }
+
 public:
     void saveScreenshots(const QString &folder)
     {
@@ -134,6 +162,17 @@ public:
             home.showSums(Kind::Expense, CategorySumsPanel::Month);
             QTest::qWait(100);
             home.window->grab().save(folder + QStringLiteral("/statistics-categories-%1.png").arg(suffix));
+            ChartsPage *charts = home.window->chartsPage();
+            home.window->pages()->setCurrentWidget(charts);
+            charts->yearField()->setValue(2024);
+            charts->monthField()->setCurrentIndex(3);
+            auto *chart = charts->findChild<CategoryChart *>();
+            charts->chartTabs()->setCurrentWidget(chart);
+            QTest::qWait(200);
+            home.window->grab().save(folder + QStringLiteral("/charts-categories-%1.png").arg(suffix));
+            chart->choose(1);
+            QTest::qWait(200);
+            home.window->grab().save(folder + QStringLiteral("/charts-categories-down-%1.png").arg(suffix));
         }
     }
 
@@ -301,6 +340,44 @@ private slots:
         home.sums()->tree()->setCurrentItem(home.row(QStringLiteral("物业费")));
         QTest::keyClick(home.sums()->tree(), Qt::Key_Return);
         QCOMPARE(home.window->pages()->currentWidget(), home.window->expensePage());
+    }
+
+    // 图表 › 按分类: a bar per top category, largest first; a click on a
+    // category goes down to its sub-categories and items, 返回上一级 back up,
+    // a click on an item opens its entries of the period, filtered.
+    void chartGoesDownToTheEntries()
+    {
+        Household home(QSize(1200, 800));
+        ChartsPage *charts = home.window->chartsPage();
+        home.window->pages()->setCurrentWidget(charts);
+        charts->yearField()->setValue(2024);
+        charts->monthField()->setCurrentIndex(3);
+        charts->kindField()->setCurrentIndex(0);
+        auto *chart = charts->findChild<CategoryChart *>();
+        QVERIFY(chart);
+        charts->chartTabs()->setCurrentWidget(chart);
+        QVERIFY(chart->isVisible());
+        QCOMPARE(barsOf(chart), (QStringList{"未分类 100.25", "餐饮 65.5"}));
+        QVERIFY(!chart->upButton()->isVisible());
+        QVERIFY2(chart->accessibleName().contains(QStringLiteral("支出按分类")), qPrintable(chart->accessibleName()));
+
+        clickBar(chart, 1);
+        QCOMPARE(barsOf(chart), (QStringList{"买菜 35.5", "外卖 › 30"}));
+        QVERIFY(chart->upButton()->isVisible());
+        clickBar(chart, 1);
+        QCOMPARE(barsOf(chart), (QStringList{"外卖店 30"}));
+        QTest::mouseClick(chart->upButton(), Qt::LeftButton);
+        QCOMPARE(barsOf(chart), (QStringList{"买菜 35.5", "外卖 › 30"}));
+        // The chart follows the page's period.
+        charts->monthField()->setCurrentIndex(0);
+        QCOMPARE(barsOf(chart), (QStringList{"买菜 42.5", "外卖 › 30"}));
+        charts->monthField()->setCurrentIndex(3);
+
+        clickBar(chart, 0);
+        LedgerPage *expenses = home.window->expensePage();
+        QCOMPARE(home.window->pages()->currentWidget(), expenses);
+        QCOMPARE(expenses->monthField()->currentText(), QStringLiteral("3"));
+        QCOMPARE(expenses->grid()->shownKeys().size(), 2);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "store/schema/ledgerschema.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/values/ledgererror.h"
+#include "ui/charts/categorychart.h"
 #include "ui/charts/chartspage.h"
 #include "ui/common/errorreport.h"
 #include "ui/editors/dbtextedit.h"
@@ -75,6 +76,9 @@ CategoryActions::CategoryActions(const LedgerParts &parts, QMenu *editMenu, QMen
     }
     if (parts.chartsPage) {
         parts.chartsPage->setCategoriesAvailable([this] { return available(); });
+        auto *chart = new CategoryChart(parts.connection, parts.chartsPage, [this] { return available(); });
+        parts.chartsPage->addChartTab(chart, tr("按分类"));
+        connect(chart, &CategoryChart::itemChosen, this, &CategoryActions::showEntries);
         connect(parts.chartsPage, &ChartsPage::categorySumsRequested, this, [this](Kind kind, int year, int month) {
             showSums();
             if (m_sumsDialog)

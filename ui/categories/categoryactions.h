@@ -27,7 +27,8 @@ class CategoryActions : public QObject {
     Q_OBJECT
 public:
     // `statisticsMenu` gets 按分类汇总… (CategorySumsDialog); the statistics
-    // page a tab 按分类 (CategorySumsPanel) that follows its boxes' periods.
+    // page a tab 按分类 (CategorySumsPanel) that follows its boxes' periods,
+    // and the charts page a chart 按分类 (CategoryChart).
     CategoryActions(const LedgerParts &parts, QMenu *editMenu, QMenu *statisticsMenu, QObject *parent = nullptr);
 
     QAction *categoriesAction() const { return m_categories; }
