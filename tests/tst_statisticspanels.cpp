@@ -220,6 +220,28 @@ private slots:
         QVERIFY(home.sums()->tree()->viewport()->height() > 4 * home.sums()->tree()->fontMetrics().height());
     }
 
+    // A note of entries a sum left out widens the boxes to show it whole
+    // where the page has room, and the panels keep a usable width.
+    void notesWidenTheBoxes_data() { panelsInView_data(); }
+    void notesWidenTheBoxes()
+    {
+        QFETCH(QSize, size);
+        Household home(size);
+        home.fixture.addIncome("十元", "2024-03-02", "红包", QVariant());
+        StatisticsPage *page = home.statistics();
+        QTest::mouseClick(page->overallButton(), Qt::LeftButton);
+        auto *note = page->findChild<QLabel *>("l1Note");
+        QVERIFY(note->isVisible());
+        QVERIFY2(note->text().contains(QStringLiteral("收入进帐")), qPrintable(note->text()));
+        auto *box = page->findChild<QGroupBox *>("RzGroupBox6");
+        QVERIFY(box->width() > 460);
+        QVERIFY(page->panels()->width() >= 320);
+        QVERIFY(!box->geometry().intersects(page->panels()->geometry()));
+        if (size.isValid())
+            QVERIFY(note->geometry().right() < box->width());
+        QCOMPARE(note->toolTip(), page->findChild<QLabel *>("l1")->accessibleDescription());
+    }
+
     // The sums of the month and the year chosen in the boxes, category ›
     // item, as the entries add up; a change of a field is followed.
     void sumsFollowTheBoxes()

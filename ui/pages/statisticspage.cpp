@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QTabWidget>
 
 namespace {
@@ -22,6 +23,9 @@ constexpr int BoxHeight = 150;
 // results and a short note; a wider page gives the panels the rest.
 constexpr int BoxWidth = 460;
 constexpr int PanelGap = 6;
+// A note of entries left out widens the boxes to show it whole, as long as
+// the panels keep this much.
+constexpr int PanelLeast = 320;
 constexpr QSize ButtonSize(75, 25);
 
 const char *const YearList[] = {"2005", "2006", "2007", "2008", "2009", "2010", "2011", "2015", "2016"};
@@ -151,6 +155,9 @@ void showNote(QLabel *result, const QString &words)
     note->resize(note->sizeHint());
     note->move(result->geometry().right() + 7, result->y());
     note->setVisible(!words.isEmpty());
+    // Where the boxes cannot grow wide enough the note is cut off: its
+    // words stay at hand.
+    note->setToolTip(words);
     result->setAccessibleDescription(words);
 }
 
@@ -341,6 +348,9 @@ ScanCounts scanOf(const MonthSums::Sum &sum, long long unreadableDates)
 
 void StatisticsPage::overallTotals()
 {
+    // Notes come and go with the figures, and the boxes fit them, however
+    // the press ends.
+    const auto fit = qScopeGuard([this] { placeBoxes(); });
     if (const Kept kept = keptSums()) {
         m_statistics->close();
         const MonthSums::Sum income = kept.income->total(), expense = kept.expense->total();
@@ -356,6 +366,9 @@ void StatisticsPage::overallTotals()
 
 void StatisticsPage::monthTotals()
 {
+    // Notes come and go with the figures, and the boxes fit them, however
+    // the press ends.
+    const auto fit = qScopeGuard([this] { placeBoxes(); });
     if (const Kept kept = keptSums()) {
         m_statistics->close();
         // The texts are read as the income statement binds them (:a, :b),
@@ -380,6 +393,9 @@ void StatisticsPage::monthTotals()
 
 void StatisticsPage::yearTotals()
 {
+    // Notes come and go with the figures, and the boxes fit them, however
+    // the press ends.
+    const auto fit = qScopeGuard([this] { placeBoxes(); });
     if (const Kept kept = keptSums()) {
         m_statistics->close();
         const std::int64_t year = parameterValue(QStringLiteral("a"), m_year->currentText());
@@ -458,10 +474,18 @@ void StatisticsPage::addPanel(QWidget *panel, const QString &title, int place)
 
 void StatisticsPage::placeBoxes()
 {
-    // Beside panels the boxes never shrink below their width; the page's
-    // room past it (and past half the page, on a wide window) is the
-    // panels'.
-    const int boxWidth = m_panels ? std::max(BoxWidth, width() * 2 / 5) : width();
+    // Beside panels the boxes never shrink below their width, and grow for
+    // the notes shown in them while the panels keep their least; the room
+    // past that (and past two fifths of a wide page) is the panels'.
+    int boxWidth = width();
+    if (m_panels) {
+        int wanted = std::max(BoxWidth, width() * 2 / 5);
+        for (QGroupBox *box : m_boxes)
+            for (const QLabel *label : box->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+                if (!label->isHidden() && label->objectName().endsWith(QLatin1String("Note")))
+                    wanted = std::max(wanted, label->geometry().right() + 8);
+        boxWidth = std::clamp(wanted, BoxWidth, std::max(BoxWidth, width() - PanelGap - PanelLeast));
+    }
     for (QGroupBox *box : m_boxes)
         box->resize(boxWidth, BoxHeight);
     if (m_panels)
