@@ -173,6 +173,12 @@ public:
             chart->choose(1);
             QTest::qWait(200);
             home.window->grab().save(folder + QStringLiteral("/charts-categories-down-%1.png").arg(suffix));
+            // A sum that left an entry out, with its note.
+            home.fixture.addIncome("十元", "2024-03-02", "红包", QVariant());
+            home.window->pages()->setCurrentWidget(home.statistics());
+            home.statistics()->overallButton()->click();
+            QTest::qWait(100);
+            home.window->grab().save(folder + QStringLiteral("/statistics-note-%1.png").arg(suffix));
         }
     }
 
