@@ -401,6 +401,18 @@ private slots:
         QCOMPARE(barsOf(chart), (QStringList{"买菜 42.5", "外卖 › 30"}));
         charts->monthField()->setCurrentIndex(3);
 
+        // By the keyboard: ↓ picks the top bar, Enter goes down to it,
+        // Backspace back up.
+        chart->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(chart, Qt::Key_Down);
+        QTest::keyClick(chart, Qt::Key_Down);
+        QCOMPARE(chart->pickedBar(), 1);
+        QCOMPARE(chart->accessibleDescription(), QStringLiteral("外卖 › 30，1 笔"));
+        QTest::keyClick(chart, Qt::Key_Return);
+        QCOMPARE(barsOf(chart), (QStringList{"外卖店 30"}));
+        QTest::keyClick(chart, Qt::Key_Backspace);
+        QCOMPARE(barsOf(chart), (QStringList{"买菜 35.5", "外卖 › 30"}));
+
         clickBar(chart, 0);
         LedgerPage *expenses = home.window->expensePage();
         QCOMPARE(home.window->pages()->currentWidget(), expenses);

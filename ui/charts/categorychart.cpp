@@ -68,6 +68,20 @@ void CategoryChart::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Backspace && goUp())
         return;
+    if (!m_bars.isEmpty()) {
+        switch (event->key()) {
+        case Qt::Key_Down: pick(std::min(int(m_bars.size()) - 1, m_picked + 1)); return;
+        case Qt::Key_Up: pick(std::max(0, m_picked - 1)); return;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (m_picked >= 0) {
+                choose(m_picked);
+                return;
+            }
+            break;
+        default: break;
+        }
+    }
     QChartView::keyPressEvent(event);
 }
 
@@ -133,6 +147,8 @@ void CategoryChart::redraw()
     QChart *old = this->chart();
     setChart(chart);
     delete old;
+    m_picked = -1;
+    setAccessibleDescription(QString());
     m_up->setVisible(at != nullptr);
     m_up->raise();
     if (auto *series =
@@ -168,6 +184,21 @@ void CategoryChart::choose(int index)
     m_category = bar.category;
     m_inUnfiled = !bar.category;
     redraw();
+}
+
+void CategoryChart::pick(int index)
+{
+    auto *series =
+        chart()->series().isEmpty() ? nullptr : qobject_cast<QHorizontalBarSeries *>(chart()->series().first());
+    if (!series || series->barSets().isEmpty() || index < 0 || index >= m_bars.size())
+        return;
+    m_picked = index;
+    QBarSet *set = series->barSets().first();
+    set->deselectAllBars();
+    set->setSelectedColor(set->color().darker(140));
+    set->selectBar(int(m_bars.size()) - 1 - index);
+    const Bar &bar = m_bars[index];
+    setAccessibleDescription(tr("%1 %2，%3 笔").arg(bar.label, bar.total.shown()).arg(bar.entries));
 }
 
 bool CategoryChart::goUp()

@@ -16,7 +16,8 @@ class QPushButton;
 // category and 未分类, largest at the top. Clicking a category's bar goes
 // down to it: its sub-categories and the items filed directly under it;
 // 返回上一级 (or Backspace) goes back up. Clicking an item's bar asks for
-// its entries of the period (itemChosen). Drawn when shown, when the page's
+// its entries of the period (itemChosen). By the keyboard, ↑/↓ pick a bar
+// (its figures are the view's description) and Enter chooses it. Drawn when shown, when the page's
 // period or kind changes and when the ledger changes, while shown.
 class CategoryChart : public QChartView {
     Q_OBJECT
@@ -44,6 +45,8 @@ public:
     // Back to the level above; false at the top.
     bool goUp();
     QPushButton *upButton() const { return m_up; }
+    // The bar picked by the keyboard, -1 for none.
+    int pickedBar() const { return m_picked; }
 
 signals:
     void itemChosen(Aggregates::Kind kind, int year, int month, const QString &item);
@@ -58,6 +61,7 @@ private:
     int year() const;
     int month() const;
     void redrawIfShown();
+    void pick(int index);
 
     LedgerConnection *m_connection;
     ChartsPage *m_page;
@@ -68,4 +72,5 @@ private:
     bool m_inUnfiled = false;
     CategoryTotals m_totals;
     QList<Bar> m_bars;
+    int m_picked = -1;
 };
