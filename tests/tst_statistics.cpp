@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -199,8 +200,9 @@ private slots:
         QCOMPARE(w->font(), expected);
     }
 
-    // The boxes follow the page's width, labels refit when the font changes,
-    // and the tab order runs through each box.
+    // The boxes and the panels beside them share the page's width, the
+    // boxes never narrower than their contents; labels refit when the font
+    // changes, and the tab order runs through each box.
     void layoutAndTabOrder()
     {
         LedgerFixture fixture;
@@ -214,8 +216,11 @@ private slots:
             QCoreApplication::processEvents();
             for (const char *name : {"RzGroupBox6", "RzGroupBox7", "RzGroupBox5"}) {
                 const QWidget *box = window.findChild<QWidget *>(name);
+                const QWidget *panels = window.statisticsPage()->panels();
                 QCOMPARE(box->geometry().left(), 0);
-                QCOMPARE(box->width(), window.statisticsPage()->width());
+                QVERIFY(box->width() >= 460);
+                QVERIFY(panels->x() > box->geometry().right());
+                QCOMPARE(panels->geometry().right(), window.statisticsPage()->width() - 1);
                 QCOMPARE(box->height(), 150);
             }
         }

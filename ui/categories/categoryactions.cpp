@@ -2,6 +2,7 @@
 
 #include "categoriesdialog.h"
 #include "categorysumsdialog.h"
+#include "categorysumspanel.h"
 #include "itemsuggestions.h"
 #include "newitemprompt.h"
 #include "rulesdialog.h"
@@ -11,6 +12,7 @@
 #include "store/schema/ledgerschema.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/values/ledgererror.h"
+#include "ui/charts/categorychart.h"
 #include "ui/charts/chartspage.h"
 #include "ui/common/errorreport.h"
 #include "ui/editors/dbtextedit.h"
@@ -18,6 +20,7 @@
 #include "ui/grid/griddelegate.h"
 #include "ui/grid/gridmodel.h"
 #include "ui/pages/ledgerpage.h"
+#include "ui/pages/statisticspage.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -59,8 +62,23 @@ CategoryActions::CategoryActions(const LedgerParts &parts, QMenu *editMenu, QMen
     m_sums->setObjectName(QStringLiteral("categorySumsAction"));
     connect(statisticsMenu, &QMenu::aboutToShow, this, [this] { m_sums->setEnabled(available()); });
 
+    if (StatisticsPage *statistics = parts.statisticsPage) {
+        m_sumsPanel =
+            new CategorySumsPanel(parts.connection, [this](Kind kind, int year, int month, const QString &item) {
+                showEntries(kind, year, month, item);
+            });
+        statistics->addPanel(m_sumsPanel, tr("按分类"), 1);
+        auto follow = [this, statistics] {
+            m_sumsPanel->setPeriods(statistics->chosenMonthYear(), statistics->chosenMonth(), statistics->chosenYear());
+        };
+        connect(statistics, &StatisticsPage::periodsChanged, m_sumsPanel, follow);
+        follow();
+    }
     if (parts.chartsPage) {
         parts.chartsPage->setCategoriesAvailable([this] { return available(); });
+        auto *chart = new CategoryChart(parts.connection, parts.chartsPage, [this] { return available(); });
+        parts.chartsPage->addChartTab(chart, tr("按分类"));
+        connect(chart, &CategoryChart::itemChosen, this, &CategoryActions::showEntries);
         connect(parts.chartsPage, &ChartsPage::categorySumsRequested, this, [this](Kind kind, int year, int month) {
             showSums();
             if (m_sumsDialog)

@@ -8,6 +8,7 @@
 
 class CategoriesDialog;
 class CategorySumsDialog;
+class CategorySumsPanel;
 class ItemSuggestions;
 class NewItemPrompt;
 class RulesDialog;
@@ -25,12 +26,15 @@ class QMenu;
 class CategoryActions : public QObject {
     Q_OBJECT
 public:
-    // `statisticsMenu` gets 按分类汇总… (CategorySumsDialog).
+    // `statisticsMenu` gets 按分类汇总… (CategorySumsDialog); the statistics
+    // page a tab 按分类 (CategorySumsPanel) that follows its boxes' periods,
+    // and the charts page a chart 按分类 (CategoryChart).
     CategoryActions(const LedgerParts &parts, QMenu *editMenu, QMenu *statisticsMenu, QObject *parent = nullptr);
 
     QAction *categoriesAction() const { return m_categories; }
     QAction *rulesAction() const { return m_rules; }
     ItemSuggestions *suggestions() const { return m_suggestions; }
+    CategorySumsPanel *sumsPanel() const { return m_sumsPanel; }
 
     // The categories window (made at the first use, kept), and the rules'.
     void showCategories();
@@ -50,6 +54,7 @@ private:
     QAction *m_rules;
     QAction *m_sums;
     QPointer<CategorySumsDialog> m_sumsDialog;
+    CategorySumsPanel *m_sumsPanel = nullptr;
     QPointer<CategoriesDialog> m_categoriesDialog;
     QPointer<RulesDialog> m_rulesDialog;
 };

@@ -1,5 +1,7 @@
 #include "categorysumsdialog.h"
 
+#include "categorysumstree.h"
+
 #include "store/sqlite/ledgerconnection.h"
 #include "store/values/ledgererror.h"
 #include "ui/common/errorreport.h"
@@ -7,18 +9,12 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 using Kind = Aggregates::Kind;
-
-namespace {
-enum Role { ItemRole = Qt::UserRole + 1 };
-}
 
 CategorySumsDialog::CategorySumsDialog(LedgerConnection *connection, int year, ShowEntries showEntries, QWidget *parent)
     : QDialog(parent), m_connection(connection), m_showEntries(std::move(showEntries))
@@ -45,13 +41,11 @@ CategorySumsDialog::CategorySumsDialog(LedgerConnection *connection, int year, S
     top->addWidget(m_month);
     top->addStretch();
 
-    m_tree = new QTreeWidget(this);
-    m_tree->setColumnCount(3);
-    m_tree->setHeaderLabels({tr("分类与项目"), tr("金额"), tr("笔数")});
-    m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    m_tree->header()->setStretchLastSection(false);
-    m_tree->setAccessibleName(tr("按分类汇总"));
-    connect(m_tree, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem *row) { open(row); });
+    m_tree = new CategorySumsTree(this);
+    connect(m_tree, &CategorySumsTree::itemChosen, this, [this](const QString &item) {
+        if (m_showEntries)
+            m_showEntries(Kind(m_kind->currentData().toInt()), m_year->value(), m_month->currentData().toInt(), item);
+    });
     m_total = new QLabel(this);
     m_note = new QLabel(this);
     m_note->setWordWrap(true);
@@ -97,58 +91,12 @@ void CategorySumsDialog::reload()
         ErrorReport::show(e.message(), e.detail());
         return;
     }
-    m_tree->clear();
-    QHash<qint64, QTreeWidgetItem *> rows;
-    auto figures = [](QTreeWidgetItem *row, const Aggregates::Total &total, qint64 entries) {
-        row->setText(1, total.shown());
-        row->setText(2, QString::number(entries));
-        row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-        row->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
-    };
-    for (const CategoryTotal &c : totals.categories) {
-        QTreeWidgetItem *parent = c.parent ? rows.value(*c.parent) : nullptr;
-        auto *row = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(m_tree);
-        row->setText(0, c.name);
-        QFont bold = row->font(0);
-        bold.setBold(true);
-        row->setFont(0, bold);
-        figures(row, c.total, c.entries);
-        if (c.id)
-            rows.insert(*c.id, row);
-        for (const Aggregates::ItemTotal &item : c.items) {
-            auto *leaf = new QTreeWidgetItem(row);
-            leaf->setText(0, Aggregates::itemLabel(item));
-            leaf->setData(0, ItemRole, item.item);
-            figures(leaf, item.total, item.entries);
-        }
-        row->setExpanded(c.depth == 0 && c.entries > 0);
-    }
-    m_tree->resizeColumnToContents(1);
+    m_tree->showTotals(totals);
     m_total->setText(tr("合计：%1").arg(totals.total.shown()));
     m_note->setText(totals.unreadable.note());
     m_note->setVisible(totals.unreadable.any());
 }
 
-void CategorySumsDialog::open(QTreeWidgetItem *row)
-{
-    if (!row || !row->data(0, ItemRole).isValid()) {
-        if (row)
-            row->setExpanded(!row->isExpanded());
-        return;
-    }
-    if (m_showEntries)
-        m_showEntries(Kind(m_kind->currentData().toInt()), m_year->value(), m_month->currentData().toInt(),
-                      row->data(0, ItemRole).toString());
-}
+void CategorySumsDialog::open(QTreeWidgetItem *row) { m_tree->open(row); }
 
-QStringList CategorySumsDialog::lines() const
-{
-    QStringList list;
-    for (QTreeWidgetItemIterator it(m_tree); *it; ++it) {
-        int depth = 0;
-        for (const QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
-            ++depth;
-        list << QString(depth * 2, u' ') + (*it)->text(0) + u' ' + (*it)->text(1) + u' ' + (*it)->text(2);
-    }
-    return list;
-}
+QStringList CategorySumsDialog::lines() const { return m_tree->lines(); }

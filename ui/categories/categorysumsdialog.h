@@ -1,5 +1,6 @@
 #pragma once
 
+#include "categorysumstree.h"
 #include "store/categories/categorysums.h"
 
 #include <QDialog>
@@ -10,7 +11,6 @@ class LedgerConnection;
 class QComboBox;
 class QLabel;
 class QSpinBox;
-class QTreeWidget;
 class QTreeWidgetItem;
 
 // 统计 › 按分类汇总…: the income or expense of a year or of one of its months
@@ -29,7 +29,7 @@ public:
     CategorySumsDialog(LedgerConnection *connection, int year, ShowEntries showEntries, QWidget *parent = nullptr);
 
     void setPeriod(Aggregates::Kind kind, int year, int month);
-    QTreeWidget *tree() const { return m_tree; }
+    CategorySumsTree *tree() const { return m_tree; }
     QLabel *totalLabel() const { return m_total; }
     // The rows as text, one per line, indented by level: "餐饮 10.35 3".
     QStringList lines() const;
@@ -44,7 +44,7 @@ private:
     QComboBox *m_kind;
     QSpinBox *m_year;
     QComboBox *m_month;
-    QTreeWidget *m_tree;
+    CategorySumsTree *m_tree;
     QLabel *m_total;
     QLabel *m_note;
 };

@@ -13,10 +13,19 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopeGuard>
+#include <QTabWidget>
 
 namespace {
 
 constexpr int BoxHeight = 150;
+// Beside panels the boxes keep this width, room for their controls, their
+// results and a short note; a wider page gives the panels the rest.
+constexpr int BoxWidth = 460;
+constexpr int PanelGap = 6;
+// A note of entries left out widens the boxes to show it whole, as long as
+// the panels keep this much.
+constexpr int PanelLeast = 320;
 constexpr QSize ButtonSize(75, 25);
 
 const char *const YearList[] = {"2005", "2006", "2007", "2008", "2009", "2010", "2011", "2015", "2016"};
@@ -146,6 +155,9 @@ void showNote(QLabel *result, const QString &words)
     note->resize(note->sizeHint());
     note->move(result->geometry().right() + 7, result->y());
     note->setVisible(!words.isEmpty());
+    // Where the boxes cannot grow wide enough the note is cut off: its
+    // words stay at hand.
+    note->setToolTip(words);
     result->setAccessibleDescription(words);
 }
 
@@ -282,7 +294,26 @@ StatisticsPage::StatisticsPage(Dataset *statistics, QWidget *parent) : QWidget(p
     setTabOrder(m_month, m_monthButton);
     setTabOrder(m_monthButton, m_year);
     setTabOrder(m_year, m_yearButton);
+
+    for (QComboBox *field : {m_monthYear, m_month, m_year})
+        connect(field, &QComboBox::currentTextChanged, this, &StatisticsPage::periodsChanged);
 }
+
+namespace {
+
+// A field's text as a number in [low, high], or 0.
+int numberIn(const QComboBox *field, int low, int high)
+{
+    bool ok = false;
+    const int value = field->currentText().trimmed().toInt(&ok);
+    return ok && value >= low && value <= high ? value : 0;
+}
+
+} // namespace
+
+int StatisticsPage::chosenMonthYear() const { return numberIn(m_monthYear, 1, 9999); }
+int StatisticsPage::chosenMonth() const { return numberIn(m_month, 1, 12); }
+int StatisticsPage::chosenYear() const { return numberIn(m_year, 1, 9999); }
 
 void StatisticsPage::answerFrom(Dataset *incomeList, Dataset *expenseList)
 {
@@ -317,6 +348,9 @@ ScanCounts scanOf(const MonthSums::Sum &sum, long long unreadableDates)
 
 void StatisticsPage::overallTotals()
 {
+    // Notes come and go with the figures, and the boxes fit them, however
+    // the press ends.
+    const auto fit = qScopeGuard([this] { placeBoxes(); });
     if (const Kept kept = keptSums()) {
         m_statistics->close();
         const MonthSums::Sum income = kept.income->total(), expense = kept.expense->total();
@@ -332,6 +366,9 @@ void StatisticsPage::overallTotals()
 
 void StatisticsPage::monthTotals()
 {
+    // Notes come and go with the figures, and the boxes fit them, however
+    // the press ends.
+    const auto fit = qScopeGuard([this] { placeBoxes(); });
     if (const Kept kept = keptSums()) {
         m_statistics->close();
         // The texts are read as the income statement binds them (:a, :b),
@@ -356,6 +393,9 @@ void StatisticsPage::monthTotals()
 
 void StatisticsPage::yearTotals()
 {
+    // Notes come and go with the figures, and the boxes fit them, however
+    // the press ends.
+    const auto fit = qScopeGuard([this] { placeBoxes(); });
     if (const Kept kept = keptSums()) {
         m_statistics->close();
         const std::int64_t year = parameterValue(QStringLiteral("a"), m_year->currentText());
@@ -406,34 +446,57 @@ void StatisticsPage::showSurplus(QLabel *label, const QLabel *income, const QLab
 void StatisticsPage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeBoxes();
+}
+
+namespace {
+// Where a panel's tab stands among the others.
+const char *const PlaceProperty = "ledgoraPanelPlace";
+} // namespace
+
+void StatisticsPage::addPanel(QWidget *panel, const QString &title, int place)
+{
+    if (!m_panels) {
+        m_panels = new QTabWidget(this);
+        m_panels->setObjectName(QStringLiteral("StatisticsPanels"));
+        m_panels->setAccessibleName(tr("预算与分类"));
+        m_panels->show();
+        setTabOrder(m_yearButton, m_panels);
+    }
+    int at = 0;
+    while (at < m_panels->count() && m_panels->widget(at)->property(PlaceProperty).toInt() <= place)
+        ++at;
+    panel->setProperty(PlaceProperty, place);
+    m_panels->insertTab(at, panel, title);
+    m_panels->setCurrentIndex(0);
+    placeBoxes();
+}
+
+void StatisticsPage::placeBoxes()
+{
+    // Beside panels the boxes never shrink below their width, and grow for
+    // the notes shown in them while the panels keep their least; the room
+    // past that (and past two fifths of a wide page) is the panels'.
+    int boxWidth = width();
+    if (m_panels) {
+        int wanted = std::max(BoxWidth, width() * 2 / 5);
+        for (QGroupBox *box : m_boxes)
+            for (const QLabel *label : box->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+                if (!label->isHidden() && label->objectName().endsWith(QLatin1String("Note")))
+                    wanted = std::max(wanted, label->geometry().right() + 8);
+        boxWidth = std::clamp(wanted, BoxWidth, std::max(BoxWidth, width() - PanelGap - PanelLeast));
+    }
     for (QGroupBox *box : m_boxes)
-        box->resize(event->size().width(), BoxHeight);
-    placePanel();
-}
-
-void StatisticsPage::setPanel(QWidget *panel)
-{
-    m_panel = panel;
-    panel->setParent(this);
-    placePanel();
-}
-
-void StatisticsPage::placePanel()
-{
-    if (!m_panel)
-        return;
-    const int room = height() - 3 * BoxHeight;
-    m_panel->setGeometry(0, 3 * BoxHeight, width(), std::max(0, room));
-    // Shown only whole: a panel squeezed below its least height would spill
-    // over the page's edge.
-    m_panel->setVisible(room >= m_panel->minimumSizeHint().height());
+        box->resize(boxWidth, BoxHeight);
+    if (m_panels)
+        m_panels->setGeometry(boxWidth + PanelGap, 0, std::max(0, width() - boxWidth - PanelGap), height());
 }
 
 QGroupBox *StatisticsPage::addBox(const QString &name, const QString &caption, int top)
 {
     auto *box = new QGroupBox(caption, this);
     box->setObjectName(name);
-    box->setGeometry(0, top, width(), BoxHeight);
+    box->setGeometry(0, top, m_panels ? BoxWidth : width(), BoxHeight);
     m_boxes[top / BoxHeight] = box;
     return box;
 }

@@ -14,10 +14,13 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 
 // The statistics page: totals and surplus over all entries, one month and one year.
-// Three boxes, each the full width of the page and 150 high, stacked from the
-// top; every control sits at its fixed place inside its box.
+// Three boxes, each 150 high, stacked from the top; every control sits at
+// its fixed place inside its box. Other features' panels (addPanel) share a
+// tab widget to the right of the boxes, the page's whole height; without
+// any, the boxes take the page's width.
 class StatisticsPage : public QWidget {
     Q_OBJECT
 public:
@@ -50,11 +53,22 @@ public:
     // runs the statements.
     void answerFrom(Dataset *incomeList, Dataset *expenseList);
 
-    // Another feature's widget under the three boxes (the budgets of the
-    // month): the page's width, and the height the page has below the boxes
-    // (none at the window's first size; a larger window shows it). The page
-    // takes ownership.
-    void setPanel(QWidget *panel);
+    // Another feature's widget as a tab beside the three boxes (the budgets
+    // of the month, the sums by category), after the boxes in the tab
+    // order. Tabs stand by `place`, lowest first, whatever order they are
+    // added in; the first is the one shown. The page takes ownership.
+    void addPanel(QWidget *panel, const QString &title, int place);
+    // The tabs of the panels; null before the first.
+    QTabWidget *panels() const { return m_panels; }
+    // The periods the boxes' fields name: 月统计's year and month, 年统计's
+    // year; 0 for a text that is not a year or a month.
+    int chosenMonthYear() const;
+    int chosenMonth() const;
+    int chosenYear() const;
+
+signals:
+    // A year or month field's text changed.
+    void periodsChanged();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -63,7 +77,7 @@ private:
     using Bindings = std::initializer_list<std::pair<const char *, const QComboBox *>>;
 
     QGroupBox *addBox(const QString &name, const QString &caption, int top);
-    void placePanel();
+    void placeBoxes();
     enum Side { Income, Expense };
     // Runs a sum statement with its parameters bound to the fields' texts
     // and writes the value of `column` into `label`; an empty sum shows "0".
@@ -92,7 +106,7 @@ private:
     Dataset *m_incomeList = nullptr;
     Dataset *m_expenseList = nullptr;
     QGroupBox *m_boxes[3] = {};
-    QWidget *m_panel = nullptr;
+    QTabWidget *m_panels = nullptr;
     QComboBox *m_monthYear = nullptr;
     QComboBox *m_month = nullptr;
     QComboBox *m_year = nullptr;

@@ -8,12 +8,12 @@ class LedgerConnection;
 class QLabel;
 class QTableWidget;
 
-// Under the statistics page's boxes: each budget of the chosen month with
+// Beside the statistics page's boxes: each budget of the chosen month with
 // what was spent, what is left and a bar, and the month ahead of today
 // (entered so far, what the recurring entries still due add, the surplus
-// at the month's end). With room for one line only (the window at its first
-// size) it shows that line: the month ahead and how many budgets are near
-// or past their limit; the table comes with a larger window.
+// at the month's end). With room for one line only it shows that line: the
+// month ahead and how many budgets are near or past their limit; the table
+// comes with more room.
 class BudgetPanel : public QWidget {
     Q_OBJECT
 public:

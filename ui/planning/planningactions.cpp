@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace {
@@ -67,8 +68,9 @@ PlanningActions::PlanningActions(const LedgerParts &parts, QMenu *menu, std::fun
     });
 
     m_panel = new BudgetPanel(*parts.connection, *m_budgetStore);
-    parts.statisticsPage->setPanel(m_panel);
+    parts.statisticsPage->addPanel(m_panel, tr("预算"), 0);
     connect(parts.statisticsPage->monthButton(), &QPushButton::clicked, this, &PlanningActions::refreshPanel);
+    connect(parts.statisticsPage, &StatisticsPage::periodsChanged, this, &PlanningActions::refreshPanel);
     // The chart of the year and the report's budgets, only for a ledger
     // that has them.
     BudgetChart *chart = nullptr;
@@ -96,7 +98,8 @@ PlanningActions::PlanningActions(const LedgerParts &parts, QMenu *menu, std::fun
             action->setToolTip(tr("这个账本现在不能使用定期记录和预算（见状态栏的说明）。"));
         }
         m_menu->setToolTipsVisible(true);
-        m_panel->hide();
+        QTabWidget *panels = m_parts.statisticsPage->panels();
+        panels->setTabVisible(panels->indexOf(m_panel), false);
         return;
     }
     readCategories();
