@@ -548,14 +548,47 @@ private slots:
     // The month's totals the page shows stay the statistics statements'
     // own however the ledger changes: entries from the phone, typed in the
     // window, another program's, an undo, another month.
-    void monthTotals_data() { BackendLedger::addColumn(); }
+    //
+    // With lists that keep the sums of the whole table (as the window's
+    // do) the page takes those while they are sure; otherwise it keeps its
+    // own.
+    void monthTotals_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("listsKeepSums");
+        for (const QString &backend : {BackendLedger::Sqlite, BackendLedger::Postgres})
+            for (const bool keep : {false, true})
+                QTest::addRow("%s, %s", qPrintable(backend), keep ? "lists keep sums" : "plain lists")
+                    << backend << keep;
+    }
     void monthTotals()
     {
         QFETCH(QString, backend);
+        QFETCH(bool, listsKeepSums);
         open(backend);
         const QDate day = QDate::currentDate();
         const QDate earlier = day.addMonths(-1);
+        QSignalSpy first(connection.get(), &LedgerConnection::changedElsewhere);
         fixture->addExpense("1.5", day.toString(Qt::ISODate), QStringLiteral("早饭"), QVariant());
+        if (listsKeepSums) {
+            incomeList->setFieldKind(QStringLiteral("本次进帐"), FieldKind::Amount);
+            incomeList->setFieldKind(QStringLiteral("进帐时间"), FieldKind::Date);
+            expenseList->setFieldKind(QStringLiteral("消费金额"), FieldKind::Amount);
+            expenseList->setFieldKind(QStringLiteral("消费日期"), FieldKind::Date);
+            incomeList->keepTableAndMonth({Statement::AllIncome, Statement::IncomeOfMonth, QStringLiteral("b"),
+                                           QStringLiteral("c"), QStringLiteral("本次进帐"),
+                                           QStringLiteral("进帐时间")});
+            expenseList->keepTableAndMonth({Statement::AllExpense, Statement::ExpenseOfMonth, QStringLiteral("b"),
+                                            QStringLiteral("c"), QStringLiteral("消费金额"),
+                                            QStringLiteral("消费日期")});
+            // Read after the entry above, as the window reads the ledger
+            // again once it has seen another program's change.
+            connection->lookForChangesElsewhere();
+            QTRY_VERIFY(first.count() > 0);
+            incomeList->run(Statement::AllIncome);
+            expenseList->run(Statement::AllExpense);
+            QVERIFY(expenseList->monthSums());
+        }
         auto phone = pairedPhone();
         // The statement run anew, as the statistics page runs it.
         const auto statementTotal = [this](const QDate &month) {

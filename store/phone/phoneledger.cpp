@@ -3,6 +3,7 @@
 #include "store/accounts/accountbook.h"
 #include "store/categories/categories.h"
 #include "store/dataset/dataset.h"
+#include "store/dataset/monthsums.h"
 #include "store/schema/ledgerschema.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/statements.h"
@@ -296,6 +297,17 @@ QString PhoneLedger::monthTotal(Kind kind, int year, int month)
         m_totals.forgetAll();
         m_totalsLedger = ledgerName();
     }
+    // The window's list of the whole table keeps the same sums entry by
+    // entry, exactly as the statements give them: while they are sure to
+    // be the table's they answer without any reading.
+    if (Dataset *window = kind == Kind::Income ? m_incomeList.data() : m_expenseList.data())
+        if (const MonthSums *kept = window->monthSums()) {
+            const QVariant total = kept->month(year, month).value();
+            if (total.isNull())
+                return QStringLiteral("0");
+            const std::optional<std::int64_t> units = Money::unitsOf(total);
+            return units ? Money::toText(*units) : total.toString();
+        }
     const QString table = tableOf(kind);
     std::optional<std::optional<std::int64_t>> units = m_totals.find(table, year, month);
     if (!units) {
