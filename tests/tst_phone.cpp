@@ -3,6 +3,10 @@
 // the HTTP paths as a client meets them (QNetworkAccessManager on
 // 127.0.0.1): pairing, an entry saved through the same path as a typed one
 // on both back ends, and every refusal.
+#include "store/accounts/accountbook.h"
+#include "store/accounts/accountspart.h"
+#include "store/categories/categories.h"
+#include "store/categories/categoriespart.h"
 #include "store/dataset/dataset.h"
 #include "store/phone/boundedlistener.h"
 #include "store/phone/pairedphones.h"
@@ -10,6 +14,7 @@
 #include "store/phone/phoneledger.h"
 #include "store/phone/phoneserver.h"
 #include "store/phone/requestguard.h"
+#include "store/schema/ledgerschema.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerhistory.h"
 #include "store/sqlite/statements.h"
@@ -146,6 +151,8 @@ private:
     std::unique_ptr<Dataset> incomeList, expenseList; // as the window's
     std::unique_ptr<PhoneLedger> ledger;
     std::unique_ptr<PhoneServer> server;
+    LedgerSchema schema;
+    std::unique_ptr<AccountBook> book;
     QDateTime clock;
 
     QString settingsPath() const { return settingsDir.filePath(QStringLiteral("Ledgora.conf")); }
@@ -200,6 +207,8 @@ private slots:
     {
         server.reset();
         ledger.reset();
+        book.reset();
+        schema = LedgerSchema();
         incomeList.reset();
         expenseList.reset();
         connection.reset();
@@ -390,18 +399,196 @@ private slots:
         QVERIFY(fixture->state().join(u'\n').contains(QStringLiteral("工资")));
     }
 
+    // With the ledger's categories and accounts the page offers both: the
+    // kind's tree by path with the completed items' filings, the open
+    // accounts with the phone's last one preselected. A new item is filed
+    // under the category chosen and the entry goes to the account chosen,
+    // with the entry in one step named after the phone (one undo takes all
+    // three back). The ids are the phone's: each is looked up in the ledger.
+    void entryCategoryAndAccount_data() { BackendLedger::addColumn(); }
+    void entryCategoryAndAccount()
+    {
+        QFETCH(QString, backend);
+        open(backend);
+        fixture->addExpense("12", today(), QStringLiteral("早饭"), QVariant());
+        auto phone = pairedPhone();
+        // Without the parts nothing is offered.
+        QVERIFY(phone->state().body.value("categories").isNull());
+        QVERIFY(phone->state().body.value("accounts").isNull());
+        QCOMPARE(phone
+                     ->send("POST", QStringLiteral("/api/entry"),
+                            {{"kind", "expense"}, {"amount", "1"}, {"date", today()}, {"item", "水"}, {"account", 1}})
+                     .status,
+                 422);
+
+        schema =
+            LedgerSchema::bringUpToDate(*connection, {&categoriesPart(), &accountsPart()}, LedgerSchema::Use::FirstUse);
+        QVERIFY2(schema.available("categories") && schema.available("accounts"), qPrintable(schema.message()));
+        book = std::make_unique<AccountBook>(connection.get());
+        ledger->useParts(&schema, book.get());
+        Categories categories(*connection);
+        // A new ledger's tree may have them already.
+        const auto category = [&](Categories::Kind kind, std::optional<qint64> parent, const QString &name) {
+            for (const Category &c : categories.list(kind))
+                if (c.parent == parent && c.name == name)
+                    return c.id;
+            return categories.add(kind, parent, name);
+        };
+        const qint64 food = category(Categories::Kind::Expense, std::nullopt, QStringLiteral("餐饮"));
+        const qint64 takeaway = category(Categories::Kind::Expense, food, QStringLiteral("外卖"));
+        categories.file(Categories::Kind::Expense, {QStringLiteral("早饭")}, food);
+        const qint64 bank = book->addAccount(QStringLiteral("银行卡"), QStringLiteral("银行卡"));
+        const qint64 old = book->addAccount(QStringLiteral("旧卡"), QStringLiteral("银行卡"));
+        AccountBook::Account closed = *book->account(old);
+        closed.closed = true;
+        book->updateAccount(closed);
+        const qint64 cash = book->defaultAccount().id;
+
+        const QJsonObject state = phone->state().body;
+        const QJsonObject expense = state.value("categories").toObject().value("expense").toObject();
+        QStringList paths;
+        for (const QJsonValue &c : expense.value("tree").toArray())
+            paths << c.toObject().value("path").toString();
+        QVERIFY2(paths.contains(QStringLiteral("餐饮 › 外卖")), qPrintable(paths.join(u',')));
+        QCOMPARE(expense.value("filed").toObject().value(QStringLiteral("早饭")).toInteger(), food);
+        const QJsonObject accounts = state.value("accounts").toObject();
+        QStringList names;
+        for (const QJsonValue &a : accounts.value("list").toArray())
+            names << a.toObject().value("name").toString();
+        QVERIFY(names.contains(QStringLiteral("银行卡")) && !names.contains(QStringLiteral("旧卡")));
+        QCOMPARE(accounts.value("chosen").toInteger(), cash);
+
+        // What the phone may not send: nothing is written.
+        const QString entries = QStringLiteral("SELECT count(*) FROM expen");
+        const QString before = fixture->rows(entries).first().first();
+        const qint64 wages = category(Categories::Kind::Income, std::nullopt, QStringLiteral("工资"));
+        const int steps = int(connection->history()->steps().size());
+        struct Refused {
+            const char *what;
+            QJsonValue category, account;
+            int status;
+            const char *item;
+        };
+        const Refused refusals[] = {
+            {"a category not in the ledger", 999999, QJsonValue(), 422, "午饭"},
+            {"an income category for an expense", wages, QJsonValue(), 422, "午饭"},
+            {"a closed account", QJsonValue(), old, 422, "午饭"},
+            {"an account not in the ledger", QJsonValue(), 999999, 422, "午饭"},
+            {"an item filed under another category", takeaway, QJsonValue(), 422, "早饭"},
+            {"a category without an item", takeaway, QJsonValue(), 422, ""},
+            {"a text for an id", QJsonValue(), QStringLiteral("1 or 1=1"), 400, "午饭"},
+            {"a fraction for an id", 1.5, QJsonValue(), 400, "午饭"},
+        };
+        for (const Refused &r : refusals) {
+            QJsonObject body{{"kind", "expense"}, {"amount", "30"}, {"date", today()}, {"item", r.item}};
+            if (!r.category.isNull())
+                body.insert("category", r.category);
+            if (!r.account.isNull())
+                body.insert("account", r.account);
+            const Reply reply = phone->send("POST", QStringLiteral("/api/entry"), body);
+            QVERIFY2(reply.status == r.status, r.what);
+            QVERIFY2(!reply.body.value("error").toString().isEmpty(), r.what);
+            QVERIFY2(fixture->rows(entries).first().first() == before, r.what);
+        }
+        QCOMPARE(int(connection->history()->steps().size()), steps);
+
+        const Reply saved = phone->send("POST", QStringLiteral("/api/entry"),
+                                        {{"kind", "expense"},
+                                         {"amount", "30"},
+                                         {"date", today()},
+                                         {"item", "午饭"},
+                                         {"category", takeaway},
+                                         {"account", bank}});
+        QCOMPARE(saved.status, 200);
+        QCOMPARE(saved.body.value("accounts").toObject().value("chosen").toInteger(), bank);
+        QCOMPARE(saved.body.value("categories")
+                     .toObject()
+                     .value("expense")
+                     .toObject()
+                     .value("filed")
+                     .toObject()
+                     .value(QStringLiteral("午饭"))
+                     .toInteger(),
+                 takeaway);
+        const QString key = fixture->rows(QStringLiteral("SELECT id FROM expen WHERE 消费者 = '午饭'")).first().first();
+        const QString filing =
+            QStringLiteral("SELECT category FROM item_category WHERE kind = 'expense' AND item = '午饭'");
+        const QString account =
+            QStringLiteral("SELECT account FROM entry_account WHERE entry_table = 'expen' AND entry_id = %1").arg(key);
+        QCOMPARE(fixture->rows(filing), QList<QStringList>{{QString::number(takeaway)}});
+        QCOMPARE(fixture->rows(account), QList<QStringList>{{QString::number(bank)}});
+        QCOMPARE(book->accountOf(QStringLiteral("expen"), key.toLongLong()), bank);
+        QCOMPARE(int(connection->history()->steps().size()), steps + 1);
+        QCOMPARE(connection->history()->nextUndo()->label,
+                 QStringLiteral("手机“妈妈的手机”添加 %1 午饭 30").arg(today()));
+        // An item already filed under the same category is simply saved; the
+        // default account needs no row.
+        QCOMPARE(phone
+                     ->send("POST", QStringLiteral("/api/entry"),
+                            {{"kind", "expense"},
+                             {"amount", "5"},
+                             {"date", today()},
+                             {"item", "早饭"},
+                             {"category", food},
+                             {"account", cash}})
+                     .status,
+                 200);
+        QCOMPARE(phone->state().body.value("accounts").toObject().value("chosen").toInteger(), cash);
+        connection->history()->undo();
+
+        // One undo takes the entry, its account and its filing back.
+        connection->history()->undo();
+        QCOMPARE(fixture->rows(QStringLiteral("SELECT count(*) FROM expen WHERE 消费者 = '午饭'")).first().first(),
+                 QStringLiteral("0"));
+        QVERIFY(fixture->rows(filing).isEmpty());
+        QVERIFY(fixture->rows(account).isEmpty());
+    }
+
     // A save the ledger refuses says why and writes nothing.
     // The month's totals the page shows stay the statistics statements'
     // own however the ledger changes: entries from the phone, typed in the
     // window, another program's, an undo, another month.
-    void monthTotals_data() { BackendLedger::addColumn(); }
+    //
+    // With lists that keep the sums of the whole table (as the window's
+    // do) the page takes those while they are sure; otherwise it keeps its
+    // own.
+    void monthTotals_data()
+    {
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("listsKeepSums");
+        for (const QString &backend : {BackendLedger::Sqlite, BackendLedger::Postgres})
+            for (const bool keep : {false, true})
+                QTest::addRow("%s, %s", qPrintable(backend), keep ? "lists keep sums" : "plain lists")
+                    << backend << keep;
+    }
     void monthTotals()
     {
         QFETCH(QString, backend);
+        QFETCH(bool, listsKeepSums);
         open(backend);
         const QDate day = QDate::currentDate();
         const QDate earlier = day.addMonths(-1);
+        QSignalSpy first(connection.get(), &LedgerConnection::changedElsewhere);
         fixture->addExpense("1.5", day.toString(Qt::ISODate), QStringLiteral("早饭"), QVariant());
+        if (listsKeepSums) {
+            incomeList->setFieldKind(QStringLiteral("本次进帐"), FieldKind::Amount);
+            incomeList->setFieldKind(QStringLiteral("进帐时间"), FieldKind::Date);
+            expenseList->setFieldKind(QStringLiteral("消费金额"), FieldKind::Amount);
+            expenseList->setFieldKind(QStringLiteral("消费日期"), FieldKind::Date);
+            incomeList->keepTableAndMonth({Statement::AllIncome, Statement::IncomeOfMonth, QStringLiteral("b"),
+                                           QStringLiteral("c"), QStringLiteral("本次进帐"),
+                                           QStringLiteral("进帐时间")});
+            expenseList->keepTableAndMonth({Statement::AllExpense, Statement::ExpenseOfMonth, QStringLiteral("b"),
+                                            QStringLiteral("c"), QStringLiteral("消费金额"),
+                                            QStringLiteral("消费日期")});
+            // Read after the entry above, as the window reads the ledger
+            // again once it has seen another program's change.
+            connection->lookForChangesElsewhere();
+            QTRY_VERIFY(first.count() > 0);
+            incomeList->run(Statement::AllIncome);
+            expenseList->run(Statement::AllExpense);
+            QVERIFY(expenseList->monthSums());
+        }
         auto phone = pairedPhone();
         // The statement run anew, as the statistics page runs it.
         const auto statementTotal = [this](const QDate &month) {

@@ -8,11 +8,16 @@
 // `tst_phonebrowser --screenshots FOLDER` (scripts/screenshots) saves the
 // page at a phone's size (390 x 844: pairing, a refused save, a saved
 // entry) and the pairing window there.
+#include "store/accounts/accountbook.h"
+#include "store/categories/categories.h"
 #include "store/dataset/dataset.h"
 #include "store/phone/phoneserver.h"
+#include "store/schema/ledgerschema.h"
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
+#include "ui/accounts/accountactions.h"
+#include "ui/common/ledgerparts.h"
 #include "ui/phone/phonewindow.h"
 #include "ui/window/mainwindow.h"
 
@@ -182,6 +187,26 @@ private:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
+        // The ledger's accounts in use (their first use makes them), a bank
+        // card beside the default account, and categories with an item filed.
+        AccountActions::setDialogRunner([](QDialog &) {});
+        window.accountActions()->accountsAction()->trigger();
+        AccountActions::setDialogRunner({});
+        QVERIFY(window.parts().schema->available("accounts"));
+        const qint64 bank =
+            window.accountActions()->book()->addAccount(QStringLiteral("银行卡"), QStringLiteral("银行卡"));
+        Categories categories(*window.connection());
+        // A new ledger's tree may have them already.
+        const auto category = [&](std::optional<qint64> parent, const QString &name) {
+            for (const Category &c : categories.list(Categories::Kind::Expense))
+                if (c.parent == parent && c.name == name)
+                    return c.id;
+            return categories.add(Categories::Kind::Expense, parent, name);
+        };
+        const qint64 food = category(std::nullopt, QStringLiteral("餐饮"));
+        const qint64 takeaway = category(food, QStringLiteral("外卖"));
+        categories.file(Categories::Kind::Expense, {QStringLiteral("早饭")}, food);
+
         auto *action = window.findChild<QAction *>(QStringLiteral("PhoneAction"));
         QVERIFY(action);
         action->trigger();
@@ -236,8 +261,25 @@ private:
         QCOMPARE(browser.value(QStringLiteral("#item")), QStringLiteral("午饭"));
         QCOMPARE(fixture.value(QStringLiteral("select count(*) from expen")).toInt(), 1);
 
+        // An item already filed shows its category, which is not changed here.
+        browser.type(QStringLiteral("#item"), QStringLiteral("早饭"));
+        QVERIFY(browser.script(QStringLiteral("return document.querySelector('#category').disabled;")).toBool());
+        QCOMPARE(browser.value(QStringLiteral("#category")), QString::number(food));
+        shoot(QStringLiteral("phone-filed-item.png"));
+        // A new item is filed under the category picked; the entry goes to
+        // the account picked.
+        browser.type(QStringLiteral("#item"), QStringLiteral("午饭"));
+        QVERIFY(browser.visible(QStringLiteral("#category")));
+        QVERIFY(!browser.script(QStringLiteral("return document.querySelector('#category').disabled;")).toBool());
+        QCOMPARE(browser.value(QStringLiteral("#account")),
+                 QString::number(window.accountActions()->book()->defaultAccount().id));
+        browser.click(QStringLiteral("#category option[value='%1']").arg(takeaway));
+        QCOMPARE(browser.text(QStringLiteral("#category option:checked")), QStringLiteral("餐饮 › 外卖"));
+        browser.click(QStringLiteral("#account option[value='%1']").arg(bank));
+        QCOMPARE(browser.value(QStringLiteral("#account")), QString::number(bank));
         browser.type(QStringLiteral("#amount"), QStringLiteral("23.5"));
         browser.type(QStringLiteral("#remark"), QStringLiteral("和同事"));
+        shoot(QStringLiteral("phone-choices.png"));
         browser.click(QStringLiteral("#saveButton"));
         QTRY_VERIFY_WITH_TIMEOUT(browser.text(QStringLiteral("#entryMessage")).startsWith(QStringLiteral("已保存")),
                                  20000);
@@ -247,6 +289,18 @@ private:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.last(),
                  (QVariantList{QStringLiteral("23.5"), today, QStringLiteral("午饭"), QStringLiteral("和同事")}));
+        QCOMPARE(fixture
+                     .value(QStringLiteral("select category from item_category where kind = 'expense' and "
+                                           "item = '午饭'"))
+                     .toLongLong(),
+                 takeaway);
+        QCOMPARE(fixture
+                     .value(QStringLiteral("select account from entry_account where entry_table = 'expen' and "
+                                           "entry_id = (select max(id) from expen)"))
+                     .toLongLong(),
+                 bank);
+        // The phone keeps its account for the next entry.
+        QCOMPARE(browser.value(QStringLiteral("#account")), QString::number(bank));
         QCOMPARE(browser.text(QStringLiteral("#expenseTotal")), QStringLiteral("35.5"));
         QVERIFY(browser.text(QStringLiteral("#entries")).contains(QStringLiteral("午饭")));
         // The window's expense list has it.

@@ -353,6 +353,28 @@ void Categories::file(Kind kind, const QStringList &items, std::optional<qint64>
     announce(false, kind);
 }
 
+void Categories::fileInStep(Kind kind, const QString &item, qint64 category)
+{
+    OwnRows rows(m_connection);
+    const QList<Category> all = list(kind);
+    if (!find(all, category))
+        throw refused(QStringLiteral("这个分类已不在了（可能在别处被删除），没有保存。"));
+    const QVariantMap key = filingKey(kind, item);
+    const QHash<QString, qint64> filed = filings(kind);
+    if (const auto was = filed.constFind(item); was != filed.constEnd()) {
+        if (*was == category)
+            return;
+        throw refused(
+            QStringLiteral("“%1”已归入“%2”，没有保存。要改它的分类，请在电脑上改。").arg(item, pathOf(all, *was)));
+    }
+    // A filing whose category is gone is no filing: it is replaced.
+    rows.remove(FilingTable, FilingColumns, key);
+    rows.insert(FilingTable, FilingColumns, key,
+                {{QStringLiteral("kind"), kindKey(kind)},
+                 {QStringLiteral("item"), item},
+                 {QStringLiteral("category"), qlonglong(category)}});
+}
+
 qint64 Categories::entriesOf(Kind kind, const QString &item) const
 {
     const Aggregates::TableColumns &t = Aggregates::columnsOf(kind);

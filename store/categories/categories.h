@@ -74,6 +74,14 @@ public:
     void remove(Kind kind, qint64 id);
     // Files the item texts under the category (nothing: under 未分类).
     void file(Kind kind, const QStringList &items, std::optional<qint64> category);
+    // Files one item text under the category inside the caller's write
+    // transaction, in the step under way (which the caller names), as
+    // another way in than the window adds a new entry with its item's
+    // category. Refused (BadValue) when the category is not there, or when
+    // the item is already filed under another one (changing a filing is
+    // the window's). The caller calls announceFiling() once committed.
+    void fileInStep(Kind kind, const QString &item, qint64 category);
+    void announceFiling() { announce(false, Kind::Expense); }
     // How many entries of the kind carry the item text.
     qint64 entriesOf(Kind kind, const QString &item) const;
     // Merges item text `from` into `into`: every entry of the kind with item

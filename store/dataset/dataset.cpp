@@ -461,6 +461,18 @@ void Dataset::edit()
 // Writes one row in its own transaction. Insert and Update read the
 // written row back, which replaces the current row's stored values; no row
 // (or, for Delete, no row deleted) means the row was not found.
+qint64 Dataset::writtenKey(const RowStore &written) const
+{
+    // The returned columns are the fields read from the table, in order.
+    int returned = 0;
+    for (int f = 0; f < m_keyField; ++f)
+        if (!m_fields[std::size_t(f)].originColumn.isEmpty())
+            ++returned;
+    if (m_keyField < 0 || written.rowCount() == 0 || written.cell(0, returned).type != CellView::Integer)
+        throw LedgerError(Kind::State, QStringLiteral("新记录写入后读不回它的编号，没有保存。"));
+    return written.cell(0, returned).integer();
+}
+
 void Dataset::writeRow(LedgerBackend::RowWrite &write)
 {
     for (const Field &f : m_fields) {
@@ -479,11 +491,14 @@ void Dataset::writeRow(LedgerBackend::RowWrite &write)
     LedgerBackend &backend = StoreInternal::backend(*m_connection);
     RowStore written;
     const QString label = std::exchange(m_nextLabel, QString());
+    const std::function<void(qint64)> also = std::exchange(m_alsoInInsert, {});
     const bool sumsFollow = sumsInStep();
     backend.begin();
     try {
         if (!backend.write(write, written))
             throw LedgerError(Kind::Conflict, Message{MessageId::RecordChangedElsewhere});
+        if (also && write.kind == LedgerBackend::RowWrite::Kind::Insert)
+            also(writtenKey(written));
         // Inside the transaction, after the write: both histories name the
         // step under way then.
         if (!label.isEmpty())

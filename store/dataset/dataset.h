@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -180,6 +181,14 @@ public:
     // than the window ("手机“妈妈的手机”添加 …"). The name is used once, by the
     // next write, whether it is written or refused.
     void labelNextWrite(const QString &label) { m_nextLabel = label; }
+    // Runs `write` inside the transaction of the next post() that inserts a
+    // row, after the row is written and before the commit, with the new
+    // row's key: what belongs with the entry (its account, its item's
+    // category) goes into the same transaction and the same step of the
+    // history. When it throws, nothing of the post is written and post()
+    // throws that. Used once, by the next write, whether it is written or
+    // refused.
+    void alsoInNextInsert(std::function<void(qint64 key)> write) { m_alsoInInsert = std::move(write); }
 
     // Brings the rows with these keys (values of keyField()) up to the file
     // after another writer changed them (an undo, a restore): each is read
@@ -249,6 +258,8 @@ private:
     CellView pendingView(int field, StoredValue::Holder &holder) const;
     void insertAt(int row);
     void writeRow(LedgerBackend::RowWrite &write);
+    // The key of the row a write returned (throws when it has none).
+    qint64 writtenKey(const RowStore &written) const;
     void setState(State state);
     // A stored row comes into the kept sums (+1) or leaves them (-1).
     void countRow(int row, int sign);
@@ -271,7 +282,8 @@ private:
     State m_state = State::Inactive;
     std::vector<Field> m_fields;
     QByteArray m_table;
-    QString m_nextLabel; // see labelNextWrite()
+    QString m_nextLabel;                        // see labelNextWrite()
+    std::function<void(qint64)> m_alsoInInsert; // see alsoInNextInsert()
     int m_keyField = -1;
     RowStore m_rows;
     int m_current = -1;

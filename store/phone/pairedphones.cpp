@@ -124,6 +124,8 @@ void PairedPhones::readFrom(QSettings &settings)
             if (ok && ledger >= 0 && ledger < ledgers.size())
                 p.entries << PhoneEntryRef{ledgers[ledger], table, key};
         }
+        p.accountLedger = settings.value(QStringLiteral("accountLedger")).toString();
+        p.account = settings.value(QStringLiteral("account")).toLongLong();
         // A phone without an id or a well-formed hash could never be told
         // apart or let in: it is left out.
         if (!p.id.isEmpty() && p.tokenHash.size() == 64 && !byId(p.id))
@@ -158,6 +160,10 @@ void PairedPhones::writeTo(QSettings &settings) const
         }
         settings.setValue(QStringLiteral("ledgers"), ledgers);
         settings.setValue(QStringLiteral("entries"), parts.join(u' '));
+        if (p.account != 0) {
+            settings.setValue(QStringLiteral("accountLedger"), p.accountLedger);
+            settings.setValue(QStringLiteral("account"), p.account);
+        }
     }
     settings.endArray();
     settings.sync();

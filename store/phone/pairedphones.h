@@ -29,6 +29,10 @@ struct PairedPhone {
     QDateTime created;            // UTC
     QDateTime lastSeen;           // UTC, the last request that carried its token
     QList<PhoneEntryRef> entries; // what it added, oldest first, at most MaxEntries (enough for a month)
+    // The account its last entry went to, preselected for the next one
+    // (an account's id means something in one ledger only).
+    QString accountLedger;
+    qint64 account = 0;
 };
 
 // The phones paired with this computer, kept in the program's settings

@@ -1,6 +1,10 @@
 #include "phoneledger.h"
 
+#include "store/accounts/accountbook.h"
+#include "store/categories/categories.h"
 #include "store/dataset/dataset.h"
+#include "store/dataset/monthsums.h"
+#include "store/schema/ledgerschema.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/statements.h"
 #include "store/values/fieldkind.h"
@@ -73,6 +77,52 @@ PhoneLedger::PhoneLedger(LedgerConnection *connection, Dataset *incomeList, Data
 
 PhoneLedger::~PhoneLedger() = default;
 
+void PhoneLedger::useParts(const LedgerSchema *schema, AccountBook *accounts)
+{
+    m_schema = schema;
+    m_accounts = accounts;
+}
+
+bool PhoneLedger::hasCategories() const { return m_schema && m_schema->available("categories"); }
+
+bool PhoneLedger::hasAccounts() const { return m_schema && m_accounts && m_schema->available("accounts"); }
+
+namespace {
+Categories::Kind categoriesKind(PhoneLedger::Kind kind)
+{
+    return kind == PhoneLedger::Kind::Income ? Categories::Kind::Income : Categories::Kind::Expense;
+}
+} // namespace
+
+QList<PhoneLedger::Choice> PhoneLedger::categories(Kind kind)
+{
+    QList<Choice> found;
+    if (!hasCategories())
+        return found;
+    const QList<Category> all = Categories(*m_connection).list(categoriesKind(kind));
+    for (const Category &c : all)
+        found << Choice{c.id, Categories::pathOf(all, c.id)};
+    return found;
+}
+
+QHash<QString, qint64> PhoneLedger::filings(Kind kind)
+{
+    return hasCategories() ? Categories(*m_connection).filings(categoriesKind(kind)) : QHash<QString, qint64>();
+}
+
+QList<PhoneLedger::Choice> PhoneLedger::openAccounts()
+{
+    QList<Choice> found;
+    if (!hasAccounts())
+        return found;
+    for (const AccountBook::Account &a : m_accounts->accounts())
+        if (!a.closed)
+            found << Choice{a.id, a.name};
+    return found;
+}
+
+qint64 PhoneLedger::defaultAccount() { return hasAccounts() ? m_accounts->defaultAccount().id : 0; }
+
 QString PhoneLedger::ledgerName() const { return m_connection->databaseName(); }
 
 QString PhoneLedger::tableOf(Kind kind) { return QString::fromLatin1(columnsOf(kind).table); }
@@ -87,9 +137,16 @@ void PhoneLedger::openRow(Dataset &list, const QString &table, qint64 key)
 }
 
 PhoneEntryRef PhoneLedger::add(Kind kind, const QString &phoneName, const QString &amount, const QString &date,
-                               const QString &item, const QString &remark)
+                               const QString &item, const QString &remark, std::optional<qint64> category,
+                               std::optional<qint64> account)
 {
     const Columns &c = columnsOf(kind);
+    if (category && !hasCategories())
+        throw LedgerError(LedgerError::Kind::BadValue, QStringLiteral("这个账本还没有分类，请不选分类再保存。"));
+    if (account && !hasAccounts())
+        throw LedgerError(LedgerError::Kind::BadValue, QStringLiteral("这个账本还没有账户，请不选账户再保存。"));
+    if (category && item.isEmpty())
+        throw LedgerError(LedgerError::Kind::BadValue, QStringLiteral("选了分类，请再填写项目。"));
     if (amount.trimmed().isEmpty())
         throw LedgerError(LedgerError::Kind::BadValue, QStringLiteral("请填写金额。"));
     if (date.trimmed().isEmpty())
@@ -117,7 +174,25 @@ PhoneEntryRef PhoneLedger::add(Kind kind, const QString &phoneName, const QStrin
     const int dateField = list.fieldIndex(c.date);
     list.labelNextWrite(stepLabel(phoneName, QStringLiteral("添加"), list.text(list.currentRow(), dateField), item,
                                   list.text(list.currentRow(), amountField)));
-    m_writing = tableOf(kind);
+    const QString table = tableOf(kind);
+    bool filed = false;
+    if (category || account)
+        list.alsoInNextInsert([&, table](qint64 key) {
+            if (account) {
+                // Looked up again inside the write: another computer of a
+                // shared ledger may have closed it meanwhile.
+                const std::optional<AccountBook::Account> a = m_accounts->account(*account);
+                if (!a || a->closed)
+                    throw LedgerError(LedgerError::Kind::BadValue,
+                                      QStringLiteral("这个账户已不在或已关闭，没有保存。请重新选择账户。"));
+                m_accounts->recordImport({{table, {{key, *account}}}}, {});
+            }
+            if (category) {
+                Categories(*m_connection).fileInStep(categoriesKind(kind), item, *category);
+                filed = true;
+            }
+        });
+    m_writing = table;
     try {
         list.post();
     } catch (...) {
@@ -129,6 +204,10 @@ PhoneEntryRef PhoneLedger::add(Kind kind, const QString &phoneName, const QStrin
     m_writing.clear();
     const PhoneEntryRef entry{ledgerName(), tableOf(kind), list.cell(list.currentRow(), list.keyField()).integer()};
     list.close();
+    if (account)
+        m_connection->announceChange({QStringLiteral("entry_account")});
+    if (filed)
+        Categories(*m_connection).announceFiling();
     addToTotals(entry.table, entry.key);
     follow(entry.table, entry.key);
     emit changed(entry);
@@ -218,6 +297,17 @@ QString PhoneLedger::monthTotal(Kind kind, int year, int month)
         m_totals.forgetAll();
         m_totalsLedger = ledgerName();
     }
+    // The window's list of the whole table keeps the same sums entry by
+    // entry, exactly as the statements give them: while they are sure to
+    // be the table's they answer without any reading.
+    if (Dataset *window = kind == Kind::Income ? m_incomeList.data() : m_expenseList.data())
+        if (const MonthSums *kept = window->monthSums()) {
+            const QVariant total = kept->month(year, month).value();
+            if (total.isNull())
+                return QStringLiteral("0");
+            const std::optional<std::int64_t> units = Money::unitsOf(total);
+            return units ? Money::toText(*units) : total.toString();
+        }
     const QString table = tableOf(kind);
     std::optional<std::optional<std::int64_t>> units = m_totals.find(table, year, month);
     if (!units) {

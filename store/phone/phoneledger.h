@@ -4,6 +4,7 @@
 #include "pairedphones.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -11,9 +12,12 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
+class AccountBook;
 class Dataset;
 class LedgerConnection;
+class LedgerSchema;
 
 // The ledger as a phone reaches it: its entries go in by the same path as
 // one typed in the window (a Dataset's insert and post: one transaction,
@@ -42,17 +46,45 @@ public:
     PhoneLedger(LedgerConnection *connection, Dataset *incomeList, Dataset *expenseList, QObject *parent = nullptr);
     ~PhoneLedger() override;
 
+    // A category or an account the page offers.
+    struct Choice {
+        qint64 id = 0;
+        QString name; // a category's whole path: "餐饮 › 外卖"
+    };
+
+    // The ledger's parts beyond gain and expen: what the schema says is
+    // available now (it may change while the page is served, as a part is
+    // made at its first use) decides whether the page offers categories and
+    // accounts. Either may be null: then neither is offered.
+    void useParts(const LedgerSchema *schema, AccountBook *accounts);
+    bool hasCategories() const;
+    bool hasAccounts() const;
+    // The category tree of the kind, parents before children (none without categories).
+    QList<Choice> categories(Kind kind);
+    // The category each filed item is under.
+    QHash<QString, qint64> filings(Kind kind);
+    // The accounts an entry may go to (the open ones, the default first).
+    QList<Choice> openAccounts();
+    qint64 defaultAccount();
+
     // Which ledger this is, as PhoneEntryRef::ledger keeps it.
     QString ledgerName() const;
     static QString tableOf(Kind kind);
 
     // Adds an entry from the phone named `phoneName`. The amount and the
     // date are read as the window reads them; an empty amount or date is
-    // refused. Returns where the entry is. Throws LedgerError with the
-    // message for the phone (BadValue for what was typed, or what the
-    // ledger reports); nothing is written then.
+    // refused. With `category`, a new item (one not filed yet) is filed
+    // under it; with `account`, the entry goes to that account. Both are
+    // ids the phone sent: each is looked up in the ledger, inside the
+    // write, and refused when it is not there (or the account is closed,
+    // or the item is filed under another category). The entry, its account
+    // and its item's filing are one transaction and one step of the
+    // history. Returns where the entry is. Throws LedgerError with the
+    // message for the phone (BadValue for what was typed or chosen, or
+    // what the ledger reports); nothing is written then.
     PhoneEntryRef add(Kind kind, const QString &phoneName, const QString &amount, const QString &date,
-                      const QString &item, const QString &remark);
+                      const QString &item, const QString &remark, std::optional<qint64> category = std::nullopt,
+                      std::optional<qint64> account = std::nullopt);
 
     // Deletes the entry again, as the window deletes one: one step of the
     // history named after the phone, the row in the recycle bin. Throws
@@ -85,6 +117,8 @@ private:
     void openRow(Dataset &list, const QString &table, qint64 key);
 
     LedgerConnection *m_connection;
+    const LedgerSchema *m_schema = nullptr;
+    QPointer<AccountBook> m_accounts;
     QPointer<Dataset> m_incomeList;
     QPointer<Dataset> m_expenseList;
     std::unique_ptr<Dataset> m_writer;

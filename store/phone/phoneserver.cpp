@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonValue>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QTcpServer>
@@ -15,6 +16,8 @@
 #include <QtHttpServer/QHttpServer>
 #include <QtHttpServer/QHttpServerRequest>
 #include <QtHttpServer/QHttpServerResponder>
+
+#include <cmath>
 
 // The page is a resource of this static library: a program that links it
 // keeps the resource only when it is named.
@@ -325,7 +328,48 @@ QJsonObject PhoneServer::stateOf(const PairedPhone &phone, int year, int month)
         {QStringLiteral("expenseTotal"), m_ledger->monthTotal(PhoneLedger::Kind::Expense, year, month)},
         {QStringLiteral("incomeItems"), items(0)},
         {QStringLiteral("expenseItems"), items(1)},
+        {QStringLiteral("categories"), categoriesOf()},
+        {QStringLiteral("accounts"), accountsOf(phone)},
     };
+}
+
+QJsonValue PhoneServer::categoriesOf()
+{
+    // Null when the ledger has no categories: the page hides the field.
+    if (!m_ledger->hasCategories())
+        return QJsonValue::Null;
+    QJsonObject both;
+    for (const PhoneLedger::Kind kind : {PhoneLedger::Kind::Income, PhoneLedger::Kind::Expense}) {
+        QJsonArray tree;
+        for (const PhoneLedger::Choice &c : m_ledger->categories(kind))
+            tree.append(QJsonObject{{QStringLiteral("id"), c.id}, {QStringLiteral("path"), c.name}});
+        // Only the filings of the items the page completes: what it can show.
+        const int k = kind == PhoneLedger::Kind::Income ? 0 : 1;
+        const QHash<QString, qint64> all = m_ledger->filings(kind);
+        QJsonObject filed;
+        for (const QString &item : std::as_const(m_items[k]))
+            if (const auto f = all.constFind(item); f != all.constEnd())
+                filed.insert(item, *f);
+        const QString key = kind == PhoneLedger::Kind::Income ? QStringLiteral("income") : QStringLiteral("expense");
+        both.insert(key, QJsonObject{{QStringLiteral("tree"), tree}, {QStringLiteral("filed"), filed}});
+    }
+    return both;
+}
+
+QJsonValue PhoneServer::accountsOf(const PairedPhone &phone)
+{
+    if (!m_ledger->hasAccounts())
+        return QJsonValue::Null;
+    const QList<PhoneLedger::Choice> open = m_ledger->openAccounts();
+    // The phone's last account while it is open, else the default one.
+    qint64 chosen = m_ledger->defaultAccount();
+    QJsonArray list;
+    for (const PhoneLedger::Choice &a : open) {
+        list.append(QJsonObject{{QStringLiteral("id"), a.id}, {QStringLiteral("name"), a.name}});
+        if (phone.accountLedger == m_ledger->ledgerName() && a.id == phone.account)
+            chosen = a.id;
+    }
+    return QJsonObject{{QStringLiteral("list"), list}, {QStringLiteral("chosen"), chosen}};
 }
 
 QJsonArray PhoneServer::items(int kind)
@@ -408,13 +452,31 @@ QHttpServerResponse PhoneServer::entry(const Request &request)
     if (kindText != QLatin1String("income") && kindText != QLatin1String("expense"))
         return refusal(QStringLiteral("请选择收入或支出。"), Status::BadRequest);
     const auto kind = kindText == QLatin1String("income") ? PhoneLedger::Kind::Income : PhoneLedger::Kind::Expense;
+    // A category or an account is an id the ledger is asked about, never
+    // more: a whole number, or nothing (absent, null, "").
+    std::optional<qint64> chosen[2];
+    const QString choiceKeys[2] = {QStringLiteral("category"), QStringLiteral("account")};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonValue v = body->value(choiceKeys[i]);
+        if (v.isUndefined() || v.isNull() || v == QJsonValue(QString()))
+            continue;
+        const double number = v.toDouble(-1);
+        if (!v.isDouble() || number < 1 || number > 9.0e15 || number != std::floor(number))
+            return refusal(QStringLiteral("请求的格式不对，已拒绝。"), Status::BadRequest);
+        chosen[i] = qint64(number);
+    }
     const QString id = phone->id, name = phone->name;
     try {
-        const PhoneEntryRef saved = m_ledger->add(kind, name, body->value(QStringLiteral("amount")).toString(),
-                                                  body->value(QStringLiteral("date")).toString(),
-                                                  body->value(QStringLiteral("item")).toString(),
-                                                  body->value(QStringLiteral("remark")).toString());
+        const PhoneEntryRef saved = m_ledger->add(
+            kind, name, body->value(QStringLiteral("amount")).toString(),
+            body->value(QStringLiteral("date")).toString(), body->value(QStringLiteral("item")).toString(),
+            body->value(QStringLiteral("remark")).toString(), chosen[0], chosen[1]);
         m_phones.addEntry(id, saved);
+        if (chosen[1]) {
+            PairedPhone *p = m_phones.byId(id);
+            p->accountLedger = m_ledger->ledgerName();
+            p->account = *chosen[1];
+        }
         // A new item is offered at once, without reading every item again.
         const QString item = body->value(QStringLiteral("item")).toString();
         QStringList &known = m_items[kind == PhoneLedger::Kind::Income ? 0 : 1];

@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -137,6 +138,10 @@ private:
     void saveSoon();
     // The items for the page's completion, read again at most every ItemsLifetime.
     QJsonArray items(int kind);
+    // The category trees with the completed items' filings, and the open
+    // accounts with the one to preselect; null when the ledger has none.
+    QJsonValue categoriesOf();
+    QJsonValue accountsOf(const PairedPhone &phone);
 
     static constexpr int ItemsLifetime = 30000; // ms: completion need not be fresh to the second
 

@@ -69,6 +69,7 @@ PhoneWindow::PhoneWindow(const LedgerParts &parts, QWidget *parent)
       m_remove(new QPushButton(tr("移除"))), m_clock(new QTimer(this))
 {
     setObjectName(QStringLiteral("PhoneWindow"));
+    m_ledger->useParts(parts.schema, parts.accounts);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("手机记账"));
 

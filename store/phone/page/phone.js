@@ -6,6 +6,8 @@
   let csrf = '';
   let incomeItems = [];
   let expenseItems = [];
+  let categories = null; // {income: {tree, filed}, expense: …}, null: the ledger has none
+  let accountChosen = false; // the account was picked on this page since it loaded
 
   function show(view) {
     $('pairView').hidden = view !== 'pair';
@@ -55,6 +57,43 @@
       list.appendChild(option);
     }
     $('itemLabel').textContent = currentKind() === 'income' ? '进帐人' : '消费项目';
+    fillCategories();
+  }
+
+  function option(value, text) {
+    const o = document.createElement('option');
+    o.value = value;
+    o.textContent = text;
+    return o;
+  }
+
+  // The kind's category tree; an item already filed shows its category,
+  // which is changed on the computer, a new one may be filed here.
+  function fillCategories() {
+    $('categoryField').hidden = !categories;
+    if (!categories) return;
+    const select = $('category');
+    const kind = categories[currentKind()] || { tree: [], filed: {} };
+    const picked = select.disabled ? '' : select.value;
+    select.replaceChildren(option('', '未分类'));
+    for (const c of kind.tree) select.appendChild(option(String(c.id), c.path));
+    const filed = Object.prototype.hasOwnProperty.call(kind.filed, $('item').value) ? kind.filed[$('item').value] : null;
+    select.disabled = filed !== null;
+    select.value = filed !== null ? String(filed) : picked;
+    if (select.selectedIndex < 0) select.value = '';
+    $('categoryHint').textContent = filed !== null ? '这个项目已归入此分类（要改请在电脑上改）。'
+      : '新项目会归入所选的分类。';
+  }
+
+  function fillAccounts(accounts) {
+    $('accountField').hidden = !accounts;
+    if (!accounts) return;
+    const select = $('account');
+    const picked = select.value;
+    select.replaceChildren();
+    for (const a of accounts.list) select.appendChild(option(String(a.id), a.name));
+    select.value = accountChosen && picked ? picked : String(accounts.chosen);
+    if (select.selectedIndex < 0) select.value = String(accounts.chosen);
   }
 
   function showState(state) {
@@ -65,7 +104,9 @@
     $('expenseTotal').textContent = state.expenseTotal;
     incomeItems = state.incomeItems || [];
     expenseItems = state.expenseItems || [];
+    categories = state.categories || null;
     fillItems();
+    fillAccounts(state.accounts || null);
     const list = $('entries');
     list.replaceChildren();
     for (const e of state.entries) {
@@ -126,6 +167,8 @@
 
   for (const radio of document.querySelectorAll('input[name="kind"]'))
     radio.addEventListener('change', fillItems);
+  $('item').addEventListener('input', fillCategories);
+  $('account').addEventListener('change', () => { accountChosen = true; });
 
   $('entryForm').addEventListener('submit', async (event) => {
     event.preventDefault();
@@ -136,6 +179,9 @@
       kind: currentKind(), amount: $('amount').value, date: $('date').value,
       item: $('item').value, remark: $('remark').value,
     };
+    // Ids only; the computer looks each up in the ledger.
+    if (categories && !$('category').disabled && $('category').value) entry.category = Number($('category').value);
+    if (!$('accountField').hidden && $('account').value) entry.account = Number($('account').value);
     const result = await call('POST', '/api/entry', entry);
     button.disabled = false;
     if (!result.ok) {
@@ -146,6 +192,7 @@
     $('amount').value = '';
     $('item').value = '';
     $('remark').value = '';
+    $('category').value = '';
     showState(result.data);
     say($('entryMessage'), '已保存：' + entry.date + ' ' + entry.item + ' ' + entry.amount, 'ok');
     $('amount').focus();
