@@ -458,6 +458,71 @@ private slots:
         delete menu;
         QCOMPARE(Categories(*window->connection()).filings(Aggregates::Kind::Expense).size(), 3);
     }
+
+    // Rows chosen with Ctrl and Shift (a click, the arrows) get the new item,
+    // the others keep theirs; the current row is the one clicked last; one
+    // step of 编辑 › 撤销 takes it back.
+    void changeTheItemOfSelectedEntries_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Ctrl+click") << "ctrl";
+        QTest::newRow("Shift+click") << "shift";
+        QTest::newRow("Shift+Down") << "keys";
+    }
+    void changeTheItemOfSelectedEntries()
+    {
+        QFETCH(QString, how);
+        open(true);
+        auto *grid = widget<DbGrid>("cxGrid2");
+        Dataset *list = window->expenseList();
+        QAbstractItemView *view = grid->view();
+        auto click = [&](int datasetRow, Qt::KeyboardModifiers modifiers) {
+            const QRect cell = view->visualRect(grid->model()->indexOfDatasetRow(datasetRow));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, cell.center());
+        };
+        const int item = list->fieldIndex(QStringLiteral("消费者"));
+        auto rowOf = [&](const QString &text) {
+            for (int r = 0; r < list->recordCount(); ++r)
+                if (list->value(r, item).toString() == text)
+                    return r;
+            return -1;
+        };
+        const int first = rowOf(QStringLiteral("美团平台商户"));
+        const int last = rowOf(QStringLiteral("菜"));
+        QVERIFY(first >= 0 && last >= 0);
+        click(first, Qt::NoModifier);
+        QCOMPARE(list->currentRow(), first);
+        if (how == "ctrl") {
+            click(last, Qt::ControlModifier);
+        } else if (how == "shift") {
+            click(last, Qt::ShiftModifier);
+        } else {
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+        }
+        const int current = how == "keys" ? grid->model()->datasetRow(view->currentIndex()) : last;
+        QCOMPARE(list->currentRow(), current);
+        const QList<qint64> chosen = grid->selectedKeys();
+        QCOMPARE(chosen.size(), 2);
+        QMenu *menu = grid->createContextMenu(window.get(), -1);
+        QAction *change = menu->findChild<QAction *>(QStringLiteral("gridChangeItem"));
+        QVERIFY(change);
+        QCOMPARE(change->text(), QStringLiteral("更改选中的 2 条记录的项目(&T)…"));
+        answerInput(QStringLiteral("外卖"));
+        change->trigger();
+        delete menu;
+        QCoreApplication::processEvents();
+        QStringList expected = {"买菜", "买菜", "美团平台商户", "菜"};
+        const QList<QVariantList> ids = fixture->rows(QStringLiteral("select id from expen order by id"));
+        for (int r = 0; r < ids.size(); ++r)
+            if (chosen.contains(ids[r][0].toLongLong()))
+                expected[r] = QStringLiteral("外卖");
+        QCOMPARE(expected.count(QStringLiteral("外卖")), 2);
+        QCOMPARE(fileItems(), expected);
+        widget<QAction>("UndoAction")->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(fileItems(), (QStringList{"买菜", "买菜", "美团平台商户", "菜"}));
+    }
 };
 
 void TestCategoriesUi::saveScreenshots(const QString &folder)

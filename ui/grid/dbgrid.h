@@ -62,6 +62,10 @@ public:
     // in every group), in the order shown: what a change to "these
     // entries" applies to.
     QList<qint64> shownKeys() const;
+    // The keys of the entries selected (Shift and Ctrl with a click or the
+    // arrows select several rows; group rows count for nothing), top to
+    // bottom. The current row is the dataset's, whatever is selected.
+    QList<qint64> selectedKeys() const;
     // Adds to the grid's context menu, after its own actions: called with
     // the menu each time it is made.
     using MenuExtension = std::function<void(QMenu *menu)>;
@@ -98,7 +102,10 @@ public:
 
 private:
     bool m_selectPending = false;
-    bool m_rowsChanged = false; // rows came or went since the last selection
+    bool m_rowsChanged = false;       // rows came or went since the last selection
+    bool m_removingRows = false;      // the model is removing rows: the view's moves are not the user's
+    bool m_viewMoves = false;         // a click or key moves the view next: it selects for itself
+    bool m_keepViewSelection = false; // the view chose the current row: its selection stays
     void attachDataset();
     void selectCurrent();
     void afterArrange();
