@@ -31,7 +31,9 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
@@ -40,6 +42,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -71,7 +74,7 @@ class TestCategoriesUi : public QObject {
     std::unique_ptr<LedgerFixture> fixture;
     std::unique_ptr<ErrorCatcher> errors;
     std::unique_ptr<MainWindow> window;
-    QTemporaryDir config;
+    std::unique_ptr<QTemporaryDir> config;
 
     template<typename T>
     T *widget(const char *name) const
@@ -116,10 +119,12 @@ public:
     void saveScreenshots(const QString &folder);
 
 private slots:
-    void initTestCase()
+    void init()
     {
-        // The program's settings (whether new items are asked about) in a folder of the test's own.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        // The program's settings (whether new items are asked about) fresh
+        // for each test, in a folder of its own.
+        config = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config->path()));
     }
     void cleanup()
     {
@@ -393,19 +398,19 @@ private slots:
         QVERIFY(sums && sums->isVisible());
     }
 
-    // When the user chose so, a saved entry with a new item asks once where
-    // it goes; "以后不再询问" turns the question off.
+    // A saved entry with a new item asks once where it goes (the program's
+    // settings fresh, as at a first start); an item the ledger has, or the
+    // new one typed again, asks nothing; "以后不再询问" in the box turns the
+    // question off and the settings file keeps it.
     void newItemAsksOnce()
     {
         open(true);
-        auto *ask = widget<QAction>("askNewItemAction");
-        ask->setChecked(true);
         const qint64 food =
             Categories(*window->connection()).add(Aggregates::Kind::Expense, std::nullopt, QStringLiteral("餐饮"));
         QStringList asked;
         NewItemPrompt::setAsker([&](QWidget *, const QString &item, const QList<Category> &) {
             asked << item;
-            return NewItemPrompt::Answer{food, asked.size() < 2};
+            return NewItemPrompt::Answer{food, true};
         });
         Dataset *list = window->expenseList();
         auto add = [&](const QString &item) {
@@ -417,14 +422,43 @@ private slots:
         };
         add(QStringLiteral("酸奶"));
         add(QStringLiteral("买菜")); // an item the ledger has: no question
+        add(QStringLiteral("酸奶")); // the new item again: asked already
         QCOMPARE(asked, QStringList{"酸奶"});
         QCOMPARE(Categories(*window->connection()).filings(Aggregates::Kind::Expense).value(QStringLiteral("酸奶")),
                  food);
+        // The box itself: 餐饮 chosen, "以后不再询问" ticked.
+        NewItemPrompt::setAsker({});
+        QStringList boxes;
+        QTimer answer; // the box comes after the post has settled
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            answer.stop();
+            boxes << box->findChild<QLabel *>()->text();
+            auto *choice = box->findChild<QComboBox *>();
+            choice->setCurrentIndex(choice->findText(QStringLiteral("餐饮")));
+            box->findChild<QCheckBox *>()->setChecked(true);
+            box->accept();
+        });
+        answer.start();
         add(QStringLiteral("面包"));
-        QCOMPARE(asked, (QStringList{"酸奶", "面包"}));
-        QVERIFY(!NewItemPrompt::asks());
+        QCOMPARE(boxes, QStringList{"“面包”是一个新项目。它归入哪个分类？"});
+        QCOMPARE(Categories(*window->connection()).filings(Aggregates::Kind::Expense).value(QStringLiteral("面包")),
+                 food);
+        QSettings kept(config->filePath(QStringLiteral("Ledgora/Ledgora.conf")), QSettings::IniFormat);
+        QCOMPARE(kept.value(QStringLiteral("categories/askNewItem")), QVariant(false));
+        NewItemPrompt::setAsker([&](QWidget *, const QString &item, const QList<Category> &) {
+            asked << item;
+            return NewItemPrompt::Answer{};
+        });
         add(QStringLiteral("牛奶"));
-        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked, QStringList{"酸奶"});
+        // 编辑 › 新项目时询问分类 turns it back on.
+        auto *ask = widget<QAction>("askNewItemAction");
+        ask->setChecked(true);
+        QVERIFY(NewItemPrompt::asks());
     }
 
     void changeTheItemOfListedEntries()
@@ -527,7 +561,7 @@ private slots:
 
 void TestCategoriesUi::saveScreenshots(const QString &folder)
 {
-    initTestCase();
+    init();
     open(true);
     // Under a display without a window manager the window may never be
     // told it is active: the page is chosen here again.
