@@ -609,6 +609,25 @@ void TestCategoriesUi::saveScreenshots(const QString &folder)
     }
     shot.save(folder + QStringLiteral("/completion.png"));
     window->expenseList()->cancel();
+    // Two rows selected with Ctrl, and the grid's menu for them.
+    {
+        auto *grid = widget<DbGrid>("cxGrid2");
+        QAbstractItemView *view = grid->view();
+        const QRect first = view->visualRect(grid->model()->indexOfDatasetRow(1));
+        const QRect third = view->visualRect(grid->model()->indexOfDatasetRow(3));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, third.center());
+        QMenu *menu = grid->createContextMenu(window.get(), -1);
+        menu->popup(view->viewport()->mapToGlobal(third.center()));
+        QTest::qWait(300);
+        QPixmap rows = window->grab();
+        QPainter painter(&rows);
+        painter.drawPixmap(window->mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab());
+        painter.end();
+        rows.save(folder + QStringLiteral("/selectedrows.png"));
+        menu->close();
+        delete menu;
+    }
     // The question about a new item.
     NewItemPrompt::setAsks(true);
     QTimer::singleShot(500, [folder] {
