@@ -18,8 +18,9 @@
 
 #include <QtTest>
 
+#include <QThread>
+
 #include <latch>
-#include <thread>
 
 namespace {
 
@@ -383,10 +384,13 @@ void TestCategories::twoProgramsAddAtOnce()
             failures[n] << e.message() + QLatin1Char(' ') + e.detail();
         }
     };
-    std::thread first(program, 0);
-    std::thread second(program, 1);
-    first.join();
-    second.join();
+    // Threads of Qt's: a connection to the server listens on a socket.
+    const std::unique_ptr<QThread> first(QThread::create(program, 0));
+    const std::unique_ptr<QThread> second(QThread::create(program, 1));
+    first->start();
+    second->start();
+    first->wait();
+    second->wait();
     QCOMPARE(failures[0], QStringList());
     QCOMPARE(failures[1], QStringList());
     QCOMPARE(l.paths(Kind::Expense).size(), 2 * Each);
