@@ -35,7 +35,9 @@ class QStackedWidget;
 // The grid's current row is the dataset's: selecting a row makes it
 // current (a pending change is posted first; when that fails the error is
 // reported and the row being edited stays current), and a row made current
-// elsewhere is selected here. Cells are edited in place through the data
+// elsewhere is selected here, alone. Shift and Ctrl with a click or the
+// arrows select more rows (selectedKeys()); the current row is still the one
+// clicked or moved to last, and "删除" still deletes only that one. Cells are edited in place through the data
 // source (auto-edit). Insert or the menu's "添加" inserts a row, Delete or
 // "删除" deletes the current one after Confirmation::confirmDelete, Ctrl+Enter
 // posts and Esc cancels. Sorting, filtering and grouping never touch the
