@@ -1,10 +1,12 @@
 // Times the categories on a ledger of 1,000,000 entries (or --entries N)
-// beside their targets: the sums by category of a year (50 ms), the first
+// beside their targets: the sums by category of a year (50 ms) on the file
+// and on the tests' own local PostgreSQL server (the same ledger copied
+// there, as 文件 › 共享账本 does; --no-server leaves it out), the first
 // suggestions of the item completion after a key (16 ms; the list read once
 // from the ledger is timed too), and the rules applied to a statement of
 // 10,000 rows (200 ms). Run it pinned to one core:
 //
-//   taskset -c 0 build-bench/bench/bench_categories [--entries 1000000] [--runs 5]
+//   taskset -c 0 build-bench/bench/bench_categories [--entries 1000000] [--runs 5] [--no-server]
 //
 // The ledger: half income, half expense over the twenty years 2005 to 2024,
 // 400 expense items (a tenth of them Chinese words), filed under a three-
@@ -15,8 +17,11 @@
 #include "store/categories/categorysums.h"
 #include "store/categories/importrules.h"
 #include "store/categories/itemcompletion.h"
+#include "store/postgres/ledgermove.h"
+#include "store/postgres/pgbackend.h"
 #include "store/schema/ledgerschema.h"
 #include "store/sqlite/ledgerconnection.h"
+#include "tests/support/pgtestserver.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -55,47 +60,10 @@ double medianMs(int runs, const std::function<void()> &work)
     return times[times.size() / 2];
 }
 
-void report(const char *what, double ms, double target)
+// Gives the ledger on `connection` a three-level tree of 60 categories and
+// files 360 of the items under its leaves, as a family would.
+void fileTheItems(LedgerConnection &connection)
 {
-    if (target <= 0) {
-        std::printf("%-52s %9.2f ms   (no target: read while typing pauses)\n", what, ms);
-        return;
-    }
-    std::printf("%-52s %9.2f ms   (target %5.0f ms) %s\n", what, ms, target, ms <= target ? "ok" : "OVER");
-}
-
-} // namespace
-
-int main(int argc, char *argv[])
-{
-    QCoreApplication app(argc, argv);
-    int entries = 1000000, runs = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (qstrcmp(argv[i], "--entries") == 0)
-            entries = QByteArray(argv[i + 1]).toInt();
-        else if (qstrcmp(argv[i], "--runs") == 0)
-            runs = std::max(1, QByteArray(argv[i + 1]).toInt());
-    }
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("Ledgora.mdb"));
-    std::mt19937_64 rng(20270104);
-    const QDate first(2005, 1, 1);
-    const qint64 days = first.daysTo(QDate(2024, 12, 31)) + 1;
-    BenchLedger::make(path, entries, [&](int i) {
-        BenchLedger::Entry e;
-        e.table = i % 2;
-        e.date = first.addDays(qint64(double(i) / entries * double(days))).toString(Qt::ISODate).toUtf8();
-        e.amount =
-            QByteArray::number(qulonglong(rng() % 50000)) + '.' + QByteArray::number(qulonglong(10 + rng() % 90));
-        // A few items used often, many seldom.
-        const int n = int(std::min<std::uint64_t>(rng() % 400, rng() % 400));
-        e.item = (e.table ? itemName(n) : QStringLiteral("收入%1").arg(n % 20)).toUtf8();
-        return e;
-    });
-
-    LedgerConnection connection;
-    connection.setDatabaseName(path);
-    connection.open();
     const LedgerSchema schema = LedgerSchema::bringUpToDate(connection, {&categoriesPart()});
     if (!schema.available("categories"))
         BenchLedger::fail(schema.message());
@@ -114,15 +82,90 @@ int main(int argc, char *argv[])
         filed[n % leaves.size()] << itemName(n);
     for (std::size_t c = 0; c < leaves.size(); ++c)
         categories.file(Kind::Expense, filed[c], leaves[c]);
+}
+
+void report(const char *what, double ms, double target)
+{
+    if (target <= 0) {
+        std::printf("%-52s %9.2f ms   (no target: read while typing pauses)\n", what, ms);
+        return;
+    }
+    std::printf("%-52s %9.2f ms   (target %5.0f ms) %s\n", what, ms, target, ms <= target ? "ok" : "OVER");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    int entries = 1000000, runs = 5;
+    bool useServer = true;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--entries") == 0 && i + 1 < argc)
+            entries = QByteArray(argv[++i]).toInt();
+        else if (qstrcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, QByteArray(argv[++i]).toInt());
+        else if (qstrcmp(argv[i], "--no-server") == 0)
+            useServer = false;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Ledgora.mdb"));
+    std::mt19937_64 rng(20270104);
+    const QDate first(2005, 1, 1);
+    const qint64 days = first.daysTo(QDate(2024, 12, 31)) + 1;
+    BenchLedger::make(path, entries, [&](int i) {
+        BenchLedger::Entry e;
+        e.table = i % 2;
+        e.date = first.addDays(qint64(double(i) / entries * double(days))).toString(Qt::ISODate).toUtf8();
+        e.amount =
+            QByteArray::number(qulonglong(rng() % 50000)) + '.' + QByteArray::number(qulonglong(10 + rng() % 90));
+        // A few items used often, many seldom.
+        const int n = int(std::min<std::uint64_t>(rng() % 400, rng() % 400));
+        e.item = (e.table ? itemName(n) : QStringLiteral("收入%1").arg(n % 20)).toUtf8();
+        return e;
+    });
+
+    // The server gets the entries before the file has categories, as a
+    // family that moves its ledger there and files its items later.
+    PgTestServer server;
+    LedgerConnection serverLedger;
+    if (useServer) {
+        if (const QString failed = server.start(); !failed.isEmpty())
+            BenchLedger::fail(failed);
+        const QString database = QStringLiteral("benchcategories");
+        if (const QString out = server.setupLedger(
+                {QStringLiteral("--database"), database, QStringLiteral("--member"), QStringLiteral("mother")});
+            !out.isEmpty())
+            BenchLedger::fail(out);
+        const QString info = server.connectionInfo(QStringLiteral("mother"), database);
+        LedgerMove::copyToServer(path, info);
+        server.psql(database, QStringLiteral("DELETE FROM category; VACUUM ANALYZE gain; VACUUM ANALYZE expen"));
+        PgBackend::use(serverLedger, info);
+        serverLedger.open();
+        fileTheItems(serverLedger);
+    }
+
+    LedgerConnection connection;
+    connection.setDatabaseName(path);
+    connection.open();
+    fileTheItems(connection);
+    Categories categories(connection);
     std::printf("ledger: %d entries, %lld categories\n", entries, qlonglong(categories.list(Kind::Expense).size()));
 
-    CategoryTotals year;
-    report("sums by category, expense of 2015",
-           medianMs(runs, [&] { year = CategorySums::byCategory(connection, Kind::Expense, 2015, 0); }), 50);
-    report("(of which the sums by item, Aggregates::byItem)",
-           medianMs(runs, [&] { Aggregates::byItem(connection, Kind::Expense, 2015, 0, 0); }), 50);
-    report("sums by category, expense of 2015-06",
-           medianMs(runs, [&] { CategorySums::byCategory(connection, Kind::Expense, 2015, 6); }), 50);
+    for (LedgerConnection *ledger : {&connection, &serverLedger}) {
+        if (ledger == &serverLedger && !useServer)
+            continue;
+        const QString where = ledger == &connection ? QStringLiteral("file") : QStringLiteral("server");
+        CategoryTotals year;
+        report(qPrintable(QStringLiteral("%1: sums by category, expense of 2015").arg(where)),
+               medianMs(runs, [&] { year = CategorySums::byCategory(*ledger, Kind::Expense, 2015, 0); }), 50);
+        report(qPrintable(QStringLiteral("%1: (of which the sums by item)").arg(where)),
+               medianMs(runs, [&] { Aggregates::byItem(*ledger, Kind::Expense, 2015, 0, 0); }), 50);
+        report(qPrintable(QStringLiteral("%1: sums by category, expense of 2015-06").arg(where)),
+               medianMs(runs, [&] { CategorySums::byCategory(*ledger, Kind::Expense, 2015, 6); }), 50);
+        report(qPrintable(QStringLiteral("%1: completion: the item list read").arg(where)),
+               medianMs(runs, [&] { Categories(*ledger).itemUse(Kind::Expense); }), 0);
+    }
 
     std::optional<ItemCompletion> completion;
     report("completion: the item list read from the ledger",

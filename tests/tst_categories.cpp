@@ -18,6 +18,10 @@
 
 #include <QtTest>
 
+#include <QThread>
+
+#include <latch>
+
 namespace {
 
 using Kind = Aggregates::Kind;
@@ -83,6 +87,8 @@ private slots:
     void sumsByCategory();
     void rules_data() { BackendLedger::addColumn(); }
     void rules();
+    void twoProgramsAddAtOnce_data() { BackendLedger::addColumn(); }
+    void twoProgramsAddAtOnce();
     void completionByTextAndInitials();
 };
 
@@ -348,6 +354,51 @@ void TestCategories::rules()
     QCOMPARE(rules.list().size(), 2);
     QCOMPARE(l.connection->history()->steps().size(), 6);
     QCOMPARE(l.connection->history()->nextRedo()->label, QStringLiteral("删除规则：交易对方包含“美团” → 外卖"));
+}
+
+// Two programs on one ledger (two computers on the shared one) add
+// categories and rules at the same time: every one is added, none is
+// refused, each with an id of its own.
+void TestCategories::twoProgramsAddAtOnce()
+{
+    QFETCH(QString, backend);
+    Ledger l(backend);
+    QVERIFY2(l.ledger.failure().isEmpty(), qPrintable(l.ledger.failure()));
+    l.open();
+    const QString where = l.ledger.where();
+    constexpr int Each = 40;
+    std::latch start(2);
+    QStringList failures[2];
+    auto program = [&](int n) {
+        try {
+            const std::unique_ptr<LedgerConnection> connection = BackendLedger::openAt(where, 30000);
+            Categories categories(*connection);
+            ImportRules rules(*connection);
+            start.arrive_and_wait();
+            for (int i = 0; i < Each; ++i) {
+                categories.add(Kind::Expense, std::nullopt, QStringLiteral("程序%1 分类%2").arg(n).arg(i));
+                rules.add({0, ImportRule::Field::Counterparty, ImportRule::Match::Contains,
+                           QStringLiteral("商户%1-%2").arg(n).arg(i), QStringLiteral("外卖")});
+            }
+        } catch (const LedgerError &e) {
+            failures[n] << e.message() + QLatin1Char(' ') + e.detail();
+        }
+    };
+    // Threads of Qt's: a connection to the server listens on a socket.
+    const std::unique_ptr<QThread> first(QThread::create(program, 0));
+    const std::unique_ptr<QThread> second(QThread::create(program, 1));
+    first->start();
+    second->start();
+    first->wait();
+    second->wait();
+    QCOMPARE(failures[0], QStringList());
+    QCOMPARE(failures[1], QStringList());
+    QCOMPARE(l.paths(Kind::Expense).size(), 2 * Each);
+    QCOMPARE(ImportRules(*l.connection).list().size(), 2 * Each);
+    // The next one added after them gets an id none of them has.
+    const qint64 next = Categories(*l.connection).add(Kind::Expense, std::nullopt, QStringLiteral("最后"));
+    QCOMPARE(l.paths(Kind::Expense).size(), 2 * Each + 1);
+    QVERIFY(next > 0);
 }
 
 void TestCategories::completionByTextAndInitials()

@@ -32,7 +32,9 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
@@ -41,6 +43,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -72,7 +75,7 @@ class TestCategoriesUi : public QObject {
     std::unique_ptr<LedgerFixture> fixture;
     std::unique_ptr<ErrorCatcher> errors;
     std::unique_ptr<MainWindow> window;
-    QTemporaryDir config;
+    std::unique_ptr<QTemporaryDir> config;
 
     template<typename T>
     T *widget(const char *name) const
@@ -117,10 +120,12 @@ public:
     void saveScreenshots(const QString &folder);
 
 private slots:
-    void initTestCase()
+    void init()
     {
-        // The program's settings (whether new items are asked about) in a folder of the test's own.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        // The program's settings (whether new items are asked about) fresh
+        // for each test, in a folder of its own.
+        config = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config->path()));
     }
     void cleanup()
     {
@@ -393,19 +398,19 @@ private slots:
         QVERIFY(sums && sums->isVisible());
     }
 
-    // When the user chose so, a saved entry with a new item asks once where
-    // it goes; "以后不再询问" turns the question off.
+    // A saved entry with a new item asks once where it goes (the program's
+    // settings fresh, as at a first start); an item the ledger has, or the
+    // new one typed again, asks nothing; "以后不再询问" in the box turns the
+    // question off and the settings file keeps it.
     void newItemAsksOnce()
     {
         open(true);
-        auto *ask = widget<QAction>("askNewItemAction");
-        ask->setChecked(true);
         const qint64 food =
             Categories(*window->connection()).add(Aggregates::Kind::Expense, std::nullopt, QStringLiteral("餐饮"));
         QStringList asked;
         NewItemPrompt::setAsker([&](QWidget *, const QString &item, const QList<Category> &) {
             asked << item;
-            return NewItemPrompt::Answer{food, asked.size() < 2};
+            return NewItemPrompt::Answer{food, true};
         });
         Dataset *list = window->expenseList();
         auto add = [&](const QString &item) {
@@ -417,14 +422,43 @@ private slots:
         };
         add(QStringLiteral("酸奶"));
         add(QStringLiteral("买菜")); // an item the ledger has: no question
+        add(QStringLiteral("酸奶")); // the new item again: asked already
         QCOMPARE(asked, QStringList{"酸奶"});
         QCOMPARE(Categories(*window->connection()).filings(Aggregates::Kind::Expense).value(QStringLiteral("酸奶")),
                  food);
+        // The box itself: 餐饮 chosen, "以后不再询问" ticked.
+        NewItemPrompt::setAsker({});
+        QStringList boxes;
+        QTimer answer; // the box comes after the post has settled
+        answer.setInterval(10);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            answer.stop();
+            boxes << box->findChild<QLabel *>()->text();
+            auto *choice = box->findChild<QComboBox *>();
+            choice->setCurrentIndex(choice->findText(QStringLiteral("餐饮")));
+            box->findChild<QCheckBox *>()->setChecked(true);
+            box->accept();
+        });
+        answer.start();
         add(QStringLiteral("面包"));
-        QCOMPARE(asked, (QStringList{"酸奶", "面包"}));
-        QVERIFY(!NewItemPrompt::asks());
+        QCOMPARE(boxes, QStringList{"“面包”是一个新项目。它归入哪个分类？"});
+        QCOMPARE(Categories(*window->connection()).filings(Aggregates::Kind::Expense).value(QStringLiteral("面包")),
+                 food);
+        QSettings kept(config->filePath(QStringLiteral("Ledgora/Ledgora.conf")), QSettings::IniFormat);
+        QCOMPARE(kept.value(QStringLiteral("categories/askNewItem")), QVariant(false));
+        NewItemPrompt::setAsker([&](QWidget *, const QString &item, const QList<Category> &) {
+            asked << item;
+            return NewItemPrompt::Answer{};
+        });
         add(QStringLiteral("牛奶"));
-        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked, QStringList{"酸奶"});
+        // 编辑 › 新项目时询问分类 turns it back on.
+        auto *ask = widget<QAction>("askNewItemAction");
+        ask->setChecked(true);
+        QVERIFY(NewItemPrompt::asks());
     }
 
     void changeTheItemOfListedEntries()
@@ -458,11 +492,76 @@ private slots:
         delete menu;
         QCOMPARE(Categories(*window->connection()).filings(Aggregates::Kind::Expense).size(), 3);
     }
+
+    // Rows chosen with Ctrl and Shift (a click, the arrows) get the new item,
+    // the others keep theirs; the current row is the one clicked last; one
+    // step of 编辑 › 撤销 takes it back.
+    void changeTheItemOfSelectedEntries_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Ctrl+click") << "ctrl";
+        QTest::newRow("Shift+click") << "shift";
+        QTest::newRow("Shift+Down") << "keys";
+    }
+    void changeTheItemOfSelectedEntries()
+    {
+        QFETCH(QString, how);
+        open(true);
+        auto *grid = widget<DbGrid>("cxGrid2");
+        Dataset *list = window->expenseList();
+        QAbstractItemView *view = grid->view();
+        auto click = [&](int datasetRow, Qt::KeyboardModifiers modifiers) {
+            const QRect cell = view->visualRect(grid->model()->indexOfDatasetRow(datasetRow));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, cell.center());
+        };
+        const int item = list->fieldIndex(QStringLiteral("消费者"));
+        auto rowOf = [&](const QString &text) {
+            for (int r = 0; r < list->recordCount(); ++r)
+                if (list->value(r, item).toString() == text)
+                    return r;
+            return -1;
+        };
+        const int first = rowOf(QStringLiteral("美团平台商户"));
+        const int last = rowOf(QStringLiteral("菜"));
+        QVERIFY(first >= 0 && last >= 0);
+        click(first, Qt::NoModifier);
+        QCOMPARE(list->currentRow(), first);
+        if (how == "ctrl") {
+            click(last, Qt::ControlModifier);
+        } else if (how == "shift") {
+            click(last, Qt::ShiftModifier);
+        } else {
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+        }
+        const int current = how == "keys" ? grid->model()->datasetRow(view->currentIndex()) : last;
+        QCOMPARE(list->currentRow(), current);
+        const QList<qint64> chosen = grid->selectedKeys();
+        QCOMPARE(chosen.size(), 2);
+        QMenu *menu = grid->createContextMenu(window.get(), -1);
+        QAction *change = menu->findChild<QAction *>(QStringLiteral("gridChangeItem"));
+        QVERIFY(change);
+        QCOMPARE(change->text(), QStringLiteral("更改选中的 2 条记录的项目(&T)…"));
+        answerInput(QStringLiteral("外卖"));
+        change->trigger();
+        delete menu;
+        QCoreApplication::processEvents();
+        QStringList expected = {"买菜", "买菜", "美团平台商户", "菜"};
+        const QList<QVariantList> ids = fixture->rows(QStringLiteral("select id from expen order by id"));
+        for (int r = 0; r < ids.size(); ++r)
+            if (chosen.contains(ids[r][0].toLongLong()))
+                expected[r] = QStringLiteral("外卖");
+        QCOMPARE(expected.count(QStringLiteral("外卖")), 2);
+        QCOMPARE(fileItems(), expected);
+        widget<QAction>("UndoAction")->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(fileItems(), (QStringList{"买菜", "买菜", "美团平台商户", "菜"}));
+    }
 };
 
 void TestCategoriesUi::saveScreenshots(const QString &folder)
 {
-    initTestCase();
+    init();
     open(true);
     // Under a display without a window manager the window may never be
     // told it is active: the page is chosen here again.
@@ -510,6 +609,25 @@ void TestCategoriesUi::saveScreenshots(const QString &folder)
     }
     shot.save(folder + QStringLiteral("/completion.png"));
     window->expenseList()->cancel();
+    // Two rows selected with Ctrl, and the grid's menu for them.
+    {
+        auto *grid = widget<DbGrid>("cxGrid2");
+        QAbstractItemView *view = grid->view();
+        const QRect first = view->visualRect(grid->model()->indexOfDatasetRow(1));
+        const QRect third = view->visualRect(grid->model()->indexOfDatasetRow(3));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, first.center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ControlModifier, third.center());
+        QMenu *menu = grid->createContextMenu(window.get(), -1);
+        menu->popup(view->viewport()->mapToGlobal(third.center()));
+        QTest::qWait(300);
+        QPixmap rows = window->grab();
+        QPainter painter(&rows);
+        painter.drawPixmap(window->mapFromGlobal(menu->mapToGlobal(QPoint(0, 0))), menu->grab());
+        painter.end();
+        rows.save(folder + QStringLiteral("/selectedrows.png"));
+        menu->close();
+        delete menu;
+    }
     // The question about a new item.
     NewItemPrompt::setAsks(true);
     QTimer::singleShot(500, [folder] {

@@ -15,6 +15,7 @@
 #include "tests/support/errorcatcher.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
+#include "tests/support/settingsfolder.h"
 #include "tests/support/typing.h"
 #include "ui/accounts/accountactions.h"
 #include "ui/grid/dbgrid.h"
@@ -161,6 +162,7 @@ private slots:
     void init()
     {
         QFile::remove(config.filePath(QStringLiteral("Ledgora/Ledgora.conf")));
+        SettingsFolder::use(config.path());
         fixture = std::make_unique<LedgerFixture>();
         salary = fixture->addIncome("8500", "2024-03-01", "工资", QVariant());
         fixture->addIncome("0.1", "2024-02-11", "利息", QStringLiteral("活期 Bank"));

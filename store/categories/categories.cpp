@@ -216,18 +216,12 @@ qint64 Categories::add(Kind kind, std::optional<qint64> parent, const QString &t
     qint64 position = 0;
     for (const Category &c : siblingsOf(all, parent))
         position = std::max(position, c.position);
-    const qlonglong id = rows.backend()
-                             .run(QStringLiteral("SELECT coalesce(max(id), 0) + 1 FROM category"))
-                             .front()
-                             .front()
-                             .toLongLong();
     m_connection.history()->labelStep(QStringLiteral("添加分类“%1”").arg(name));
-    rows.insert(CategoryTable, CategoryColumns, categoryKey(id),
-                {{QStringLiteral("id"), id},
-                 {QStringLiteral("kind"), kindKey(kind)},
-                 {QStringLiteral("parent"), parentValue(parent)},
-                 {QStringLiteral("name"), name},
-                 {QStringLiteral("position"), qlonglong(position + 1)}});
+    const qint64 id = rows.insertWithNewId(CategoryTable, CategoryColumns,
+                                           {{QStringLiteral("kind"), kindKey(kind)},
+                                            {QStringLiteral("parent"), parentValue(parent)},
+                                            {QStringLiteral("name"), name},
+                                            {QStringLiteral("position"), qlonglong(position + 1)}});
     transaction.commit();
     announce(false, kind);
     return id;

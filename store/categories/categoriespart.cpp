@@ -35,7 +35,11 @@ const std::vector<DefaultCategory> &defaultTree()
 const SchemaPart &categoriesPart()
 {
     static const SchemaPart part{
-        "categories", QT_TRANSLATE_NOOP("LedgerSchema", "分类"), 1, [](LedgerBackend &backend, int from) {
+        "categories", QT_TRANSLATE_NOOP("LedgerSchema", "分类"), 2, [](LedgerBackend &backend, int from) {
+            // Version 2 has the database give the ids of new categories and
+            // rules (the server's identity columns): the file's INTEGER
+            // PRIMARY KEY always could, so a file at version 1 has nothing
+            // to change.
             if (from >= 1)
                 return;
             backend.run(

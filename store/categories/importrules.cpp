@@ -127,19 +127,15 @@ qint64 ImportRules::add(ImportRule rule)
         throw refuse(QStringLiteral("规则的文字最多 %1 个字。").arg(MaxLength));
     OwnRows rows(m_connection);
     LedgerBackend::Transaction transaction(rows.backend());
-    const auto next = rows.backend()
-                          .run(QStringLiteral("SELECT coalesce(max(id), 0) + 1, coalesce(max(position), 0) + 1 FROM "
-                                              "import_rule"))
-                          .front();
-    rule.id = next[0].toLongLong();
+    const QVariant position =
+        rows.backend().run(QStringLiteral("SELECT coalesce(max(position), 0) + 1 FROM import_rule")).front().front();
     m_connection.history()->labelStep(QStringLiteral("添加规则：%1").arg(rule.description()));
-    rows.insert(Table, Columns, keyOf(rule.id),
-                {{QStringLiteral("id"), qlonglong(rule.id)},
-                 {QStringLiteral("field"), QString::fromLatin1(fieldKey(rule.field))},
-                 {QStringLiteral("match"), QString::fromLatin1(matchKey(rule.match))},
-                 {QStringLiteral("pattern"), rule.pattern},
-                 {QStringLiteral("item"), rule.item},
-                 {QStringLiteral("position"), next[1]}});
+    rule.id = rows.insertWithNewId(Table, Columns,
+                                   {{QStringLiteral("field"), QString::fromLatin1(fieldKey(rule.field))},
+                                    {QStringLiteral("match"), QString::fromLatin1(matchKey(rule.match))},
+                                    {QStringLiteral("pattern"), rule.pattern},
+                                    {QStringLiteral("item"), rule.item},
+                                    {QStringLiteral("position"), position}});
     transaction.commit();
     return rule.id;
 }

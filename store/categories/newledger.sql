@@ -31,4 +31,4 @@ INSERT INTO category (id, kind, parent, name, position) VALUES
   (21, 'income', NULL, '奖金', 10),
   (22, 'income', NULL, '投资收益', 11),
   (23, 'income', NULL, '其他收入', 12);
-INSERT INTO ledgora_schema (part, version) VALUES ('categories', 1);
+INSERT INTO ledgora_schema (part, version) VALUES ('categories', 2);

@@ -35,6 +35,27 @@ void OwnRows::insert(const QString &table, const QStringList &columns, const QVa
           values);
 }
 
+qint64 OwnRows::insertWithNewId(const QString &table, const QStringList &columns, const QVariantMap &row)
+{
+    QStringList names, marks;
+    std::vector<QVariant> values;
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        names << it.key();
+        marks << QStringLiteral("?");
+        values.push_back(it.value());
+    }
+    const qint64 id = m_backend
+                          .run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) RETURNING id")
+                                   .arg(table, names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))),
+                               values)
+                          .front()
+                          .front()
+                          .toLongLong();
+    const QVariantMap key{{QStringLiteral("id"), id}};
+    m_history.recordRowChange(table, key, std::nullopt, m_history.ownRow(table, columns, key));
+    return id;
+}
+
 void OwnRows::remove(const QString &table, const QStringList &columns, const QVariantMap &key)
 {
     QStringList where;

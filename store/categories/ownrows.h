@@ -27,6 +27,11 @@ public:
                const std::vector<QVariant> &values);
     // Inserts the row (column -> value, the key's among them) and records it.
     void insert(const QString &table, const QStringList &columns, const QVariantMap &key, const QVariantMap &row);
+    // Inserts the row (column -> value, without "id") into a table whose
+    // "id" the database gives (the file's INTEGER PRIMARY KEY, the server's
+    // identity column), so that two programs adding at once never choose the
+    // same one; records it and returns the id.
+    qint64 insertWithNewId(const QString &table, const QStringList &columns, const QVariantMap &row);
     // Deletes the row at `key` and records it.
     void remove(const QString &table, const QStringList &columns, const QVariantMap &key);
 

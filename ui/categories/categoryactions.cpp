@@ -99,12 +99,18 @@ CategoryActions::CategoryActions(const LedgerParts &parts, QMenu *editMenu, QMen
                 m_suggestions->attach(editor, kind);
         });
         grid->addMenuExtension([this, grid, kind, itemField](QMenu *menu) {
-            const QList<qint64> keys = grid->shownKeys();
+            // Several rows selected: the change is theirs; one row (the
+            // current one): every entry the list shows, a month or a filter.
+            const QList<qint64> selected = grid->selectedKeys();
+            const bool bySelection = selected.size() > 1;
+            const QList<qint64> keys = bySelection ? selected : grid->shownKeys();
             menu->addSeparator();
-            QAction *change = menu->addAction(tr("更改列表中这 %1 条记录的项目(&T)…").arg(keys.size()));
+            QAction *change = menu->addAction(bySelection ? tr("更改选中的 %1 条记录的项目(&T)…").arg(keys.size())
+                                                          : tr("更改列表中这 %1 条记录的项目(&T)…").arg(keys.size()));
             change->setObjectName(QStringLiteral("gridChangeItem"));
             change->setEnabled(available() && !keys.isEmpty() && grid->dataset() && !grid->dataset()->isEditing());
-            QAction *file = menu->addAction(tr("把列表中这些记录的项目归入分类(&G)…"));
+            QAction *file = menu->addAction(bySelection ? tr("把选中的这些记录的项目归入分类(&G)…")
+                                                        : tr("把列表中这些记录的项目归入分类(&G)…"));
             file->setObjectName(QStringLiteral("gridFileItems"));
             file->setEnabled(change->isEnabled());
             connect(file, &QAction::triggered, this, [this, grid, kind, keys, itemField] {
@@ -143,7 +149,7 @@ CategoryActions::CategoryActions(const LedgerParts &parts, QMenu *editMenu, QMen
                     at >= 0 && at < tree.size() ? std::optional<qint64>(tree[at].id) : std::nullopt;
                 ErrorReport::guard([&] { Categories(*m_parts.connection).file(kind, items, category); });
             });
-            connect(change, &QAction::triggered, this, [this, grid, kind, keys] {
+            connect(change, &QAction::triggered, this, [this, grid, kind, keys, bySelection] {
                 QStringList items;
                 try {
                     for (const auto &[item, count] : Categories(*m_parts.connection).itemUse(kind))
@@ -153,9 +159,11 @@ CategoryActions::CategoryActions(const LedgerParts &parts, QMenu *editMenu, QMen
                     return;
                 }
                 bool ok = false;
-                const QString item =
-                    QInputDialog::getItem(grid->window(), tr("更改项目"),
-                                          tr("把列表中这 %1 条记录的项目改为：").arg(keys.size()), items, 0, true, &ok);
+                const QString item = QInputDialog::getItem(
+                    grid->window(), tr("更改项目"),
+                    (bySelection ? tr("把选中的 %1 条记录的项目改为：") : tr("把列表中这 %1 条记录的项目改为："))
+                        .arg(keys.size()),
+                    items, 0, true, &ok);
                 if (!ok)
                     return;
                 try {

@@ -18,8 +18,10 @@ class QMenu;
 // The categories in the window: 编辑 › 分类… and 编辑 › 导入规则… (their
 // windows), the completion of the item box of each ledger page and of the
 // grids' item cells (ItemSuggestions), and in each grid's context menu
-// 更改列表中这 N 条记录的项目… for every entry the grid shows (a month, a
-// header filter) at once, in one step. Made by the
+// 更改选中的 N 条记录的项目… for the rows selected (Shift or Ctrl with a
+// click or the arrows) or, with one row selected, 更改列表中这 N 条记录的
+// 项目… for every entry the grid shows (a month, a header filter): at once,
+// in one step. Made by the
 // main window when the ledger has the part "categories"
 // (LedgerSchema::available); without it nothing is added. After an entry
 // with a new item is saved, NewItemPrompt asks once where the item goes.

@@ -64,7 +64,7 @@ NewItemPrompt::NewItemPrompt(LedgerConnection *connection, QWidget *window, QObj
 
 void NewItemPrompt::setAsker(Asker a) { asker() = std::move(a); }
 
-bool NewItemPrompt::asks() { return ProgramSettings::open()->value(Setting, false).toBool(); }
+bool NewItemPrompt::asks() { return ProgramSettings::open()->value(Setting, true).toBool(); }
 
 void NewItemPrompt::setAsks(bool ask) { ProgramSettings::open()->setValue(Setting, ask); }
 

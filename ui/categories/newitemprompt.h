@@ -16,9 +16,9 @@ class QWidget;
 // categories and 未分类, and "以后不再询问"). The answer files it (one step
 // of the history); 未分类 or 取消 leaves it unfiled. Whether to ask is the
 // user's choice, kept in the program's settings (categories/askNewItem,
-// 编辑 › 新项目时询问分类, and "以后不再询问" in the box); by default new
-// items stay under 未分类 without a question, so that typing entries one
-// after another is never interrupted by a box.
+// 编辑 › 新项目时询问分类, and "以后不再询问" in the box); a first start
+// asks, and a family that types entries one after another turns it off
+// once, after which new items go to 未分类 without a question.
 class NewItemPrompt : public QObject {
     Q_OBJECT
 public:
@@ -37,7 +37,7 @@ public:
     using Asker = std::function<Answer(QWidget *parent, const QString &item, const QList<Category> &categories)>;
     static void setAsker(Asker asker);
 
-    // Whether new items are asked about (the setting; off by default).
+    // Whether new items are asked about (the setting; on by default).
     static bool asks();
     static void setAsks(bool ask);
 

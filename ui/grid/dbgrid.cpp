@@ -16,6 +16,7 @@
 #include "ui/common/errorreport.h"
 
 #include <QFrame>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
 #include <QScopedValueRollback>
@@ -29,6 +30,20 @@ DbGrid::DbGrid(DataSource *source, const QList<GridColumn> &columns, QWidget *pa
 {
     const quintptr id = quintptr(this);
     m_model = new GridModel(source, columns, this);
+    // A view moves its current index off rows that go (to the row above,
+    // with several rows selectable): the dataset chooses the current row
+    // after a delete itself, so that move is not the user's. Connected
+    // before any view has the model, so it is heard before the views.
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { m_removingRows = true; });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        m_removingRows = false;
+        // The dataset's current row after the delete may keep its number
+        // (the row below moved up into it): the view is put back on it here.
+        const Dataset *ds = dataset();
+        if (m_view && ds && ds->isActive()
+            && m_model->datasetRow(m_view->selectionModel()->currentIndex()) != ds->currentRow())
+            selectCurrent();
+    });
     m_groupBox = new GroupByBox(m_model, id, this);
     m_groupBox->setObjectName(QStringLiteral("groupByBox"));
     m_views = new QStackedWidget(this);
@@ -134,9 +149,15 @@ void DbGrid::connectView(View *view)
     connect(view, &View::cancelRequested, this, &DbGrid::cancelRow);
     connect(view, &View::menuRequested, this, [this, view](const QPoint &pos, bool byKeyboard) {
         if (!byKeyboard) {
+            // A click on one of the rows selected keeps them selected: the
+            // menu's commands may apply to them all.
             const QModelIndex at = view->indexAt(pos);
-            if (at.isValid() && allowMove(at))
-                view->setCurrentIndex(at);
+            if (at.isValid() && allowMove(at)) {
+                if (view->selectionModel()->isSelected(at))
+                    view->selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+                else
+                    view->setCurrentIndex(at);
+            }
         }
         const QModelIndex current = view->currentIndex();
         QMenu *menu = createContextMenu(this, current.isValid() && !m_model->isGroup(current) ? current.column() : -1);
@@ -219,6 +240,9 @@ void DbGrid::attachDataset()
                 [this] {
                     m_selectPending = false;
                     m_rowsChanged = false;
+                    // By now the view may have moved to the row itself, with
+                    // the rows it selected on the way.
+                    QScopedValueRollback<bool> keep(m_keepViewSelection, true);
                     selectCurrent();
                 },
                 Qt::QueuedConnection);
@@ -240,6 +264,8 @@ QString DbGrid::footerText() const
 
 void DbGrid::selectCurrent()
 {
+    if (m_viewMoves)
+        return;
     Dataset *ds = dataset();
     const int row = ds && ds->isActive() ? ds->currentRow() : -1;
     QItemSelectionModel *selection = m_view->selectionModel();
@@ -258,6 +284,13 @@ void DbGrid::selectCurrent()
     for (int v = 0; column >= 0 && m_header->isSectionHidden(column) && v < m_header->count(); ++v)
         column = m_header->logicalIndex(v);
     const QModelIndex cell = target.siblingAtColumn(std::max(0, column));
+    // The view moved to this row itself (a click, a key, with Shift or Ctrl
+    // to select several rows): the selection it made stays.
+    if (m_keepViewSelection && selection->currentIndex().isValid()
+        && m_model->datasetRow(selection->currentIndex()) == row) {
+        m_view->scrollTo(selection->currentIndex());
+        return;
+    }
     if (selection->currentIndex() != cell || !selection->isSelected(cell))
         selection->setCurrentIndex(cell, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_view->scrollTo(cell);
@@ -265,13 +298,18 @@ void DbGrid::selectCurrent()
 
 void DbGrid::onViewCurrentChanged(const QModelIndex &current)
 {
-    if (m_syncing)
+    if (m_syncing || m_removingRows)
         return;
     const int row = m_model->datasetRow(current);
     Dataset *ds = dataset();
     if (row < 0 || !ds || !ds->isActive() || row == ds->currentRow())
         return;
-    if (!ErrorReport::guard([&] { ds->setCurrentRow(row); }))
+    bool moved = false;
+    {
+        QScopedValueRollback<bool> following(m_keepViewSelection, true);
+        moved = ErrorReport::guard([&] { ds->setCurrentRow(row); });
+    }
+    if (!moved)
         selectCurrent(); // back to the row being edited, its values as they were typed
 }
 
@@ -284,7 +322,14 @@ bool DbGrid::allowMove(const QModelIndex &target)
     if (row < 0 || !ds || !ds->isActive() || row == ds->currentRow())
         return true;
     const int rows = ds->recordCount();
-    if (!ErrorReport::guard([&] { ds->setCurrentRow(row); }))
+    bool moved = false;
+    {
+        // The view moves to the row itself next, and selects as the click or
+        // key says (one row, or more with Shift or Ctrl).
+        QScopedValueRollback<bool> viewMoves(m_viewMoves, true);
+        moved = ErrorReport::guard([&] { ds->setCurrentRow(row); });
+    }
+    if (!moved)
         return false;
     if (ds->recordCount() != rows) {
         // A new entry nobody typed into went on this move and the rows
@@ -504,6 +549,26 @@ QMenu *DbGrid::createContextMenu(QWidget *parent, int column)
     for (const MenuExtension &extension : m_menuExtensions)
         extension(menu);
     return menu;
+}
+
+QList<qint64> DbGrid::selectedKeys() const
+{
+    QList<qint64> keys;
+    const Dataset *ds = dataset();
+    if (!ds || ds->keyField() < 0 || !m_view->selectionModel())
+        return keys;
+    QList<QModelIndex> rows = m_view->selectionModel()->selectedRows();
+    // In the order shown, top to bottom.
+    std::sort(rows.begin(), rows.end(), [this](const QModelIndex &a, const QModelIndex &b) {
+        return m_view->visualRect(a).top() < m_view->visualRect(b).top();
+    });
+    for (const QModelIndex &index : rows) {
+        const int row = m_model->datasetRow(index);
+        const QVariant key = row >= 0 ? ds->value(row, ds->keyField()) : QVariant();
+        if (key.isValid())
+            keys << key.toLongLong();
+    }
+    return keys;
 }
 
 QList<qint64> DbGrid::shownKeys() const

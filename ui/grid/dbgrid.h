@@ -36,7 +36,9 @@ class QStackedWidget;
 // The grid's current row is the dataset's: selecting a row makes it
 // current (a pending change is posted first; when that fails the error is
 // reported and the row being edited stays current), and a row made current
-// elsewhere is selected here. Cells are edited in place through the data
+// elsewhere is selected here, alone. Shift and Ctrl with a click or the
+// arrows select more rows (selectedKeys()); the current row is still the one
+// clicked or moved to last, and "删除" still deletes only that one. Cells are edited in place through the data
 // source (auto-edit). Insert or the menu's "添加" inserts a row, Delete or
 // "删除" deletes the current one after Confirmation::confirmDelete, Ctrl+Enter
 // posts and Esc cancels. Sorting, filtering and grouping never touch the
@@ -63,6 +65,10 @@ public:
     // in every group), in the order shown: what a change to "these
     // entries" applies to.
     QList<qint64> shownKeys() const;
+    // The keys of the entries selected (Shift and Ctrl with a click or the
+    // arrows select several rows; group rows count for nothing), top to
+    // bottom. The current row is the dataset's, whatever is selected.
+    QList<qint64> selectedKeys() const;
     // Adds to the grid's context menu, after its own actions: called with
     // the menu each time it is made.
     using MenuExtension = std::function<void(QMenu *menu)>;
@@ -103,7 +109,10 @@ public:
 
 private:
     bool m_selectPending = false;
-    bool m_rowsChanged = false; // rows came or went since the last selection
+    bool m_rowsChanged = false;       // rows came or went since the last selection
+    bool m_removingRows = false;      // the model is removing rows: the view's moves are not the user's
+    bool m_viewMoves = false;         // a click or key moves the view next: it selects for itself
+    bool m_keepViewSelection = false; // the view chose the current row: its selection stays
     void attachDataset();
     void selectCurrent();
     void afterArrange();

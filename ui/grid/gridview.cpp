@@ -26,7 +26,7 @@ GridView::GridView(QWidget *parent) : QTreeView(parent)
     // The focus frame marks the current cell, not the whole row, so the
     // column that ←/→ reach is seen.
     setAllColumnsShowFocus(false);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                     | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
