@@ -5,6 +5,8 @@
 #include "store/accounts/accountbook.h"
 #include "store/dataset/dataset.h"
 #include "store/values/money.h"
+#include "tests/support/dialoganswers.h"
+#include "tests/support/execanswers.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
 #include "tests/support/typing.h"
@@ -21,9 +23,7 @@
 #include "ui/pages/ledgerpage.h"
 #include "ui/transfer/importpreviewdialog.h"
 #include "ui/transfer/importpreviewmodel.h"
-#include "ui/transfer/paymentaccountquestion.h"
 #include "ui/transfer/transferactions.h"
-#include "ui/transfer/transfermessage.h"
 #include "ui/window/mainwindow.h"
 
 #include <QCompleter>
@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -40,9 +41,16 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+
 #include <QTimer>
+#include <optional>
 
 namespace {
+
+// A person answering the import's and the export's dialogs, the file
+// dialogs and the import's message boxes (see DialogAnswers).
+std::optional<ExecAnswers> previewRuns;
+std::optional<BoxAnswers> messageRuns;
 
 MainWindowOptions options(const LedgerFixture &f)
 {
@@ -135,7 +143,7 @@ public:
         add.show();
         QTest::qWait(300);
         add.grab().save(folder + QStringLiteral("/account-dialog.png"));
-        TransferActions::setDialogRunner([&](QDialog &d) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog>(), [&](QDialog &d) {
             d.resize(1100, 700);
             d.show();
             QTest::qWait(300);
@@ -143,7 +151,7 @@ public:
             return int(QDialog::Rejected);
         });
         window.transferActions()->importFile(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/wechat_utf8_bom.csv"));
-        TransferActions::setDialogRunner({});
+        previewRuns.reset();
         window.resize(1000, 640);
         window.pages()->setCurrentWidget(window.expensePage());
         QTest::qWait(300);
@@ -344,15 +352,32 @@ private slots:
         QVERIFY(window.accountActions()->ensureAvailable());
         AccountBook *book = window.accountActions()->book();
         QStringList told;
-        TransferMessage::setHandler([&](const QString &text) { told << text; });
+        messageRuns.emplace(BoxAnswers::notices(), [&](const QString &text, const QString &) {
+            told << text;
+            return true;
+        });
         QStringList asked;
-        PaymentAccountQuestion::setAsker([&](const QString &text, const QStringList &choices) {
+        // The question names the statement's text; a new account of that
+        // name is offered first.
+        DialogAnswers question([&](QDialog &d) {
+            auto *input = qobject_cast<QInputDialog *>(&d);
+            if (!input)
+                return false;
+            const QString label = input->labelText();
+            const qsizetype from = label.indexOf(QStringLiteral("“")) + 1;
+            const QString text = label.mid(from, label.indexOf(QStringLiteral("”"), from) - from);
             asked << text;
-            return choices.first() == QStringLiteral("新建账户“%1”").arg(text) ? 0 : -1;
+            if (input->comboBoxItems().value(0) != QStringLiteral("新建账户“%1”").arg(text)) {
+                input->reject();
+                return true;
+            }
+            input->setTextValue(input->comboBoxItems().first());
+            input->accept();
+            return true;
         });
         QStringList where;
         QString result;
-        TransferActions::setDialogRunner([&](QDialog &d) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog>(), [&](QDialog &d) {
             auto *preview = static_cast<ImportPreviewDialog *>(&d);
             where.clear();
             for (int r = 0; r < preview->model()->rowCount(); ++r)
@@ -395,9 +420,8 @@ private slots:
         QCOMPARE(where, QStringList({"不导入 这笔转账（订单号 2024030622001400000000000003）已经导入过",
                                      "不导入 这笔转账（订单号 2024032022001400000000000009）已经导入过"}));
         QCOMPARE(book->transfers().size(), 2);
-        PaymentAccountQuestion::setAsker({});
-        TransferActions::setDialogRunner({});
-        TransferMessage::setHandler({});
+        previewRuns.reset();
+        messageRuns.reset();
     }
 
     // The entry box's 账户 field shows the current entry's account and puts

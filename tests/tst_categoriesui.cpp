@@ -12,6 +12,7 @@
 #include "store/sqlite/ledgerconnection.h"
 #include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
+#include "tests/support/execanswers.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
 #include "ui/categories/categoriesdialog.h"
@@ -26,7 +27,6 @@
 #include "ui/transfer/importpreviewdialog.h"
 #include "ui/transfer/importpreviewmodel.h"
 #include "ui/transfer/transferactions.h"
-#include "ui/transfer/transfermessage.h"
 #include "ui/window/mainwindow.h"
 
 #include <QAbstractItemView>
@@ -46,12 +46,19 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QTimer>
 #include <QTreeWidget>
+#include <optional>
 
 #include <memory>
 
 namespace {
+
+// A person answering the import's and the export's dialogs, the file
+// dialogs and the import's message boxes (see DialogAnswers).
+std::optional<ExecAnswers> previewRuns;
+std::optional<BoxAnswers> messageRuns;
 
 // Answers the next input box with `text` (OK), as the user would type it.
 void answerInput(const QString &text)
@@ -297,7 +304,7 @@ private slots:
             questions << q;
             return true;
         });
-        TransferActions::setDialogRunner([&](QDialog &dialog) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog>(), [&](QDialog &dialog) {
             auto &preview = static_cast<ImportPreviewDialog &>(dialog);
             ImportPreviewModel *model = preview.model();
             int noodles = -1, shirts = -1;
@@ -319,10 +326,13 @@ private slots:
             return preview.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
         QStringList told;
-        TransferMessage::setHandler([&](const QString &t) { told << t; });
+        messageRuns.emplace(BoxAnswers::notices(), [&](const QString &t, const QString &) {
+            told << t;
+            return true;
+        });
         window->transferActions()->importFile(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/alipay_gbk.csv"));
-        TransferActions::setDialogRunner({});
-        TransferMessage::setHandler({});
+        previewRuns.reset();
+        messageRuns.reset();
         QCOMPARE(told.size(), 1);
         QVERIFY(fileItems().contains(QStringLiteral("堂食")));
         QVERIFY(fileItems().contains(QStringLiteral("衣服")));

@@ -47,6 +47,10 @@ struct MainWindowOptions {
     // Starts the program on another ledger (文件 > 打开账本…); by default
     // QProcess::startDetached.
     std::function<bool(const QString &program, const QStringList &arguments)> startProgram;
+    // Follows the reading of each statement to import, on the reading's
+    // thread (done out of total, before the reading goes on); by default
+    // nothing.
+    std::function<void(qint64 done, qint64 total)> statementReading;
 };
 
 // The main window: the menu, the pages, and the ledger connection with its
