@@ -32,7 +32,9 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
@@ -41,6 +43,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -131,7 +134,6 @@ private slots:
     }
     void cleanup()
     {
-        NewItemPrompt::setAsker({});
         window.reset();
         if (errors)
             QCOMPARE(errors->take(), QStringList());
@@ -413,9 +415,19 @@ private slots:
         const qint64 food =
             Categories(*window->connection()).add(Aggregates::Kind::Expense, std::nullopt, QStringLiteral("餐饮"));
         QStringList asked;
-        NewItemPrompt::setAsker([&](QWidget *, const QString &item, const QList<Category> &) {
-            asked << item;
-            return NewItemPrompt::Answer{food, asked.size() < 2};
+        // The box names the item; 餐饮 is chosen, and the second time
+        // "以后不再询问" is ticked too.
+        DialogAnswers person([&](QDialog &box) {
+            if (box.windowTitle() != QStringLiteral("新项目"))
+                return false;
+            const QString text = box.findChild<QLabel *>()->text();
+            const qsizetype from = text.indexOf(QStringLiteral("“")) + 1;
+            asked << text.mid(from, text.indexOf(QStringLiteral("”"), from) - from);
+            auto *choice = box.findChild<QComboBox *>();
+            choice->setCurrentIndex(choice->findData(qlonglong(food)));
+            box.findChild<QCheckBox *>()->setChecked(asked.size() >= 2);
+            QTest::mouseClick(box.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            return true;
         });
         Dataset *list = window->expenseList();
         auto add = [&](const QString &item) {
