@@ -435,10 +435,14 @@ void TestStoreInputs::knownAnswers()
         read = QStringLiteral("refused");
     }
     QCOMPARE(read, parameter);
+    // The fuzz test's reference readings agree with the table too.
+    const std::optional<std::int64_t> whole = referenceWholeNumber(text);
+    QCOMPARE(whole ? QString::number(*whole) : QStringLiteral("refused"), parameter);
     const std::optional<std::int64_t> units = Money::parse(text);
     QCOMPARE(units ? Money::toText(*units) : QStringLiteral("refused"), amount);
     const QByteArray utf8 = text.toUtf8();
     QCOMPARE(Money::parse(std::string_view(utf8.constData(), std::size_t(utf8.size()))), units);
+    QCOMPARE(referenceAmount(utf8), units);
 }
 
 void TestStoreInputs::fuzzParameterTexts()
