@@ -50,6 +50,8 @@ namespace {
 // A person answering the import's and the export's dialogs, the file
 // dialogs and the import's message boxes (see DialogAnswers).
 std::optional<ExecAnswers> previewRuns;
+// A person using the accounts' windows.
+std::optional<ExecAnswers> accountRuns;
 std::optional<BoxAnswers> messageRuns;
 
 MainWindowOptions options(const LedgerFixture &f)
@@ -111,31 +113,33 @@ public:
         book->saveTransfer(0, book->defaultAccount().id, card, QStringLiteral("1000"), QDate(2026, 2, 10),
                            QStringLiteral("信用卡还款"));
         const auto shoot = [&](const QString &name) {
-            AccountActions::setDialogRunner([folder, name](QDialog &d) {
-                d.show();
-                QTest::qWait(300);
-                if (auto *bank = d.findChild<QLineEdit *>(QStringLiteral("bankBalance")))
-                    bank->setText(QStringLiteral("-228.16"));
-                if (auto *amount = d.findChild<QLineEdit *>(QStringLiteral("transferAmount"))) {
-                    amount->setText(QStringLiteral("0"));
-                    d.accept();
-                }
-                QTest::qWait(200);
-                d.grab().save(folder + QLatin1Char('/') + name);
-            });
+            accountRuns.emplace(ExecAnswers::of<AccountsWindow, TransferDialog, ReconcileWindow>(),
+                                ExecAnswers::thenClose([folder, name](QDialog &d) {
+                                    d.show();
+                                    QTest::qWait(300);
+                                    if (auto *bank = d.findChild<QLineEdit *>(QStringLiteral("bankBalance")))
+                                        bank->setText(QStringLiteral("-228.16"));
+                                    if (auto *amount = d.findChild<QLineEdit *>(QStringLiteral("transferAmount"))) {
+                                        amount->setText(QStringLiteral("0"));
+                                        d.accept();
+                                    }
+                                    QTest::qWait(200);
+                                    d.grab().save(folder + QLatin1Char('/') + name);
+                                }));
         };
         shoot(QStringLiteral("accounts-window.png"));
         window.accountActions()->accountsAction()->trigger();
         shoot(QStringLiteral("transfer-dialog.png"));
         window.accountActions()->transferAction()->trigger();
-        AccountActions::setDialogRunner([&](QDialog &d) {
-            auto *w = static_cast<ReconcileWindow *>(&d);
-            w->accountField()->setCurrentIndex(1);
-            w->bankField()->setText(QStringLiteral("-228.16"));
-            d.show();
-            QTest::qWait(300);
-            d.grab().save(folder + QStringLiteral("/reconcile-window.png"));
-        });
+        accountRuns.emplace(ExecAnswers::of<AccountsWindow, TransferDialog, ReconcileWindow>(),
+                            ExecAnswers::thenClose([&](QDialog &d) {
+                                auto *w = static_cast<ReconcileWindow *>(&d);
+                                w->accountField()->setCurrentIndex(1);
+                                w->bankField()->setText(QStringLiteral("-228.16"));
+                                d.show();
+                                QTest::qWait(300);
+                                d.grab().save(folder + QStringLiteral("/reconcile-window.png"));
+                            }));
         window.accountActions()->reconcileAction()->trigger();
         AccountDialog add(book, std::nullopt, QDate(2026, 3, 15), &window);
         add.nameField()->setText(QStringLiteral("微信零钱"));
@@ -163,11 +167,7 @@ public:
     }
 
 private slots:
-    void cleanup()
-    {
-        AccountActions::setDialogRunner({});
-        AccountsWindow::setMoveAsker({});
-    }
+    void cleanup() { accountRuns.reset(); }
 
     // The 账户 menu opens the accounts; one added there shows with its
     // balance, the default account holds the older entries.
@@ -184,31 +184,32 @@ private slots:
         // Opening the ledger wrote nothing; the first use makes the accounts.
         QVERIFY(f.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'account'")).isEmpty());
         QStringList seen;
-        AccountActions::setDialogRunner([&](QDialog &d) {
-            auto *w = qobject_cast<AccountsWindow *>(&d);
-            QVERIFY(w);
-            QCOMPARE(column(w->accountsTable(), 0), QStringList({QStringLiteral("默认账户（默认）")}));
-            QCOMPARE(column(w->accountsTable(), 5), QStringList({QStringLiteral("8459.34")}));
-            QCOMPARE(w->dayField()->date(), QDate(2026, 3, 15));
-            // The balances on any day.
-            w->dayField()->setDate(QDate(2026, 1, 31));
-            QCOMPARE(column(w->accountsTable(), 5), QStringList({QStringLiteral("8471.84")}));
-            w->dayField()->setDate(QDate(2026, 3, 15));
-            QTimer::singleShot(0, [&] {
-                auto *dialog = w->findChild<AccountDialog *>();
-                QVERIFY(dialog);
-                typeInto(dialog->nameField(), QStringLiteral("招商银行(1234)"));
-                dialog->kindField()->setCurrentText(QStringLiteral("银行卡"));
-                typeInto(dialog->openingField(), QStringLiteral("abc"));
-                pressOk(*dialog);
-                seen << dialog->problem()->text();
-                typeInto(dialog->openingField(), QStringLiteral("1000.5"));
-                pressOk(*dialog);
-            });
-            QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("addAccount")), Qt::LeftButton);
-            seen << column(w->accountsTable(), 0).join(QLatin1Char('|'))
-                 << column(w->accountsTable(), 5).join(QLatin1Char('|')) << w->totalLabel()->text();
-        });
+        accountRuns.emplace(
+            ExecAnswers::of<AccountsWindow, TransferDialog, ReconcileWindow>(), ExecAnswers::thenClose([&](QDialog &d) {
+                auto *w = qobject_cast<AccountsWindow *>(&d);
+                QVERIFY(w);
+                QCOMPARE(column(w->accountsTable(), 0), QStringList({QStringLiteral("默认账户（默认）")}));
+                QCOMPARE(column(w->accountsTable(), 5), QStringList({QStringLiteral("8459.34")}));
+                QCOMPARE(w->dayField()->date(), QDate(2026, 3, 15));
+                // The balances on any day.
+                w->dayField()->setDate(QDate(2026, 1, 31));
+                QCOMPARE(column(w->accountsTable(), 5), QStringList({QStringLiteral("8471.84")}));
+                w->dayField()->setDate(QDate(2026, 3, 15));
+                QTimer::singleShot(0, [&] {
+                    auto *dialog = w->findChild<AccountDialog *>();
+                    QVERIFY(dialog);
+                    typeInto(dialog->nameField(), QStringLiteral("招商银行(1234)"));
+                    dialog->kindField()->setCurrentText(QStringLiteral("银行卡"));
+                    typeInto(dialog->openingField(), QStringLiteral("abc"));
+                    pressOk(*dialog);
+                    seen << dialog->problem()->text();
+                    typeInto(dialog->openingField(), QStringLiteral("1000.5"));
+                    pressOk(*dialog);
+                });
+                QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("addAccount")), Qt::LeftButton);
+                seen << column(w->accountsTable(), 0).join(QLatin1Char('|'))
+                     << column(w->accountsTable(), 5).join(QLatin1Char('|')) << w->totalLabel()->text();
+            }));
         window.accountActions()->accountsAction()->trigger();
         QCOMPARE(seen, QStringList({QStringLiteral("期初余额“abc”无法识别：请输入数字，最多四位小数，绝对值不超过 "
                                                    "922337203685477.5807。"),
@@ -248,18 +249,19 @@ private slots:
         const qint64 card = book->addAccount(QStringLiteral("信用卡"), QStringLiteral("信用卡"));
         QString problem;
         bool accepted = false;
-        AccountActions::setDialogRunner([&](QDialog &d) {
-            auto *t = qobject_cast<TransferDialog *>(&d);
-            QVERIFY(t);
-            QCOMPARE(t->fromField()->currentText(), QStringLiteral("默认账户"));
-            t->toField()->setCurrentIndex(same ? 0 : 1);
-            typeInto(t->amountField(), amount);
-            typeInto(t->remarkField(), QStringLiteral("还款"));
-            pressOk(d);
-            problem = t->problem()->isVisibleTo(t) ? t->problem()->text() : QString();
-            accepted = d.result() == QDialog::Accepted;
-            QCOMPARE(t->amountField()->text(), amount);
-        });
+        accountRuns.emplace(ExecAnswers::of<AccountsWindow, TransferDialog, ReconcileWindow>(),
+                            ExecAnswers::thenClose([&](QDialog &d) {
+                                auto *t = qobject_cast<TransferDialog *>(&d);
+                                QVERIFY(t);
+                                QCOMPARE(t->fromField()->currentText(), QStringLiteral("默认账户"));
+                                t->toField()->setCurrentIndex(same ? 0 : 1);
+                                typeInto(t->amountField(), amount);
+                                typeInto(t->remarkField(), QStringLiteral("还款"));
+                                pressOk(d);
+                                problem = t->problem()->isVisibleTo(t) ? t->problem()->text() : QString();
+                                accepted = d.result() == QDialog::Accepted;
+                                QCOMPARE(t->amountField()->text(), amount);
+                            }));
         window.accountActions()->transferAction()->trigger();
         QCOMPARE(problem, message);
         QCOMPARE(accepted, message.isEmpty());
@@ -282,18 +284,26 @@ private slots:
         book->setAccount(QStringLiteral("expen"), {1, 2}, card);
         QString asked;
         QStringList offered;
-        AccountsWindow::setMoveAsker([&](QWidget *, const QString &question, const QStringList &names) {
-            asked = question;
-            offered = names;
-            return QStringLiteral("微信零钱");
+        // Where the deleted account's entries go: asked among the other
+        // accounts' names.
+        DialogAnswers mover([&](QDialog &d) {
+            auto *input = qobject_cast<QInputDialog *>(&d);
+            if (!input || input->windowTitle() != QStringLiteral("删除账户"))
+                return false;
+            asked = input->labelText();
+            offered = input->comboBoxItems();
+            input->setTextValue(QStringLiteral("微信零钱"));
+            input->accept();
+            return true;
         });
-        AccountActions::setDialogRunner([&](QDialog &d) {
-            auto *w = qobject_cast<AccountsWindow *>(&d);
-            selectRow(w->accountsTable(), QStringLiteral("信用卡"));
-            QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("deleteAccount")), Qt::LeftButton);
-            QCOMPARE(column(w->accountsTable(), 0),
-                     QStringList({QStringLiteral("默认账户（默认）"), QStringLiteral("微信零钱")}));
-        });
+        accountRuns.emplace(
+            ExecAnswers::of<AccountsWindow, TransferDialog, ReconcileWindow>(), ExecAnswers::thenClose([&](QDialog &d) {
+                auto *w = qobject_cast<AccountsWindow *>(&d);
+                selectRow(w->accountsTable(), QStringLiteral("信用卡"));
+                QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("deleteAccount")), Qt::LeftButton);
+                QCOMPARE(column(w->accountsTable(), 0),
+                         QStringList({QStringLiteral("默认账户（默认）"), QStringLiteral("微信零钱")}));
+            }));
         window.accountActions()->accountsAction()->trigger();
         QCOMPARE(asked, QStringLiteral("账户“信用卡”还有 2 条记录和转账。删除它之前，要把这些记录转到哪个账户？"
                                        "（两个账户之间的转账将一并删除。）"));
@@ -312,19 +322,20 @@ private slots:
         AccountBook *book = window.accountActions()->book();
         QVERIFY(window.accountActions()->ensureAvailable());
         QStringList seen;
-        AccountActions::setDialogRunner([&](QDialog &d) {
-            auto *w = qobject_cast<ReconcileWindow *>(&d);
-            QVERIFY(w);
-            w->dateField()->setDate(QDate(2026, 1, 31));
-            typeInto(w->bankField(), QStringLiteral("8470"));
-            seen << w->ledgerLabel()->text() << w->differenceLabel()->text()
-                 << QString::number(w->entriesTable()->rowCount())
-                 << QString::number(w->reconcileButton()->isEnabled());
-            typeInto(w->bankField(), QStringLiteral("8471.84"));
-            seen << w->differenceLabel()->text() << QString::number(w->reconcileButton()->isEnabled());
-            QTest::mouseClick(w->reconcileButton(), Qt::LeftButton);
-            seen << w->lastLabel()->text() << QString::number(w->entriesTable()->rowCount());
-        });
+        accountRuns.emplace(
+            ExecAnswers::of<AccountsWindow, TransferDialog, ReconcileWindow>(), ExecAnswers::thenClose([&](QDialog &d) {
+                auto *w = qobject_cast<ReconcileWindow *>(&d);
+                QVERIFY(w);
+                w->dateField()->setDate(QDate(2026, 1, 31));
+                typeInto(w->bankField(), QStringLiteral("8470"));
+                seen << w->ledgerLabel()->text() << w->differenceLabel()->text()
+                     << QString::number(w->entriesTable()->rowCount())
+                     << QString::number(w->reconcileButton()->isEnabled());
+                typeInto(w->bankField(), QStringLiteral("8471.84"));
+                seen << w->differenceLabel()->text() << QString::number(w->reconcileButton()->isEnabled());
+                QTest::mouseClick(w->reconcileButton(), Qt::LeftButton);
+                seen << w->lastLabel()->text() << QString::number(w->entriesTable()->rowCount());
+            }));
         window.accountActions()->reconcileAction()->trigger();
         QCOMPARE(seen,
                  QStringList({QStringLiteral("8471.84"), QStringLiteral("-1.84（银行 − 账本）"), QStringLiteral("2"),
@@ -335,10 +346,11 @@ private slots:
         // The sqlite3 shell changes a reconciled meal afterwards.
         f.exec(QStringLiteral("UPDATE expen SET 消费金额 = '29' WHERE id = 1"));
         QString flagged;
-        AccountActions::setDialogRunner([&](QDialog &d) {
-            auto *w = qobject_cast<ReconcileWindow *>(&d);
-            flagged = w->flaggedLabel()->isVisibleTo(w) ? w->flaggedLabel()->text() : QString();
-        });
+        accountRuns.emplace(ExecAnswers::of<AccountsWindow, TransferDialog, ReconcileWindow>(),
+                            ExecAnswers::thenClose([&](QDialog &d) {
+                                auto *w = qobject_cast<ReconcileWindow *>(&d);
+                                flagged = w->flaggedLabel()->isVisibleTo(w) ? w->flaggedLabel()->text() : QString();
+                            }));
         window.accountActions()->reconcileAction()->trigger();
         QCOMPARE(flagged, QStringLiteral("已核对的消费（编号 1）之后被改动：金额由 28.16 改为 29"));
     }

@@ -4,6 +4,7 @@
 // when an entry takes a budget past 80 % and 100 %, and the report's budgets.
 #include "store/dataset/dataset.h"
 #include "store/values/money.h"
+#include "tests/support/execanswers.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
 #include "ui/charts/chartspage.h"
@@ -30,7 +31,12 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include <optional>
+
 namespace {
+
+// A person answering the planning's dialogs (see DialogAnswers).
+std::optional<ExecAnswers> planningRuns;
 
 MainWindowOptions optionsFor(const LedgerFixture &fixture, QDate today)
 {
@@ -77,7 +83,7 @@ public:
         fixture.exec(QStringLiteral("INSERT INTO budget (item, span, amount, rollover, start_month) VALUES "
                                     "('餐饮', 'month', '1000', 0, '2027-01'), ('交通', 'month', '600', 1, '2027-01'), "
                                     "('书', 'year', '1200', 0, '2027-01')"));
-        PlanningActions::setDialogRunner([&](QDialog &dialog) {
+        planningRuns.emplace(ExecAnswers::of<DueEntriesDialog, RecurringDialog, BudgetsDialog>(), [&](QDialog &dialog) {
             dialog.show();
             QTest::qWait(100);
             dialog.grab().save(folder + QStringLiteral("/%1.png").arg(dialog.objectName()));
@@ -108,11 +114,11 @@ public:
         LedgerReport::Data report = LedgerReport::collect(*window.connection(), 2027, 3);
         report.sections = window.findChild<PlanningActions *>()->reportSections(2027, 3);
         LedgerReport::savePdf(report, folder + QStringLiteral("/report-budgets.pdf"));
-        PlanningActions::setDialogRunner({});
+        planningRuns.reset();
     }
 
 private slots:
-    void cleanup() { PlanningActions::setDialogRunner({}); }
+    void cleanup() { planningRuns.reset(); }
 
     // At start every period since January is listed; the rent of March
     // changed, February's electricity skipped, March's typed: one write.
@@ -123,7 +129,7 @@ private slots:
         QStringList listed;
         QString refusal, afterConfirm;
         int shown = 0;
-        PlanningActions::setDialogRunner([&](QDialog &dialog) {
+        planningRuns.emplace(ExecAnswers::of<DueEntriesDialog, RecurringDialog, BudgetsDialog>(), [&](QDialog &dialog) {
             auto *due = qobject_cast<DueEntriesDialog *>(&dialog);
             if (!due)
                 return int(QDialog::Rejected);
@@ -206,7 +212,7 @@ private slots:
         LedgerFixture fixture;
         bool shown = false;
         QString before, after;
-        PlanningActions::setDialogRunner([&](QDialog &dialog) {
+        planningRuns.emplace(ExecAnswers::of<DueEntriesDialog, RecurringDialog, BudgetsDialog>(), [&](QDialog &dialog) {
             auto *form = qobject_cast<RecurringDialog *>(&dialog);
             if (!form)
                 return int(QDialog::Rejected);
@@ -244,7 +250,7 @@ private slots:
         fixture.addExpense(700, "2027-03-02", "餐饮", QVariant());
         bool negativeSaved = true;
         QString refusal;
-        PlanningActions::setDialogRunner([&](QDialog &dialog) {
+        planningRuns.emplace(ExecAnswers::of<DueEntriesDialog, RecurringDialog, BudgetsDialog>(), [&](QDialog &dialog) {
             auto *form = qobject_cast<BudgetsDialog *>(&dialog);
             if (!form)
                 return int(QDialog::Rejected);

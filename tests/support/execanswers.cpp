@@ -18,6 +18,14 @@ ExecAnswers::ExecAnswers(Takes takes, Answer answer)
 {
 }
 
+ExecAnswers::Answer ExecAnswers::thenClose(std::function<void(QDialog &dialog)> act)
+{
+    return [act](QDialog &dialog) {
+        act(dialog);
+        return int(QDialog::Rejected);
+    };
+}
+
 FileAnswers::FileAnswers(Choose choose)
     : m_answers([choose](QDialog &dialog) {
           auto *files = qobject_cast<QFileDialog *>(&dialog);

@@ -18,6 +18,10 @@ public:
     using Answer = std::function<int(QDialog &dialog)>;
     ExecAnswers(Takes takes, Answer answer);
 
+    // An answer that does `act` and then closes the dialog (its 关闭), for
+    // windows whose result nobody reads.
+    static Answer thenClose(std::function<void(QDialog &dialog)> act);
+
     // Dialogs of any of the classes given (found by qobject_cast).
     template<class... Dialogs>
     static Takes of()
