@@ -7,6 +7,8 @@
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerhistory.h"
 #include "store/values/money.h"
+#include "tests/support/dialoganswers.h"
+#include "tests/support/execanswers.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
 #include "tests/support/typing.h"
@@ -25,9 +27,7 @@
 #include "ui/pages/ledgerpage.h"
 #include "ui/transfer/importpreviewdialog.h"
 #include "ui/transfer/importpreviewmodel.h"
-#include "ui/transfer/paymentaccountquestion.h"
 #include "ui/transfer/transferactions.h"
-#include "ui/transfer/transfermessage.h"
 #include "ui/window/mainwindow.h"
 
 #include <QCompleter>
@@ -36,6 +36,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -44,9 +45,18 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+
 #include <QTimer>
+#include <optional>
 
 namespace {
+
+// A person answering the import's and the export's dialogs, the file
+// dialogs and the import's message boxes (see DialogAnswers).
+std::optional<ExecAnswers> previewRuns;
+// A person using the accounts' windows.
+std::optional<ExecAnswers> accountRuns;
+std::optional<BoxAnswers> messageRuns;
 
 MainWindowOptions options(const LedgerFixture &f)
 {
@@ -107,31 +117,33 @@ public:
         book->saveTransfer(0, book->defaultAccount().id, card, QStringLiteral("1000"), QDate(2026, 2, 10),
                            QStringLiteral("信用卡还款"));
         const auto shoot = [&](const QString &name) {
-            AccountActions::setDialogRunner([folder, name](QDialog &d) {
-                d.show();
-                QTest::qWait(300);
-                if (auto *bank = d.findChild<QLineEdit *>(QStringLiteral("bankBalance")))
-                    bank->setText(QStringLiteral("-228.16"));
-                if (auto *amount = d.findChild<QLineEdit *>(QStringLiteral("transferAmount"))) {
-                    amount->setText(QStringLiteral("0"));
-                    d.accept();
-                }
-                QTest::qWait(200);
-                d.grab().save(folder + QLatin1Char('/') + name);
-            });
+            accountRuns.emplace(ExecAnswers::of<AccountsWindow, TransferDialog, ReconcileWindow>(),
+                                ExecAnswers::thenClose([folder, name](QDialog &d) {
+                                    d.show();
+                                    QTest::qWait(300);
+                                    if (auto *bank = d.findChild<QLineEdit *>(QStringLiteral("bankBalance")))
+                                        bank->setText(QStringLiteral("-228.16"));
+                                    if (auto *amount = d.findChild<QLineEdit *>(QStringLiteral("transferAmount"))) {
+                                        amount->setText(QStringLiteral("0"));
+                                        d.accept();
+                                    }
+                                    QTest::qWait(200);
+                                    d.grab().save(folder + QLatin1Char('/') + name);
+                                }));
         };
         shoot(QStringLiteral("accounts-window.png"));
         window.accountActions()->accountsAction()->trigger();
         shoot(QStringLiteral("transfer-dialog.png"));
         window.accountActions()->transferAction()->trigger();
-        AccountActions::setDialogRunner([&](QDialog &d) {
-            auto *w = static_cast<ReconcileWindow *>(&d);
-            w->accountField()->setCurrentIndex(1);
-            w->bankField()->setText(QStringLiteral("-228.16"));
-            d.show();
-            QTest::qWait(300);
-            d.grab().save(folder + QStringLiteral("/reconcile-window.png"));
-        });
+        accountRuns.emplace(ExecAnswers::of<AccountsWindow, TransferDialog, ReconcileWindow>(),
+                            ExecAnswers::thenClose([&](QDialog &d) {
+                                auto *w = static_cast<ReconcileWindow *>(&d);
+                                w->accountField()->setCurrentIndex(1);
+                                w->bankField()->setText(QStringLiteral("-228.16"));
+                                d.show();
+                                QTest::qWait(300);
+                                d.grab().save(folder + QStringLiteral("/reconcile-window.png"));
+                            }));
         window.accountActions()->reconcileAction()->trigger();
         AccountDialog add(book, std::nullopt, QDate(2026, 3, 15), &window);
         add.nameField()->setText(QStringLiteral("微信零钱"));
@@ -139,7 +151,7 @@ public:
         add.show();
         QTest::qWait(300);
         add.grab().save(folder + QStringLiteral("/account-dialog.png"));
-        TransferActions::setDialogRunner([&](QDialog &d) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog>(), [&](QDialog &d) {
             d.resize(1100, 700);
             d.show();
             QTest::qWait(300);
@@ -147,7 +159,7 @@ public:
             return int(QDialog::Rejected);
         });
         window.transferActions()->importFile(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/wechat_utf8_bom.csv"));
-        TransferActions::setDialogRunner({});
+        previewRuns.reset();
         window.resize(1000, 640);
         window.pages()->setCurrentWidget(window.expensePage());
         QTest::qWait(300);
@@ -160,11 +172,7 @@ public:
     }
 
 private slots:
-    void cleanup()
-    {
-        AccountActions::setDialogRunner({});
-        AccountsWindow::setMoveAsker({});
-    }
+    void cleanup() { accountRuns.reset(); }
 
     // The 账户 menu opens the accounts; one added there shows with its
     // balance, the default account holds the older entries.
@@ -181,31 +189,32 @@ private slots:
         // Opening the ledger wrote nothing; the first use makes the accounts.
         QVERIFY(f.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = 'account'")).isEmpty());
         QStringList seen;
-        AccountActions::setDialogRunner([&](QDialog &d) {
-            auto *w = qobject_cast<AccountsWindow *>(&d);
-            QVERIFY(w);
-            QCOMPARE(column(w->accountsTable(), 0), QStringList({QStringLiteral("默认账户（默认）")}));
-            QCOMPARE(column(w->accountsTable(), 5), QStringList({QStringLiteral("8459.34")}));
-            QCOMPARE(w->dayField()->date(), QDate(2026, 3, 15));
-            // The balances on any day.
-            w->dayField()->setDate(QDate(2026, 1, 31));
-            QCOMPARE(column(w->accountsTable(), 5), QStringList({QStringLiteral("8471.84")}));
-            w->dayField()->setDate(QDate(2026, 3, 15));
-            QTimer::singleShot(0, [&] {
-                auto *dialog = w->findChild<AccountDialog *>();
-                QVERIFY(dialog);
-                typeInto(dialog->nameField(), QStringLiteral("招商银行(1234)"));
-                dialog->kindField()->setCurrentText(QStringLiteral("银行卡"));
-                typeInto(dialog->openingField(), QStringLiteral("abc"));
-                pressOk(*dialog);
-                seen << dialog->problem()->text();
-                typeInto(dialog->openingField(), QStringLiteral("1000.5"));
-                pressOk(*dialog);
-            });
-            QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("addAccount")), Qt::LeftButton);
-            seen << column(w->accountsTable(), 0).join(QLatin1Char('|'))
-                 << column(w->accountsTable(), 5).join(QLatin1Char('|')) << w->totalLabel()->text();
-        });
+        accountRuns.emplace(
+            ExecAnswers::of<AccountsWindow, TransferDialog, ReconcileWindow>(), ExecAnswers::thenClose([&](QDialog &d) {
+                auto *w = qobject_cast<AccountsWindow *>(&d);
+                QVERIFY(w);
+                QCOMPARE(column(w->accountsTable(), 0), QStringList({QStringLiteral("默认账户（默认）")}));
+                QCOMPARE(column(w->accountsTable(), 5), QStringList({QStringLiteral("8459.34")}));
+                QCOMPARE(w->dayField()->date(), QDate(2026, 3, 15));
+                // The balances on any day.
+                w->dayField()->setDate(QDate(2026, 1, 31));
+                QCOMPARE(column(w->accountsTable(), 5), QStringList({QStringLiteral("8471.84")}));
+                w->dayField()->setDate(QDate(2026, 3, 15));
+                QTimer::singleShot(0, [&] {
+                    auto *dialog = w->findChild<AccountDialog *>();
+                    QVERIFY(dialog);
+                    typeInto(dialog->nameField(), QStringLiteral("招商银行(1234)"));
+                    dialog->kindField()->setCurrentText(QStringLiteral("银行卡"));
+                    typeInto(dialog->openingField(), QStringLiteral("abc"));
+                    pressOk(*dialog);
+                    seen << dialog->problem()->text();
+                    typeInto(dialog->openingField(), QStringLiteral("1000.5"));
+                    pressOk(*dialog);
+                });
+                QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("addAccount")), Qt::LeftButton);
+                seen << column(w->accountsTable(), 0).join(QLatin1Char('|'))
+                     << column(w->accountsTable(), 5).join(QLatin1Char('|')) << w->totalLabel()->text();
+            }));
         window.accountActions()->accountsAction()->trigger();
         QCOMPARE(seen, QStringList({QStringLiteral("期初余额“abc”无法识别：请输入数字，最多四位小数，绝对值不超过 "
                                                    "922337203685477.5807。"),
@@ -245,18 +254,19 @@ private slots:
         const qint64 card = book->addAccount(QStringLiteral("信用卡"), QStringLiteral("信用卡"));
         QString problem;
         bool accepted = false;
-        AccountActions::setDialogRunner([&](QDialog &d) {
-            auto *t = qobject_cast<TransferDialog *>(&d);
-            QVERIFY(t);
-            QCOMPARE(t->fromField()->currentText(), QStringLiteral("默认账户"));
-            t->toField()->setCurrentIndex(same ? 0 : 1);
-            typeInto(t->amountField(), amount);
-            typeInto(t->remarkField(), QStringLiteral("还款"));
-            pressOk(d);
-            problem = t->problem()->isVisibleTo(t) ? t->problem()->text() : QString();
-            accepted = d.result() == QDialog::Accepted;
-            QCOMPARE(t->amountField()->text(), amount);
-        });
+        accountRuns.emplace(ExecAnswers::of<AccountsWindow, TransferDialog, ReconcileWindow>(),
+                            ExecAnswers::thenClose([&](QDialog &d) {
+                                auto *t = qobject_cast<TransferDialog *>(&d);
+                                QVERIFY(t);
+                                QCOMPARE(t->fromField()->currentText(), QStringLiteral("默认账户"));
+                                t->toField()->setCurrentIndex(same ? 0 : 1);
+                                typeInto(t->amountField(), amount);
+                                typeInto(t->remarkField(), QStringLiteral("还款"));
+                                pressOk(d);
+                                problem = t->problem()->isVisibleTo(t) ? t->problem()->text() : QString();
+                                accepted = d.result() == QDialog::Accepted;
+                                QCOMPARE(t->amountField()->text(), amount);
+                            }));
         window.accountActions()->transferAction()->trigger();
         QCOMPARE(problem, message);
         QCOMPARE(accepted, message.isEmpty());
@@ -279,18 +289,26 @@ private slots:
         book->setAccount(QStringLiteral("expen"), {1, 2}, card);
         QString asked;
         QStringList offered;
-        AccountsWindow::setMoveAsker([&](QWidget *, const QString &question, const QStringList &names) {
-            asked = question;
-            offered = names;
-            return QStringLiteral("微信零钱");
+        // Where the deleted account's entries go: asked among the other
+        // accounts' names.
+        DialogAnswers mover([&](QDialog &d) {
+            auto *input = qobject_cast<QInputDialog *>(&d);
+            if (!input || input->windowTitle() != QStringLiteral("删除账户"))
+                return false;
+            asked = input->labelText();
+            offered = input->comboBoxItems();
+            input->setTextValue(QStringLiteral("微信零钱"));
+            input->accept();
+            return true;
         });
-        AccountActions::setDialogRunner([&](QDialog &d) {
-            auto *w = qobject_cast<AccountsWindow *>(&d);
-            selectRow(w->accountsTable(), QStringLiteral("信用卡"));
-            QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("deleteAccount")), Qt::LeftButton);
-            QCOMPARE(column(w->accountsTable(), 0),
-                     QStringList({QStringLiteral("默认账户（默认）"), QStringLiteral("微信零钱")}));
-        });
+        accountRuns.emplace(
+            ExecAnswers::of<AccountsWindow, TransferDialog, ReconcileWindow>(), ExecAnswers::thenClose([&](QDialog &d) {
+                auto *w = qobject_cast<AccountsWindow *>(&d);
+                selectRow(w->accountsTable(), QStringLiteral("信用卡"));
+                QTest::mouseClick(w->findChild<QPushButton *>(QStringLiteral("deleteAccount")), Qt::LeftButton);
+                QCOMPARE(column(w->accountsTable(), 0),
+                         QStringList({QStringLiteral("默认账户（默认）"), QStringLiteral("微信零钱")}));
+            }));
         window.accountActions()->accountsAction()->trigger();
         QCOMPARE(asked, QStringLiteral("账户“信用卡”还有 2 条记录和转账。删除它之前，要把这些记录转到哪个账户？"
                                        "（两个账户之间的转账将一并删除。）"));
@@ -309,19 +327,20 @@ private slots:
         AccountBook *book = window.accountActions()->book();
         QVERIFY(window.accountActions()->ensureAvailable());
         QStringList seen;
-        AccountActions::setDialogRunner([&](QDialog &d) {
-            auto *w = qobject_cast<ReconcileWindow *>(&d);
-            QVERIFY(w);
-            w->dateField()->setDate(QDate(2026, 1, 31));
-            typeInto(w->bankField(), QStringLiteral("8470"));
-            seen << w->ledgerLabel()->text() << w->differenceLabel()->text()
-                 << QString::number(w->entriesTable()->rowCount())
-                 << QString::number(w->reconcileButton()->isEnabled());
-            typeInto(w->bankField(), QStringLiteral("8471.84"));
-            seen << w->differenceLabel()->text() << QString::number(w->reconcileButton()->isEnabled());
-            QTest::mouseClick(w->reconcileButton(), Qt::LeftButton);
-            seen << w->lastLabel()->text() << QString::number(w->entriesTable()->rowCount());
-        });
+        accountRuns.emplace(
+            ExecAnswers::of<AccountsWindow, TransferDialog, ReconcileWindow>(), ExecAnswers::thenClose([&](QDialog &d) {
+                auto *w = qobject_cast<ReconcileWindow *>(&d);
+                QVERIFY(w);
+                w->dateField()->setDate(QDate(2026, 1, 31));
+                typeInto(w->bankField(), QStringLiteral("8470"));
+                seen << w->ledgerLabel()->text() << w->differenceLabel()->text()
+                     << QString::number(w->entriesTable()->rowCount())
+                     << QString::number(w->reconcileButton()->isEnabled());
+                typeInto(w->bankField(), QStringLiteral("8471.84"));
+                seen << w->differenceLabel()->text() << QString::number(w->reconcileButton()->isEnabled());
+                QTest::mouseClick(w->reconcileButton(), Qt::LeftButton);
+                seen << w->lastLabel()->text() << QString::number(w->entriesTable()->rowCount());
+            }));
         window.accountActions()->reconcileAction()->trigger();
         QCOMPARE(seen,
                  QStringList({QStringLiteral("8471.84"), QStringLiteral("-1.84（银行 − 账本）"), QStringLiteral("2"),
@@ -332,10 +351,11 @@ private slots:
         // The sqlite3 shell changes a reconciled meal afterwards.
         f.exec(QStringLiteral("UPDATE expen SET 消费金额 = '29' WHERE id = 1"));
         QString flagged;
-        AccountActions::setDialogRunner([&](QDialog &d) {
-            auto *w = qobject_cast<ReconcileWindow *>(&d);
-            flagged = w->flaggedLabel()->isVisibleTo(w) ? w->flaggedLabel()->text() : QString();
-        });
+        accountRuns.emplace(ExecAnswers::of<AccountsWindow, TransferDialog, ReconcileWindow>(),
+                            ExecAnswers::thenClose([&](QDialog &d) {
+                                auto *w = qobject_cast<ReconcileWindow *>(&d);
+                                flagged = w->flaggedLabel()->isVisibleTo(w) ? w->flaggedLabel()->text() : QString();
+                            }));
         window.accountActions()->reconcileAction()->trigger();
         QCOMPARE(flagged, QStringLiteral("已核对的消费（编号 1）之后被改动：金额由 28.16 改为 29"));
     }
@@ -349,15 +369,32 @@ private slots:
         QVERIFY(window.accountActions()->ensureAvailable());
         AccountBook *book = window.accountActions()->book();
         QStringList told;
-        TransferMessage::setHandler([&](const QString &text) { told << text; });
+        messageRuns.emplace(BoxAnswers::notices(), [&](const QString &text, const QString &) {
+            told << text;
+            return true;
+        });
         QStringList asked;
-        PaymentAccountQuestion::setAsker([&](const QString &text, const QStringList &choices) {
+        // The question names the statement's text; a new account of that
+        // name is offered first.
+        DialogAnswers question([&](QDialog &d) {
+            auto *input = qobject_cast<QInputDialog *>(&d);
+            if (!input)
+                return false;
+            const QString label = input->labelText();
+            const qsizetype from = label.indexOf(QStringLiteral("“")) + 1;
+            const QString text = label.mid(from, label.indexOf(QStringLiteral("”"), from) - from);
             asked << text;
-            return choices.first() == QStringLiteral("新建账户“%1”").arg(text) ? 0 : -1;
+            if (input->comboBoxItems().value(0) != QStringLiteral("新建账户“%1”").arg(text)) {
+                input->reject();
+                return true;
+            }
+            input->setTextValue(input->comboBoxItems().first());
+            input->accept();
+            return true;
         });
         QStringList where;
         QString result;
-        TransferActions::setDialogRunner([&](QDialog &d) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog>(), [&](QDialog &d) {
             auto *preview = static_cast<ImportPreviewDialog *>(&d);
             where.clear();
             for (int r = 0; r < preview->model()->rowCount(); ++r)
@@ -400,9 +437,8 @@ private slots:
         QCOMPARE(where, QStringList({"不导入 这笔转账（订单号 2024030622001400000000000003）已经导入过",
                                      "不导入 这笔转账（订单号 2024032022001400000000000009）已经导入过"}));
         QCOMPARE(book->transfers().size(), 2);
-        PaymentAccountQuestion::setAsker({});
-        TransferActions::setDialogRunner({});
-        TransferMessage::setHandler({});
+        previewRuns.reset();
+        messageRuns.reset();
     }
 
     // The entry box's 账户 field shows the current entry's account and puts

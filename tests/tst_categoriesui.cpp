@@ -12,6 +12,7 @@
 #include "store/sqlite/ledgerconnection.h"
 #include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
+#include "tests/support/execanswers.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
 #include "ui/categories/categoriesdialog.h"
@@ -26,7 +27,6 @@
 #include "ui/transfer/importpreviewdialog.h"
 #include "ui/transfer/importpreviewmodel.h"
 #include "ui/transfer/transferactions.h"
-#include "ui/transfer/transfermessage.h"
 #include "ui/window/mainwindow.h"
 
 #include <QAbstractItemView>
@@ -35,6 +35,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QInputDialog>
 #include <QLabel>
@@ -43,18 +44,26 @@
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QTimer>
 #include <QTreeWidget>
+#include <optional>
 
 #include <memory>
 
 namespace {
+
+// A person answering the import's and the export's dialogs, the file
+// dialogs and the import's message boxes (see DialogAnswers).
+std::optional<ExecAnswers> previewRuns;
+std::optional<BoxAnswers> messageRuns;
 
 // Answers the next input box with `text` (OK), as the user would type it.
 void answerInput(const QString &text)
@@ -129,7 +138,6 @@ private slots:
     }
     void cleanup()
     {
-        NewItemPrompt::setAsker({});
         window.reset();
         if (errors)
             QCOMPARE(errors->take(), QStringList());
@@ -302,7 +310,7 @@ private slots:
             questions << q;
             return true;
         });
-        TransferActions::setDialogRunner([&](QDialog &dialog) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog>(), [&](QDialog &dialog) {
             auto &preview = static_cast<ImportPreviewDialog &>(dialog);
             ImportPreviewModel *model = preview.model();
             int noodles = -1, shirts = -1;
@@ -324,10 +332,13 @@ private slots:
             return preview.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
         QStringList told;
-        TransferMessage::setHandler([&](const QString &t) { told << t; });
+        messageRuns.emplace(BoxAnswers::notices(), [&](const QString &t, const QString &) {
+            told << t;
+            return true;
+        });
         window->transferActions()->importFile(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/alipay_gbk.csv"));
-        TransferActions::setDialogRunner({});
-        TransferMessage::setHandler({});
+        previewRuns.reset();
+        messageRuns.reset();
         QCOMPARE(told.size(), 1);
         QVERIFY(fileItems().contains(QStringLiteral("堂食")));
         QVERIFY(fileItems().contains(QStringLiteral("衣服")));
@@ -408,9 +419,22 @@ private slots:
         const qint64 food =
             Categories(*window->connection()).add(Aggregates::Kind::Expense, std::nullopt, QStringLiteral("餐饮"));
         QStringList asked;
-        NewItemPrompt::setAsker([&](QWidget *, const QString &item, const QList<Category> &) {
+        // The box names the item; 餐饮 is chosen, and for 面包 "以后不再询问"
+        // is ticked too.
+        QStringList boxes;
+        DialogAnswers person([&](QDialog &box) {
+            if (box.windowTitle() != QStringLiteral("新项目"))
+                return false;
+            const QString text = box.findChild<QLabel *>()->text();
+            const qsizetype from = text.indexOf(QStringLiteral("“")) + 1;
+            const QString item = text.mid(from, text.indexOf(QStringLiteral("”"), from) - from);
             asked << item;
-            return NewItemPrompt::Answer{food, true};
+            boxes << text;
+            auto *choice = box.findChild<QComboBox *>();
+            choice->setCurrentIndex(choice->findData(qlonglong(food)));
+            box.findChild<QCheckBox *>()->setChecked(item == QStringLiteral("面包"));
+            QTest::mouseClick(box.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            return true;
         });
         Dataset *list = window->expenseList();
         auto add = [&](const QString &item) {
@@ -426,35 +450,14 @@ private slots:
         QCOMPARE(asked, QStringList{"酸奶"});
         QCOMPARE(Categories(*window->connection()).filings(Aggregates::Kind::Expense).value(QStringLiteral("酸奶")),
                  food);
-        // The box itself: 餐饮 chosen, "以后不再询问" ticked.
-        NewItemPrompt::setAsker({});
-        QStringList boxes;
-        QTimer answer; // the box comes after the post has settled
-        answer.setInterval(10);
-        connect(&answer, &QTimer::timeout, this, [&] {
-            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            answer.stop();
-            boxes << box->findChild<QLabel *>()->text();
-            auto *choice = box->findChild<QComboBox *>();
-            choice->setCurrentIndex(choice->findText(QStringLiteral("餐饮")));
-            box->findChild<QCheckBox *>()->setChecked(true);
-            box->accept();
-        });
-        answer.start();
         add(QStringLiteral("面包"));
-        QCOMPARE(boxes, QStringList{"“面包”是一个新项目。它归入哪个分类？"});
+        QCOMPARE(boxes.last(), QStringLiteral("“面包”是一个新项目。它归入哪个分类？"));
         QCOMPARE(Categories(*window->connection()).filings(Aggregates::Kind::Expense).value(QStringLiteral("面包")),
                  food);
         QSettings kept(config->filePath(QStringLiteral("Ledgora/Ledgora.conf")), QSettings::IniFormat);
         QCOMPARE(kept.value(QStringLiteral("categories/askNewItem")), QVariant(false));
-        NewItemPrompt::setAsker([&](QWidget *, const QString &item, const QList<Category> &) {
-            asked << item;
-            return NewItemPrompt::Answer{};
-        });
         add(QStringLiteral("牛奶"));
-        QCOMPARE(asked, QStringList{"酸奶"});
+        QCOMPARE(asked, (QStringList{"酸奶", "面包"}));
         // 编辑 › 新项目时询问分类 turns it back on.
         auto *ask = widget<QAction>("askNewItemAction");
         ask->setChecked(true);

@@ -165,7 +165,6 @@ private:
 
 void TestDamaged::initTestCase()
 {
-    JetReaderProcess::setProgram(QStringLiteral(LEDGORA_PROGRAM)); // old ledgers are read by the program
     m_ledger = filledLedger();
     QVERIFY(m_ledger.size() > 20 * 4096);
     QVERIFY(QDir(QStringLiteral(LEDGORA_JET_FIXTURES)).exists(QStringLiteral("jackcess__emptyJet4.mdb")));
@@ -428,6 +427,9 @@ void TestDamaged::restoredFromTheWindow()
 
 int main(int argc, char *argv[])
 {
+    // The Jet reader's child, which the reader starts from this executable.
+    if (const std::optional<int> served = JetReaderProcess::serveIfAsked(argc, argv))
+        return *served;
     QApplication app(argc, argv);
     TestDamaged test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -902,6 +902,8 @@ class TestFuzzFields : public QObject {
 
 private slots:
     void initTestCase();
+    void knownAnswers_data();
+    void knownAnswers();
     void fuzzEveryField();
     void cleanupTestCase();
 
@@ -1575,6 +1577,108 @@ void quietHandler(QtMsgType type, const QMessageLogContext &context, const QStri
 }
 
 } // namespace
+
+// What a user must see for texts typed into each kind of field, worked out
+// by hand from the fields' grammars, so that the readings the fuzz test
+// compares the window with stand on answers of their own: a year or month
+// is a whole number of 64 bits with blanks around allowed; an amount a
+// decimal of at most four places within the range of units; a date
+// YYYY-MM-DD, YYYY/M/D or YYYY.M.D (one separator throughout) or YYYYMMDD,
+// a day of the calendar; a remark keeps its lines. "refused" is a report,
+// "empty" an empty field.
+void TestFuzzFields::knownAnswers_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    const auto row = [](const char *kind, const char *text, const char *shown) {
+        QTest::addRow("%s “%s”", kind, text)
+            << QString::fromLatin1(kind) << QString::fromUtf8(text) << QString::fromUtf8(shown);
+    };
+    row("year", "2024", "2024");
+    row("year", " 7 ", "7");
+    row("year", "+7", "7");
+    row("year", "-1", "-1");
+    row("year", "007", "7");
+    row("year", "7.0", "refused");
+    row("year", "", "refused");
+    row("year", "２０２４", "refused");
+    row("year", "2024年", "refused");
+    row("year", "9223372036854775807", "9223372036854775807");
+    row("year", "9223372036854775808", "refused");
+    row("year", "-9223372036854775808", "-9223372036854775808");
+    row("amount", "8065.97", "8065.97");
+    row("amount", " -12 ", "-12");
+    row("amount", "+5", "5");
+    row("amount", ".5", "0.5");
+    row("amount", "5.", "5");
+    row("amount", "-0", "0");
+    row("amount", "12.3400", "12.34");
+    row("amount", "1.23456", "refused");
+    row("amount", "1,000", "refused");
+    row("amount", "1e2", "refused");
+    row("amount", ".", "refused");
+    row("amount", "-", "refused");
+    row("amount", "１２", "refused");
+    row("amount", "abc", "refused");
+    row("amount", "", "empty");
+    row("amount", "   ", "empty");
+    row("amount", "922337203685477.5807", "922337203685477.5807");
+    row("amount", "922337203685477.5808", "refused");
+    row("amount", "-922337203685477.5808", "-922337203685477.5808");
+    row("date", "2024-03-05", "2024-03-05");
+    row("date", "2024/3/5", "2024-03-05");
+    row("date", "2024.03.05", "2024-03-05");
+    row("date", "20240305", "2024-03-05");
+    row("date", " 2024-3-5 ", "2024-03-05");
+    row("date", "2024-02-29", "2024-02-29");
+    row("date", "2000-02-29", "2000-02-29");
+    row("date", "2023-02-29", "refused");
+    row("date", "1900-02-29", "refused");
+    row("date", "2024-04-31", "refused");
+    row("date", "2024-13-01", "refused");
+    row("date", "0000-01-01", "refused");
+    row("date", "2024-3/5", "refused");
+    row("date", "24-3-5", "refused");
+    row("date", "2024-003-05", "refused");
+    row("date", "202435", "refused");
+    row("date", "2024年3月5日", "refused");
+    row("date", "", "empty");
+    row("remark", "a\r\nb", "a\nb");
+    row("remark", "a\rb", "a\nb");
+    row("remark", "a\u2028b", "a\nb");
+    row("remark", "a\u2029b", "a\nb");
+    row("remark", "a\n\nb", "a\n\nb");
+    row("remark", "a\u00a0b", "a b");
+    row("remark", "午饭 牛肉面", "午饭 牛肉面");
+}
+
+void TestFuzzFields::knownAnswers()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QString read;
+    if (kind == u"year") {
+        const std::optional<qint64> v = wholeNumber(text);
+        read = v ? QString::number(*v) : QStringLiteral("refused");
+    } else if (kind == u"amount") {
+        const AmountReading a = readAmount(text);
+        read = a.kind == AmountReading::Empty    ? QStringLiteral("empty")
+               : a.kind == AmountReading::Amount ? amountText(a.units)
+                                                 : QStringLiteral("refused");
+        if (a.kind == AmountReading::Amount)
+            QCOMPARE(storedUnits(amountText(a.units).toLatin1()), std::optional<__int128>(a.units));
+    } else if (kind == u"date") {
+        const DateReading d = readDate(text);
+        read = d.kind == DateReading::Empty  ? QStringLiteral("empty")
+               : d.kind == DateReading::Date ? d.iso
+                                             : QStringLiteral("refused");
+    } else {
+        read = memoText(text);
+    }
+    QCOMPARE(read, shown);
+}
 
 void TestFuzzFields::initTestCase() { testLogHandler = qInstallMessageHandler(quietHandler); }
 

@@ -184,10 +184,6 @@ class TestJet : public QObject {
     QTemporaryDir m_scratch;
 
 private slots:
-    // The program reads an old ledger in a child process: this test program
-    // is not the program, so it names the program's build.
-    void initTestCase() { JetReaderProcess::setProgram(QStringLiteral(LEDGORA_PROGRAM)); }
-
     // Both ledger fixtures give exactly the rows they were made with, and
     // the new ledger holds them byte for byte: NULL apart from '', the time
     // of day kept, dates before 1899-12-30 and after 2100, a memo far beyond
@@ -841,6 +837,9 @@ private slots:
 
 int main(int argc, char *argv[])
 {
+    // The Jet reader's child, which the reader starts from this executable.
+    if (const std::optional<int> served = JetReaderProcess::serveIfAsked(argc, argv))
+        return *served;
     // The child of killedDuringConversion: the start-up conversion alone.
     if (argc == 3 && std::strcmp(argv[1], "--convert-in-place") == 0) {
         QCoreApplication app(argc, argv);

@@ -9,6 +9,7 @@
 #include "store/values/ledgererror.h"
 #include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
+#include "tests/support/jetchildmain.h"
 #include "tests/support/jetdamage.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/pgtestserver.h"
@@ -109,10 +110,6 @@ class TestJetUi : public QObject {
     }
 
 private slots:
-    // The program reads an old ledger in a child process: this test program
-    // is not the program, so it names the program's build.
-    void initTestCase() { JetReaderProcess::setProgram(QStringLiteral(LEDGORA_PROGRAM)); }
-
     void cleanup()
     {
         jetAnswers.reset();
@@ -449,5 +446,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestJetUi)
+LEDGORA_TEST_MAIN_SERVING_JET(TestJetUi)
 #include "tst_jetui.moc"

@@ -9,6 +9,8 @@
 #include "store/sqlite/storeinternal.h"
 #include "tests/support/dialoganswers.h"
 #include "tests/support/errorcatcher.h"
+#include "tests/support/execanswers.h"
+#include "tests/support/jetchildmain.h"
 #include "tests/support/ledgerfixture.h"
 #include "ui/backup/backupprompt.h"
 #include "ui/backup/backupservice.h"
@@ -19,7 +21,6 @@
 #include "ui/pages/listbox.h"
 #include "ui/transfer/importpreviewdialog.h"
 #include "ui/transfer/transferactions.h"
-#include "ui/transfer/transfermessage.h"
 #include "ui/window/mainwindow.h"
 
 #include <QAction>
@@ -37,6 +38,11 @@
 #include <optional>
 
 namespace {
+
+// A person answering the import's and the export's dialogs, the file
+// dialogs and the import's message boxes (see DialogAnswers).
+std::optional<ExecAnswers> previewRuns;
+std::optional<BoxAnswers> messageRuns;
 // A person answering the preview of 导入旧账本… (see DialogAnswers).
 std::optional<DialogAnswers> previewAnswers;
 // The answers a person gives to the boxes that open (see DialogAnswers).
@@ -46,11 +52,11 @@ using Import = std::function<void(MainWindow &)>;
 
 void importStatement(MainWindow &window)
 {
-    TransferActions::setDialogRunner([](QDialog &d) {
+    previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog>(), [](QDialog &d) {
         return static_cast<ImportPreviewDialog &>(d).importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
     });
     window.transferActions()->importFile(QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/wechat_utf8_bom.csv"));
-    TransferActions::setDialogRunner({});
+    previewRuns.reset();
 }
 
 void importOldLedger(MainWindow &window)
@@ -88,8 +94,7 @@ private slots:
     void initTestCase()
     {
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        TransferMessage::setHandler([](const QString &) {});
-        JetReaderProcess::setProgram(QStringLiteral(LEDGORA_PROGRAM)); // old ledgers are read by the program
+        messageRuns.emplace(BoxAnswers::notices(), [](const QString &, const QString &) { return true; });
     }
 
     void importFollowedAndUndone_data()
@@ -299,5 +304,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestLiveImport)
+LEDGORA_TEST_MAIN_SERVING_JET(TestLiveImport)
 #include "tst_liveimport.moc"

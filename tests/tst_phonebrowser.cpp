@@ -14,9 +14,11 @@
 #include "store/phone/phoneserver.h"
 #include "store/schema/ledgerschema.h"
 #include "tests/support/errorcatcher.h"
+#include "tests/support/execanswers.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
 #include "ui/accounts/accountactions.h"
+#include "ui/accounts/accountswindow.h"
 #include "ui/common/ledgerparts.h"
 #include "ui/phone/phonewindow.h"
 #include "ui/window/mainwindow.h"
@@ -189,9 +191,11 @@ private:
 
         // The ledger's accounts in use (their first use makes them), a bank
         // card beside the default account, and categories with an item filed.
-        AccountActions::setDialogRunner([](QDialog &) {});
-        window.accountActions()->accountsAction()->trigger();
-        AccountActions::setDialogRunner({});
+        {
+            // The accounts window opens for real and is closed at once.
+            ExecAnswers person(ExecAnswers::of<AccountsWindow>(), ExecAnswers::thenClose([](QDialog &) {}));
+            window.accountActions()->accountsAction()->trigger();
+        }
         QVERIFY(window.parts().schema->available("accounts"));
         const qint64 bank =
             window.accountActions()->book()->addAccount(QStringLiteral("银行卡"), QStringLiteral("银行卡"));

@@ -6,6 +6,7 @@
 #include "store/accounts/accountbook.h"
 #include "store/dataset/dataset.h"
 #include "store/values/money.h"
+#include "tests/support/execanswers.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/screenshotmain.h"
 #include "ui/accounts/accountactions.h"
@@ -36,7 +37,12 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
 namespace {
+
+// A person answering the planning's dialogs (see DialogAnswers).
+std::optional<ExecAnswers> planningRuns;
 
 MainWindowOptions optionsFor(const LedgerFixture &fixture, QDate today)
 {
@@ -83,7 +89,7 @@ public:
         fixture.exec(QStringLiteral("INSERT INTO budget (item, span, amount, rollover, start_month) VALUES "
                                     "('餐饮', 'month', '1000', 0, '2027-01'), ('交通', 'month', '600', 1, '2027-01'), "
                                     "('书', 'year', '1200', 0, '2027-01')"));
-        PlanningActions::setDialogRunner([&](QDialog &dialog) {
+        planningRuns.emplace(ExecAnswers::of<DueEntriesDialog, RecurringDialog, BudgetsDialog>(), [&](QDialog &dialog) {
             if (auto *list = dialog.findChild<QListWidget *>(QStringLiteral("TemplateList")))
                 list->setCurrentRow(0);
             dialog.show();
@@ -123,11 +129,11 @@ public:
         LedgerReport::Data report = LedgerReport::collect(*window.connection(), 2027, 3);
         report.sections = window.findChild<PlanningActions *>()->reportSections(2027, 3);
         LedgerReport::savePdf(report, folder + QStringLiteral("/report-budgets.pdf"));
-        PlanningActions::setDialogRunner({});
+        planningRuns.reset();
     }
 
 private slots:
-    void cleanup() { PlanningActions::setDialogRunner({}); }
+    void cleanup() { planningRuns.reset(); }
 
     // At start every period since January is listed; the rent of March
     // changed, February's electricity skipped, March's typed: one write.
@@ -138,7 +144,7 @@ private slots:
         QStringList listed;
         QString refusal, afterConfirm;
         int shown = 0;
-        PlanningActions::setDialogRunner([&](QDialog &dialog) {
+        planningRuns.emplace(ExecAnswers::of<DueEntriesDialog, RecurringDialog, BudgetsDialog>(), [&](QDialog &dialog) {
             auto *due = qobject_cast<DueEntriesDialog *>(&dialog);
             if (!due)
                 return int(QDialog::Rejected);
@@ -221,7 +227,7 @@ private slots:
         fixture.exec(QStringLiteral("INSERT INTO recurring_template (kind, amount, item, schedule, day, start_date) "
                                     "VALUES ('expense', '3000', '房租', 'monthly', 1, '2027-03-01')"));
         QStringList listed;
-        PlanningActions::setDialogRunner([&](QDialog &dialog) {
+        planningRuns.emplace(ExecAnswers::of<DueEntriesDialog, RecurringDialog, BudgetsDialog>(), [&](QDialog &dialog) {
             if (auto *due = qobject_cast<DueEntriesDialog *>(&dialog))
                 for (int row = 0; row < due->table()->rowCount(); ++row)
                     listed << due->table()->item(row, 0)->text() + QLatin1Char(' ')
@@ -268,7 +274,7 @@ private slots:
         QStringList dueAccounts;
         MainWindow window(optionsFor(fixture, QDate(2027, 3, 10)));
         QCoreApplication::processEvents();
-        PlanningActions::setDialogRunner([&](QDialog &dialog) {
+        planningRuns.emplace(ExecAnswers::of<DueEntriesDialog, RecurringDialog, BudgetsDialog>(), [&](QDialog &dialog) {
             if (auto *form = qobject_cast<RecurringDialog *>(&dialog))
                 fieldBefore = form->accountField() != nullptr;
             return int(QDialog::Rejected);
@@ -280,7 +286,7 @@ private slots:
         AccountBook *book = window.accountActions()->book();
         const qint64 card = book->addAccount(QStringLiteral("招商银行卡"), QStringLiteral("银行卡"));
         QStringList offered;
-        PlanningActions::setDialogRunner([&](QDialog &dialog) {
+        planningRuns.emplace(ExecAnswers::of<DueEntriesDialog, RecurringDialog, BudgetsDialog>(), [&](QDialog &dialog) {
             if (auto *form = qobject_cast<RecurringDialog *>(&dialog)) {
                 QComboBox *account = form->accountField();
                 if (!account)
@@ -341,7 +347,7 @@ private slots:
         LedgerFixture fixture;
         bool shown = false;
         QString before, after;
-        PlanningActions::setDialogRunner([&](QDialog &dialog) {
+        planningRuns.emplace(ExecAnswers::of<DueEntriesDialog, RecurringDialog, BudgetsDialog>(), [&](QDialog &dialog) {
             auto *form = qobject_cast<RecurringDialog *>(&dialog);
             if (!form)
                 return int(QDialog::Rejected);
@@ -379,7 +385,7 @@ private slots:
         fixture.addExpense(700, "2027-03-02", "餐饮", QVariant());
         bool negativeSaved = true;
         QString refusal;
-        PlanningActions::setDialogRunner([&](QDialog &dialog) {
+        planningRuns.emplace(ExecAnswers::of<DueEntriesDialog, RecurringDialog, BudgetsDialog>(), [&](QDialog &dialog) {
             auto *form = qobject_cast<BudgetsDialog *>(&dialog);
             if (!form)
                 return int(QDialog::Rejected);

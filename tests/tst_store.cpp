@@ -185,6 +185,66 @@ private slots:
         QCOMPARE(ds.currentRow(), values.isEmpty() ? -1 : 0);
     }
 
+    // The whole answer of each of the ten statements on the fixture of
+    // init(), worked out by hand from its rows: the fields in their order,
+    // then each row as its values joined by '|' (NULL for a missing value).
+    // Dates are kept as they were written; a sum is exact decimal.
+    void catalogueRows_data()
+    {
+        QTest::addColumn<int>("statement");
+        QTest::addColumn<QStringList>("parameters"); // name, text, name, text...
+        QTest::addColumn<QStringList>("fields");
+        QTest::addColumn<QStringList>("rows");
+        const QStringList income{"id", "本次进帐", "进帐时间", "进帐人", "备注"};
+        const QStringList expense{"id", "消费金额", "消费日期", "消费者", "备注"};
+        auto row = [](const char *name, Statement s, QStringList p, QStringList fields, QStringList rows) {
+            QTest::newRow(name) << int(s) << p << fields << rows;
+        };
+        row("AllIncome", Statement::AllIncome, {}, income,
+            {"1|1500|2024-07-01|工资|七月", "2|200.5|2024-07-31|奖金|", "3|NULL|2024-07-15|空金额|NULL",
+             "4|99|2024-06-30|利息|六月", "5|7|2023-07-10|旧账|去年七月"});
+        row("AllExpense", Statement::AllExpense, {}, expense, {"1|350|2024-07-05|房租|", "2|80|2024-08-01|买菜|"});
+        row("IncomeOfMonth", Statement::IncomeOfMonth, {"b", "2024", "c", "7"}, income,
+            {"1|1500|2024-07-01|工资|七月", "2|200.5|2024-07-31|奖金|", "3|NULL|2024-07-15|空金额|NULL"});
+        row("IncomeOfMonth, June", Statement::IncomeOfMonth, {"b", "2024", "c", "6"}, income,
+            {"4|99|2024-06-30|利息|六月"});
+        row("ExpenseOfMonth", Statement::ExpenseOfMonth, {"b", "2024", "c", "8"}, expense, {"2|80|2024-08-01|买菜|"});
+        row("IncomeTotal", Statement::IncomeTotal, {}, {"l1"}, {"1806.5"});
+        row("ExpenseTotal", Statement::ExpenseTotal, {}, {"l2"}, {"430"});
+        row("IncomeTotalOfMonth", Statement::IncomeTotalOfMonth, {"a", "2024", "b", "6"}, {"l1"}, {"99"});
+        row("ExpenseTotalOfMonth", Statement::ExpenseTotalOfMonth, {"c", "2024", "d", "8"}, {"l2"}, {"80"});
+        row("IncomeTotalOfYear", Statement::IncomeTotalOfYear, {"a", "2023"}, {"l1"}, {"7"});
+        row("IncomeTotalOfYear, empty", Statement::IncomeTotalOfYear, {"a", "2025"}, {"l1"}, {"NULL"});
+        row("ExpenseTotalOfYear", Statement::ExpenseTotalOfYear, {"c", "2024"}, {"l2"}, {"430"});
+    }
+
+    void catalogueRows()
+    {
+        QFETCH(int, statement);
+        QFETCH(QStringList, parameters);
+        QFETCH(QStringList, fields);
+        QFETCH(QStringList, rows);
+        Dataset ds(connection);
+        QList<QPair<QString, QString>> p;
+        for (int i = 0; i + 1 < parameters.size(); i += 2)
+            p << qMakePair(parameters[i], parameters[i + 1]);
+        ds.run(Statement(statement), p);
+        QStringList gotFields;
+        for (int f = 0; f < ds.fieldCount(); ++f)
+            gotFields << ds.fieldName(f);
+        QCOMPARE(gotFields, fields);
+        QStringList got;
+        for (int r = 0; r < ds.recordCount(); ++r) {
+            QStringList values;
+            for (int f = 0; f < ds.fieldCount(); ++f) {
+                const QVariant v = ds.value(r, f);
+                values << (v.isValid() && !v.isNull() ? v.toString() : QStringLiteral("NULL"));
+            }
+            got << values.join(QLatin1Char('|'));
+        }
+        QCOMPARE(got, rows);
+    }
+
     void parameterTexts_data()
     {
         QTest::addColumn<QString>("month");

@@ -320,6 +320,8 @@ class TestStoreInputs : public QObject {
 
 private slots:
     void sumsIgnoreTheUsersLocale();
+    void knownAnswers_data();
+    void knownAnswers();
     void fuzzParameterTexts();
     void fuzzPostedValues();
 };
@@ -367,6 +369,80 @@ void TestStoreInputs::sumsIgnoreTheUsersLocale()
     QCOMPARE(ds.value(0, 0).toString(), QStringLiteral("1500.25"));
     QCOMPARE(Money::parseLenient("1.5e3"), std::optional<std::int64_t>(15000000));
     QCOMPARE(Money::parseLenient("1,5e3"), std::optional<std::int64_t>());
+}
+
+// Texts a user may type, with what the store must make of them, worked out
+// by hand from the two grammars: a year or month parameter is a whole
+// number within 64 bits, blanks around it allowed; an amount is a decimal
+// of at most four places within the range of units (a ten-thousandth of a
+// yuan in 64 bits), blanks around it allowed. "refused" is a clear refusal.
+// The fuzz test below checks the same grammars on many more texts against
+// reference readings; this table does not depend on those.
+void TestStoreInputs::knownAnswers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<QString>("amount"); // as Money::toText shows it
+    const auto row = [](const char *name, const char *text, const char *parameter, const char *amount) {
+        QTest::newRow(name) << QString::fromUtf8(text) << QString::fromUtf8(parameter) << QString::fromUtf8(amount);
+    };
+    row("seven", "7", "7", "7");
+    row("blanks around", " 7 ", "7", "7");
+    row("tab and newline", "\t12\n", "12", "12");
+    row("plus", "+7", "7", "7");
+    row("minus zero", "-0", "0", "0");
+    row("leading zeros", "007", "7", "7");
+    row("a year", "2024", "2024", "2024");
+    row("negative", "-35", "-35", "-35");
+    row("empty", "", "refused", "refused");
+    row("blanks only", "   ", "refused", "refused");
+    row("letters", "abc", "refused", "refused");
+    row("a decimal", "7.0", "refused", "7");
+    row("a tenth", "0.1", "refused", "0.1");
+    row("no whole part", ".5", "refused", "0.5");
+    row("no fraction", "5.", "refused", "5");
+    row("four places", "1.2345", "refused", "1.2345");
+    row("five places", "1.23456", "refused", "refused");
+    row("comma", "1,5", "refused", "refused");
+    row("exponent", "1e3", "refused", "refused");
+    row("hexadecimal", "0x10", "refused", "refused");
+    row("two signs", "+-1", "refused", "refused");
+    row("two numbers", "1 2", "refused", "refused");
+    row("full-width digit", "７", "refused", "refused");
+    row("Arabic-Indic digit", "٣", "refused", "refused");
+    row("with 年", "2024年", "refused", "refused");
+    row("injection", "7; drop table gain", "refused", "refused");
+    row("quote", "7' or '1'='1", "refused", "refused");
+    row("largest whole", "9223372036854775807", "9223372036854775807", "refused");
+    row("beyond the largest whole", "9223372036854775808", "refused", "refused");
+    row("smallest whole", "-9223372036854775808", "-9223372036854775808", "refused");
+    row("largest amount", "922337203685477.5807", "refused", "922337203685477.5807");
+    row("beyond the largest amount", "922337203685477.5808", "refused", "refused");
+    row("smallest amount", "-922337203685477.5808", "refused", "-922337203685477.5808");
+}
+
+void TestStoreInputs::knownAnswers()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, parameter);
+    QFETCH(QString, amount);
+    QString read;
+    try {
+        read = QString::number(parameterValue(QStringLiteral("a"), text));
+    } catch (const LedgerError &e) {
+        QCOMPARE(e.kind(), Kind::BadParameter);
+        QVERIFY(!e.message().isEmpty());
+        read = QStringLiteral("refused");
+    }
+    QCOMPARE(read, parameter);
+    // The fuzz test's reference readings agree with the table too.
+    const std::optional<std::int64_t> whole = referenceWholeNumber(text);
+    QCOMPARE(whole ? QString::number(*whole) : QStringLiteral("refused"), parameter);
+    const std::optional<std::int64_t> units = Money::parse(text);
+    QCOMPARE(units ? Money::toText(*units) : QStringLiteral("refused"), amount);
+    const QByteArray utf8 = text.toUtf8();
+    QCOMPARE(Money::parse(std::string_view(utf8.constData(), std::size_t(utf8.size()))), units);
+    QCOMPARE(referenceAmount(utf8), units);
 }
 
 void TestStoreInputs::fuzzParameterTexts()

@@ -8,6 +8,7 @@
 #include "store/transfer/statementfile.h"
 #include "store/values/money.h"
 #include "tests/support/boxwatch.h"
+#include "tests/support/execanswers.h"
 #include "tests/support/ledgerfixture.h"
 #include "tests/support/programrun.h"
 #include "tests/support/screenshotmain.h"
@@ -21,7 +22,6 @@
 #include "ui/transfer/importpreviewdialog.h"
 #include "ui/transfer/importpreviewmodel.h"
 #include "ui/transfer/transferactions.h"
-#include "ui/transfer/transfermessage.h"
 #include "ui/window/mainwindow.h"
 
 #include <QComboBox>
@@ -41,13 +41,21 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QUrl>
+#include <optional>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+// A person answering the import's and the export's dialogs, the file
+// dialogs and the import's message boxes (see DialogAnswers).
+std::optional<ExecAnswers> previewRuns;
+std::optional<FileAnswers> fileRuns;
+std::optional<BoxAnswers> messageRuns;
 
 QString fixture(const char *name) { return QStringLiteral(LEDGORA_STATEMENT_FIXTURES "/") + QLatin1String(name); }
 
@@ -83,7 +91,7 @@ public:
         MainWindow window(options(f));
         window.show();
         for (const char *name : {"alipay_gbk.csv", "bank_utf16.csv"}) {
-            TransferActions::setDialogRunner([&](QDialog &d) {
+            previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [&](QDialog &d) {
                 d.show();
                 QTest::qWait(300);
                 d.grab().save(folder
@@ -111,11 +119,13 @@ public:
         // The preview of a ledger with another tool's trigger.
         LedgerFixture triggered;
         triggered.exec(QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON gain BEGIN DELETE FROM expen; END"));
+        messageRuns.reset(); // the question at the start is the watch's
         BoxWatch watch(QStringLiteral("继续使用"));
         MainWindow other(options(triggered));
         other.show();
         QTRY_COMPARE(watch.texts.size(), 1);
-        TransferActions::setDialogRunner([&](QDialog &d) {
+        tellMessages();
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [&](QDialog &d) {
             d.show();
             QTest::qWait(300);
             d.grab().save(folder + QStringLiteral("/preview-foreign.png"));
@@ -124,17 +134,27 @@ public:
         other.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
     }
 
+    // The import's and the export's messages are read and closed with 确定,
+    // their texts kept in `messages`.
+    void tellMessages()
+    {
+        messageRuns.emplace(BoxAnswers::notices(), [this](const QString &t, const QString &) {
+            messages << t;
+            return true;
+        });
+    }
+
 private slots:
     void initTestCase()
     {
         // Remembered mappings go to a folder of the test's own.
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
-        TransferMessage::setHandler([this](const QString &t) { messages << t; });
+        tellMessages();
     }
     void cleanup()
     {
-        TransferActions::setDialogRunner({});
-        TransferActions::setFileChoosers({}, {});
+        previewRuns.reset();
+        fileRuns.reset();
         messages.clear();
     }
 
@@ -165,7 +185,7 @@ private slots:
         MainWindow window(options(f));
         window.show();
         bool ran = false;
-        TransferActions::setDialogRunner([&](QDialog &d) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [&](QDialog &d) {
             auto &dialog = static_cast<ImportPreviewDialog &>(d);
             ran = true;
             [&] {
@@ -216,7 +236,7 @@ private slots:
         LedgerFixture f;
         MainWindow window(options(f));
         new BackupService(window.parts(), f.path());
-        TransferActions::setDialogRunner([](QDialog &d) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [](QDialog &d) {
             return static_cast<ImportPreviewDialog &>(d).importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
         window.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
@@ -232,7 +252,7 @@ private slots:
     {
         LedgerFixture f;
         MainWindow window(options(f));
-        TransferActions::setDialogRunner([&](QDialog &d) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [&](QDialog &d) {
             auto &dialog = static_cast<ImportPreviewDialog &>(d);
             [&] {
                 QVERIFY(dialog.summaryLabel()->text().startsWith(QStringLiteral("将导入 4 笔")));
@@ -263,6 +283,7 @@ private slots:
         LedgerFixture f;
         f.addExpense("9", "2024-02-01", "旧的", QVariant());
         f.exec(QStringLiteral("CREATE TRIGGER wipe AFTER INSERT ON gain BEGIN DELETE FROM expen; END"));
+        messageRuns.reset(); // the question at the start is the watch's
         {
             BoxWatch watch(QStringLiteral("退出"));
             MainWindow window(options(f));
@@ -280,8 +301,9 @@ private slots:
         window.show();
         QTRY_COMPARE(watch.texts.size(), 1);
         QVERIFY(window.isVisible());
+        tellMessages();
         bool shown = false;
-        TransferActions::setDialogRunner([&](QDialog &d) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [&](QDialog &d) {
             auto &dialog = static_cast<ImportPreviewDialog &>(d);
             shown = dialog.foreignObjectsLabel()->isVisibleTo(&dialog)
                     && dialog.foreignObjectsLabel()->text().contains(QStringLiteral("触发器 wipe（在表 gain 上）"));
@@ -301,7 +323,8 @@ private slots:
     {
         LedgerFixture f;
         MainWindow window(options(f));
-        TransferActions::setDialogRunner([](QDialog &) { return int(QDialog::Rejected); });
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(),
+                            [](QDialog &) { return int(QDialog::Rejected); });
         window.transferActions()->importFile(fixture("alipay_gbk.csv"));
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt() + f.value("SELECT count(*) FROM gain").toInt(), 0);
         QVERIFY(messages.isEmpty());
@@ -314,18 +337,19 @@ private slots:
     void cancelReading()
     {
         LedgerFixture f;
-        MainWindow window(options(f));
-        window.show();
-        bool previewShown = false;
-        TransferActions::setDialogRunner([&](QDialog &) {
-            previewShown = true;
-            return int(QDialog::Rejected);
-        });
         QSemaphore pressed;
         std::atomic<bool> held{false};
-        BackgroundProgress::setProbe([&](qint64 done, qint64) {
+        MainWindowOptions holding = options(f);
+        holding.statementReading = [&](qint64 done, qint64) {
             if (done > 0 && !held.exchange(true))
                 pressed.acquire();
+        };
+        MainWindow window(holding);
+        window.show();
+        bool previewShown = false;
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [&](QDialog &) {
+            previewShown = true;
+            return int(QDialog::Rejected);
         });
         QString label, button;
         int maximum = -1;
@@ -350,7 +374,6 @@ private slots:
         press.start(20);
         window.transferActions()->importFile(fixture("wechat_utf8_bom.csv"));
         press.stop();
-        BackgroundProgress::setProbe({});
         QCOMPARE(button, QStringLiteral("取消"));
         QCOMPARE(label, QStringLiteral("正在读取账单…"));
         QCOMPARE(maximum, 1000); // a bar, not a busy indicator
@@ -367,7 +390,7 @@ private slots:
         window.expenseList()->setFieldText(window.expenseList()->fieldIndex(QStringLiteral("消费金额")),
                                            QStringLiteral("5"));
         bool ran = false;
-        TransferActions::setDialogRunner([&](QDialog &) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [&](QDialog &) {
             ran = true;
             return int(QDialog::Rejected);
         });
@@ -383,11 +406,11 @@ private slots:
         LedgerFixture f;
         MainWindow window(options(f));
         bool ran = false;
-        TransferActions::setDialogRunner([&](QDialog &) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [&](QDialog &) {
             ran = true;
             return int(QDialog::Rejected);
         });
-        TransferActions::setFileChoosers([](const QString &) { return fixture("alipay_no_amount.csv"); }, {});
+        fileRuns.emplace([](const QString &) { return fixture("alipay_no_amount.csv"); });
         window.transferActions()->importAction()->trigger();
         QVERIFY(!ran);
         QCOMPARE(messages.size(), 1);
@@ -398,7 +421,7 @@ private slots:
     {
         LedgerFixture f;
         MainWindow window(options(f));
-        TransferActions::setDialogRunner([&](QDialog &d) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [&](QDialog &d) {
             auto &dialog = static_cast<ImportPreviewDialog &>(d);
             QComboBox *box = dialog.encodingBox();
             [&] {
@@ -433,7 +456,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("日期,金额,项目\n2024-03-01,5,奖金\n").toUtf8());
         file.close();
-        TransferActions::setDialogRunner([&](QDialog &d) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [&](QDialog &d) {
             auto &dialog = static_cast<ImportPreviewDialog &>(d);
             QComboBox *box = dialog.encodingBox();
             auto dateBox = [&] { return dialog.findChild<QComboBox *>(QStringLiteral("DateColumnBox")); };
@@ -460,7 +483,7 @@ private slots:
         MainWindow window(options(f));
         int round = 0;
         bool shown = true;
-        TransferActions::setDialogRunner([&](QDialog &d) -> int {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [&](QDialog &d) -> int {
             auto &dialog = static_cast<ImportPreviewDialog &>(d);
             auto *item = dialog.findChild<QComboBox *>(QStringLiteral("ItemColumnBox"));
             auto *remark = dialog.findChild<QComboBox *>(QStringLiteral("RemarkColumnBox"));
@@ -507,7 +530,7 @@ private slots:
         LedgerFixture f;
         MainWindow window(options(f));
         QString title;
-        TransferActions::setDialogRunner([&](QDialog &d) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [&](QDialog &d) {
             title = d.windowTitle();
             return int(QDialog::Rejected);
         });
@@ -550,13 +573,13 @@ private slots:
         window.show();
         QTemporaryDir dir;
         QString suggested;
-        TransferActions::setFileChoosers({}, [&](const QString &s) {
+        fileRuns.emplace([&](const QString &s) {
             suggested = QFileInfo(s).fileName();
             return dir.filePath(suggested);
         });
 
         // One month, both kinds, as a workbook.
-        TransferActions::setDialogRunner([](QDialog &d) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [](QDialog &d) {
             auto &dialog = static_cast<ExportDialog &>(d);
             dialog.setScope(ExportDialog::Scope::Month);
             dialog.setMonth(2024, 3);
@@ -572,7 +595,7 @@ private slots:
         window.pages()->setCurrentWidget(window.expensePage());
         GridModel *model = window.expensePage()->grid()->model();
         model->setFilter(1, GridModel::FilterValue{false, QStringLiteral("文具")});
-        TransferActions::setDialogRunner([](QDialog &d) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [](QDialog &d) {
             auto &dialog = static_cast<ExportDialog &>(d);
             [&] { QCOMPARE(dialog.kinds(), Exporter::Kinds::Expense); }();
             dialog.setFormat(Exporter::Format::Csv);
@@ -586,7 +609,7 @@ private slots:
                                            "\"0.1\",\"2024-03-06\",\"文具\",\"\"\r\n"));
 
         // Never over the open ledger.
-        TransferActions::setFileChoosers({}, [&](const QString &) { return f.path(); });
+        fileRuns.emplace([&](const QString &) { return f.path(); });
         window.transferActions()->exportAction()->trigger();
         QVERIFY(messages.takeLast().contains(QStringLiteral("是正在使用的账本")));
         QCOMPARE(f.value("SELECT count(*) FROM expen").toInt(), 3);
@@ -594,7 +617,7 @@ private slots:
         // The month's workbook read back into an empty ledger gives the same entries.
         LedgerFixture other;
         MainWindow second(options(other));
-        TransferActions::setDialogRunner([](QDialog &d) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [](QDialog &d) {
             auto &dialog = static_cast<ImportPreviewDialog &>(d);
             return dialog.importNow() ? int(QDialog::Accepted) : int(QDialog::Rejected);
         });
@@ -646,8 +669,8 @@ private slots:
         MainWindow window(options(f));
         window.show();
         QTemporaryDir dir;
-        TransferActions::setFileChoosers({}, [&](const QString &) { return dir.filePath(QStringLiteral("out.xlsx")); });
-        TransferActions::setDialogRunner([&](QDialog &d) {
+        fileRuns.emplace([&](const QString &) { return dir.filePath(QStringLiteral("out.xlsx")); });
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [&](QDialog &d) {
             auto &dialog = static_cast<ExportDialog &>(d);
             dialog.setScope(ExportDialog::Scope::All);
             dialog.setKinds(Exporter::Kinds(kinds));
@@ -705,8 +728,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(format == int(Exporter::Format::Xlsx) ? QStringLiteral("out.xlsx")
                                                                                 : QStringLiteral("out.csv"));
-        TransferActions::setFileChoosers({}, [&](const QString &) { return path; });
-        TransferActions::setDialogRunner([&](QDialog &d) {
+        fileRuns.emplace([&](const QString &) { return path; });
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [&](QDialog &d) {
             auto &dialog = static_cast<ExportDialog &>(d);
             dialog.setScope(ExportDialog::Scope::All);
             dialog.setKinds(Exporter::Kinds::Expense);
@@ -750,7 +773,7 @@ private slots:
         MainWindow window(options(f));
         window.show();
         QStringList notes;
-        TransferActions::setDialogRunner([&](QDialog &d) {
+        previewRuns.emplace(ExecAnswers::of<ImportPreviewDialog, ExportDialog>(), [&](QDialog &d) {
             auto &dialog = static_cast<ImportPreviewDialog &>(d);
             auto *note = dialog.findChild<QLabel *>(QStringLiteral("TextNoteLabel"));
             notes << (!note              ? QStringLiteral("(no note)")

@@ -43,12 +43,6 @@ enum Record : quint8 {
     Done = 'Z',        // after the last entry and change
 };
 
-QString &programOverride()
-{
-    static QString p;
-    return p;
-}
-
 QString quoted(const QString &path) { return QStringLiteral("“%1”").arg(QFileInfo(path).absoluteFilePath()); }
 
 qint64 defaultMemory(const QString &path)
@@ -299,8 +293,6 @@ void end(QProcess &child)
 
 } // namespace
 
-void setProgram(const QString &path) { programOverride() = path; }
-
 std::optional<int> serveIfAsked(int argc, char *argv[])
 {
     if (argc < 2 || std::strcmp(argv[1], ChildOption) != 0)
@@ -315,7 +307,7 @@ JetLedger read(const QString &path, const JetProgress &progress, const Limits &l
     QProcess child;
     // /proc/self/exe is this program even when its file has since been
     // replaced (an upgrade while it runs).
-    child.setProgram(programOverride().isEmpty() ? QStringLiteral("/proc/self/exe") : programOverride());
+    child.setProgram(QStringLiteral("/proc/self/exe"));
     const qint64 memory = limits.memoryBytes > 0 ? limits.memoryBytes : defaultMemory(path);
     child.setArguments({QString::fromLatin1(ChildOption), path, QString::number(memory)});
     child.setStandardInputFile(QProcess::nullDevice());

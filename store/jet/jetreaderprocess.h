@@ -34,13 +34,10 @@ struct Limits {
 // Database when the child cannot be started.
 JetLedger read(const QString &path, const JetProgress &progress = {}, const Limits &limits = {});
 
-// The child's side, called first in the program's main(): when argv is
+// The child's side, called first in the main() of every program that
+// reads old ledgers (the child is this process's own executable): when argv is
 // "PROGRAM --read-jet-child PATH MEMORY", reads PATH and writes what it
 // read to standard output; returns the exit status. Nothing otherwise.
 std::optional<int> serveIfAsked(int argc, char *argv[]);
-
-// The program the child runs: by default this process's own executable.
-// A test program, which is not the program, names the program's build.
-void setProgram(const QString &path);
 
 } // namespace JetReaderProcess

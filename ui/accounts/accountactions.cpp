@@ -14,18 +14,6 @@
 #include <QMenuBar>
 #include <algorithm>
 
-namespace {
-
-AccountActions::DialogRunner &runner()
-{
-    static AccountActions::DialogRunner r;
-    return r;
-}
-
-} // namespace
-
-void AccountActions::setDialogRunner(DialogRunner r) { runner() = std::move(r); }
-
 AccountActions::AccountActions(const LedgerParts &parts, QMenu *editMenu, std::function<QDate()> today)
     : QObject(parts.window), m_parts(parts), m_today(std::move(today))
 {
@@ -93,10 +81,4 @@ bool AccountActions::ensureAvailable(const LedgerParts &parts, bool say)
     return false;
 }
 
-void AccountActions::open(QDialog &dialog)
-{
-    if (runner())
-        runner()(dialog);
-    else
-        dialog.exec();
-}
+void AccountActions::open(QDialog &dialog) { dialog.exec(); }

@@ -37,11 +37,6 @@ public:
     QAction *transferAction() const { return m_transfer; }
     QAction *reconcileAction() const { return m_reconcile; }
 
-    // What stands in for a window's exec() (tests drive the windows without
-    // blocking); an empty function restores exec().
-    using DialogRunner = std::function<void(QDialog &dialog)>;
-    static void setDialogRunner(DialogRunner runner);
-
 private:
     void open(QDialog &dialog);
 

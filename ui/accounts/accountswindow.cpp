@@ -21,12 +21,6 @@
 
 namespace {
 
-AccountsWindow::MoveAsker &moveAsker()
-{
-    static AccountsWindow::MoveAsker asker;
-    return asker;
-}
-
 QTableWidgetItem *cell(const QString &text, qint64 id = 0, bool number = false)
 {
     auto *item = new QTableWidgetItem(text);
@@ -52,8 +46,6 @@ QTableWidget *table(QWidget *parent, const QStringList &header, const QString &n
 }
 
 } // namespace
-
-void AccountsWindow::setMoveAsker(MoveAsker asker) { moveAsker() = std::move(asker); }
 
 AccountsWindow::AccountsWindow(AccountBook *book, const QDate &today, QWidget *parent)
     : QDialog(parent), m_book(book), m_today(today)
@@ -224,15 +216,10 @@ void AccountsWindow::deleteAccount()
             tr("账户“%1”还有 %2 条记录和转账。删除它之前，要把这些记录转到哪个账户？（两个账户之间的转账将一并删除。）")
                 .arg(account->name)
                 .arg(count);
-        QString answer;
-        if (moveAsker()) {
-            answer = moveAsker()(this, question, names);
-        } else {
-            bool ok = false;
-            answer = QInputDialog::getItem(this, tr("删除账户"), question, names, 0, false, &ok);
-            if (!ok)
-                answer.clear();
-        }
+        bool ok = false;
+        QString answer = QInputDialog::getItem(this, tr("删除账户"), question, names, 0, false, &ok);
+        if (!ok)
+            answer.clear();
         if (answer.isEmpty() || !ids.contains(answer))
             return;
         m_book->deleteAccount(id, ids.value(answer));

@@ -27,12 +27,6 @@ public:
     // The day the balances are of.
     QDateEdit *dayField() const { return m_day; }
 
-    // Where the entries of an account being deleted go: asked of the user
-    // ("账户“X”还有 N 条记录…"), among the other accounts' names; an empty
-    // answer cancels. Tests answer it without a dialog.
-    using MoveAsker = std::function<QString(QWidget *parent, const QString &question, const QStringList &names)>;
-    static void setMoveAsker(MoveAsker asker);
-
 public slots:
     void addAccount();
     void editAccount();

@@ -16,17 +16,20 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace {
 
 const QString Setting = QStringLiteral("categories/askNewItem");
 
-NewItemPrompt::Asker &asker()
-{
-    static NewItemPrompt::Asker a;
-    return a;
-}
+// The answer to the question: the category chosen (nothing: 未分类), and
+// whether to ask again.
+struct Answer {
+    std::optional<qint64> category;
+    bool askAgain = true;
+};
 
-NewItemPrompt::Answer askInABox(QWidget *parent, const QString &item, const QList<Category> &categories)
+Answer askInABox(QWidget *parent, const QString &item, const QList<Category> &categories)
 {
     QDialog box(parent);
     box.setWindowTitle(QObject::tr("新项目"));
@@ -48,7 +51,7 @@ NewItemPrompt::Answer askInABox(QWidget *parent, const QString &item, const QLis
     layout->addWidget(choice);
     layout->addWidget(again);
     layout->addWidget(buttons);
-    NewItemPrompt::Answer answer;
+    Answer answer;
     if (box.exec() == QDialog::Accepted && choice->currentData().isValid())
         answer.category = choice->currentData().toLongLong();
     answer.askAgain = !again->isChecked();
@@ -61,8 +64,6 @@ NewItemPrompt::NewItemPrompt(LedgerConnection *connection, QWidget *window, QObj
     : QObject(parent), m_connection(connection), m_window(window)
 {
 }
-
-void NewItemPrompt::setAsker(Asker a) { asker() = std::move(a); }
 
 bool NewItemPrompt::asks() { return ProgramSettings::open()->value(Setting, true).toBool(); }
 
@@ -96,7 +97,7 @@ void NewItemPrompt::posted(Dataset *list, Aggregates::Kind kind, const QString &
     }
     if (categories.isEmpty())
         return;
-    const Answer answer = asker() ? asker()(m_window, item, categories) : askInABox(m_window, item, categories);
+    const Answer answer = askInABox(m_window, item, categories);
     if (!answer.askAgain)
         setAsks(false);
     if (answer.category)

@@ -4,9 +4,6 @@
 
 #include <QObject>
 
-#include <functional>
-#include <optional>
-
 class Dataset;
 class LedgerConnection;
 class QWidget;
@@ -27,15 +24,6 @@ public:
     // Follows the saved entries of a list of the kind; `itemField` is the
     // name of its item column.
     void watch(Dataset *list, Aggregates::Kind kind, const QString &itemField);
-
-    // What answers the question (tests answer it without a box): the
-    // category chosen (nothing: 未分类), and whether to ask again.
-    struct Answer {
-        std::optional<qint64> category;
-        bool askAgain = true;
-    };
-    using Asker = std::function<Answer(QWidget *parent, const QString &item, const QList<Category> &categories)>;
-    static void setAsker(Asker asker);
 
     // Whether new items are asked about (the setting; on by default).
     static bool asks();

@@ -28,17 +28,9 @@
 
 namespace {
 
-PlanningActions::DialogRunner &dialogRunner()
-{
-    static PlanningActions::DialogRunner runner;
-    return runner;
-}
-
-int runDialog(QDialog &dialog) { return dialogRunner() ? dialogRunner()(dialog) : dialog.exec(); }
+int runDialog(QDialog &dialog) { return dialog.exec(); }
 
 } // namespace
-
-void PlanningActions::setDialogRunner(DialogRunner runner) { dialogRunner() = std::move(runner); }
 
 PlanningActions::PlanningActions(const LedgerParts &parts, QMenu *menu, std::function<QDateTime()> now)
     : QObject(parts.window), m_parts(parts), m_now(std::move(now)), m_today([this] { return m_now().date(); }),

@@ -60,11 +60,6 @@ public:
     // as they stand at its end). Throws LedgerError.
     QList<LedgerReport::Section> reportSections(int year, int month);
 
-    // What stands in for a dialog's exec() (tests answer without blocking);
-    // an empty function restores the real one.
-    using DialogRunner = std::function<int(QDialog &dialog)>;
-    static void setDialogRunner(DialogRunner runner);
-
 private:
     bool usable() const;
     void watchBudgets(bool speak);

@@ -8,8 +8,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <mutex>
-
 void runInBackground(QWidget *parent, const QString &label, const std::function<void()> &work)
 {
     std::exception_ptr failure;
@@ -36,34 +34,12 @@ void runInBackground(QWidget *parent, const QString &label, const std::function<
         std::rethrow_exception(failure);
 }
 
-namespace {
-
-std::mutex probeLock;
-std::function<void(qint64, qint64)> &probe()
-{
-    static std::function<void(qint64, qint64)> p;
-    return p;
-}
-
-} // namespace
-
-void BackgroundProgress::setProbe(std::function<void(qint64 done, qint64 total)> p)
-{
-    const std::lock_guard<std::mutex> lock(probeLock);
-    probe() = std::move(p);
-}
-
 bool BackgroundProgress::report(qint64 done, qint64 total)
 {
     const qint64 whole = std::max<qint64>(total, 1);
     m_permille.store(int(std::clamp<qint64>(done, 0, whole) * 1000 / whole));
-    std::function<void(qint64, qint64)> p;
-    {
-        const std::lock_guard<std::mutex> lock(probeLock);
-        p = probe();
-    }
-    if (p)
-        p(done, total);
+    if (m_watch)
+        m_watch(done, total);
     return !cancelled();
 }
 
@@ -75,9 +51,10 @@ ReadProgress BackgroundProgress::share(int from, int to)
     };
 }
 
-void runCancellable(QWidget *parent, const QString &label, const std::function<void(BackgroundProgress &)> &work)
+void runCancellable(QWidget *parent, const QString &label, const std::function<void(BackgroundProgress &)> &work,
+                    const ProgressWatch &watch)
 {
-    BackgroundProgress progress;
+    BackgroundProgress progress(watch);
     std::exception_ptr failure;
     QThread *thread = QThread::create([&] {
         try {

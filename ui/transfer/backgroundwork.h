@@ -16,10 +16,16 @@ class QWidget;
 // again here. The work must touch no widget and no ledger connection.
 void runInBackground(QWidget *parent, const QString &label, const std::function<void()> &work);
 
+// Follows a piece of background work on the work's thread: called with
+// each report of how far it is (done out of total), before the report
+// returns, so that the one who follows may also hold the work there.
+using ProgressWatch = std::function<void(qint64 done, qint64 total)>;
+
 // How far a piece of background work is, told from its own thread, and
 // whether the user has asked it to stop.
 class BackgroundProgress {
 public:
+    explicit BackgroundProgress(ProgressWatch watch = {}) : m_watch(std::move(watch)) {}
     // Records that `done` of `total` is done (in any unit); returns false
     // once the user has pressed 取消.
     bool report(qint64 done, qint64 total);
@@ -31,11 +37,8 @@ public:
     // The part done, in thousandths; -1 before the first report.
     int permille() const { return m_permille.load(); }
 
-    // For tests: called on the work's thread at every report, before the
-    // report returns (so a test may hold the work there).
-    static void setProbe(std::function<void(qint64 done, qint64 total)> probe);
-
 private:
+    const ProgressWatch m_watch;
     std::atomic<int> m_permille{-1};
     std::atomic<bool> m_cancelled{false};
 };
@@ -46,5 +49,7 @@ private:
 // shows (the first half second), input waits until the work is done.
 // 取消 makes the progress's report() return false, and the work is to stop
 // soon after by throwing (a reader throws ReadCancelled), which is thrown
-// again here like any other exception.
-void runCancellable(QWidget *parent, const QString &label, const std::function<void(BackgroundProgress &)> &work);
+// again here like any other exception. `watch`, when given, follows the
+// work's reports (see ProgressWatch).
+void runCancellable(QWidget *parent, const QString &label, const std::function<void(BackgroundProgress &)> &work,
+                    const ProgressWatch &watch = {});

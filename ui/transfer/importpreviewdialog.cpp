@@ -99,16 +99,19 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
 } // namespace
 
 ImportPreviewDialog::ImportPreviewDialog(LedgerConnection *connection, const QString &path, QWidget *parent,
-                                         AccountBook *accounts)
+                                         AccountBook *accounts, const ProgressWatch &readingWatch)
     : QDialog(parent), m_connection(connection), m_accounts(accounts), m_model(new ImportPreviewModel(this))
 {
     setObjectName(QStringLiteral("ImportPreviewDialog"));
     setWindowTitle(QStringLiteral("导入账单 - %1").arg(QFileInfo(path).fileName()));
 
-    runCancellable(parent, QStringLiteral("正在读取账单…"), [&](BackgroundProgress &progress) {
-        m_file = StatementFile::load(path, std::nullopt, progress.share(0, 90));
-        m_plan = StatementLayout::recognise(m_file.sheet);
-    });
+    runCancellable(
+        parent, QStringLiteral("正在读取账单…"),
+        [&](BackgroundProgress &progress) {
+            m_file = StatementFile::load(path, std::nullopt, progress.share(0, 90));
+            m_plan = StatementLayout::recognise(m_file.sheet);
+        },
+        readingWatch);
     if (m_plan.source == StatementSource::Generic) {
         if (const auto remembered = MappingMemory::recall(*ProgramSettings::open(), m_plan.header)) {
             m_plan.columns = *remembered;

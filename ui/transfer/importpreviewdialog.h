@@ -2,6 +2,7 @@
 
 #include "store/transfer/importplan.h"
 #include "store/transfer/statementfile.h"
+#include "ui/transfer/backgroundwork.h"
 
 #include <QDialog>
 
@@ -32,9 +33,10 @@ public:
     // dialog is shown then. With `accounts` (the ledger keeps the family's
     // accounts) the moves between them are proposed as transfers, and 导入
     // asks once for each payment text it has no account for (remembered in
-    // the ledger) and puts every entry into its account.
+    // the ledger) and puts every entry into its account. `readingWatch`
+    // follows the file's first reading (see ProgressWatch).
     ImportPreviewDialog(LedgerConnection *connection, const QString &path, QWidget *parent = nullptr,
-                        AccountBook *accounts = nullptr);
+                        AccountBook *accounts = nullptr, const ProgressWatch &readingWatch = {});
     ~ImportPreviewDialog() override;
 
     ImportPreviewModel *model() const { return m_model; }

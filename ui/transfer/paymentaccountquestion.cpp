@@ -9,12 +9,6 @@ namespace PaymentAccountQuestion {
 
 namespace {
 
-Asker &asker()
-{
-    static Asker a;
-    return a;
-}
-
 // The kind a new account of this text most likely is.
 QString kindOf(const QString &text)
 {
@@ -34,8 +28,6 @@ QString kindOf(const QString &text)
 
 } // namespace
 
-void setAsker(Asker a) { asker() = std::move(a); }
-
 std::optional<qint64> ask(QWidget *parent, AccountBook &accounts, const QString &text)
 {
     QStringList choices;
@@ -52,15 +44,10 @@ std::optional<qint64> ask(QWidget *parent, AccountBook &accounts, const QString 
         }
     const QString question =
         QObject::tr("账单中的付款方式“%1”是哪个账户？这次选择会记在账本里，以后的账单不再询问。").arg(text);
-    int chosen = -1;
-    if (asker()) {
-        chosen = asker()(text, choices);
-    } else {
-        bool ok = false;
-        const QString answer =
-            QInputDialog::getItem(parent, QObject::tr("付款方式对应的账户"), question, choices, 0, false, &ok);
-        chosen = ok ? int(choices.indexOf(answer)) : -1;
-    }
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getItem(parent, QObject::tr("付款方式对应的账户"), question, choices, 0, false, &ok);
+    const int chosen = ok ? int(choices.indexOf(answer)) : -1;
     if (chosen < 0 || chosen >= choices.size())
         return std::nullopt;
     if (ids[chosen] != 0)

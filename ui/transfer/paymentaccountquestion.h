@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class AccountBook;
@@ -17,11 +16,5 @@ namespace PaymentAccountQuestion {
 // The account chosen (made when a new one was chosen), or nothing when the
 // user cancelled. Throws LedgerError when a new account cannot be made.
 std::optional<qint64> ask(QWidget *parent, AccountBook &accounts, const QString &text);
-
-// What stands in for the question (tests answer it): given the text and
-// the choices as shown, returns the choice's index or -1 for a cancel; an
-// empty function restores the dialog.
-using Asker = std::function<int(const QString &text, const QStringList &choices)>;
-void setAsker(Asker asker);
 
 } // namespace PaymentAccountQuestion

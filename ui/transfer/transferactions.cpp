@@ -1,5 +1,4 @@
 #include "transferactions.h"
-#include "store/schema/ledgerschema.h"
 
 #include "store/schema/ledgerschema.h"
 
@@ -31,26 +30,6 @@
 
 namespace {
 
-TransferActions::FileChooser &openChooser()
-{
-    static TransferActions::FileChooser c;
-    return c;
-}
-
-TransferActions::FileChooser &saveChooser()
-{
-    static TransferActions::FileChooser c;
-    return c;
-}
-
-TransferActions::DialogRunner &dialogRunner()
-{
-    static TransferActions::DialogRunner r;
-    return r;
-}
-
-int run(QDialog &dialog) { return dialogRunner() ? dialogRunner()(dialog) : dialog.exec(); }
-
 QString localFile(const QMimeData *mime)
 {
     if (!mime || !mime->hasUrls())
@@ -63,8 +42,8 @@ QString localFile(const QMimeData *mime)
 
 } // namespace
 
-TransferActions::TransferActions(const LedgerParts &parts)
-    : QObject(parts.window), m_window(parts.window), m_parts(parts)
+TransferActions::TransferActions(const LedgerParts &parts, ProgressWatch readingWatch)
+    : QObject(parts.window), m_window(parts.window), m_parts(parts), m_readingWatch(std::move(readingWatch))
 {
     setObjectName(QStringLiteral("TransferActions"));
     m_import = parts.fileMenu->addAction(QStringLiteral("导入账单…"));
@@ -81,14 +60,6 @@ TransferActions::TransferActions(const LedgerParts &parts)
     m_window->setAcceptDrops(true);
     qApp->installEventFilter(this);
 }
-
-void TransferActions::setFileChoosers(FileChooser open, FileChooser save)
-{
-    openChooser() = std::move(open);
-    saveChooser() = std::move(save);
-}
-
-void TransferActions::setDialogRunner(DialogRunner runner) { dialogRunner() = std::move(runner); }
 
 bool TransferActions::eventFilter(QObject *watched, QEvent *event)
 {
@@ -119,10 +90,8 @@ bool TransferActions::eventFilter(QObject *watched, QEvent *event)
 
 void TransferActions::chooseAndImport()
 {
-    const QString path = openChooser()
-                             ? openChooser()(QString())
-                             : FileDialogs::openFile(m_window, FileDialogs::Kind::Statement, QStringLiteral("导入账单"),
-                                                     QStringLiteral("账单文件 (*.csv *.xlsx *.txt);;所有文件 (*)"));
+    const QString path = FileDialogs::openFile(m_window, FileDialogs::Kind::Statement, QStringLiteral("导入账单"),
+                                               QStringLiteral("账单文件 (*.csv *.xlsx *.txt);;所有文件 (*)"));
     if (!path.isEmpty())
         importFile(path);
 }
@@ -139,7 +108,7 @@ void TransferActions::importFile(const QString &path)
         // The accounts, once the family uses them: a ledger without them
         // imports as before.
         AccountBook *accounts = m_parts.schema && m_parts.schema->available("accounts") ? m_parts.accounts : nullptr;
-        dialog = std::make_unique<ImportPreviewDialog>(m_parts.connection, path, m_window, accounts);
+        dialog = std::make_unique<ImportPreviewDialog>(m_parts.connection, path, m_window, accounts, m_readingWatch);
         if (m_parts.schema && m_parts.schema->available("categories"))
             dialog->useRules();
     } catch (const ReadCancelled &) {
@@ -148,7 +117,7 @@ void TransferActions::importFile(const QString &path)
         TransferMessage::error(m_window, e);
         return;
     }
-    if (run(*dialog) != QDialog::Accepted)
+    if (dialog->exec() != QDialog::Accepted)
         return;
     // The lists have read themselves again as the connection announced it.
     TransferMessage::information(m_window, dialog->resultText());
@@ -201,15 +170,12 @@ void TransferActions::exportEntries()
     const Exporter::Kinds preset =
         m_parts.pages->currentWidget() == m_parts.incomePage ? Exporter::Kinds::Income : Exporter::Kinds::Expense;
     ExportDialog dialog(QDate::currentDate(), preset, m_window);
-    if (run(dialog) != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString suggested = QDir(FileDialogs::folder(FileDialogs::Kind::Export)).filePath(dialog.defaultFileName());
     const bool xlsx = dialog.format() == Exporter::Format::Xlsx;
-    const QString path = saveChooser()
-                             ? saveChooser()(suggested)
-                             : FileDialogs::saveFile(
-                                 m_window, FileDialogs::Kind::Export, QStringLiteral("导出"), dialog.defaultFileName(),
-                                 xlsx ? QStringLiteral("Excel 工作簿 (*.xlsx)") : QStringLiteral("CSV 文件 (*.csv)"));
+    const QString path =
+        FileDialogs::saveFile(m_window, FileDialogs::Kind::Export, QStringLiteral("导出"), dialog.defaultFileName(),
+                              xlsx ? QStringLiteral("Excel 工作簿 (*.xlsx)") : QStringLiteral("CSV 文件 (*.csv)"));
     if (path.isEmpty())
         return;
     // Writing over the open ledger would replace the books with their export.

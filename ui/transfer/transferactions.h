@@ -2,15 +2,14 @@
 
 #include "store/transfer/exporter.h"
 #include "ui/common/ledgerparts.h"
+#include "ui/transfer/backgroundwork.h"
 
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 class QAction;
-class QDialog;
 class QWidget;
 
 // The main window's import and export: the items 导入账单… (Ctrl+I) and
@@ -22,18 +21,12 @@ class TransferActions : public QObject {
 public:
     // Adds the two items to the parts' 文件 menu; the parts' window takes
     // the drops. Works with the connection, the two ledger pages and the
-    // page control (which page the user is on).
-    explicit TransferActions(const LedgerParts &parts);
+    // page control (which page the user is on). `readingWatch` follows the
+    // reading of each statement to import (see ProgressWatch).
+    explicit TransferActions(const LedgerParts &parts, ProgressWatch readingWatch = {});
 
     QAction *importAction() const { return m_import; }
     QAction *exportAction() const { return m_export; }
-
-    // What stands in for the file dialogs and for a dialog's exec() (tests
-    // answer them without blocking); empty functions restore the real ones.
-    using FileChooser = std::function<QString(const QString &suggested)>;
-    using DialogRunner = std::function<int(QDialog &dialog)>;
-    static void setFileChoosers(FileChooser open, FileChooser save);
-    static void setDialogRunner(DialogRunner runner);
 
     // Imports a statement file: preview, then (when the user says 导入) write.
     void importFile(const QString &path);
@@ -51,6 +44,7 @@ private:
 
     QWidget *m_window;
     LedgerParts m_parts;
+    ProgressWatch m_readingWatch;
     QAction *m_import;
     QAction *m_export;
 };

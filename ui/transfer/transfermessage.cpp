@@ -7,20 +7,8 @@
 
 namespace TransferMessage {
 
-namespace {
-Handler &handler()
-{
-    static Handler h;
-    return h;
-}
-} // namespace
-
-void setHandler(Handler h) { handler() = std::move(h); }
-
 void error(QWidget *parent, const LedgerError &error)
 {
-    if (handler())
-        return handler()(error.message());
     QMessageBox box(QMessageBox::Warning, programName(), error.message(), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     if (!error.detail().isEmpty())
@@ -30,8 +18,6 @@ void error(QWidget *parent, const LedgerError &error)
 
 void information(QWidget *parent, const QString &text)
 {
-    if (handler())
-        return handler()(text);
     QMessageBox box(QMessageBox::Information, programName(), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();

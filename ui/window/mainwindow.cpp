@@ -188,7 +188,7 @@ MainWindow::MainWindow(const Options &options, QWidget *parent) : QMainWindow(pa
                                         m_parts.accounts, m_parts.schema);
     m_parts.chartsPage->chartTabs()->addTab(new BalanceChart(m_parts.accounts, options.today(), m_parts.schema),
                                             QStringLiteral("账户余额"));
-    m_transferActions = new TransferActions(m_parts);
+    m_transferActions = new TransferActions(m_parts, options.statementReading);
     SharedLedgerActions::addMenuItems(m_parts);
     PhoneActions::addMenuItem(m_parts);
     // The time read before the day: at midnight the pair is at worst the

@@ -52,6 +52,10 @@ struct MainWindowOptions {
     // that come due); empty: the system's time of day on the day `today`
     // gives.
     std::function<QDateTime()> now;
+    // Follows the reading of each statement to import, on the reading's
+    // thread (done out of total, before the reading goes on); by default
+    // nothing.
+    std::function<void(qint64 done, qint64 total)> statementReading;
 };
 
 // The main window: the menu, the pages, and the ledger connection with its
