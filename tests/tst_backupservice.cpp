@@ -266,7 +266,6 @@ void TestBackupService::backupOnEachTrigger()
     QDateTime now(QDate(2026, 12, 21), QTime(9, 0));
     Window mainWindow(optionsFor(fixture.path()));
     BackupService service(mainWindow.parts(), fixture.path(), {[&] { return now; }, 20});
-    QCOMPARE(BackupService::of(mainWindow.findChild<QWidget *>(QStringLiteral("TabSheet2"))), &service);
 
     // 文件 comes first, with its two items.
     QMenu *file = mainWindow.menuBar()->actions().first()->menu();

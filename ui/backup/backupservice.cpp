@@ -91,15 +91,6 @@ BackupService::~BackupService()
     m_pool.waitForDone();
 }
 
-BackupService *BackupService::of(const QWidget *widget)
-{
-    for (const QWidget *w = widget ? widget->window() : nullptr; w;
-         w = w->parentWidget() ? w->parentWidget()->window() : nullptr)
-        if (auto *service = w->findChild<BackupService *>(QString(), Qt::FindDirectChildrenOnly))
-            return service;
-    return nullptr;
-}
-
 void BackupService::start()
 {
     runInBackground(Backups::reasonOpening(), true);

@@ -52,9 +52,6 @@ public:
     // (pg_dump, pg_restore). No service is made for such a window.
     static void addServerItems(QMenu *menu);
 
-    // The service of the window `widget` belongs to, if it has one.
-    static BackupService *of(const QWidget *widget);
-
     Backups &backups() { return m_backups; }
 
     // The start-up step: the quick check, then the opening backup, in the

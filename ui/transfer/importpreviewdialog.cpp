@@ -17,7 +17,7 @@
 #include "store/transfer/statementlayout.h"
 #include "store/transfer/transfererror.h"
 #include "transfermessage.h"
-#include "ui/backup/backupservice.h"
+#include "ui/common/backupbeforechange.h"
 #include "ui/common/confirmation.h"
 #include "ui/common/programname.h"
 
@@ -440,7 +440,7 @@ bool ImportPreviewDialog::importNow()
     const int total = ImportWriter::summarize(plan).addedCount();
     // A copy of the ledger first, so that the import can be taken back as a
     // whole; the service has told the user when it could not make one.
-    if (BackupService *backups = BackupService::of(this); backups && !backups->makeBefore(ImportBackup::reason()))
+    if (m_backup && !m_backup->make(ImportBackup::reason()))
         return false;
     QProgressDialog progress(QStringLiteral("正在导入 %1 笔记录…").arg(total), QStringLiteral("取消"), 0,
                              std::max(total, 1), this);

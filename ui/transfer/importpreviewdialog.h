@@ -7,6 +7,7 @@
 #include <QDialog>
 
 class AccountBook;
+class BackupBeforeChange;
 class LedgerConnection;
 class ImportPreviewModel;
 class QComboBox;
@@ -58,6 +59,12 @@ public:
     // is said so in a message box; the preview works on without them.
     void useRules();
 
+    // Before 导入 writes, a checked copy of the ledger through the window's
+    // `backup` (its parts'), so that the import can be taken back whole; an
+    // import whose copy could not be made writes nothing. Without one (no
+    // backup service for the window) the ledger is changed as it is.
+    void backUpFirst(const BackupBeforeChange *backup) { m_backup = backup; }
+
     // Writes the ticked rows (what 导入 does). Returns true when written;
     // errors and a cancel are shown to the user and return false.
     bool importNow();
@@ -74,6 +81,7 @@ private:
 
     LedgerConnection *m_connection;
     AccountBook *m_accounts;
+    const BackupBeforeChange *m_backup = nullptr;
     StatementFile m_file;
     ImportPlan m_plan;
     TextMapping m_defaultText;

@@ -109,6 +109,7 @@ void TransferActions::importFile(const QString &path)
         // imports as before.
         AccountBook *accounts = m_parts.schema && m_parts.schema->available("accounts") ? m_parts.accounts : nullptr;
         dialog = std::make_unique<ImportPreviewDialog>(m_parts.connection, path, m_window, accounts, m_readingWatch);
+        dialog->backUpFirst(m_parts.backupBeforeChange);
         if (m_parts.schema && m_parts.schema->available("categories"))
             dialog->useRules();
     } catch (const ReadCancelled &) {
