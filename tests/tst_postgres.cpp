@@ -369,6 +369,7 @@ private slots:
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QVERIFY(back.wait(5000));
         QCOMPARE(mother->run(Statement::IncomeTotal).value(0, 0), before); // nothing committed was lost
+        QCOMPARE(mother->exec("SHOW jit").value(0, 0).toString(), QStringLiteral("off"));
 
         auto father = openAs(QStringLiteral("father"));
         QSignalSpy told(mother.get(), &PgConnection::changedElsewhere);
@@ -386,6 +387,15 @@ private slots:
         const QString failed = m_server.start();
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QCOMPARE(mother->run(Statement::AllExpense).columnCount(), 5);
+        QCOMPARE(mother->exec("SHOW jit").value(0, 0).toString(), QStringLiteral("off"));
+    }
+
+    // Every connection of the program runs without the server's JIT, which
+    // takes longer compiling the ledger's short statements than running them.
+    void jitOffForEveryConnection()
+    {
+        for (const QString &user : {QStringLiteral("mother"), QStringLiteral("father")})
+            QCOMPARE(openAs(user)->exec("SHOW jit").value(0, 0).toString(), QStringLiteral("off"));
     }
 
     void openFailures_data()

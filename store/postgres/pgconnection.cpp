@@ -119,7 +119,7 @@ void PgConnection::open()
     adopt(conn);
     try {
         checkSchema();
-        listen();
+        startSession();
     } catch (...) {
         close();
         throw;
@@ -206,7 +206,14 @@ void PgConnection::checkSchema()
     }
 }
 
-void PgConnection::listen() { exec("LISTEN ledgora_change"); }
+void PgConnection::startSession()
+{
+    // The ledger's statements are short and planned afresh each time: the
+    // server's JIT would spend longer compiling one (some 12 ms for the due
+    // list) than it saves in running it. Any role may set it for its session.
+    exec("SET jit = off");
+    exec("LISTEN ledgora_change");
+}
 
 PgResult PgConnection::exec(const QByteArray &sql, const std::vector<PgParam> &parameters, Retry retry)
 {
@@ -356,7 +363,7 @@ bool PgConnection::connectNow()
     m_pending = nullptr;
     adopt(conn);
     try {
-        listen();
+        startSession();
     } catch (const LedgerError &) {
         return false;
     }
@@ -441,7 +448,7 @@ void PgConnection::pollReconnect()
     }
     adopt(conn);
     try {
-        listen();
+        startSession();
     } catch (const LedgerError &) {
         return; // a connection lost again is retried by exec()
     }

@@ -108,7 +108,8 @@ private:
     bool connectNow();
     void adopt(pg_conn *conn);
     void checkSchema();
-    void listen();
+    // Readies a new connection: JIT off, listening for changes.
+    void startSession();
     void readSocket();
     void deliverNotifications();
     void lose();
