@@ -214,10 +214,10 @@ const char *source(MessageId id)
     case MessageId::EmptyLedgerMissing: return QT_TRANSLATE_NOOP("LedgerMessages", "程序里缺少空账本，无法新建%1。");
     //: %1: the path, quoted; %2: the system's reason
     case MessageId::LedgerCannotBeMade: return QT_TRANSLATE_NOOP("LedgerMessages", "无法新建账本%1：%2。");
-    //: %1: the notes below, joined by SumsNoteSeparator
+    //: %1: the notes below, joined by ClauseSeparator
     case MessageId::SumsNote: return QT_TRANSLATE_NOOP("LedgerMessages", "注意：%1。");
-    //: between the notes of SumsNote
-    case MessageId::SumsNoteSeparator: return QT_TRANSLATE_NOOP("LedgerMessages", "；");
+    //: between the clauses of a sentence (the notes of SumsNote, the reasons of one imported row, …)
+    case MessageId::ClauseSeparator: return QT_TRANSLATE_NOOP("LedgerMessages", "；");
     //: %1: a count
     case MessageId::SumsUndatedLeftOut:
         return QT_TRANSLATE_NOOP("LedgerMessages", "%1 条记录的日期为空或无法识别，不属于任何年月，未计入");
@@ -282,6 +282,7 @@ const char *source(MessageId id)
     //: the name of a column type of Access
     case MessageId::JetTypeOle: return QT_TRANSLATE_NOOP("LedgerMessages", "OLE 对象");
     //: the name of a column type of Access
+    //: also the remark field of an imported row (ImportFieldRemark)
     case MessageId::JetTypeMemo: return QT_TRANSLATE_NOOP("LedgerMessages", "备注");
     //: the name of a column type of Access
     case MessageId::JetTypeReplicationId: return QT_TRANSLATE_NOOP("LedgerMessages", "同步复制 ID");
@@ -471,6 +472,288 @@ const char *source(MessageId id)
     case MessageId::ConvertAllCarried: return QT_TRANSLATE_NOOP("LedgerMessages", "全部 %1 条记录都已转入。");
     //: %1: why
     case MessageId::ConvertFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "转换失败：%1");
+    // transfer: reading statements, importing and exporting
+    case MessageId::StatementCsvUnreadable: return QT_TRANSLATE_NOOP("LedgerMessages", "无法读出 CSV 文本。");
+    case MessageId::StatementReadIncomplete:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "读取文件时出错，文件没有读完。");
+    //: %1: the file; %2: what it is (PathFolder, …)
+    case MessageId::StatementNotAFile:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "“%1”是%2，不是普通文件，不能作为账单导入。请选择一份账单文件（.csv 或 .xlsx）。");
+    //: %1: the file
+    case MessageId::StatementNotFound: return QT_TRANSLATE_NOOP("LedgerMessages", "找不到文件“%1”。");
+    //: %1: the file; %2: the limit in MB
+    case MessageId::StatementTooLarge:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件“%1”太大（超过 %2 MB），不是一份账单。");
+    //: %1: the file
+    case MessageId::StatementNotReadable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "无法读取文件“%1”。请检查文件的权限。");
+    //: %1: the file
+    case MessageId::StatementFileEmpty:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件“%1”是空的，没有可导入的记录。");
+    //: %1: the file
+    case MessageId::StatementReadFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "无法读取文件“%1”。");
+    //: %1: the file
+    case MessageId::StatementNotCsvOrWorkbook:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件“%1”不是 CSV 文本或 Excel 工作簿（.xlsx），无法导入。");
+    //: %1: the file
+    case MessageId::StatementRereadFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "无法再次读取文件“%1”。");
+    //: %1: the encoding's name
+    case MessageId::StatementEncodingUnsupported:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "系统不支持 %1 编码，无法读出文件。");
+    //: %1: the byte's position, from 1; %2: the encoding's name
+    case MessageId::StatementEncodingMismatch:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件第 %1 个字节处的内容不是 %2 编码的文字。请换一种编码再试。");
+    case MessageId::StatementNoUtf16Mark:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件不是带字节顺序标记（BOM）的 UTF-16 文本。请选择其他编码。");
+    case MessageId::StatementWorkbookUnreadable:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "文件不是可以读取的 Excel 工作簿（.xlsx）。请确认文件完整，或另存为 .xlsx 或 CSV 后再试。");
+    //: %1: the limit
+    case MessageId::StatementWorkbookTooManyTexts:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "工作簿里的文字超过 %1 段，不像是一份家庭账单，无法导入。");
+    //: %1: the limit in MB
+    case MessageId::StatementWorkbookTooMuchText:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "工作簿里的文字超过 %1 MB，不像是一份家庭账单，无法导入。");
+    case MessageId::StatementTooManyLines:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件的行数超出了能读的范围，不像是一份家庭账单，无法导入。");
+    //: %1: the line; %2: the last column read
+    case MessageId::StatementTooManyColumns:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "第 %1 行在第 %2 列之后还有内容，不像是一份家庭账单，无法导入。");
+    //: %1: the limit
+    case MessageId::StatementTooManyCells:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件里有内容的单元格超过 %1 个，不像是一份家庭账单，无法导入。");
+    //: %1: the limit in MB
+    case MessageId::StatementTooMuchText:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件里的文字超过 %1 MB，不像是一份家庭账单，无法导入。");
+    //: %1: the limit
+    case MessageId::StatementTooManyRows:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件里有内容的行超过 %1 行，不像是一份家庭账单，无法导入。");
+    case MessageId::StatementNothing:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件里没有任何内容，没有可导入的记录。");
+    //: %1: ImportSourceAlipay or ImportSourceWeChat; %2: the columns, each QuotedName, joined by ListSeparator
+    case MessageId::StatementColumnsMissing:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "这个文件看起来是%1，但找不到这些列：%2。无法导入；请确认导出的是完整的账单明细。");
+    case MessageId::StatementNoHeader:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "这个文件提到了支付宝或微信支付，但找不到账单的表头（交易时间、收/支、金额）。无法导入。");
+    case MessageId::StatementNoTable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件里没有表格：至少要有日期和金额两列。");
+    //: %1: the file
+    case MessageId::ExportFileNotWritable:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "无法写入文件“%1”。请检查文件夹是否可写、磁盘是否已满，或换一个位置。");
+    //: what is imported
+    case MessageId::ImportSourceAlipay: return QT_TRANSLATE_NOOP("LedgerMessages", "支付宝账单");
+    //: what is imported
+    case MessageId::ImportSourceWeChat: return QT_TRANSLATE_NOOP("LedgerMessages", "微信支付账单");
+    //: what is imported
+    case MessageId::ImportSourceGeneric: return QT_TRANSLATE_NOOP("LedgerMessages", "CSV 文件");
+    //: a field of an imported row
+    case MessageId::ImportFieldDate: return QT_TRANSLATE_NOOP("LedgerMessages", "日期");
+    //: a field of an imported row
+    case MessageId::ImportFieldAmount: return QT_TRANSLATE_NOOP("LedgerMessages", "金额");
+    //: a field of an imported row: income or expense
+    case MessageId::ImportFieldKind: return QT_TRANSLATE_NOOP("LedgerMessages", "收支类型");
+    //: a field of an imported row
+    case MessageId::ImportFieldItem: return QT_TRANSLATE_NOOP("LedgerMessages", "项目");
+    //: a field of an imported row
+    case MessageId::ImportFieldOrderNo: return QT_TRANSLATE_NOOP("LedgerMessages", "订单号");
+    //: where a row goes
+    case MessageId::ImportKindIncome: return QT_TRANSLATE_NOOP("LedgerMessages", "收入");
+    //: where a row goes
+    case MessageId::ImportKindExpense: return QT_TRANSLATE_NOOP("LedgerMessages", "消费");
+    //: where a row goes
+    case MessageId::ImportNotImported: return QT_TRANSLATE_NOOP("LedgerMessages", "不导入");
+    //: where a row goes
+    case MessageId::ImportAsTransfer: return QT_TRANSLATE_NOOP("LedgerMessages", "转账");
+    //: %1: the fields (ImportFieldDate, …) joined by ListSeparator
+    case MessageId::ImportChooseColumns: return QT_TRANSLATE_NOOP("LedgerMessages", "请先选择%1所在的列");
+    case MessageId::ImportTotalRow: return QT_TRANSLATE_NOOP("LedgerMessages", "合计行");
+    case MessageId::ImportNoDate: return QT_TRANSLATE_NOOP("LedgerMessages", "没有日期，不是记录");
+    //: %1: the cell's text
+    case MessageId::ImportAmountUnreadable: return QT_TRANSLATE_NOOP("LedgerMessages", "金额无法识别：“%1”");
+    //: %1: the cell's text
+    case MessageId::ImportDateUnreadable: return QT_TRANSLATE_NOOP("LedgerMessages", "日期无法识别：“%1”");
+    //: why a row is left out: it is neither income nor expense
+    case MessageId::ImportNeutral: return QT_TRANSLATE_NOOP("LedgerMessages", "不计收支");
+    //: %1: the cell's text
+    case MessageId::ImportKindUnreadable: return QT_TRANSLATE_NOOP("LedgerMessages", "收支类型无法识别：“%1”");
+    case MessageId::ImportNotATransaction: return QT_TRANSLATE_NOOP("LedgerMessages", "不是交易记录");
+    //: %1: the statement's status
+    case MessageId::ImportClosed: return QT_TRANSLATE_NOOP("LedgerMessages", "交易未成功（%1）");
+    //: %1: the statement's status
+    case MessageId::ImportReturned: return QT_TRANSLATE_NOOP("LedgerMessages", "已退还（%1）");
+    case MessageId::ImportRefundWithoutPayment:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "退款（原付款不在此账单中）");
+    case MessageId::ImportOwnFundMove: return QT_TRANSLATE_NOOP("LedgerMessages", "零钱通或余额宝的资金转移，不计收支");
+    //: %1: the statement's direction, or ValueEmpty
+    case MessageId::ImportNeutralDirection: return QT_TRANSLATE_NOOP("LedgerMessages", "不计收支（%1）");
+    //: no value (%1 of ImportNeutralDirection, …)
+    case MessageId::ValueEmpty: return QT_TRANSLATE_NOOP("LedgerMessages", "空");
+    case MessageId::ImportFullyRefunded: return QT_TRANSLATE_NOOP("LedgerMessages", "已全额退款，不是消费");
+    //: %1: the statement's status
+    case MessageId::ImportRefundUnknown: return QT_TRANSLATE_NOOP("LedgerMessages", "已退款，金额不明（%1）");
+    //: %1: paid; %2: refunded; %3: what is entered
+    case MessageId::ImportPartlyRefunded:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "部分退款：付款 %1，退款 %2，记入 %3");
+    //: %1: the order number
+    case MessageId::ImportDuplicateInFile:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "同一笔交易（订单号 %1）在文件中已出现过");
+    //: %1: the payment's line
+    case MessageId::ImportRefundPaymentClosed:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "退款，原付款（第 %1 行）已关闭");
+    //: %1: the payment's line
+    case MessageId::ImportRefundShownInPayment:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "退款，已在原付款（第 %1 行）中扣除");
+    //: %1: the payment's line
+    case MessageId::ImportRefundTakenFromPayment:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "退款，已从原付款（第 %1 行）中扣除");
+    //: %1: the order number
+    case MessageId::ImportTransferAlreadyImported:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "这笔转账（订单号 %1）已经导入过");
+    //: %1: what the transfer is; %2: from which account; %3: to which
+    case MessageId::ImportOwnTransfer:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "自己账户之间的转账（%1）：从“%2”到“%3”，不计收支");
+    //: %1: the order number
+    case MessageId::ImportAlreadyImported: return QT_TRANSLATE_NOOP("LedgerMessages", "已导入过（订单号 %1）");
+    case MessageId::ImportSameEntryInLedger: return QT_TRANSLATE_NOOP("LedgerMessages", "账本中已有相同的记录");
+    //: %1: the field (ImportFieldItem, …); %2: its length; %3: the limit
+    case MessageId::ImportTextTooLong:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1有 %2 个字符，超过了 %3 个字符的上限，不能导入");
+    //: %1: a count
+    case MessageId::ImportControlsRemoved: return QT_TRANSLATE_NOOP("LedgerMessages", "已去掉文字中的 %1 个控制字符");
+    //: %1: a count of rows
+    case MessageId::ImportNoteControls:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "有 %1 行的文字里有控制字符（如 NUL），已经去掉。");
+    //: %1: a count of rows; %2: the limit
+    case MessageId::ImportNoteTooLong:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "有 %1 行的项目、备注或订单号超过 %2 个字符，不能导入。");
+    //: a kind of rows left out, in the summary
+    case MessageId::ImportLeftOutUnticked: return QT_TRANSLATE_NOOP("LedgerMessages", "未勾选");
+    //: a kind of rows left out, in the summary
+    case MessageId::ImportLeftOutRefund: return QT_TRANSLATE_NOOP("LedgerMessages", "退款");
+    //: a kind of rows left out, in the summary
+    case MessageId::ImportLeftOutClosed: return QT_TRANSLATE_NOOP("LedgerMessages", "交易未成功");
+    //: a kind of rows left out, in the summary
+    case MessageId::ImportLeftOutDuplicate: return QT_TRANSLATE_NOOP("LedgerMessages", "重复");
+    //: a kind of rows left out, in the summary
+    case MessageId::ImportLeftOutUnreadable: return QT_TRANSLATE_NOOP("LedgerMessages", "无法识别");
+    //: a kind of rows left out, in the summary
+    case MessageId::ImportLeftOutNotAnEntry: return QT_TRANSLATE_NOOP("LedgerMessages", "非记录行");
+    //: %1: rows imported; %2: income rows; %3: their sum; %4: expense rows; %5: their sum
+    case MessageId::ImportSummaryAdded:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "已导入 %1 笔：收入 %2 笔，共 %3 元；消费 %4 笔，共 %5 元。");
+    //: %1: ImportLeftOut…; %2: a count; %3: their sum
+    case MessageId::ImportSummaryLeftOutKind: return QT_TRANSLATE_NOOP("LedgerMessages", "%1 %2 笔，共 %3 元");
+    //: %1: a count
+    case MessageId::ImportSummaryLeftOut: return QT_TRANSLATE_NOOP("LedgerMessages", "未导入 %1 笔。");
+    //: %1: a count; %2: ImportSummaryLeftOutKind joined by ClauseSeparator
+    case MessageId::ImportSummaryLeftOutKinds: return QT_TRANSLATE_NOOP("LedgerMessages", "未导入 %1 笔：%2。");
+    //: %1: a count
+    case MessageId::ImportSummaryMeanwhile:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "其中 %1 笔是另一次导入在这次导入开始之后写入账本的，这次没有再导入。");
+    //: %1: a count; %2: their sum
+    case MessageId::ImportSummaryTransfers:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "另有转账 %1 笔，共 %2 元，记在自己的账户之间，不计收支。");
+    //: %1: a year; %2: a month
+    case MessageId::ImportMonth: return QT_TRANSLATE_NOOP("LedgerMessages", "%1年%2月");
+    //: %1: ImportMonth
+    case MessageId::ImportSummaryOneMonth: return QT_TRANSLATE_NOOP("LedgerMessages", "导入的记录都在 %1。");
+    //: %1, %2: ImportMonth
+    case MessageId::ImportSummaryMonths: return QT_TRANSLATE_NOOP("LedgerMessages", "导入的记录从 %1 到 %2。");
+    case MessageId::ImportDiskFull:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "磁盘已满，没有导入任何记录，账本没有改变。请腾出磁盘空间后再导入一次。");
+    case MessageId::ImportLedgerBusy:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "账本正被其他程序使用（已锁定），没有导入任何记录，账本没有改变。请等它写完后再导入一次。");
+    case MessageId::ImportLedgerReadOnly:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "账本不能写入（文件或所在文件夹是只读的），没有导入任何记录。请检查文件和文件夹的写入权限后再导入一次。");
+    case MessageId::ImportLedgerReplaced:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages", "账本文件在导入时被替换、移动或删除了，没有导入任何记录。请重新打开账本后再导入一次。");
+    //: %1: the line; %2: why
+    case MessageId::ImportRowRefused:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "第 %1 行无法导入（%2），没有导入任何记录。");
+    //: %1: the line
+    case MessageId::ImportRowDateUnreadable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "第 %1 行的日期无法识别，没有导入任何记录。");
+    //: %1: the shared ledger; %2: the table
+    case MessageId::ImportServerMissingTable:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "%1缺少记录已导入交易的表 %2，没有导入任何记录。请让管理账本的人用 scripts/pg-setup-ledger 更新这个共享账本，再导入。");
+    //: the import's step in the history: %1: ImportSource…; %2: a count
+    case MessageId::ImportStep: return QT_TRANSLATE_NOOP("LedgerMessages", "导入%1 %2 笔");
+    //: %1: the line
+    case MessageId::ImportRowAlreadyInLedger:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "第 %1 行的交易已经记在账本里了（可能另一个程序刚刚导入了它），没有导入任何记录。请再导入一次：已导入的交易会被认出。");
+    //: %1: the line; %2: the ledger's message
+    case MessageId::ImportOrderWriteFailed:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "记录第 %1 行的订单号（交易订单号）时出错，没有导入任何记录。%2");
+    //: %1: the line; %2: ImportKindIncome or ImportKindExpense; %3: ImportRowWriteField or nothing; %4: the ledger's
+    //: message
+    case MessageId::ImportRowWriteFailed:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "写入第 %1 行（%2%3）时出错，没有导入任何记录。%4");
+    //: %3 of ImportRowWriteFailed: %1: the field (ImportFieldAmount, …)
+    case MessageId::ImportRowWriteField: return QT_TRANSLATE_NOOP("LedgerMessages", "，%1");
+    //: %1: the objects, joined by ListSeparator
+    case MessageId::ImportForeignUnwatched:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "账本里有别的程序建立的%1，它们可能在导入时改动别的记录；这个账本不记录更改，程序无法确认，所以没有导入任何记录。请先删除或修改它们，再导入。");
+    //: %1: a count; %2: ImportKindIncome or ImportKindExpense
+    case MessageId::ImportForeignDeleted: return QT_TRANSLATE_NOOP("LedgerMessages", "删除了 %1 条%2记录");
+    //: %1: a count; %2: ImportKindIncome or ImportKindExpense
+    case MessageId::ImportForeignChanged: return QT_TRANSLATE_NOOP("LedgerMessages", "修改了 %1 条%2记录");
+    //: %1: a count; %2: ImportKindIncome or ImportKindExpense
+    case MessageId::ImportForeignAdded: return QT_TRANSLATE_NOOP("LedgerMessages", "另外添加了 %1 条%2记录");
+    //: %1: a count; %2: ImportKindIncome or ImportKindExpense
+    case MessageId::ImportForeignOwnChanged:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "改动或删除了这次导入写入的 %1 条%2记录");
+    //: %1: a count
+    case MessageId::ImportForeignOrdersChanged:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "改动了 %1 条已导入交易的记录");
+    case MessageId::ImportForeignCountChanged: return QT_TRANSLATE_NOOP("LedgerMessages", "改变了账本里记录的条数");
+    //: between the changes of ImportForeignUndone
+    case MessageId::ImportForeignSeparator: return QT_TRANSLATE_NOOP("LedgerMessages", "，");
+    //: %1: the objects, joined by ListSeparator; %2: what they did, joined by ImportForeignSeparator
+    case MessageId::ImportForeignUndone:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "导入已撤回，账本没有任何改动：账本里别的程序建立的%1在导入时%2，这些都不是导入要做的。请先用建立它们的程序（例如 sqlite3 或 psql）删除或修改它们，再导入。");
+    //: %1: the fields (ImportFieldDate, …) joined by ListSeparator
+    case MessageId::ImportCommandColumnsMissing:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "无法导入：找不到%1所在的列。请先在程序里打开这个文件，选好各列，之后同样表头的文件就能在命令行导入。");
+    //: %1: the statement file; %2: ImportSource…
+    case MessageId::ImportCommandStatement: return QT_TRANSLATE_NOOP("LedgerMessages", "%1：%2");
+    //: %1: the encoding's name
+    case MessageId::ImportCommandEncoding: return QT_TRANSLATE_NOOP("LedgerMessages", "（%1）");
+    //: %1: why
+    case MessageId::ImportCommandCannotImport: return QT_TRANSLATE_NOOP("LedgerMessages", "无法导入：%1");
+    //: %1: seconds
+    case MessageId::ImportCommandWaiting:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "账本正被另一个程序使用（另一次导入，或打开着的窗口正在保存），正在等它写完（最多 %1 秒）……");
+    //: %1: a notice
+    case MessageId::ImportCommandNotice: return QT_TRANSLATE_NOOP("LedgerMessages", "注意：%1");
+    //: what every refusal of an import says; the command line adds ImportNothingImportedBecause where it does not
+    case MessageId::ImportNothingImported: return QT_TRANSLATE_NOOP("LedgerMessages", "没有导入任何记录");
+    //: %1: why
+    case MessageId::ImportNothingImportedBecause: return QT_TRANSLATE_NOOP("LedgerMessages", "没有导入任何记录：%1");
     case MessageId::End: break;
     }
     return "";
