@@ -754,6 +754,196 @@ const char *source(MessageId id)
     case MessageId::ImportNothingImported: return QT_TRANSLATE_NOOP("LedgerMessages", "没有导入任何记录");
     //: %1: why
     case MessageId::ImportNothingImportedBecause: return QT_TRANSLATE_NOOP("LedgerMessages", "没有导入任何记录：%1");
+    // postgres: the shared ledger on its server, and copying a ledger to and from it
+    //: how a shared ledger is named: %1: its service
+    case MessageId::ServerDescribedByService: return QT_TRANSLATE_NOOP("LedgerMessages", "服务 %1");
+    //: how a shared ledger is named: %1: its database, or ServerDefaultDatabase
+    case MessageId::ServerDescribedByDatabase: return QT_TRANSLATE_NOOP("LedgerMessages", "数据库 %1");
+    //: %1 of ServerDescribedByDatabase
+    case MessageId::ServerDefaultDatabase: return QT_TRANSLATE_NOOP("LedgerMessages", "（默认）");
+    //: after ServerDescribedByDatabase: %1: the server's host
+    case MessageId::ServerDescribedHost: return QT_TRANSLATE_NOOP("LedgerMessages", "（服务器 %1）");
+    //: a shared ledger whose connection names nothing
+    case MessageId::ServerUnnamed: return QT_TRANSLATE_NOOP("LedgerMessages", "账本服务器");
+    case MessageId::ServerSettingsUnreadable:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "共享账本的连接设置写得不对，无法读懂。请检查主机、端口、数据库和用户的写法。");
+    //: %1: the shared ledger
+    case MessageId::ServerNeedsPassword:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "%1要求输入密码，但没有找到密码。请把密码写进 ~/.pgpass 或服务文件，或在提示时输入。");
+    //: %1: the shared ledger
+    case MessageId::ServerLoginRefused:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1拒绝了登录：用户名或密码不对。请检查后再试。");
+    //: %1: the shared ledger
+    case MessageId::ServerUnreachable:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "连不上%1。请检查服务器是否开着、网络是否通，以及连接设置是否正确。");
+    //: %1: the shared ledger; %2: the table
+    case MessageId::ServerMissingTable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是账本：没有表 %2。请先用 scripts/pg-setup-ledger 建好账本。");
+    //: %1: the shared ledger; %2: the table; %3: the column
+    case MessageId::ServerMissingColumn:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "%1不是账本：表 %2 没有列 %3。请先用 scripts/pg-setup-ledger 建好账本。");
+    //: %1: the shared ledger
+    case MessageId::ServerConnectionLost:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "与%1的连接断开了，程序正在重新连接。刚才的操作没有完成，请稍后再试。");
+    //: %1: the shared ledger
+    case MessageId::ServerDenied:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不允许当前用户做这件事。请让管理员检查这位用户的权限。");
+    //: %1: the shared ledger
+    case MessageId::ServerLedgerMissingTable:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "%1上的账本不完整：缺少表。请用 scripts/pg-setup-ledger 重新设置账本。");
+    //: %1: the shared ledger
+    case MessageId::ServerLedgerMissingColumn:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "%1上的账本不完整：缺少列。请用 scripts/pg-setup-ledger 重新设置账本。");
+    //: %1: the shared ledger
+    case MessageId::ServerLedgerMissingFunction:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "%1上的账本没有设置好：缺少函数 year 或 month。请用 scripts/pg-setup-ledger 重新设置账本。");
+    //: %1: the shared ledger
+    case MessageId::ServerDiskFull:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1的磁盘已满，修改没有保存。请让管理员腾出空间后再试。");
+    //: %1: the shared ledger
+    case MessageId::ServerBusy:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1上的这些记录正被别的电脑占用，修改没有保存。请稍后再试。");
+    //: %1: the shared ledger
+    case MessageId::ServerRefusedValue:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不接受这个值，修改没有保存。请检查金额和日期的写法。");
+    //: %1: the shared ledger
+    case MessageId::ServerFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "%1报告了一个错误，操作没有完成。");
+    //: %1: the shared ledger
+    case MessageId::ServerLostWhileWriting:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "与%1的连接断开了，更改没有保存，您输入的内容仍然保留。程序正在重新连接，连上以后请再保存一次。");
+    //: %1: the shared ledger; %2: seconds
+    case MessageId::ServerImportBusy:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "另一台电脑或另一个程序正在向%1导入账单，等了 %2 秒还没有完成，没有导入任何记录。请等它导入完再试一次。");
+    //: %1: the shared ledger
+    case MessageId::ServerLostWhileSaving:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "与%1的连接在保存时断开了，不能确定这次更改是否已经保存；您输入的内容仍然保留。连上以后请再保存一次（新记录不会因此重复）；如果那时提示记录已在别处被修改，说明更改已经保存了，请重新显示列表查看。");
+    //: %1: Undo or Redo; %2: the step
+    case MessageId::ServerStepTaken:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "无法%1“%2”：另一台电脑刚刚%1了这一步。这次什么也没有改动；请看一看列表现在的样子。");
+    //: the income table, in a copy's messages
+    case MessageId::MoveIncomeTitle: return QT_TRANSLATE_NOOP("LedgerMessages", "收入进帐");
+    //: the expense table, in a copy's messages
+    case MessageId::MoveExpenseTitle: return QT_TRANSLATE_NOOP("LedgerMessages", "消费记账");
+    //: %1: MoveServerUntouched or MoveFileUntouched
+    case MessageId::MoveCancelled: return QT_TRANSLATE_NOOP("LedgerMessages", "复制已取消，%1没有改动。");
+    //: what a failed copy to the server left untouched
+    case MessageId::MoveServerUntouched: return QT_TRANSLATE_NOOP("LedgerMessages", "共享账本");
+    //: what a failed copy from the server left untouched
+    case MessageId::MoveFileUntouched: return QT_TRANSLATE_NOOP("LedgerMessages", "没有写入新账本，其他文件");
+    //: what a copy from the server that lost its connection left untouched
+    case MessageId::MoveLostUntouchedFile: return QT_TRANSLATE_NOOP("LedgerMessages", "新账本没有写入，其他文件");
+    //: %1: the file, quoted
+    case MessageId::MoveNotALedger:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是账本文件，或者已经损坏，没有复制。");
+    //: %1: the file, quoted; %2: what SQLite said
+    case MessageId::MoveMissingTable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是账本：缺少表（%2），没有复制。");
+    //: %1: the file, quoted; %2: what SQLite said
+    case MessageId::MoveMissingColumn:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是完整的账本：缺少列（%2），没有复制。");
+    //: %1: the file, quoted
+    case MessageId::MoveReadFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "读取本地账本%1时出错，没有复制。");
+    //: %1: the file, quoted
+    case MessageId::MoveDiskFull:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "磁盘已满，写不下新账本%1。请腾出空间后再试。");
+    //: %1: the file, quoted
+    case MessageId::MoveFolderNotWritable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "不能在%1所在的文件夹里写入新账本。请换一个文件夹。");
+    //: %1: the file, quoted
+    case MessageId::MoveWriteFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "写入新账本%1时出错。");
+    //: %1: the file, quoted
+    case MessageId::MoveNotOnDisk: return QT_TRANSLATE_NOOP("LedgerMessages", "新账本没能写到磁盘上（%1），已放弃。");
+    //: %1: the folder
+    case MessageId::MoveTemporaryNotWritable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "不能在文件夹“%1”里写入新账本。请换一个文件夹。");
+    //: after a list of ids that goes on
+    case MessageId::MoveIdsMore: return QT_TRANSLATE_NOOP("LedgerMessages", " 等");
+    //: %1: MoveIncomeTitle or MoveExpenseTitle; %2: a count; %3: the ids
+    case MessageId::MoveAmountsOutOfRange:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1有 %2 条记录的金额超出了程序能记的范围（id %3）");
+    //: %1: the problems; %2: the lowest amount; %3: the highest
+    case MessageId::MoveServerAmountsOutOfRange:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "%1。程序记的金额在 %2 到 %3 之间，没有复制；请先在共享账本里改正这些记录，再复制。");
+    //: %1: MoveIncomeTitle or MoveExpenseTitle; %2: a count; %3: the ids
+    case MessageId::MoveAmountsUnreadable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1有 %2 条记录的金额读不懂（id %3）");
+    //: %1: MoveIncomeTitle or MoveExpenseTitle; %2: a count; %3: the ids
+    case MessageId::MoveDatesUnreadable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1有 %2 条记录的日期不是“年-月-日”的写法（id %3）");
+    //: %1: MoveIncomeTitle or MoveExpenseTitle; %2: a count; %3: the ids
+    case MessageId::MoveTextsUnsendable:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "%1有 %2 条记录的项目或备注里有 NUL 字符或不是 UTF-8 的字节（id %3）");
+    //: %1: the shared ledger; %2: MoveIncomeTitle or MoveExpenseTitle; %3: the id; %4, %5, %6: QuotedName or ValueEmpty
+    case MessageId::MoveEntryRefused:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "%1不接受%2 id %3 这条记录（金额 %4，日期 %5，项目 %6），没有复制任何记录。请先在本地账本里改正这条记录，再复制。");
+    //: %1: the shared ledger; %2: MoveIncomeTitle or MoveExpenseTitle; %3, %4: the first and last id
+    case MessageId::MoveBatchRefused:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不接受%2 id %3 到 %4 的记录，没有复制任何记录。");
+    //: %1: MoveIncomeTitle or MoveExpenseTitle; %2: found; %3: wanted; %4: MoveServerUnchanged or MoveFileNotWritten
+    case MessageId::MoveCountMismatch:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "复制后核对不符：%1有 %2 条，应为 %3 条。已放弃，%4");
+    //: %1: MoveIncomeTitle or MoveExpenseTitle; %2: found; %3: wanted; %4: MoveServerUnchanged or MoveFileNotWritten
+    case MessageId::MoveSumMismatch:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "复制后核对不符：%1的金额合计为 %2，应为 %3。已放弃，%4");
+    //: %4 of MoveCountMismatch and MoveSumMismatch
+    case MessageId::MoveServerUnchanged: return QT_TRANSLATE_NOOP("LedgerMessages", "共享账本没有改动。");
+    //: %4 of MoveCountMismatch and MoveSumMismatch
+    case MessageId::MoveFileNotWritten: return QT_TRANSLATE_NOOP("LedgerMessages", "没有写入新账本。");
+    //: %1: the file, quoted
+    case MessageId::MoveFileNotFound: return QT_TRANSLATE_NOOP("LedgerMessages", "找不到本地账本%1，没有复制。");
+    //: %1: the file, quoted
+    case MessageId::MoveNotAFile: return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是一个账本文件，没有复制。");
+    //: %1: the problems
+    case MessageId::MoveFileEntriesRefused:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "%1。共享账本只收可读的金额、“2024-07-01”这样的日期和不含 NUL 字符的 UTF-8 文字，没有复制任何记录。请先在本地账本里改正这些记录，再复制。");
+    //: %1: the shared ledger; %2: a count
+    case MessageId::MoveServerNotEmpty:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "%1里已经有 %2 条记录。为了不把两本账混在一起，没有复制；请复制到一个新建的空账本。");
+    //: %1: the file, quoted
+    case MessageId::MoveTargetExists:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1已经存在。为了不覆盖它，没有复制；请换一个文件名。");
+    //: %1: the file, quoted
+    case MessageId::MoveRenameFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "新账本没能改名为%1。");
+    //: %1: MoveServerUntouched or MoveLostUntouchedFile
+    case MessageId::MoveConnectionLost:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "复制时与共享账本的连接断开了，复制没有完成，%1没有改动。请在服务器恢复后再试。");
+    //: %1: MoveIncomeTitle; %2: a count; %3: a sum; %4: MoveExpenseTitle; %5: a count; %6: a sum
+    case MessageId::MoveSummary:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1 %2 条，金额合计 %3；%4 %5 条，金额合计 %6");
+    //: %1: MoveCommandToServer or MoveCommandFromServer; %2: MoveSummary
+    case MessageId::MoveCommandDone: return QT_TRANSLATE_NOOP("LedgerMessages", "%1：%2。全部记录都已核对。");
+    //: %1: why
+    case MessageId::MoveCommandFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "复制失败：%1");
+    //: %1: what the database said
+    case MessageId::MoveCommandDetail: return QT_TRANSLATE_NOOP("LedgerMessages", "详情：%1");
+    //: %1: the file; %2: the shared ledger
+    case MessageId::MoveCommandToServer: return QT_TRANSLATE_NOOP("LedgerMessages", "已把本地账本“%1”复制到%2");
+    //: %1: the shared ledger; %2: the file
+    case MessageId::MoveCommandFromServer: return QT_TRANSLATE_NOOP("LedgerMessages", "已把%1复制为本地账本“%2”");
     case MessageId::End: break;
     }
     return "";
