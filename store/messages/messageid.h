@@ -391,6 +391,24 @@ enum class MessageId {
     MoveCommandToServer,
     MoveCommandFromServer,
 
+    // the history's steps, objects other programs added, the old ledger's import, the schema
+    StepChangeEntries,
+    StepAddEntry,
+    StepDeleteEntry,
+    StepChangeEntry,
+    StepRestoreEntry,
+    StepRestoreEntries,
+    SettingsChangedElsewhere,
+    ForeignTrigger,
+    ForeignRule,
+    ForeignView,
+    ForeignViewReads,
+    ForeignOnTable,
+    ForeignObjectLine,
+    ForeignObjectsFound,
+    ForeignObjectsChangeRows,
+    ForeignObjectsOnlyRead,
+
     End, // not a message: one past the last, for a walk over them all
 
     // Aliases: a message whose words are another's (one text, one translation).

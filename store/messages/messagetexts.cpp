@@ -944,6 +944,44 @@ const char *source(MessageId id)
     case MessageId::MoveCommandToServer: return QT_TRANSLATE_NOOP("LedgerMessages", "已把本地账本“%1”复制到%2");
     //: %1: the shared ledger; %2: the file
     case MessageId::MoveCommandFromServer: return QT_TRANSLATE_NOOP("LedgerMessages", "已把%1复制为本地账本“%2”");
+    // the history's steps, objects other programs added, the old ledger's import, the schema
+    //: a step of the history, stored with it as it was written: %1: a count
+    case MessageId::StepChangeEntries: return QT_TRANSLATE_NOOP("LedgerMessages", "更改 %1 条记录");
+    //: a step of the history, stored with it: %1: the entry (date, item, amount)
+    case MessageId::StepAddEntry: return QT_TRANSLATE_NOOP("LedgerMessages", "添加 %1");
+    //: a step of the history, stored with it: %1: the entry
+    case MessageId::StepDeleteEntry: return QT_TRANSLATE_NOOP("LedgerMessages", "删除 %1");
+    //: a step of the history, stored with it: %1: the entry
+    case MessageId::StepChangeEntry: return QT_TRANSLATE_NOOP("LedgerMessages", "修改 %1");
+    //: a step of the history, stored with it: %1: the entry restored from the recycle bin
+    case MessageId::StepRestoreEntry: return QT_TRANSLATE_NOOP("LedgerMessages", "恢复 %1");
+    //: a step of the history, stored with it: %1: a count
+    case MessageId::StepRestoreEntries: return QT_TRANSLATE_NOOP("LedgerMessages", "从回收站恢复 %1 条记录");
+    //: %3 of HistoryConflict and %2 of HistoryConflictFound
+    case MessageId::SettingsChangedElsewhere:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "其中的分类、规则等设置已在别处被更改");
+    //: a kind of database object another program added
+    case MessageId::ForeignTrigger: return QT_TRANSLATE_NOOP("LedgerMessages", "触发器");
+    //: a kind of database object another program added
+    case MessageId::ForeignRule: return QT_TRANSLATE_NOOP("LedgerMessages", "规则");
+    //: a kind of database object another program added
+    case MessageId::ForeignView: return QT_TRANSLATE_NOOP("LedgerMessages", "视图");
+    //: %1: the table a view reads
+    case MessageId::ForeignViewReads: return QT_TRANSLATE_NOOP("LedgerMessages", "（读取表 %1）");
+    //: %1: the table of a trigger or rule
+    case MessageId::ForeignOnTable: return QT_TRANSLATE_NOOP("LedgerMessages", "（在表 %1 上）");
+    //: %1: ForeignTrigger, ForeignRule or ForeignView; %2: its name; %3: ForeignViewReads, ForeignOnTable or nothing
+    case MessageId::ForeignObjectLine: return QT_TRANSLATE_NOOP("LedgerMessages", "%1 %2%3");
+    //: %1: the ledger; %2: the objects, one ForeignObjectLine a line
+    case MessageId::ForeignObjectsFound:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages", "账本%1里有不是本程序建立的对象，可能是别的程序（例如 sqlite3 或 psql）加上的：\n%2\n");
+    case MessageId::ForeignObjectsChangeRows:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "触发器和规则会在本程序保存、删除、撤销记录和导入账单时一起运行，可能悄悄改动或删除别的记录。导入账单时程序会检查：如果导入改动了不是它写入的记录，整个导入都会撤回。保存和删除单条记录时不能这样检查。");
+    case MessageId::ForeignObjectsOnlyRead:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "视图不会改动记录，但别的程序会通过它读取账本。");
     case MessageId::End: break;
     }
     return "";

@@ -232,8 +232,10 @@ QHash<QString, QList<qint64>> PgHistory::putBack(const QList<qint64> &binIds)
     QHash<QString, QList<qint64>> restored;
     if (!entries.isEmpty())
         inTransaction([&] {
-            const QString label = entries.size() == 1 ? QStringLiteral("恢复 ") + entryText(entries.first().values)
-                                                      : QStringLiteral("从回收站恢复 %1 条记录").arg(entries.size());
+            const QString label =
+                entries.size() == 1
+                    ? LedgerMessages::text(MessageId::StepRestoreEntry, {entryText(entries.first().values)})
+                    : LedgerMessages::text(MessageId::StepRestoreEntries, {QString::number(entries.size())});
             m_pg.exec("SELECT set_config('ledgora.kind', 'restore', true), set_config('ledgora.label', $1, true)",
                       {PgParam::string(label)});
             for (const BinEntry &e : entries) {
