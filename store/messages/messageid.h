@@ -408,6 +408,10 @@ enum class MessageId {
     ForeignObjectsFound,
     ForeignObjectsChangeRows,
     ForeignObjectsOnlyRead,
+    JetImportCancelledEarly,
+    JetImportStep,
+    JetImportEntryRefused,
+    JetImportCancelled,
 
     End, // not a message: one past the last, for a walk over them all
 

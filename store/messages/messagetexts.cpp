@@ -982,6 +982,13 @@ const char *source(MessageId id)
             "触发器和规则会在本程序保存、删除、撤销记录和导入账单时一起运行，可能悄悄改动或删除别的记录。导入账单时程序会检查：如果导入改动了不是它写入的记录，整个导入都会撤回。保存和删除单条记录时不能这样检查。");
     case MessageId::ForeignObjectsOnlyRead:
         return QT_TRANSLATE_NOOP("LedgerMessages", "视图不会改动记录，但别的程序会通过它读取账本。");
+    case MessageId::JetImportCancelledEarly: return QT_TRANSLATE_NOOP("LedgerMessages", "已取消。");
+    //: a step of the history, stored with it: %1: a count
+    case MessageId::JetImportStep: return QT_TRANSLATE_NOOP("LedgerMessages", "导入旧账本 %1 条记录");
+    //: %1: the old ledger's table; %2: the entry's number; %3: the ledger's message
+    case MessageId::JetImportEntryRefused:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "旧账本“%1”表的第 %2 条记录写不进账本，没有导入任何记录。%3");
+    case MessageId::JetImportCancelled: return QT_TRANSLATE_NOOP("LedgerMessages", "导入已取消，账本没有改动。");
     case MessageId::End: break;
     }
     return "";
