@@ -412,6 +412,13 @@ enum class MessageId {
     JetImportStep,
     JetImportEntryRefused,
     JetImportCancelled,
+    SchemaReadOnly,
+    SchemaBackupFailed,
+    SchemaServerMissing,
+    SchemaNotUpgraded,
+    SchemaNewer,
+    SchemaUnknown,
+    SchemaEntriesUsable,
 
     End, // not a message: one past the last, for a walk over them all
 

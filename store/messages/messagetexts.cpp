@@ -989,6 +989,25 @@ const char *source(MessageId id)
     case MessageId::JetImportEntryRefused:
         return QT_TRANSLATE_NOOP("LedgerMessages", "旧账本“%1”表的第 %2 条记录写不进账本，没有导入任何记录。%3");
     case MessageId::JetImportCancelled: return QT_TRANSLATE_NOOP("LedgerMessages", "导入已取消，账本没有改动。");
+    //: %2 of SchemaNotUpgraded
+    case MessageId::SchemaReadOnly: return QT_TRANSLATE_NOOP("LedgerMessages", "账本文件是只读的，没有升级");
+    //: %2 of SchemaNotUpgraded: %1: why
+    case MessageId::SchemaBackupFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "升级前的备份没有完成：%1");
+    //: %1: the parts, joined by ListSeparator
+    case MessageId::SchemaServerMissing:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "共享账本还没有%1的表，这些功能暂时不能使用。请让管理账本的人运行 scripts/pg-setup-ledger 更新这个共享账本。");
+    //: %1: the parts, joined by ListSeparator; %2: SchemaReadOnly or SchemaBackupFailed
+    case MessageId::SchemaNotUpgraded: return QT_TRANSLATE_NOOP("LedgerMessages", "账本没有升级，%1暂时不能使用。%2");
+    //: %1: the parts, joined by ListSeparator
+    case MessageId::SchemaNewer:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "这个账本的%1由较新版本的程序保存，这一版本不能使用，也不会改动它们。");
+    //: %1: the names, joined by ListSeparator
+    case MessageId::SchemaUnknown:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "账本中还有这一版本不认识的内容（%1），这一版本不会改动它们。");
+    case MessageId::SchemaEntriesUsable: return QT_TRANSLATE_NOOP("LedgerMessages", "收入和消费照常可用。");
     case MessageId::End: break;
     }
     return "";
