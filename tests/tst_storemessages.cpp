@@ -6,9 +6,14 @@
 #include "store/messages/message.h"
 #include "store/messages/messagetexts.h"
 #include "store/sqlite/ledgerconnection.h"
+#include "store/transfer/statementfile.h"
+#include "store/transfer/transfererror.h"
 #include "tests/support/ledgerfixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 
@@ -24,6 +29,19 @@ public:
         if (qstrcmp(context, MessageTexts::Context) == 0
             && qstrcmp(source, MessageTexts::source(MessageId::ParameterNotWholeNumber)) == 0)
             return QStringLiteral("\"%1\" is not a whole number (parameter %2).");
+        return {};
+    }
+};
+
+// English for the statement file that is empty.
+class EnglishEmptyStatement : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char *, int) const override
+    {
+        if (qstrcmp(context, MessageTexts::Context) == 0
+            && qstrcmp(source, MessageTexts::source(MessageId::StatementFileEmpty)) == 0)
+            return QStringLiteral("The file \"%1\" is empty: there is nothing to import.");
         return {};
     }
 };
@@ -105,6 +123,37 @@ private slots:
         QCoreApplication::removeTranslator(&english);
         QCOMPARE(translated.message(), QStringLiteral("\"七\" is not a whole number (parameter c)."));
         QCOMPARE(refused().message(), chinese.message());
+    }
+
+    // The import's refusals come from the same table: an empty statement,
+    // read as the window and --import read it.
+    void aTranslationChangesWhatTheImportSays()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("空账单.csv"));
+        QFile empty(path);
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        const auto refused = [&]() -> LedgerError {
+            try {
+                StatementFile::load(path);
+            } catch (const LedgerError &e) {
+                return e;
+            }
+            return LedgerError(LedgerError::Kind::Database, QStringLiteral("nothing refused"));
+        };
+        const LedgerError chinese = refused();
+        QCOMPARE(chinese.report().id, MessageId::StatementFileEmpty);
+        const QString shown = QDir::toNativeSeparators(path);
+        QCOMPARE(chinese.message(), QStringLiteral("文件“%1”是空的，没有可导入的记录。").arg(shown));
+
+        EnglishEmptyStatement english;
+        QVERIFY(QCoreApplication::installTranslator(&english));
+        const LedgerError translated = refused();
+        QCoreApplication::removeTranslator(&english);
+        QCOMPARE(translated.message(),
+                 QStringLiteral("The file \"%1\" is empty: there is nothing to import.").arg(shown));
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QHash>
 
 #include "ledgerwrites.h"
+#include "store/messages/message.h"
 
 #include <optional>
 #include <vector>
@@ -81,7 +82,7 @@ Duplicates findDuplicates(LedgerConnection *connection, const JetLedger &ledger,
             ++present[keyOf(rows.cell(r, 0).toVariant(), rows.cell(r, 1).toVariant(), rows.cell(r, 2).toVariant(),
                             rows.cell(r, 3).toVariant())];
             if (progress && (r + 1) % 5000 == 0 && !progress(r + 1, 0))
-                throw LedgerError(Kind::Cancelled, QStringLiteral("已取消。"));
+                throw LedgerError(Kind::Cancelled, Message{MessageId::JetImportCancelledEarly});
         }
         const auto &entries = ledger.tables[t].entries;
         result.tables[t].resize(entries.size());
@@ -107,7 +108,7 @@ Added addEntries(LedgerConnection *connection, const JetLedger &ledger, const st
     LedgerBackend::Transaction transaction(backend);
     // The whole import is one step of the history, taken back as one (the
     // back end's begin() has made the history ready for it).
-    connection->history()->labelStep(QStringLiteral("导入旧账本 %1 条记录").arg(total));
+    connection->history()->labelStep(LedgerMessages::text(MessageId::JetImportStep, {QString::number(total)}));
     // In chunks, so that progress is told and a cancel is heard between them.
     constexpr std::size_t Chunk = 2000;
     qint64 done = 0;
@@ -135,17 +136,16 @@ Added addEntries(LedgerConnection *connection, const JetLedger &ledger, const st
             } catch (const LedgerError &e) {
                 if (failed < 0)
                     throw;
-                throw LedgerError(e.kind(),
-                                  QStringLiteral("旧账本“%1”表的第 %2 条记录写不进账本，没有导入任何记录。%3")
-                                      .arg(ledger.tables[t].nameInFile)
-                                      .arg(of[std::size_t(failed)] + 1)
-                                      .arg(e.message()),
-                                  e.detail());
+                throw LedgerError(
+                    e.kind(),
+                    Message{MessageId::JetImportEntryRefused,
+                            {ledger.tables[t].nameInFile, QString::number(of[std::size_t(failed)] + 1), e.message()}},
+                    e.detail());
             }
             added.tables[t] += qint64(of.size());
             done += qint64(of.size());
             if (progress && !progress(done, total))
-                throw LedgerError(Kind::Cancelled, QStringLiteral("导入已取消，账本没有改动。"));
+                throw LedgerError(Kind::Cancelled, Message{MessageId::JetImportCancelled});
         }
     }
     transaction.commit();

@@ -214,10 +214,10 @@ const char *source(MessageId id)
     case MessageId::EmptyLedgerMissing: return QT_TRANSLATE_NOOP("LedgerMessages", "程序里缺少空账本，无法新建%1。");
     //: %1: the path, quoted; %2: the system's reason
     case MessageId::LedgerCannotBeMade: return QT_TRANSLATE_NOOP("LedgerMessages", "无法新建账本%1：%2。");
-    //: %1: the notes below, joined by SumsNoteSeparator
+    //: %1: the notes below, joined by ClauseSeparator
     case MessageId::SumsNote: return QT_TRANSLATE_NOOP("LedgerMessages", "注意：%1。");
-    //: between the notes of SumsNote
-    case MessageId::SumsNoteSeparator: return QT_TRANSLATE_NOOP("LedgerMessages", "；");
+    //: between the clauses of a sentence (the notes of SumsNote, the reasons of one imported row, …)
+    case MessageId::ClauseSeparator: return QT_TRANSLATE_NOOP("LedgerMessages", "；");
     //: %1: a count
     case MessageId::SumsUndatedLeftOut:
         return QT_TRANSLATE_NOOP("LedgerMessages", "%1 条记录的日期为空或无法识别，不属于任何年月，未计入");
@@ -282,6 +282,7 @@ const char *source(MessageId id)
     //: the name of a column type of Access
     case MessageId::JetTypeOle: return QT_TRANSLATE_NOOP("LedgerMessages", "OLE 对象");
     //: the name of a column type of Access
+    //: also the remark field of an imported row (ImportFieldRemark)
     case MessageId::JetTypeMemo: return QT_TRANSLATE_NOOP("LedgerMessages", "备注");
     //: the name of a column type of Access
     case MessageId::JetTypeReplicationId: return QT_TRANSLATE_NOOP("LedgerMessages", "同步复制 ID");
@@ -471,6 +472,542 @@ const char *source(MessageId id)
     case MessageId::ConvertAllCarried: return QT_TRANSLATE_NOOP("LedgerMessages", "全部 %1 条记录都已转入。");
     //: %1: why
     case MessageId::ConvertFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "转换失败：%1");
+    // transfer: reading statements, importing and exporting
+    case MessageId::StatementCsvUnreadable: return QT_TRANSLATE_NOOP("LedgerMessages", "无法读出 CSV 文本。");
+    case MessageId::StatementReadIncomplete:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "读取文件时出错，文件没有读完。");
+    //: %1: the file; %2: what it is (PathFolder, …)
+    case MessageId::StatementNotAFile:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "“%1”是%2，不是普通文件，不能作为账单导入。请选择一份账单文件（.csv 或 .xlsx）。");
+    //: %1: the file
+    case MessageId::StatementNotFound: return QT_TRANSLATE_NOOP("LedgerMessages", "找不到文件“%1”。");
+    //: %1: the file; %2: the limit in MB
+    case MessageId::StatementTooLarge:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件“%1”太大（超过 %2 MB），不是一份账单。");
+    //: %1: the file
+    case MessageId::StatementNotReadable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "无法读取文件“%1”。请检查文件的权限。");
+    //: %1: the file
+    case MessageId::StatementFileEmpty:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件“%1”是空的，没有可导入的记录。");
+    //: %1: the file
+    case MessageId::StatementReadFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "无法读取文件“%1”。");
+    //: %1: the file
+    case MessageId::StatementNotCsvOrWorkbook:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件“%1”不是 CSV 文本或 Excel 工作簿（.xlsx），无法导入。");
+    //: %1: the file
+    case MessageId::StatementRereadFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "无法再次读取文件“%1”。");
+    //: %1: the encoding's name
+    case MessageId::StatementEncodingUnsupported:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "系统不支持 %1 编码，无法读出文件。");
+    //: %1: the byte's position, from 1; %2: the encoding's name
+    case MessageId::StatementEncodingMismatch:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件第 %1 个字节处的内容不是 %2 编码的文字。请换一种编码再试。");
+    case MessageId::StatementNoUtf16Mark:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件不是带字节顺序标记（BOM）的 UTF-16 文本。请选择其他编码。");
+    case MessageId::StatementWorkbookUnreadable:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "文件不是可以读取的 Excel 工作簿（.xlsx）。请确认文件完整，或另存为 .xlsx 或 CSV 后再试。");
+    //: %1: the limit
+    case MessageId::StatementWorkbookTooManyTexts:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "工作簿里的文字超过 %1 段，不像是一份家庭账单，无法导入。");
+    //: %1: the limit in MB
+    case MessageId::StatementWorkbookTooMuchText:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "工作簿里的文字超过 %1 MB，不像是一份家庭账单，无法导入。");
+    case MessageId::StatementTooManyLines:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件的行数超出了能读的范围，不像是一份家庭账单，无法导入。");
+    //: %1: the line; %2: the last column read
+    case MessageId::StatementTooManyColumns:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "第 %1 行在第 %2 列之后还有内容，不像是一份家庭账单，无法导入。");
+    //: %1: the limit
+    case MessageId::StatementTooManyCells:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件里有内容的单元格超过 %1 个，不像是一份家庭账单，无法导入。");
+    //: %1: the limit in MB
+    case MessageId::StatementTooMuchText:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件里的文字超过 %1 MB，不像是一份家庭账单，无法导入。");
+    //: %1: the limit
+    case MessageId::StatementTooManyRows:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件里有内容的行超过 %1 行，不像是一份家庭账单，无法导入。");
+    case MessageId::StatementNothing:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件里没有任何内容，没有可导入的记录。");
+    //: %1: ImportSourceAlipay or ImportSourceWeChat; %2: the columns, each QuotedName, joined by ListSeparator
+    case MessageId::StatementColumnsMissing:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "这个文件看起来是%1，但找不到这些列：%2。无法导入；请确认导出的是完整的账单明细。");
+    case MessageId::StatementNoHeader:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "这个文件提到了支付宝或微信支付，但找不到账单的表头（交易时间、收/支、金额）。无法导入。");
+    case MessageId::StatementNoTable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "文件里没有表格：至少要有日期和金额两列。");
+    //: %1: the file
+    case MessageId::ExportFileNotWritable:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "无法写入文件“%1”。请检查文件夹是否可写、磁盘是否已满，或换一个位置。");
+    //: what is imported
+    case MessageId::ImportSourceAlipay: return QT_TRANSLATE_NOOP("LedgerMessages", "支付宝账单");
+    //: what is imported
+    case MessageId::ImportSourceWeChat: return QT_TRANSLATE_NOOP("LedgerMessages", "微信支付账单");
+    //: what is imported
+    case MessageId::ImportSourceGeneric: return QT_TRANSLATE_NOOP("LedgerMessages", "CSV 文件");
+    //: a field of an imported row
+    case MessageId::ImportFieldDate: return QT_TRANSLATE_NOOP("LedgerMessages", "日期");
+    //: a field of an imported row
+    case MessageId::ImportFieldAmount: return QT_TRANSLATE_NOOP("LedgerMessages", "金额");
+    //: a field of an imported row: income or expense
+    case MessageId::ImportFieldKind: return QT_TRANSLATE_NOOP("LedgerMessages", "收支类型");
+    //: a field of an imported row
+    case MessageId::ImportFieldItem: return QT_TRANSLATE_NOOP("LedgerMessages", "项目");
+    //: a field of an imported row
+    case MessageId::ImportFieldOrderNo: return QT_TRANSLATE_NOOP("LedgerMessages", "订单号");
+    //: where a row goes
+    case MessageId::ImportKindIncome: return QT_TRANSLATE_NOOP("LedgerMessages", "收入");
+    //: where a row goes
+    case MessageId::ImportKindExpense: return QT_TRANSLATE_NOOP("LedgerMessages", "消费");
+    //: where a row goes
+    case MessageId::ImportNotImported: return QT_TRANSLATE_NOOP("LedgerMessages", "不导入");
+    //: where a row goes
+    case MessageId::ImportAsTransfer: return QT_TRANSLATE_NOOP("LedgerMessages", "转账");
+    //: %1: the fields (ImportFieldDate, …) joined by ListSeparator
+    case MessageId::ImportChooseColumns: return QT_TRANSLATE_NOOP("LedgerMessages", "请先选择%1所在的列");
+    case MessageId::ImportTotalRow: return QT_TRANSLATE_NOOP("LedgerMessages", "合计行");
+    case MessageId::ImportNoDate: return QT_TRANSLATE_NOOP("LedgerMessages", "没有日期，不是记录");
+    //: %1: the cell's text
+    case MessageId::ImportAmountUnreadable: return QT_TRANSLATE_NOOP("LedgerMessages", "金额无法识别：“%1”");
+    //: %1: the cell's text
+    case MessageId::ImportDateUnreadable: return QT_TRANSLATE_NOOP("LedgerMessages", "日期无法识别：“%1”");
+    //: why a row is left out: it is neither income nor expense
+    case MessageId::ImportNeutral: return QT_TRANSLATE_NOOP("LedgerMessages", "不计收支");
+    //: %1: the cell's text
+    case MessageId::ImportKindUnreadable: return QT_TRANSLATE_NOOP("LedgerMessages", "收支类型无法识别：“%1”");
+    case MessageId::ImportNotATransaction: return QT_TRANSLATE_NOOP("LedgerMessages", "不是交易记录");
+    //: %1: the statement's status
+    case MessageId::ImportClosed: return QT_TRANSLATE_NOOP("LedgerMessages", "交易未成功（%1）");
+    //: %1: the statement's status
+    case MessageId::ImportReturned: return QT_TRANSLATE_NOOP("LedgerMessages", "已退还（%1）");
+    case MessageId::ImportRefundWithoutPayment:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "退款（原付款不在此账单中）");
+    case MessageId::ImportOwnFundMove: return QT_TRANSLATE_NOOP("LedgerMessages", "零钱通或余额宝的资金转移，不计收支");
+    //: %1: the statement's direction, or ValueEmpty
+    case MessageId::ImportNeutralDirection: return QT_TRANSLATE_NOOP("LedgerMessages", "不计收支（%1）");
+    //: no value (%1 of ImportNeutralDirection, …)
+    case MessageId::ValueEmpty: return QT_TRANSLATE_NOOP("LedgerMessages", "空");
+    case MessageId::ImportFullyRefunded: return QT_TRANSLATE_NOOP("LedgerMessages", "已全额退款，不是消费");
+    //: %1: the statement's status
+    case MessageId::ImportRefundUnknown: return QT_TRANSLATE_NOOP("LedgerMessages", "已退款，金额不明（%1）");
+    //: %1: paid; %2: refunded; %3: what is entered
+    case MessageId::ImportPartlyRefunded:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "部分退款：付款 %1，退款 %2，记入 %3");
+    //: %1: the order number
+    case MessageId::ImportDuplicateInFile:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "同一笔交易（订单号 %1）在文件中已出现过");
+    //: %1: the payment's line
+    case MessageId::ImportRefundPaymentClosed:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "退款，原付款（第 %1 行）已关闭");
+    //: %1: the payment's line
+    case MessageId::ImportRefundShownInPayment:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "退款，已在原付款（第 %1 行）中扣除");
+    //: %1: the payment's line
+    case MessageId::ImportRefundTakenFromPayment:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "退款，已从原付款（第 %1 行）中扣除");
+    //: %1: the order number
+    case MessageId::ImportTransferAlreadyImported:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "这笔转账（订单号 %1）已经导入过");
+    //: %1: what the transfer is; %2: from which account; %3: to which
+    case MessageId::ImportOwnTransfer:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "自己账户之间的转账（%1）：从“%2”到“%3”，不计收支");
+    //: %1: the order number
+    case MessageId::ImportAlreadyImported: return QT_TRANSLATE_NOOP("LedgerMessages", "已导入过（订单号 %1）");
+    case MessageId::ImportSameEntryInLedger: return QT_TRANSLATE_NOOP("LedgerMessages", "账本中已有相同的记录");
+    //: %1: the field (ImportFieldItem, …); %2: its length; %3: the limit
+    case MessageId::ImportTextTooLong:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1有 %2 个字符，超过了 %3 个字符的上限，不能导入");
+    //: %1: a count
+    case MessageId::ImportControlsRemoved: return QT_TRANSLATE_NOOP("LedgerMessages", "已去掉文字中的 %1 个控制字符");
+    //: %1: a count of rows
+    case MessageId::ImportNoteControls:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "有 %1 行的文字里有控制字符（如 NUL），已经去掉。");
+    //: %1: a count of rows; %2: the limit
+    case MessageId::ImportNoteTooLong:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "有 %1 行的项目、备注或订单号超过 %2 个字符，不能导入。");
+    //: a kind of rows left out, in the summary
+    case MessageId::ImportLeftOutUnticked: return QT_TRANSLATE_NOOP("LedgerMessages", "未勾选");
+    //: a kind of rows left out, in the summary
+    case MessageId::ImportLeftOutRefund: return QT_TRANSLATE_NOOP("LedgerMessages", "退款");
+    //: a kind of rows left out, in the summary
+    case MessageId::ImportLeftOutClosed: return QT_TRANSLATE_NOOP("LedgerMessages", "交易未成功");
+    //: a kind of rows left out, in the summary
+    case MessageId::ImportLeftOutDuplicate: return QT_TRANSLATE_NOOP("LedgerMessages", "重复");
+    //: a kind of rows left out, in the summary
+    case MessageId::ImportLeftOutUnreadable: return QT_TRANSLATE_NOOP("LedgerMessages", "无法识别");
+    //: a kind of rows left out, in the summary
+    case MessageId::ImportLeftOutNotAnEntry: return QT_TRANSLATE_NOOP("LedgerMessages", "非记录行");
+    //: %1: rows imported; %2: income rows; %3: their sum; %4: expense rows; %5: their sum
+    case MessageId::ImportSummaryAdded:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "已导入 %1 笔：收入 %2 笔，共 %3 元；消费 %4 笔，共 %5 元。");
+    //: %1: ImportLeftOut…; %2: a count; %3: their sum
+    case MessageId::ImportSummaryLeftOutKind: return QT_TRANSLATE_NOOP("LedgerMessages", "%1 %2 笔，共 %3 元");
+    //: %1: a count
+    case MessageId::ImportSummaryLeftOut: return QT_TRANSLATE_NOOP("LedgerMessages", "未导入 %1 笔。");
+    //: %1: a count; %2: ImportSummaryLeftOutKind joined by ClauseSeparator
+    case MessageId::ImportSummaryLeftOutKinds: return QT_TRANSLATE_NOOP("LedgerMessages", "未导入 %1 笔：%2。");
+    //: %1: a count
+    case MessageId::ImportSummaryMeanwhile:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "其中 %1 笔是另一次导入在这次导入开始之后写入账本的，这次没有再导入。");
+    //: %1: a count; %2: their sum
+    case MessageId::ImportSummaryTransfers:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "另有转账 %1 笔，共 %2 元，记在自己的账户之间，不计收支。");
+    //: %1: a year; %2: a month
+    case MessageId::ImportMonth: return QT_TRANSLATE_NOOP("LedgerMessages", "%1年%2月");
+    //: %1: ImportMonth
+    case MessageId::ImportSummaryOneMonth: return QT_TRANSLATE_NOOP("LedgerMessages", "导入的记录都在 %1。");
+    //: %1, %2: ImportMonth
+    case MessageId::ImportSummaryMonths: return QT_TRANSLATE_NOOP("LedgerMessages", "导入的记录从 %1 到 %2。");
+    case MessageId::ImportDiskFull:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "磁盘已满，没有导入任何记录，账本没有改变。请腾出磁盘空间后再导入一次。");
+    case MessageId::ImportLedgerBusy:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "账本正被其他程序使用（已锁定），没有导入任何记录，账本没有改变。请等它写完后再导入一次。");
+    case MessageId::ImportLedgerReadOnly:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "账本不能写入（文件或所在文件夹是只读的），没有导入任何记录。请检查文件和文件夹的写入权限后再导入一次。");
+    case MessageId::ImportLedgerReplaced:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages", "账本文件在导入时被替换、移动或删除了，没有导入任何记录。请重新打开账本后再导入一次。");
+    //: %1: the line; %2: why
+    case MessageId::ImportRowRefused:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "第 %1 行无法导入（%2），没有导入任何记录。");
+    //: %1: the line
+    case MessageId::ImportRowDateUnreadable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "第 %1 行的日期无法识别，没有导入任何记录。");
+    //: %1: the shared ledger; %2: the table
+    case MessageId::ImportServerMissingTable:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "%1缺少记录已导入交易的表 %2，没有导入任何记录。请让管理账本的人用 scripts/pg-setup-ledger 更新这个共享账本，再导入。");
+    //: the import's step in the history: %1: ImportSource…; %2: a count
+    case MessageId::ImportStep: return QT_TRANSLATE_NOOP("LedgerMessages", "导入%1 %2 笔");
+    //: %1: the line
+    case MessageId::ImportRowAlreadyInLedger:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "第 %1 行的交易已经记在账本里了（可能另一个程序刚刚导入了它），没有导入任何记录。请再导入一次：已导入的交易会被认出。");
+    //: %1: the line; %2: the ledger's message
+    case MessageId::ImportOrderWriteFailed:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "记录第 %1 行的订单号（交易订单号）时出错，没有导入任何记录。%2");
+    //: %1: the line; %2: ImportKindIncome or ImportKindExpense; %3: ImportRowWriteField or nothing; %4: the ledger's
+    //: message
+    case MessageId::ImportRowWriteFailed:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "写入第 %1 行（%2%3）时出错，没有导入任何记录。%4");
+    //: %3 of ImportRowWriteFailed: %1: the field (ImportFieldAmount, …)
+    case MessageId::ImportRowWriteField: return QT_TRANSLATE_NOOP("LedgerMessages", "，%1");
+    //: %1: the objects, joined by ListSeparator
+    case MessageId::ImportForeignUnwatched:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "账本里有别的程序建立的%1，它们可能在导入时改动别的记录；这个账本不记录更改，程序无法确认，所以没有导入任何记录。请先删除或修改它们，再导入。");
+    //: %1: a count; %2: ImportKindIncome or ImportKindExpense
+    case MessageId::ImportForeignDeleted: return QT_TRANSLATE_NOOP("LedgerMessages", "删除了 %1 条%2记录");
+    //: %1: a count; %2: ImportKindIncome or ImportKindExpense
+    case MessageId::ImportForeignChanged: return QT_TRANSLATE_NOOP("LedgerMessages", "修改了 %1 条%2记录");
+    //: %1: a count; %2: ImportKindIncome or ImportKindExpense
+    case MessageId::ImportForeignAdded: return QT_TRANSLATE_NOOP("LedgerMessages", "另外添加了 %1 条%2记录");
+    //: %1: a count; %2: ImportKindIncome or ImportKindExpense
+    case MessageId::ImportForeignOwnChanged:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "改动或删除了这次导入写入的 %1 条%2记录");
+    //: %1: a count
+    case MessageId::ImportForeignOrdersChanged:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "改动了 %1 条已导入交易的记录");
+    case MessageId::ImportForeignCountChanged: return QT_TRANSLATE_NOOP("LedgerMessages", "改变了账本里记录的条数");
+    //: between the changes of ImportForeignUndone
+    case MessageId::ImportForeignSeparator: return QT_TRANSLATE_NOOP("LedgerMessages", "，");
+    //: %1: the objects, joined by ListSeparator; %2: what they did, joined by ImportForeignSeparator
+    case MessageId::ImportForeignUndone:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "导入已撤回，账本没有任何改动：账本里别的程序建立的%1在导入时%2，这些都不是导入要做的。请先用建立它们的程序（例如 sqlite3 或 psql）删除或修改它们，再导入。");
+    //: %1: the fields (ImportFieldDate, …) joined by ListSeparator
+    case MessageId::ImportCommandColumnsMissing:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "无法导入：找不到%1所在的列。请先在程序里打开这个文件，选好各列，之后同样表头的文件就能在命令行导入。");
+    //: %1: the statement file; %2: ImportSource…
+    case MessageId::ImportCommandStatement: return QT_TRANSLATE_NOOP("LedgerMessages", "%1：%2");
+    //: %1: the encoding's name
+    case MessageId::ImportCommandEncoding: return QT_TRANSLATE_NOOP("LedgerMessages", "（%1）");
+    //: %1: why
+    case MessageId::ImportCommandCannotImport: return QT_TRANSLATE_NOOP("LedgerMessages", "无法导入：%1");
+    //: %1: seconds
+    case MessageId::ImportCommandWaiting:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "账本正被另一个程序使用（另一次导入，或打开着的窗口正在保存），正在等它写完（最多 %1 秒）……");
+    //: %1: a notice
+    case MessageId::ImportCommandNotice: return QT_TRANSLATE_NOOP("LedgerMessages", "注意：%1");
+    //: what every refusal of an import says; the command line adds ImportNothingImportedBecause where it does not
+    case MessageId::ImportNothingImported: return QT_TRANSLATE_NOOP("LedgerMessages", "没有导入任何记录");
+    //: %1: why
+    case MessageId::ImportNothingImportedBecause: return QT_TRANSLATE_NOOP("LedgerMessages", "没有导入任何记录：%1");
+    // postgres: the shared ledger on its server, and copying a ledger to and from it
+    //: how a shared ledger is named: %1: its service
+    case MessageId::ServerDescribedByService: return QT_TRANSLATE_NOOP("LedgerMessages", "服务 %1");
+    //: how a shared ledger is named: %1: its database, or ServerDefaultDatabase
+    case MessageId::ServerDescribedByDatabase: return QT_TRANSLATE_NOOP("LedgerMessages", "数据库 %1");
+    //: %1 of ServerDescribedByDatabase
+    case MessageId::ServerDefaultDatabase: return QT_TRANSLATE_NOOP("LedgerMessages", "（默认）");
+    //: after ServerDescribedByDatabase: %1: the server's host
+    case MessageId::ServerDescribedHost: return QT_TRANSLATE_NOOP("LedgerMessages", "（服务器 %1）");
+    //: a shared ledger whose connection names nothing
+    case MessageId::ServerUnnamed: return QT_TRANSLATE_NOOP("LedgerMessages", "账本服务器");
+    case MessageId::ServerSettingsUnreadable:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "共享账本的连接设置写得不对，无法读懂。请检查主机、端口、数据库和用户的写法。");
+    //: %1: the shared ledger
+    case MessageId::ServerNeedsPassword:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "%1要求输入密码，但没有找到密码。请把密码写进 ~/.pgpass 或服务文件，或在提示时输入。");
+    //: %1: the shared ledger
+    case MessageId::ServerLoginRefused:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1拒绝了登录：用户名或密码不对。请检查后再试。");
+    //: %1: the shared ledger
+    case MessageId::ServerUnreachable:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "连不上%1。请检查服务器是否开着、网络是否通，以及连接设置是否正确。");
+    //: %1: the shared ledger; %2: the table
+    case MessageId::ServerMissingTable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是账本：没有表 %2。请先用 scripts/pg-setup-ledger 建好账本。");
+    //: %1: the shared ledger; %2: the table; %3: the column
+    case MessageId::ServerMissingColumn:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "%1不是账本：表 %2 没有列 %3。请先用 scripts/pg-setup-ledger 建好账本。");
+    //: %1: the shared ledger
+    case MessageId::ServerConnectionLost:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "与%1的连接断开了，程序正在重新连接。刚才的操作没有完成，请稍后再试。");
+    //: %1: the shared ledger
+    case MessageId::ServerDenied:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不允许当前用户做这件事。请让管理员检查这位用户的权限。");
+    //: %1: the shared ledger
+    case MessageId::ServerLedgerMissingTable:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "%1上的账本不完整：缺少表。请用 scripts/pg-setup-ledger 重新设置账本。");
+    //: %1: the shared ledger
+    case MessageId::ServerLedgerMissingColumn:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "%1上的账本不完整：缺少列。请用 scripts/pg-setup-ledger 重新设置账本。");
+    //: %1: the shared ledger
+    case MessageId::ServerLedgerMissingFunction:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "%1上的账本没有设置好：缺少函数 year 或 month。请用 scripts/pg-setup-ledger 重新设置账本。");
+    //: %1: the shared ledger
+    case MessageId::ServerDiskFull:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1的磁盘已满，修改没有保存。请让管理员腾出空间后再试。");
+    //: %1: the shared ledger
+    case MessageId::ServerBusy:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1上的这些记录正被别的电脑占用，修改没有保存。请稍后再试。");
+    //: %1: the shared ledger
+    case MessageId::ServerRefusedValue:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不接受这个值，修改没有保存。请检查金额和日期的写法。");
+    //: %1: the shared ledger
+    case MessageId::ServerFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "%1报告了一个错误，操作没有完成。");
+    //: %1: the shared ledger
+    case MessageId::ServerLostWhileWriting:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "与%1的连接断开了，更改没有保存，您输入的内容仍然保留。程序正在重新连接，连上以后请再保存一次。");
+    //: %1: the shared ledger; %2: seconds
+    case MessageId::ServerImportBusy:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "另一台电脑或另一个程序正在向%1导入账单，等了 %2 秒还没有完成，没有导入任何记录。请等它导入完再试一次。");
+    //: %1: the shared ledger
+    case MessageId::ServerLostWhileSaving:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "与%1的连接在保存时断开了，不能确定这次更改是否已经保存；您输入的内容仍然保留。连上以后请再保存一次（新记录不会因此重复）；如果那时提示记录已在别处被修改，说明更改已经保存了，请重新显示列表查看。");
+    //: %1: Undo or Redo; %2: the step
+    case MessageId::ServerStepTaken:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "无法%1“%2”：另一台电脑刚刚%1了这一步。这次什么也没有改动；请看一看列表现在的样子。");
+    //: the income table, in a copy's messages
+    case MessageId::MoveIncomeTitle: return QT_TRANSLATE_NOOP("LedgerMessages", "收入进帐");
+    //: the expense table, in a copy's messages
+    case MessageId::MoveExpenseTitle: return QT_TRANSLATE_NOOP("LedgerMessages", "消费记账");
+    //: %1: MoveServerUntouched or MoveFileUntouched
+    case MessageId::MoveCancelled: return QT_TRANSLATE_NOOP("LedgerMessages", "复制已取消，%1没有改动。");
+    //: what a failed copy to the server left untouched
+    case MessageId::MoveServerUntouched: return QT_TRANSLATE_NOOP("LedgerMessages", "共享账本");
+    //: what a failed copy from the server left untouched
+    case MessageId::MoveFileUntouched: return QT_TRANSLATE_NOOP("LedgerMessages", "没有写入新账本，其他文件");
+    //: what a copy from the server that lost its connection left untouched
+    case MessageId::MoveLostUntouchedFile: return QT_TRANSLATE_NOOP("LedgerMessages", "新账本没有写入，其他文件");
+    //: %1: the file, quoted
+    case MessageId::MoveNotALedger:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是账本文件，或者已经损坏，没有复制。");
+    //: %1: the file, quoted; %2: what SQLite said
+    case MessageId::MoveMissingTable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是账本：缺少表（%2），没有复制。");
+    //: %1: the file, quoted; %2: what SQLite said
+    case MessageId::MoveMissingColumn:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是完整的账本：缺少列（%2），没有复制。");
+    //: %1: the file, quoted
+    case MessageId::MoveReadFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "读取本地账本%1时出错，没有复制。");
+    //: %1: the file, quoted
+    case MessageId::MoveDiskFull:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "磁盘已满，写不下新账本%1。请腾出空间后再试。");
+    //: %1: the file, quoted
+    case MessageId::MoveFolderNotWritable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "不能在%1所在的文件夹里写入新账本。请换一个文件夹。");
+    //: %1: the file, quoted
+    case MessageId::MoveWriteFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "写入新账本%1时出错。");
+    //: %1: the file, quoted
+    case MessageId::MoveNotOnDisk: return QT_TRANSLATE_NOOP("LedgerMessages", "新账本没能写到磁盘上（%1），已放弃。");
+    //: %1: the folder
+    case MessageId::MoveTemporaryNotWritable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "不能在文件夹“%1”里写入新账本。请换一个文件夹。");
+    //: after a list of ids that goes on
+    case MessageId::MoveIdsMore: return QT_TRANSLATE_NOOP("LedgerMessages", " 等");
+    //: %1: MoveIncomeTitle or MoveExpenseTitle; %2: a count; %3: the ids
+    case MessageId::MoveAmountsOutOfRange:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1有 %2 条记录的金额超出了程序能记的范围（id %3）");
+    //: %1: the problems; %2: the lowest amount; %3: the highest
+    case MessageId::MoveServerAmountsOutOfRange:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "%1。程序记的金额在 %2 到 %3 之间，没有复制；请先在共享账本里改正这些记录，再复制。");
+    //: %1: MoveIncomeTitle or MoveExpenseTitle; %2: a count; %3: the ids
+    case MessageId::MoveAmountsUnreadable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1有 %2 条记录的金额读不懂（id %3）");
+    //: %1: MoveIncomeTitle or MoveExpenseTitle; %2: a count; %3: the ids
+    case MessageId::MoveDatesUnreadable:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1有 %2 条记录的日期不是“年-月-日”的写法（id %3）");
+    //: %1: MoveIncomeTitle or MoveExpenseTitle; %2: a count; %3: the ids
+    case MessageId::MoveTextsUnsendable:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "%1有 %2 条记录的项目或备注里有 NUL 字符或不是 UTF-8 的字节（id %3）");
+    //: %1: the shared ledger; %2: MoveIncomeTitle or MoveExpenseTitle; %3: the id; %4, %5, %6: QuotedName or ValueEmpty
+    case MessageId::MoveEntryRefused:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "%1不接受%2 id %3 这条记录（金额 %4，日期 %5，项目 %6），没有复制任何记录。请先在本地账本里改正这条记录，再复制。");
+    //: %1: the shared ledger; %2: MoveIncomeTitle or MoveExpenseTitle; %3, %4: the first and last id
+    case MessageId::MoveBatchRefused:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1不接受%2 id %3 到 %4 的记录，没有复制任何记录。");
+    //: %1: MoveIncomeTitle or MoveExpenseTitle; %2: found; %3: wanted; %4: MoveServerUnchanged or MoveFileNotWritten
+    case MessageId::MoveCountMismatch:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "复制后核对不符：%1有 %2 条，应为 %3 条。已放弃，%4");
+    //: %1: MoveIncomeTitle or MoveExpenseTitle; %2: found; %3: wanted; %4: MoveServerUnchanged or MoveFileNotWritten
+    case MessageId::MoveSumMismatch:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "复制后核对不符：%1的金额合计为 %2，应为 %3。已放弃，%4");
+    //: %4 of MoveCountMismatch and MoveSumMismatch
+    case MessageId::MoveServerUnchanged: return QT_TRANSLATE_NOOP("LedgerMessages", "共享账本没有改动。");
+    //: %4 of MoveCountMismatch and MoveSumMismatch
+    case MessageId::MoveFileNotWritten: return QT_TRANSLATE_NOOP("LedgerMessages", "没有写入新账本。");
+    //: %1: the file, quoted
+    case MessageId::MoveFileNotFound: return QT_TRANSLATE_NOOP("LedgerMessages", "找不到本地账本%1，没有复制。");
+    //: %1: the file, quoted
+    case MessageId::MoveNotAFile: return QT_TRANSLATE_NOOP("LedgerMessages", "%1不是一个账本文件，没有复制。");
+    //: %1: the problems
+    case MessageId::MoveFileEntriesRefused:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "%1。共享账本只收可读的金额、“2024-07-01”这样的日期和不含 NUL 字符的 UTF-8 文字，没有复制任何记录。请先在本地账本里改正这些记录，再复制。");
+    //: %1: the shared ledger; %2: a count
+    case MessageId::MoveServerNotEmpty:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "%1里已经有 %2 条记录。为了不把两本账混在一起，没有复制；请复制到一个新建的空账本。");
+    //: %1: the file, quoted
+    case MessageId::MoveTargetExists:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1已经存在。为了不覆盖它，没有复制；请换一个文件名。");
+    //: %1: the file, quoted
+    case MessageId::MoveRenameFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "新账本没能改名为%1。");
+    //: %1: MoveServerUntouched or MoveLostUntouchedFile
+    case MessageId::MoveConnectionLost:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "复制时与共享账本的连接断开了，复制没有完成，%1没有改动。请在服务器恢复后再试。");
+    //: %1: MoveIncomeTitle; %2: a count; %3: a sum; %4: MoveExpenseTitle; %5: a count; %6: a sum
+    case MessageId::MoveSummary:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "%1 %2 条，金额合计 %3；%4 %5 条，金额合计 %6");
+    //: %1: MoveCommandToServer or MoveCommandFromServer; %2: MoveSummary
+    case MessageId::MoveCommandDone: return QT_TRANSLATE_NOOP("LedgerMessages", "%1：%2。全部记录都已核对。");
+    //: %1: why
+    case MessageId::MoveCommandFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "复制失败：%1");
+    //: %1: what the database said
+    case MessageId::MoveCommandDetail: return QT_TRANSLATE_NOOP("LedgerMessages", "详情：%1");
+    //: %1: the file; %2: the shared ledger
+    case MessageId::MoveCommandToServer: return QT_TRANSLATE_NOOP("LedgerMessages", "已把本地账本“%1”复制到%2");
+    //: %1: the shared ledger; %2: the file
+    case MessageId::MoveCommandFromServer: return QT_TRANSLATE_NOOP("LedgerMessages", "已把%1复制为本地账本“%2”");
+    // the history's steps, objects other programs added, the old ledger's import, the schema
+    //: a step of the history, stored with it as it was written: %1: a count
+    case MessageId::StepChangeEntries: return QT_TRANSLATE_NOOP("LedgerMessages", "更改 %1 条记录");
+    //: a step of the history, stored with it: %1: the entry (date, item, amount)
+    case MessageId::StepAddEntry: return QT_TRANSLATE_NOOP("LedgerMessages", "添加 %1");
+    //: a step of the history, stored with it: %1: the entry
+    case MessageId::StepDeleteEntry: return QT_TRANSLATE_NOOP("LedgerMessages", "删除 %1");
+    //: a step of the history, stored with it: %1: the entry
+    case MessageId::StepChangeEntry: return QT_TRANSLATE_NOOP("LedgerMessages", "修改 %1");
+    //: a step of the history, stored with it: %1: the entry restored from the recycle bin
+    case MessageId::StepRestoreEntry: return QT_TRANSLATE_NOOP("LedgerMessages", "恢复 %1");
+    //: a step of the history, stored with it: %1: a count
+    case MessageId::StepRestoreEntries: return QT_TRANSLATE_NOOP("LedgerMessages", "从回收站恢复 %1 条记录");
+    //: %3 of HistoryConflict and %2 of HistoryConflictFound
+    case MessageId::SettingsChangedElsewhere:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "其中的分类、规则等设置已在别处被更改");
+    //: a kind of database object another program added
+    case MessageId::ForeignTrigger: return QT_TRANSLATE_NOOP("LedgerMessages", "触发器");
+    //: a kind of database object another program added
+    case MessageId::ForeignRule: return QT_TRANSLATE_NOOP("LedgerMessages", "规则");
+    //: a kind of database object another program added
+    case MessageId::ForeignView: return QT_TRANSLATE_NOOP("LedgerMessages", "视图");
+    //: %1: the table a view reads
+    case MessageId::ForeignViewReads: return QT_TRANSLATE_NOOP("LedgerMessages", "（读取表 %1）");
+    //: %1: the table of a trigger or rule
+    case MessageId::ForeignOnTable: return QT_TRANSLATE_NOOP("LedgerMessages", "（在表 %1 上）");
+    //: %1: ForeignTrigger, ForeignRule or ForeignView; %2: its name; %3: ForeignViewReads, ForeignOnTable or nothing
+    case MessageId::ForeignObjectLine: return QT_TRANSLATE_NOOP("LedgerMessages", "%1 %2%3");
+    //: %1: the ledger; %2: the objects, one ForeignObjectLine a line
+    case MessageId::ForeignObjectsFound:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages", "账本%1里有不是本程序建立的对象，可能是别的程序（例如 sqlite3 或 psql）加上的：\n%2\n");
+    case MessageId::ForeignObjectsChangeRows:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "触发器和规则会在本程序保存、删除、撤销记录和导入账单时一起运行，可能悄悄改动或删除别的记录。导入账单时程序会检查：如果导入改动了不是它写入的记录，整个导入都会撤回。保存和删除单条记录时不能这样检查。");
+    case MessageId::ForeignObjectsOnlyRead:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "视图不会改动记录，但别的程序会通过它读取账本。");
+    case MessageId::JetImportCancelledEarly: return QT_TRANSLATE_NOOP("LedgerMessages", "已取消。");
+    //: a step of the history, stored with it: %1: a count
+    case MessageId::JetImportStep: return QT_TRANSLATE_NOOP("LedgerMessages", "导入旧账本 %1 条记录");
+    //: %1: the old ledger's table; %2: the entry's number; %3: the ledger's message
+    case MessageId::JetImportEntryRefused:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "旧账本“%1”表的第 %2 条记录写不进账本，没有导入任何记录。%3");
+    case MessageId::JetImportCancelled: return QT_TRANSLATE_NOOP("LedgerMessages", "导入已取消，账本没有改动。");
+    //: %2 of SchemaNotUpgraded
+    case MessageId::SchemaReadOnly: return QT_TRANSLATE_NOOP("LedgerMessages", "账本文件是只读的，没有升级");
+    //: %2 of SchemaNotUpgraded: %1: why
+    case MessageId::SchemaBackupFailed: return QT_TRANSLATE_NOOP("LedgerMessages", "升级前的备份没有完成：%1");
+    //: %1: the parts, joined by ListSeparator
+    case MessageId::SchemaServerMissing:
+        return QT_TRANSLATE_NOOP(
+            "LedgerMessages",
+            "共享账本还没有%1的表，这些功能暂时不能使用。请让管理账本的人运行 scripts/pg-setup-ledger 更新这个共享账本。");
+    //: %1: the parts, joined by ListSeparator; %2: SchemaReadOnly or SchemaBackupFailed
+    case MessageId::SchemaNotUpgraded: return QT_TRANSLATE_NOOP("LedgerMessages", "账本没有升级，%1暂时不能使用。%2");
+    //: %1: the parts, joined by ListSeparator
+    case MessageId::SchemaNewer:
+        return QT_TRANSLATE_NOOP("LedgerMessages",
+                                 "这个账本的%1由较新版本的程序保存，这一版本不能使用，也不会改动它们。");
+    //: %1: the names, joined by ListSeparator
+    case MessageId::SchemaUnknown:
+        return QT_TRANSLATE_NOOP("LedgerMessages", "账本中还有这一版本不认识的内容（%1），这一版本不会改动它们。");
+    case MessageId::SchemaEntriesUsable: return QT_TRANSLATE_NOOP("LedgerMessages", "收入和消费照常可用。");
     case MessageId::End: break;
     }
     return "";

@@ -2,6 +2,7 @@
 
 #include "pgconnection.h"
 #include "store/jet/jetconversion.h"
+#include "store/messages/message.h"
 #include "store/sqlite/newledgerfile.h"
 #include "store/sqlite/sqlfunctions.h"
 #include "store/values/ledgererror.h"
@@ -33,15 +34,15 @@ constexpr int Batch = 5000;
 
 struct Table {
     const char *name;
-    const char *title;
+    MessageId title;
     const char *amount;
     const char *date;
     const char *item;
     const char *remark;
 };
 const Table Tables[2] = {
-    {"gain", "收入进帐", "本次进帐", "进帐时间", "进帐人", "备注"},
-    {"expen", "消费记账", "消费金额", "消费日期", "消费者", "备注"},
+    {"gain", MessageId::MoveIncomeTitle, "本次进帐", "进帐时间", "进帐人", "备注"},
+    {"expen", MessageId::MoveExpenseTitle, "消费金额", "消费日期", "消费者", "备注"},
 };
 
 QByteArray sqlOf(const Table &t, const char *pattern)
@@ -66,7 +67,7 @@ const QRegularExpression &serverDate()
 
 [[noreturn]] void cancelled(const QString &untouched)
 {
-    throw LedgerError(Kind::Cancelled, QStringLiteral("复制已取消，%1没有改动。").arg(untouched));
+    throw LedgerError(Kind::Cancelled, Message{MessageId::MoveCancelled, {untouched}});
 }
 
 // ---- The local file -------------------------------------------------------
@@ -93,32 +94,22 @@ public:
         const QString detail = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
         if (!m_writing) {
             if ((rc & 0xff) == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT)
-                throw LedgerError(Kind::NotALedger,
-                                  QStringLiteral("%1不是账本文件，或者已经损坏，没有复制。").arg(quoted(m_path)),
-                                  detail);
+                throw LedgerError(Kind::NotALedger, Message{MessageId::MoveNotALedger, {quoted(m_path)}}, detail);
             if (detail.startsWith(QLatin1String("no such table")))
-                throw LedgerError(Kind::MissingTable,
-                                  QStringLiteral("%1不是账本：缺少表（%2），没有复制。").arg(quoted(m_path), detail),
+                throw LedgerError(Kind::MissingTable, Message{MessageId::MoveMissingTable, {quoted(m_path), detail}},
                                   detail);
             if (detail.startsWith(QLatin1String("no such column")))
-                throw LedgerError(
-                    Kind::MissingColumn,
-                    QStringLiteral("%1不是完整的账本：缺少列（%2），没有复制。").arg(quoted(m_path), detail), detail);
-            throw LedgerError(Kind::Database, QStringLiteral("读取本地账本%1时出错，没有复制。").arg(quoted(m_path)),
-                              detail);
+                throw LedgerError(Kind::MissingColumn, Message{MessageId::MoveMissingColumn, {quoted(m_path), detail}},
+                                  detail);
+            throw LedgerError(Kind::Database, Message{MessageId::MoveReadFailed, {quoted(m_path)}}, detail);
         }
         switch (rc & 0xff) {
-        case SQLITE_FULL:
-            throw LedgerError(Kind::DiskFull,
-                              QStringLiteral("磁盘已满，写不下新账本%1。请腾出空间后再试。").arg(quoted(m_path)),
-                              detail);
+        case SQLITE_FULL: throw LedgerError(Kind::DiskFull, Message{MessageId::MoveDiskFull, {quoted(m_path)}}, detail);
         case SQLITE_READONLY:
         case SQLITE_CANTOPEN:
         case SQLITE_PERM:
-            throw LedgerError(Kind::ReadOnly,
-                              QStringLiteral("不能在%1所在的文件夹里写入新账本。请换一个文件夹。").arg(quoted(m_path)),
-                              detail);
-        default: throw LedgerError(Kind::Database, QStringLiteral("写入新账本%1时出错。").arg(quoted(m_path)), detail);
+            throw LedgerError(Kind::ReadOnly, Message{MessageId::MoveFolderNotWritable, {quoted(m_path)}}, detail);
+        default: throw LedgerError(Kind::Database, Message{MessageId::MoveWriteFailed, {quoted(m_path)}}, detail);
         }
     }
     void exec(const char *sql)
@@ -212,7 +203,7 @@ Totals fileTotals(const Db &db, const Table &t)
 void syncPath(const QString &path, bool folder)
 {
     if (const int error = NewLedgerFile::sync(path, folder))
-        throw LedgerError(Kind::Database, QStringLiteral("新账本没能写到磁盘上（%1），已放弃。").arg(quoted(path)),
+        throw LedgerError(Kind::Database, Message{MessageId::MoveNotOnDisk, {quoted(path)}},
                           QString::fromLocal8Bit(strerror(error)));
 }
 
@@ -222,10 +213,9 @@ public:
     explicit TemporaryLedger(const QString &target) : Temporary(target, QStringLiteral("复制中"))
     {
         if (!isOpen())
-            throw LedgerError(
-                Kind::ReadOnly,
-                QStringLiteral("不能在文件夹“%1”里写入新账本。请换一个文件夹。").arg(QFileInfo(target).absolutePath()),
-                errorString());
+            throw LedgerError(Kind::ReadOnly,
+                              Message{MessageId::MoveTemporaryNotWritable, {QFileInfo(target).absolutePath()}},
+                              errorString());
     }
 };
 
@@ -320,7 +310,8 @@ QString idList(const std::vector<qint64> &ids, qint64 count)
     QStringList shown;
     for (qint64 id : ids)
         shown << QString::number(id);
-    return shown.join(QStringLiteral("、")) + (count > qint64(ids.size()) ? QStringLiteral(" 等") : QString());
+    return shown.join(LedgerMessages::text(MessageId::ListSeparator))
+           + (count > qint64(ids.size()) ? LedgerMessages::text(MessageId::MoveIdsMore) : QString());
 }
 
 // A shared ledger made before its amounts were checked may hold amounts
@@ -342,15 +333,13 @@ void checkServerAmounts(PgConnection &pg)
         for (int row = 0; row < r.rowCount(); ++row)
             ids.push_back(r.value(row, 1).toLongLong());
         const qint64 count = r.value(0, 0).toLongLong();
-        problems << QStringLiteral("%1有 %2 条记录的金额超出了程序能记的范围（id %3）")
-                        .arg(QString::fromUtf8(t.title))
-                        .arg(count)
-                        .arg(idList(ids, count));
+        problems << LedgerMessages::text(MessageId::MoveAmountsOutOfRange,
+                                         {LedgerMessages::text(t.title), QString::number(count), idList(ids, count)});
     }
     if (!problems.isEmpty())
-        throw LedgerError(Kind::BadValue, QStringLiteral("%1。程序记的金额在 %2 到 %3 之间，没有复制；"
-                                                         "请先在共享账本里改正这些记录，再复制。")
-                                              .arg(problems.join(QStringLiteral("；")), lowest, highest));
+        throw LedgerError(Kind::BadValue,
+                          Message{MessageId::MoveServerAmountsOutOfRange,
+                                  {problems.join(LedgerMessages::text(MessageId::ClauseSeparator)), lowest, highest}});
 }
 
 // Whether a stored text can go to the server as it is: PostgreSQL's text
@@ -393,22 +382,16 @@ Totals scanFile(const Db &db, const Table &t, QStringList &problems)
             textIds.push_back(id);
     }
     totals.sum = sumText(sum);
-    const QString title = QString::fromUtf8(t.title);
+    const QString title = LedgerMessages::text(t.title);
     if (badAmounts)
-        problems << QStringLiteral("%1有 %2 条记录的金额读不懂（id %3）")
-                        .arg(title)
-                        .arg(badAmounts)
-                        .arg(idList(amountIds, badAmounts));
+        problems << LedgerMessages::text(MessageId::MoveAmountsUnreadable,
+                                         {title, QString::number(badAmounts), idList(amountIds, badAmounts)});
     if (badDates)
-        problems << QStringLiteral("%1有 %2 条记录的日期不是“年-月-日”的写法（id %3）")
-                        .arg(title)
-                        .arg(badDates)
-                        .arg(idList(dateIds, badDates));
+        problems << LedgerMessages::text(MessageId::MoveDatesUnreadable,
+                                         {title, QString::number(badDates), idList(dateIds, badDates)});
     if (badTexts)
-        problems << QStringLiteral("%1有 %2 条记录的项目或备注里有 NUL 字符或不是 UTF-8 的字节（id %3）")
-                        .arg(title)
-                        .arg(badTexts)
-                        .arg(idList(textIds, badTexts));
+        problems << LedgerMessages::text(MessageId::MoveTextsUnsendable,
+                                         {title, QString::number(badTexts), idList(textIds, badTexts)});
     return totals;
 }
 
@@ -456,38 +439,34 @@ void insertBatch(PgConnection &pg, const QByteArray &insert, const Table &t, con
                 if (refused.kind() != Kind::BadValue)
                     throw;
                 auto shown = [](const std::optional<QByteArray> &v) {
-                    return v ? QStringLiteral("“%1”").arg(QString::fromUtf8(*v).left(40)) : QStringLiteral("空");
+                    return v ? LedgerMessages::text(MessageId::QuotedName, {QString::fromUtf8(*v).left(40)})
+                             : LedgerMessages::text(MessageId::ValueEmpty);
                 };
-                throw LedgerError(
-                    Kind::BadValue,
-                    QStringLiteral("%1不接受%2 id %3 这条记录（金额 %4，日期 %5，项目 %6），没有复制任何记录。"
-                                   "请先在本地账本里改正这条记录，再复制。")
-                        .arg(pg.ledgerName(), QString::fromUtf8(t.title))
-                        .arg(entry.id)
-                        .arg(shown(entry.values[0]), shown(entry.values[1]), shown(entry.values[2])),
-                    refused.detail());
+                throw LedgerError(Kind::BadValue,
+                                  Message{MessageId::MoveEntryRefused,
+                                          {pg.ledgerName(), LedgerMessages::text(t.title), QString::number(entry.id),
+                                           shown(entry.values[0]), shown(entry.values[1]), shown(entry.values[2])}},
+                                  refused.detail());
             }
         }
         // Each alone was taken: the refusal was of the batch as a whole.
-        throw LedgerError(Kind::BadValue,
-                          QStringLiteral("%1不接受%2 id %3 到 %4 的记录，没有复制任何记录。")
-                              .arg(pg.ledgerName(), QString::fromUtf8(t.title))
-                              .arg(batch.entries.front().id)
-                              .arg(batch.entries.back().id),
-                          e.detail());
+        throw LedgerError(
+            Kind::BadValue,
+            Message{MessageId::MoveBatchRefused,
+                    {pg.ledgerName(), LedgerMessages::text(t.title), QString::number(batch.entries.front().id),
+                     QString::number(batch.entries.back().id)}},
+            e.detail());
     }
 }
 
 void mismatch(const Table &t, const Totals &got, const Totals &wanted, const QString &what)
 {
     if (got.count != wanted.count)
-        throw LedgerError(Kind::NotALedger, QStringLiteral("复制后核对不符：%1有 %2 条，应为 %3 条。已放弃，%4")
-                                                .arg(QString::fromUtf8(t.title))
-                                                .arg(got.count)
-                                                .arg(wanted.count)
-                                                .arg(what));
-    throw LedgerError(Kind::NotALedger, QStringLiteral("复制后核对不符：%1的金额合计为 %2，应为 %3。已放弃，%4")
-                                            .arg(QString::fromUtf8(t.title), got.sum, wanted.sum, what));
+        throw LedgerError(Kind::NotALedger, Message{MessageId::MoveCountMismatch,
+                                                    {LedgerMessages::text(t.title), QString::number(got.count),
+                                                     QString::number(wanted.count), what}});
+    throw LedgerError(Kind::NotALedger,
+                      Message{MessageId::MoveSumMismatch, {LedgerMessages::text(t.title), got.sum, wanted.sum, what}});
 }
 
 } // namespace
@@ -498,9 +477,9 @@ Summary toServer(const QString &filePath, const QString &connectionInfo, const P
 {
     const QFileInfo file(filePath);
     if (!file.exists())
-        throw LedgerError(Kind::FileNotFound, QStringLiteral("找不到本地账本%1，没有复制。").arg(quoted(filePath)));
+        throw LedgerError(Kind::FileNotFound, Message{MessageId::MoveFileNotFound, {quoted(filePath)}});
     if (!file.isFile())
-        throw LedgerError(Kind::NotAFile, QStringLiteral("%1不是一个账本文件，没有复制。").arg(quoted(filePath)));
+        throw LedgerError(Kind::NotAFile, Message{MessageId::MoveNotAFile, {quoted(filePath)}});
 
     // Only read: the file is opened read-only and is never written.
     Db db(filePath, SQLITE_OPEN_READONLY, false);
@@ -510,17 +489,14 @@ Summary toServer(const QString &filePath, const QString &connectionInfo, const P
     for (int t = 0; t < 2; ++t)
         wanted[t] = scanFile(db, Tables[t], problems);
     if (!problems.isEmpty())
-        throw LedgerError(
-            Kind::BadValue,
-            QStringLiteral("%1。共享账本只收可读的金额、“2024-07-01”这样的日期和不含 NUL 字符的 UTF-8 文字，"
-                           "没有复制任何记录。请先在本地账本里改正这些记录，再复制。")
-                .arg(problems.join(QStringLiteral("；"))));
+        throw LedgerError(Kind::BadValue, Message{MessageId::MoveFileEntriesRefused,
+                                                  {problems.join(LedgerMessages::text(MessageId::ClauseSeparator))}});
 
     PgConnection pg;
     pg.setConnectionInfo(connectionInfo);
     pg.open();
     opened = true;
-    const QString untouched = QStringLiteral("共享账本");
+    const QString untouched = LedgerMessages::text(MessageId::MoveServerUntouched);
     ServerTransaction transaction(pg, "BEGIN");
     // Nobody else adds an entry between the look and the copy; readers go on.
     pg.exec("LOCK TABLE gain, expen IN EXCLUSIVE MODE");
@@ -528,10 +504,8 @@ Summary toServer(const QString &filePath, const QString &connectionInfo, const P
     pg.exec("SELECT set_config('ledgora.recording', 'off', true)");
     const qint64 held = serverTotals(pg, Tables[0]).count + serverTotals(pg, Tables[1]).count;
     if (held > 0)
-        throw LedgerError(Kind::State, QStringLiteral("%1里已经有 %2 条记录。为了不把两本账混在一起，没有复制；"
-                                                      "请复制到一个新建的空账本。")
-                                           .arg(pg.ledgerName())
-                                           .arg(held));
+        throw LedgerError(Kind::State,
+                          Message{MessageId::MoveServerNotEmpty, {pg.ledgerName(), QString::number(held)}});
 
     const qint64 total = wanted[0].count + wanted[1].count;
     qint64 done = 0;
@@ -567,7 +541,7 @@ Summary toServer(const QString &filePath, const QString &connectionInfo, const P
     for (int t = 0; t < 2; ++t) {
         const Totals got = serverTotals(pg, Tables[t]);
         if (!(got == wanted[t]))
-            mismatch(Tables[t], got, wanted[t], QStringLiteral("共享账本没有改动。"));
+            mismatch(Tables[t], got, wanted[t], LedgerMessages::text(MessageId::MoveServerUnchanged));
         summary.count[t] = got.count;
         summary.sum[t] = got.sum;
     }
@@ -579,8 +553,7 @@ Summary fromServer(const QString &connectionInfo, const QString &filePath, const
 {
     const QFileInfo target(filePath);
     if (target.exists() || target.isSymLink())
-        throw LedgerError(Kind::NotAFile,
-                          QStringLiteral("%1已经存在。为了不覆盖它，没有复制；请换一个文件名。").arg(quoted(filePath)));
+        throw LedgerError(Kind::NotAFile, Message{MessageId::MoveTargetExists, {quoted(filePath)}});
 
     PgConnection pg;
     pg.setConnectionInfo(connectionInfo);
@@ -593,7 +566,7 @@ Summary fromServer(const QString &connectionInfo, const QString &filePath, const
     for (int t = 0; t < 2; ++t)
         wanted[t] = serverTotals(pg, Tables[t]);
     const qint64 total = wanted[0].count + wanted[1].count;
-    const QString untouched = QStringLiteral("没有写入新账本，其他文件");
+    const QString untouched = LedgerMessages::text(MessageId::MoveFileUntouched);
 
     TemporaryLedger temp(filePath);
     {
@@ -641,7 +614,7 @@ Summary fromServer(const QString &connectionInfo, const QString &filePath, const
         for (int t = 0; t < 2; ++t) {
             const Totals got = fileTotals(check, Tables[t]);
             if (!(got == wanted[t]))
-                mismatch(Tables[t], got, wanted[t], QStringLiteral("没有写入新账本。"));
+                mismatch(Tables[t], got, wanted[t], LedgerMessages::text(MessageId::MoveFileNotWritten));
             summary.count[t] = got.count;
             summary.sum[t] = got.sum;
         }
@@ -650,7 +623,7 @@ Summary fromServer(const QString &connectionInfo, const QString &filePath, const
     // The checked file takes its name only if nothing has taken it meanwhile.
     if (const int error = NewLedgerFile::rename(temp.path(), target.absoluteFilePath()))
         throw LedgerError(error == EEXIST ? Kind::NotAFile : Kind::Database,
-                          QStringLiteral("新账本没能改名为%1。").arg(quoted(filePath)),
+                          Message{MessageId::MoveRenameFailed, {quoted(filePath)}},
                           QString::fromLocal8Bit(strerror(error)));
     temp.release();
     syncPath(target.absolutePath(), true);
@@ -668,11 +641,7 @@ Summary lostEndsIt(const Work &work, const QString &untouched)
     } catch (const LedgerError &e) {
         if (!opened || e.kind() != Kind::Unreachable)
             throw;
-        throw LedgerError(
-            Kind::Unreachable,
-            QStringLiteral("复制时与共享账本的连接断开了，复制没有完成，%1没有改动。请在服务器恢复后再试。")
-                .arg(untouched),
-            e.detail());
+        throw LedgerError(Kind::Unreachable, Message{MessageId::MoveConnectionLost, {untouched}}, e.detail());
     }
 }
 
@@ -681,23 +650,21 @@ Summary lostEndsIt(const Work &work, const QString &untouched)
 Summary copyToServer(const QString &filePath, const QString &connectionInfo, const Progress &progress)
 {
     return lostEndsIt([&](bool &opened) { return toServer(filePath, connectionInfo, progress, opened); },
-                      QStringLiteral("共享账本"));
+                      LedgerMessages::text(MessageId::MoveServerUntouched));
 }
 
 Summary copyFromServer(const QString &connectionInfo, const QString &filePath, const Progress &progress)
 {
     return lostEndsIt([&](bool &opened) { return fromServer(connectionInfo, filePath, progress, opened); },
-                      QStringLiteral("新账本没有写入，其他文件"));
+                      LedgerMessages::text(MessageId::MoveLostUntouchedFile));
 }
 
 QString summaryText(const Summary &summary)
 {
-    return QStringLiteral("%1 %2 条，金额合计 %3；%4 %5 条，金额合计 %6")
-        .arg(QString::fromUtf8(Tables[0].title))
-        .arg(summary.count[0])
-        .arg(summary.sum[0], QString::fromUtf8(Tables[1].title))
-        .arg(summary.count[1])
-        .arg(summary.sum[1]);
+    return LedgerMessages::text(MessageId::MoveSummary,
+                                {LedgerMessages::text(Tables[0].title), QString::number(summary.count[0]),
+                                 summary.sum[0], LedgerMessages::text(Tables[1].title),
+                                 QString::number(summary.count[1]), summary.sum[1]});
 }
 
 } // namespace LedgerMove

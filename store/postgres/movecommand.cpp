@@ -2,6 +2,7 @@
 
 #include "ledgermove.h"
 #include "pgconnection.h"
+#include "store/messages/message.h"
 #include "store/values/ledgererror.h"
 
 #include <QFileInfo>
@@ -21,13 +22,13 @@ int run(const std::function<LedgerMove::Summary()> &copy, const QString &done, Q
 {
     try {
         const LedgerMove::Summary summary = copy();
-        out << done << QStringLiteral("：") << LedgerMove::summaryText(summary)
-            << QStringLiteral("。全部记录都已核对。\n");
+        out << LedgerMessages::text(MessageId::MoveCommandDone, {done, LedgerMove::summaryText(summary)})
+            << QLatin1Char('\n');
         return 0;
     } catch (const LedgerError &e) {
-        err << QStringLiteral("复制失败：%1\n").arg(e.message());
+        err << LedgerMessages::text(MessageId::MoveCommandFailed, {e.message()}) << QLatin1Char('\n');
         if (!e.detail().isEmpty())
-            err << QStringLiteral("详情：%1\n").arg(e.detail());
+            err << LedgerMessages::text(MessageId::MoveCommandDetail, {e.detail()}) << QLatin1Char('\n');
         using Kind = LedgerError::Kind;
         const Kind k = e.kind();
         return k == Kind::State || k == Kind::BadValue || k == Kind::NotAFile ? 2 : 1;
@@ -39,15 +40,15 @@ int run(const std::function<LedgerMove::Summary()> &copy, const QString &done, Q
 int runCopyToServerCommand(const QString &filePath, const QString &connectionInfo, QTextStream &out, QTextStream &err)
 {
     return run([&] { return LedgerMove::copyToServer(filePath, connectionInfo); },
-               QStringLiteral("已把本地账本“%1”复制到%2")
-                   .arg(QFileInfo(filePath).absoluteFilePath(), serverName(connectionInfo)),
+               LedgerMessages::text(MessageId::MoveCommandToServer,
+                                    {QFileInfo(filePath).absoluteFilePath(), serverName(connectionInfo)}),
                out, err);
 }
 
 int runCopyFromServerCommand(const QString &connectionInfo, const QString &filePath, QTextStream &out, QTextStream &err)
 {
     return run([&] { return LedgerMove::copyFromServer(connectionInfo, filePath); },
-               QStringLiteral("已把%1复制为本地账本“%2”")
-                   .arg(serverName(connectionInfo), QFileInfo(filePath).absoluteFilePath()),
+               LedgerMessages::text(MessageId::MoveCommandFromServer,
+                                    {serverName(connectionInfo), QFileInfo(filePath).absoluteFilePath()}),
                out, err);
 }

@@ -1,5 +1,6 @@
 #include "pgbackend.h"
 
+#include "store/messages/message.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/sqlnames.h"
 #include "store/values/parameter.h"
@@ -168,7 +169,7 @@ void PgBackend::read(const QString &sql, const QHash<QString, QString> &paramete
                      RowStore &rows)
 {
     if (sql.trimmed().isEmpty())
-        throw LedgerError(Kind::Database, QStringLiteral("查询语句是空的。"));
+        throw LedgerError(Kind::Database, Message{MessageId::StatementEmpty});
     QStringList names;
     const std::optional<Statement> statement = Statements::fromText(sql);
     const QByteArray text = PgConnection::positionalText(statement ? Statements::serverText(*statement) : sql, &names);
@@ -176,7 +177,7 @@ void PgBackend::read(const QString &sql, const QHash<QString, QString> &paramete
     for (const QString &name : names) {
         const auto found = parameters.constFind(name.toLower());
         if (found == parameters.constEnd())
-            throw LedgerError(Kind::BadParameter, QStringLiteral("查询参数 %1 没有赋值。").arg(name));
+            throw LedgerError(Kind::BadParameter, Message{MessageId::ParameterNotBound, {name}});
         values.push_back(PgParam::bigint(parameterValue(name, found.value())));
     }
     const PgResult result = m_pg->exec(text, values, PgConnection::Retry::OnLostConnection);
@@ -218,11 +219,7 @@ QByteArray PgBackend::keyColumn(const QByteArray &table)
 
 void PgBackend::lostWhileWriting(const LedgerError &error) const
 {
-    throw LedgerError(Kind::Unreachable,
-                      QStringLiteral("与%1的连接断开了，更改没有保存，您输入的内容仍然保留。"
-                                     "程序正在重新连接，连上以后请再保存一次。")
-                          .arg(ledgerName()),
-                      error.detail());
+    throw LedgerError(Kind::Unreachable, Message{MessageId::ServerLostWhileWriting, {ledgerName()}}, error.detail());
 }
 
 bool PgBackend::write(const RowWrite &w, RowStore &written)
@@ -551,13 +548,9 @@ void PgBackend::lockForImport()
     } catch (const LedgerError &e) {
         if (e.kind() != Kind::Busy)
             throw;
-        throw LedgerError(
-            Kind::Busy,
-            QStringLiteral("另一台电脑或另一个程序正在向%1导入账单，等了 %2 秒还没有完成，没有导入任何记录。"
-                           "请等它导入完再试一次。")
-                .arg(ledgerName())
-                .arg((timeout + 999) / 1000),
-            e.detail());
+        throw LedgerError(Kind::Busy,
+                          Message{MessageId::ServerImportBusy, {ledgerName(), QString::number((timeout + 999) / 1000)}},
+                          e.detail());
     }
     execWriting("SELECT set_config('lock_timeout', $1, true)", {PgParam{PgType::Text, before}});
 }
@@ -658,12 +651,7 @@ void PgBackend::commit()
             m_unsure = m_writing;
         m_writing.reset();
         if (e.kind() == Kind::Unreachable)
-            throw LedgerError(Kind::Unreachable,
-                              QStringLiteral("与%1的连接在保存时断开了，不能确定这次更改是否已经保存；"
-                                             "您输入的内容仍然保留。连上以后请再保存一次（新记录不会因此重复）；"
-                                             "如果那时提示记录已在别处被修改，说明更改已经保存了，请重新显示列表查看。")
-                                  .arg(ledgerName()),
-                              e.detail());
+            throw LedgerError(Kind::Unreachable, Message{MessageId::ServerLostWhileSaving, {ledgerName()}}, e.detail());
         throw;
     }
 }

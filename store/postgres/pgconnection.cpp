@@ -1,5 +1,6 @@
 #include "pgconnection.h"
 
+#include "store/messages/message.h"
 #include "store/values/parameter.h"
 
 #include <QMetaObject>
@@ -47,10 +48,12 @@ QString describe(const QString &connectionInfo)
     }
     PQconninfoFree(options);
     if (!service.isEmpty())
-        return QStringLiteral("服务 %1").arg(service);
-    QString text = QStringLiteral("数据库 %1").arg(dbname.isEmpty() ? QStringLiteral("（默认）") : dbname);
+        return LedgerMessages::text(MessageId::ServerDescribedByService, {service});
+    QString text =
+        LedgerMessages::text(MessageId::ServerDescribedByDatabase,
+                             {dbname.isEmpty() ? LedgerMessages::text(MessageId::ServerDefaultDatabase) : dbname});
     if (!host.isEmpty())
-        text += QStringLiteral("（服务器 %1）").arg(host);
+        text += LedgerMessages::text(MessageId::ServerDescribedHost, {host});
     return text;
 }
 
@@ -94,7 +97,7 @@ bool PgConnection::isConnected() const { return m_conn && PQstatus(m_conn) == CO
 QString PgConnection::ledgerName() const
 {
     const QString name = describe(m_connectionInfo);
-    return name.isEmpty() ? QStringLiteral("账本服务器") : name;
+    return name.isEmpty() ? LedgerMessages::text(MessageId::ServerUnnamed) : name;
 }
 
 void PgConnection::open()
@@ -106,9 +109,7 @@ void PgConnection::open()
     if (!options) {
         const QString details = QString::fromUtf8(parseError ? parseError : "").trimmed();
         PQfreemem(parseError);
-        throw LedgerError(
-            LedgerError::Kind::BadValue,
-            QStringLiteral("共享账本的连接设置写得不对，无法读懂。请检查主机、端口、数据库和用户的写法。"), details);
+        throw LedgerError(LedgerError::Kind::BadValue, Message{MessageId::ServerSettingsUnreadable}, details);
     }
     PQconninfoFree(options);
 
@@ -134,18 +135,10 @@ void PgConnection::throwConnectFailure(PGconn *conn)
     const bool usedPassword = conn && PQconnectionUsedPassword(conn);
     PQfinish(conn);
     if (needsPassword)
-        throw LedgerError(LedgerError::Kind::Login,
-                          QStringLiteral("%1要求输入密码，但没有找到密码。请把密码写进 ~/.pgpass 或服务文件，"
-                                         "或在提示时输入。")
-                              .arg(ledgerName()),
-                          details);
+        throw LedgerError(LedgerError::Kind::Login, Message{MessageId::ServerNeedsPassword, {ledgerName()}}, details);
     if (usedPassword)
-        throw LedgerError(LedgerError::Kind::Login,
-                          QStringLiteral("%1拒绝了登录：用户名或密码不对。请检查后再试。").arg(ledgerName()), details);
-    throw LedgerError(
-        LedgerError::Kind::Unreachable,
-        QStringLiteral("连不上%1。请检查服务器是否开着、网络是否通，以及连接设置是否正确。").arg(ledgerName()),
-        details);
+        throw LedgerError(LedgerError::Kind::Login, Message{MessageId::ServerLoginRefused, {ledgerName()}}, details);
+    throw LedgerError(LedgerError::Kind::Unreachable, Message{MessageId::ServerUnreachable, {ledgerName()}}, details);
 }
 
 void PgConnection::adopt(PGconn *conn)
@@ -195,14 +188,11 @@ void PgConnection::checkSchema()
          {std::pair{QStringLiteral("gain"), gainColumns}, std::pair{QStringLiteral("expen"), expenColumns}}) {
         if (columns.value(table).isEmpty())
             throw LedgerError(LedgerError::Kind::MissingTable,
-                              QStringLiteral("%1不是账本：没有表 %2。请先用 scripts/pg-setup-ledger 建好账本。")
-                                  .arg(ledgerName(), table));
+                              Message{MessageId::ServerMissingTable, {ledgerName(), table}});
         for (const QString &column : wanted)
             if (!columns.value(table).contains(column))
-                throw LedgerError(
-                    LedgerError::Kind::MissingColumn,
-                    QStringLiteral("%1不是账本：表 %2 没有列 %3。请先用 scripts/pg-setup-ledger 建好账本。")
-                        .arg(ledgerName(), table, column));
+                throw LedgerError(LedgerError::Kind::MissingColumn,
+                                  Message{MessageId::ServerMissingColumn, {ledgerName(), table, column}});
     }
 }
 
@@ -218,10 +208,8 @@ void PgConnection::startSession()
 PgResult PgConnection::exec(const QByteArray &sql, const std::vector<PgParam> &parameters, Retry retry)
 {
     if (!isConnected() && (!m_open || !connectNow()))
-        throw LedgerError(
-            LedgerError::Kind::Unreachable,
-            QStringLiteral("与%1的连接断开了，程序正在重新连接。刚才的操作没有完成，请稍后再试。").arg(ledgerName()),
-            m_conn ? serverText(m_conn) : QString());
+        throw LedgerError(LedgerError::Kind::Unreachable, Message{MessageId::ServerConnectionLost, {ledgerName()}},
+                          m_conn ? serverText(m_conn) : QString());
 
     std::vector<unsigned> types;
     std::vector<const char *> values;
@@ -244,10 +232,8 @@ PgResult PgConnection::exec(const QByteArray &sql, const std::vector<PgParam> &p
         lose();
         if (retry == Retry::OnLostConnection && m_open && connectNow())
             return exec(sql, parameters, Retry::Never);
-        throw LedgerError(
-            LedgerError::Kind::Unreachable,
-            QStringLiteral("与%1的连接断开了，程序正在重新连接。刚才的操作没有完成，请稍后再试。").arg(ledgerName()),
-            details);
+        throw LedgerError(LedgerError::Kind::Unreachable, Message{MessageId::ServerConnectionLost, {ledgerName()}},
+                          details);
     }
     const LedgerError error = errorOf(result);
     PQclear(result);
@@ -261,36 +247,22 @@ LedgerError PgConnection::errorOf(PGresult *result) const
     const QString name = ledgerName();
     using Kind = LedgerError::Kind;
     if (state == "42501")
-        return {Kind::Denied, QStringLiteral("%1不允许当前用户做这件事。请让管理员检查这位用户的权限。").arg(name),
-                details};
+        return {Kind::Denied, Message{MessageId::ServerDenied, {name}}, details};
     if (state == "42P01")
-        return {Kind::MissingTable,
-                QStringLiteral("%1上的账本不完整：缺少表。请用 scripts/pg-setup-ledger 重新设置账本。").arg(name),
-                details};
+        return {Kind::MissingTable, Message{MessageId::ServerLedgerMissingTable, {name}}, details};
     if (state == "42703")
-        return {Kind::MissingColumn,
-                QStringLiteral("%1上的账本不完整：缺少列。请用 scripts/pg-setup-ledger 重新设置账本。").arg(name),
-                details};
+        return {Kind::MissingColumn, Message{MessageId::ServerLedgerMissingColumn, {name}}, details};
     if (state == "42883")
-        return {
-            Kind::NotALedger,
-            QStringLiteral("%1上的账本没有设置好：缺少函数 year 或 month。请用 scripts/pg-setup-ledger 重新设置账本。")
-                .arg(name),
-            details};
+        return {Kind::NotALedger, Message{MessageId::ServerLedgerMissingFunction, {name}}, details};
     if (state == "53100")
-        return {Kind::DiskFull, QStringLiteral("%1的磁盘已满，修改没有保存。请让管理员腾出空间后再试。").arg(name),
-                details};
+        return {Kind::DiskFull, Message{MessageId::ServerDiskFull, {name}}, details};
     if (state == "55P03" || state == "40001" || state == "40P01" || state == "57014")
-        return {Kind::Busy, QStringLiteral("%1上的这些记录正被别的电脑占用，修改没有保存。请稍后再试。").arg(name),
-                details};
+        return {Kind::Busy, Message{MessageId::ServerBusy, {name}}, details};
     if (state.startsWith("22") || state.startsWith("23"))
-        return {Kind::BadValue, QStringLiteral("%1不接受这个值，修改没有保存。请检查金额和日期的写法。").arg(name),
-                details};
+        return {Kind::BadValue, Message{MessageId::ServerRefusedValue, {name}}, details};
     if (state.startsWith("08") || state.startsWith("57P"))
-        return {Kind::Unreachable,
-                QStringLiteral("与%1的连接断开了，程序正在重新连接。刚才的操作没有完成，请稍后再试。").arg(name),
-                details};
-    return {Kind::Database, QStringLiteral("%1报告了一个错误，操作没有完成。").arg(name), details};
+        return {Kind::Unreachable, Message{MessageId::ServerConnectionLost, {name}}, details};
+    return {Kind::Database, Message{MessageId::ServerFailed, {name}}, details};
 }
 
 PgResult PgConnection::run(Statement statement, const QList<QPair<QString, QString>> &parameters)

@@ -1,6 +1,7 @@
 #include "pghistory.h"
 
 #include "pgconnection.h"
+#include "store/messages/message.h"
 #include "store/sqlite/historyrows.h"
 
 #include <QStringList>
@@ -143,17 +144,17 @@ int PgHistory::move(bool undoing, std::optional<qint64> until, const Progress &p
             undoing, until, [&] { return undoing ? nextUndo() : nextRedo(); },
             [&](const HistoryStep &next) {
                 if (progress && !progress(done, done + 1))
-                    throw LedgerError(Kind::Cancelled, undoing ? QStringLiteral("撤销已取消，账本没有改动。")
-                                                               : QStringLiteral("重做已取消，账本没有改动。"));
+                    throw LedgerError(Kind::Cancelled,
+                                      Message{undoing ? MessageId::UndoCancelled : MessageId::RedoCancelled});
                 const PgParam step = PgParam::bigint(next.id);
                 const PgResult r = m_pg.exec("SELECT status, change FROM ledgora_take_step($1, $2)",
                                              {step, {PgType::Bool, undoing ? "true" : "false"}});
                 const QString status = r.value(0, 0).toString();
                 if (status == QLatin1String("taken"))
-                    throw LedgerError(Kind::Conflict,
-                                      QStringLiteral("无法%1“%2”：另一台电脑刚刚%1了这一步。这次什么也没有改动；"
-                                                     "请看一看列表现在的样子。")
-                                          .arg(undoing ? QStringLiteral("撤销") : QStringLiteral("重做"), next.label));
+                    throw LedgerError(
+                        Kind::Conflict,
+                        Message{MessageId::ServerStepTaken,
+                                {LedgerMessages::text(undoing ? MessageId::Undo : MessageId::Redo), next.label}});
                 if (status == QLatin1String("row changed"))
                     throw rowConflictError(undoing, next.id, next.label);
                 if (status != QLatin1String("ok")) {
@@ -195,7 +196,7 @@ void PgHistory::putAside(qint64 stepId, const QString &reason)
                                  "SELECT count(*) FROM step",
                                  {PgParam::bigint(stepId), PgParam::string(reason)});
     if (r.value(0, 0).toLongLong() == 0)
-        throw LedgerError(Kind::State, QStringLiteral("这一步已不在历史记录里，没有搁置。"));
+        throw LedgerError(Kind::State, Message{MessageId::StepNoLongerInHistory});
 }
 
 QList<BinEntry> PgHistory::binEntries() const
@@ -231,8 +232,10 @@ QHash<QString, QList<qint64>> PgHistory::putBack(const QList<qint64> &binIds)
     QHash<QString, QList<qint64>> restored;
     if (!entries.isEmpty())
         inTransaction([&] {
-            const QString label = entries.size() == 1 ? QStringLiteral("恢复 ") + entryText(entries.first().values)
-                                                      : QStringLiteral("从回收站恢复 %1 条记录").arg(entries.size());
+            const QString label =
+                entries.size() == 1
+                    ? LedgerMessages::text(MessageId::StepRestoreEntry, {entryText(entries.first().values)})
+                    : LedgerMessages::text(MessageId::StepRestoreEntries, {QString::number(entries.size())});
             m_pg.exec("SELECT set_config('ledgora.kind', 'restore', true), set_config('ledgora.label', $1, true)",
                       {PgParam::string(label)});
             for (const BinEntry &e : entries) {

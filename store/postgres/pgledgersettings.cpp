@@ -1,5 +1,6 @@
 #include "pgledgersettings.h"
 
+#include "store/messages/message.h"
 #include "store/values/ledgererror.h"
 
 #include <QSettings>
@@ -31,9 +32,7 @@ QString withoutPassword(const QString &connectionInfo)
     if (!options) {
         const QString details = QString::fromUtf8(error ? error : "").trimmed();
         PQfreemem(error);
-        throw LedgerError(
-            LedgerError::Kind::BadValue,
-            QStringLiteral("共享账本的连接设置写得不对，无法读懂。请检查主机、端口、数据库和用户的写法。"), details);
+        throw LedgerError(LedgerError::Kind::BadValue, Message{MessageId::ServerSettingsUnreadable}, details);
     }
     QStringList parts;
     for (PQconninfoOption *o = options; o->keyword; ++o) {

@@ -2,6 +2,7 @@
 // yearTotals() and itemTotals().
 #include "pgbackend.h"
 
+#include "store/messages/message.h"
 #include "store/sqlite/aggregates.h"
 
 #include <map>
@@ -55,8 +56,7 @@ void serverSums(LedgerBackend &backend, const QList<Kind> &kinds, const QByteArr
         if (!sum.isNull()
             && !readTotal(reinterpret_cast<const unsigned char *>(sum.bytes.data()), int(sum.bytes.size()),
                           row.total.units))
-            throw LedgerError(ErrorKind::Database,
-                              QStringLiteral("合计的结果“%1”不是数字。").arg(sum.toVariant().toString()));
+            throw LedgerError(ErrorKind::Database, Message{MessageId::SumNotANumber, {sum.toVariant().toString()}});
         take(row);
     }
 }

@@ -1,6 +1,7 @@
 #include "ledgerschema.h"
 
 #include "store/backup/backups.h"
+#include "store/messages/message.h"
 #include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/storeinternal.h"
@@ -24,8 +25,6 @@ QHash<QByteArray, int> recordedVersions(LedgerBackend &backend)
             versions.insert(row[0].toString().toUtf8(), row[1].toInt());
     return versions;
 }
-
-QString tr(const char *text) { return QCoreApplication::translate("LedgerSchema", text); }
 
 } // namespace
 
@@ -58,14 +57,14 @@ LedgerSchema LedgerSchema::bringUpToDate(LedgerConnection &connection, const std
     // A file this program may not write is left as it is, and nothing is
     // written beside it either (no backup of an upgrade that cannot run).
     if (sqlite3_db_readonly(StoreInternal::handle(connection), "main") == 1) {
-        schema.m_reason = tr("账本文件是只读的，没有升级");
+        schema.m_reason = LedgerMessages::text(MessageId::SchemaReadOnly);
         return schema;
     }
     // The ledger as it was, checked, before anything of it changes.
     try {
         schema.m_backup = Backups(connection.filePath()).make(QStringLiteral("升级前")).path;
     } catch (const BackupError &e) {
-        schema.m_reason = tr("升级前的备份没有完成：%1").arg(e.reason());
+        schema.m_reason = LedgerMessages::text(MessageId::SchemaBackupFailed, {e.reason()});
         return schema;
     }
     try {
@@ -115,21 +114,18 @@ QString LedgerSchema::message() const
             newer << title;
     }
     QStringList sentences;
-    const QString separator = tr("、");
+    const QString separator = LedgerMessages::text(MessageId::ListSeparator);
     if (!missing.isEmpty() && m_server)
-        sentences << tr("共享账本还没有%1的表，这些功能暂时不能使用。请让管理账本的人运行 scripts/pg-setup-ledger "
-                        "更新这个共享账本。")
-                         .arg(missing.join(separator));
+        sentences << LedgerMessages::text(MessageId::SchemaServerMissing, {missing.join(separator)});
     else if (!missing.isEmpty())
-        sentences << tr("账本没有升级，%1暂时不能使用。%2").arg(missing.join(separator), m_reason);
+        sentences << LedgerMessages::text(MessageId::SchemaNotUpgraded, {missing.join(separator), m_reason});
     if (!newer.isEmpty())
-        sentences
-            << tr("这个账本的%1由较新版本的程序保存，这一版本不能使用，也不会改动它们。").arg(newer.join(separator));
+        sentences << LedgerMessages::text(MessageId::SchemaNewer, {newer.join(separator)});
     if (!m_unknown.isEmpty())
-        sentences << tr("账本中还有这一版本不认识的内容（%1），这一版本不会改动它们。").arg(m_unknown.join(separator));
+        sentences << LedgerMessages::text(MessageId::SchemaUnknown, {m_unknown.join(separator)});
     if (sentences.isEmpty())
         return {};
     if (!missing.isEmpty() || !newer.isEmpty())
-        sentences << tr("收入和消费照常可用。");
+        sentences << LedgerMessages::text(MessageId::SchemaEntriesUsable);
     return sentences.join(QString());
 }

@@ -74,7 +74,7 @@ QString Unreadable::note() const
         parts << LedgerMessages::text(MessageId::SumsUnreadableAmountsAsZero, {QString::number(amounts)});
     return parts.isEmpty() ? QString()
                            : LedgerMessages::text(MessageId::SumsNote,
-                                                  {parts.join(LedgerMessages::text(MessageId::SumsNoteSeparator))});
+                                                  {parts.join(LedgerMessages::text(MessageId::ClauseSeparator))});
 }
 
 Total MonthTotals::incomeOfYear() const

@@ -126,12 +126,12 @@ QString entryText(const Values &v)
 QString describeChanges(qint64 count, bool added, bool deleted, const Values &oldValues, const Values &newValues)
 {
     if (count != 1)
-        return QStringLiteral("更改 %1 条记录").arg(count);
+        return LedgerMessages::text(MessageId::StepChangeEntries, {QString::number(count)});
     if (added)
-        return QStringLiteral("添加 ") + entryText(newValues);
+        return LedgerMessages::text(MessageId::StepAddEntry, {entryText(newValues)});
     if (deleted)
-        return QStringLiteral("删除 ") + entryText(oldValues);
-    return QStringLiteral("修改 ") + entryText(newValues);
+        return LedgerMessages::text(MessageId::StepDeleteEntry, {entryText(oldValues)});
+    return LedgerMessages::text(MessageId::StepChangeEntry, {entryText(newValues)});
 }
 
 HistoryConflict conflictError(bool undoing, qint64 stepId, const QString &stepLabel, const Values &entry)
@@ -144,12 +144,10 @@ HistoryConflict conflictError(bool undoing, qint64 stepId, const QString &stepLa
 
 HistoryConflict rowConflictError(bool undoing, qint64 stepId, const QString &stepLabel)
 {
-    const QString what = undoing ? QStringLiteral("撤销") : QStringLiteral("重做");
-    const QString why = QStringLiteral("其中的分类、规则等设置已在别处被更改");
-    return HistoryConflict(
-        stepId, undoing,
-        QStringLiteral("无法%1“%2”：%3。为了不覆盖别处的更改，这次%1什么也没有改动。").arg(what, stepLabel, why),
-        QStringLiteral("%1时发现%2").arg(what, why));
+    const QString what = LedgerMessages::text(undoing ? MessageId::Undo : MessageId::Redo);
+    const QString why = LedgerMessages::text(MessageId::SettingsChangedElsewhere);
+    return HistoryConflict(stepId, undoing, LedgerMessages::text(MessageId::HistoryConflict, {what, stepLabel, why}),
+                           LedgerMessages::text(MessageId::HistoryConflictFound, {what, why}));
 }
 
 } // namespace HistoryRows

@@ -5,6 +5,7 @@
 #include "historyrows.h"
 #include "ledgerbackend.h"
 #include "ledgerconnection.h"
+#include "store/messages/message.h"
 #include "storeinternal.h"
 
 #include <sqlite3.h>
@@ -54,8 +55,9 @@ QHash<QString, QList<qint64>> FileHistory::putBack(const QList<qint64> &binIds)
     Transaction transaction(this, true);
     prepareWrite();
     m_pendingKind = QStringLiteral("restore");
-    labelStep(entries.size() == 1 ? QStringLiteral("恢复 ") + entryText(entries.first().values)
-                                  : QStringLiteral("从回收站恢复 %1 条记录").arg(entries.size()));
+    labelStep(entries.size() == 1
+                  ? LedgerMessages::text(MessageId::StepRestoreEntry, {entryText(entries.first().values)})
+                  : LedgerMessages::text(MessageId::StepRestoreEntries, {QString::number(entries.size())}));
     for (const BinEntry &e : entries) {
         const QByteArray table = e.table.toLatin1();
         const TableColumns *t = columnsOf(table);

@@ -63,7 +63,7 @@ void Parser::feed(const char *utf8, std::size_t size)
     if (size == 0)
         return;
     if (csv_parse(&d->parser, utf8, size, onField, onRow, d.get()) != size)
-        throw TransferError(QStringLiteral("无法读出 CSV 文本。"),
+        throw TransferError(Message{MessageId::StatementCsvUnreadable},
                             QString::fromUtf8(csv_strerror(csv_error(&d->parser))));
     throwRefusal(d->builder);
 }
@@ -97,7 +97,7 @@ Sheet read(QIODevice &device, TextEncoding::Encoding encoding, const ReadProgres
     for (;;) {
         const qint64 got = device.read(bytes.data(), piece);
         if (got < 0)
-            throw TransferError(QStringLiteral("读取文件时出错，文件没有读完。"), device.errorString());
+            throw TransferError(Message{MessageId::StatementReadIncomplete}, device.errorString());
         if (got == 0)
             break;
         text.clear();

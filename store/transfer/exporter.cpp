@@ -61,9 +61,7 @@ int significantDigits(const QString &amount)
 
 TransferError cannotWrite(const QString &path, const QString &detail)
 {
-    return TransferError(QStringLiteral("无法写入文件“%1”。请检查文件夹是否可写、磁盘是否已满，或换一个位置。")
-                             .arg(QDir::toNativeSeparators(path)),
-                         detail);
+    return TransferError(Message{MessageId::ExportFileNotWritable, {QDir::toNativeSeparators(path)}}, detail);
 }
 
 QStringList row(const Entry &e, Kinds kinds)

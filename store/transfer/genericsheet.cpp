@@ -4,6 +4,7 @@
 #include "importedtext.h"
 #include "sheetcells.h"
 #include "statementvalues.h"
+#include "store/messages/message.h"
 
 namespace GenericSheet {
 
@@ -54,7 +55,8 @@ void buildRows(ImportPlan &plan, const Sheet &sheet)
         r.remark = FormulaGuard::unguarded(cellAt(r.cells, m.remark).trimmed());
         if (!mapped) {
             r.leftOut = LeftOut::Unreadable;
-            r.reason = QStringLiteral("请先选择%1所在的列").arg(m.missing().join(QStringLiteral("、")));
+            r.reason = LedgerMessages::text(MessageId::ImportChooseColumns,
+                                            {m.missing().join(LedgerMessages::text(MessageId::ListSeparator))});
             plan.rows.push_back(std::move(r));
             continue;
         }
@@ -64,15 +66,15 @@ void buildRows(ImportPlan &plan, const Sheet &sheet)
         const auto date = dateAt(sheet, i, m.date);
         if (!date && (dateText.isEmpty() || cell(cells, 0).contains(QStringLiteral("合计")))) {
             r.leftOut = LeftOut::NotAnEntry;
-            r.reason = cell(cells, 0).contains(QStringLiteral("合计")) ? QStringLiteral("合计行")
-                                                                       : QStringLiteral("没有日期，不是记录");
+            r.reason = LedgerMessages::text(cell(cells, 0).contains(QStringLiteral("合计")) ? MessageId::ImportTotalRow
+                                                                                            : MessageId::ImportNoDate);
             plan.rows.push_back(std::move(r));
             continue;
         }
         if (!amount || !date) {
             r.leftOut = LeftOut::Unreadable;
-            r.reason = !amount ? QStringLiteral("金额无法识别：“%1”").arg(amountText)
-                               : QStringLiteral("日期无法识别：“%1”").arg(dateText);
+            r.reason = !amount ? LedgerMessages::text(MessageId::ImportAmountUnreadable, {amountText})
+                               : LedgerMessages::text(MessageId::ImportDateUnreadable, {dateText});
             plan.rows.push_back(std::move(r));
             continue;
         }
@@ -94,10 +96,10 @@ void buildRows(ImportPlan &plan, const Sheet &sheet)
             const auto kind = kindFromText(cell(cells, m.kind), neutral);
             if (neutral) {
                 r.leftOut = LeftOut::Neutral;
-                r.reason = QStringLiteral("不计收支");
+                r.reason = LedgerMessages::text(MessageId::ImportNeutral);
             } else if (!kind) {
                 r.leftOut = LeftOut::Unreadable;
-                r.reason = QStringLiteral("收支类型无法识别：“%1”").arg(cell(cells, m.kind));
+                r.reason = LedgerMessages::text(MessageId::ImportKindUnreadable, {cell(cells, m.kind)});
             } else {
                 r.kind = *kind;
             }

@@ -1,4 +1,5 @@
 #include "importaccounts.h"
+#include "store/messages/message.h"
 
 namespace ImportAccounts {
 
@@ -13,13 +14,12 @@ void proposeTransfers(ImportPlan &plan, const QSet<QString> &importedKeys)
         const QString key = r.transactionKey();
         if (!key.isEmpty() && importedKeys.contains(key)) {
             r.leftOut = LeftOut::Duplicate;
-            r.reason = QStringLiteral("这笔转账（订单号 %1）已经导入过").arg(r.orderNo);
+            r.reason = LedgerMessages::text(MessageId::ImportTransferAlreadyImported, {r.orderNo});
             r.ticked = false;
             continue;
         }
         r.leftOut = LeftOut::None;
-        r.reason = QStringLiteral("自己账户之间的转账（%1）：从“%2”到“%3”，不计收支")
-                       .arg(r.transferWhat, r.transferFrom, r.transferTo);
+        r.reason = LedgerMessages::text(MessageId::ImportOwnTransfer, {r.transferWhat, r.transferFrom, r.transferTo});
         if (!proposed)
             r.ticked = true;
     }

@@ -5,6 +5,7 @@
 #include "mappingmemory.h"
 #include "statementfile.h"
 #include "statementlayout.h"
+#include "store/messages/message.h"
 #include "store/settings/programsettings.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "textencoding.h"
@@ -42,19 +43,18 @@ int runImportCommand(const QString &statement, LedgerConnection &connection, QTe
                 StatementLayout::rebuild(plan, file.sheet);
             }
             if (const QStringList missing = plan.columns.missing(); !missing.isEmpty()) {
-                err << QStringLiteral(
-                           "无法导入：找不到%1所在的列。请先在程序里打开这个文件，选好各列，之后同样表头的文件就能在命令行导入。")
-                           .arg(missing.join(QStringLiteral("、")))
+                err << LedgerMessages::text(MessageId::ImportCommandColumnsMissing,
+                                            {missing.join(LedgerMessages::text(MessageId::ListSeparator))})
                     << Qt::endl;
                 return 2;
             }
         }
-        out << QStringLiteral("%1：%2").arg(statement, plan.sourceName());
+        out << LedgerMessages::text(MessageId::ImportCommandStatement, {statement, plan.sourceName()});
         if (!file.workbook)
-            out << QStringLiteral("（%1）").arg(TextEncoding::name(file.encoding));
+            out << LedgerMessages::text(MessageId::ImportCommandEncoding, {TextEncoding::name(file.encoding)});
         out << Qt::endl;
     } catch (const TransferError &e) {
-        err << QStringLiteral("无法导入：") << e.message() << Qt::endl;
+        err << LedgerMessages::text(MessageId::ImportCommandCannotImport, {e.message()}) << Qt::endl;
         if (!e.detail().isEmpty())
             err << e.detail() << Qt::endl;
         return 2;
@@ -65,9 +65,8 @@ int runImportCommand(const QString &statement, LedgerConnection &connection, QTe
     bool waitTold = false;
     const QMetaObject::Connection waiting = QObject::connect(&connection, &LedgerConnection::waitingForLock, [&] {
         if (!std::exchange(waitTold, true))
-            err << QStringLiteral(
-                       "账本正被另一个程序使用（另一次导入，或打开着的窗口正在保存），正在等它写完（最多 %1 秒）……")
-                       .arg(connection.busyTimeout() / 1000)
+            err << LedgerMessages::text(MessageId::ImportCommandWaiting,
+                                        {QString::number(connection.busyTimeout() / 1000)})
                 << Qt::endl;
     });
     const auto disconnect = qScopeGuard([&] { QObject::disconnect(waiting); });
@@ -76,9 +75,10 @@ int runImportCommand(const QString &statement, LedgerConnection &connection, QTe
         // It cannot ask: it says so, and the import is refused if they
         // changed rows it did not write.
         if (!connection.foreignObjects().empty())
-            err << QStringLiteral("注意：")
-                << ForeignObjects::warning(connection.foreignObjects(),
-                                           QStringLiteral("“%1”").arg(connection.filePath()))
+            err << LedgerMessages::text(
+                MessageId::ImportCommandNotice,
+                {ForeignObjects::warning(connection.foreignObjects(),
+                                         LedgerMessages::text(MessageId::QuotedName, {connection.filePath()}))})
                 << Qt::endl;
         ImportWriter::markDuplicates(connection, plan);
         if (!connection.isServer() && ImportWriter::summarize(plan).addedCount() > 0)
@@ -89,9 +89,10 @@ int runImportCommand(const QString &statement, LedgerConnection &connection, QTe
         return 0;
     } catch (const LedgerError &e) {
         // The import's own messages say that nothing was imported.
-        if (!e.message().contains(QStringLiteral("没有导入任何记录")))
-            err << QStringLiteral("没有导入任何记录：");
-        err << e.message() << Qt::endl;
+        if (!e.message().contains(LedgerMessages::text(MessageId::ImportNothingImported)))
+            err << LedgerMessages::text(MessageId::ImportNothingImportedBecause, {e.message()}) << Qt::endl;
+        else
+            err << e.message() << Qt::endl;
         if (!e.detail().isEmpty())
             err << e.detail() << Qt::endl;
         return 1;

@@ -1,5 +1,6 @@
 #include "importduplicates.h"
 
+#include "store/messages/message.h"
 #include "store/sqlite/ledgerbackend.h"
 #include "store/values/money.h"
 
@@ -160,7 +161,7 @@ std::vector<Verdict> judge(LedgerBackend &backend, const ImportPlan &plan)
 
     auto imported = [](Verdict &v, const ImportRow &r) {
         v.duplicate = true;
-        v.reason = QStringLiteral("已导入过（订单号 %1）").arg(r.orderNo);
+        v.reason = LedgerMessages::text(MessageId::ImportAlreadyImported, {r.orderNo});
     };
     for (std::size_t i = 0; i < plan.rows.size(); ++i) {
         const ImportRow &r = plan.rows[i];
@@ -172,7 +173,7 @@ std::vector<Verdict> judge(LedgerBackend &backend, const ImportPlan &plan)
             if (found != entries.end() && found.value() > 0) {
                 --found.value();
                 v.duplicate = true;
-                v.reason = QStringLiteral("账本中已有相同的记录");
+                v.reason = LedgerMessages::text(MessageId::ImportSameEntryInLedger);
             }
             continue;
         }

@@ -1,4 +1,5 @@
 #include "importedtext.h"
+#include "store/messages/message.h"
 
 #include <algorithm>
 
@@ -15,12 +16,13 @@ bool isControl(QChar c)
 // The name of the first text of the row beyond the limit, and its length; empty when none.
 QString tooLong(const ImportRow &row, int &length)
 {
-    const std::pair<const QString *, const char *> texts[] = {
-        {&row.item, "项目"}, {&row.remark, "备注"}, {&row.orderNo, "订单号"}};
+    const std::pair<const QString *, MessageId> texts[] = {{&row.item, MessageId::ImportFieldItem},
+                                                           {&row.remark, MessageId::ImportFieldRemark},
+                                                           {&row.orderNo, MessageId::ImportFieldOrderNo}};
     for (const auto &[text, name] : texts) {
         // Cheap first: a text of fewer code units has fewer characters.
         if (text->size() > MaxLength && (length = characters(*text)) > MaxLength)
-            return QString::fromUtf8(name);
+            return LedgerMessages::text(name);
     }
     return {};
 }
@@ -77,16 +79,17 @@ void settle(ImportRow &row)
         row.leftOut = LeftOut::Unreadable;
         row.ticked = false;
         row.textTooLong = true;
-        row.reason =
-            QStringLiteral("%1有 %2 个字符，超过了 %3 个字符的上限，不能导入").arg(name).arg(length).arg(MaxLength);
+        row.reason = LedgerMessages::text(MessageId::ImportTextTooLong,
+                                          {name, QString::number(length), QString::number(MaxLength)});
         row.item = shortened(row.item);
         row.remark = shortened(row.remark);
         row.orderNo = shortened(row.orderNo);
         return;
     }
     if (row.controlsRemoved > 0) {
-        const QString said = QStringLiteral("已去掉文字中的 %1 个控制字符").arg(row.controlsRemoved);
-        row.reason = row.reason.isEmpty() ? said : row.reason + QStringLiteral("；") + said;
+        const QString said =
+            LedgerMessages::text(MessageId::ImportControlsRemoved, {QString::number(row.controlsRemoved)});
+        row.reason = row.reason.isEmpty() ? said : row.reason + LedgerMessages::text(MessageId::ClauseSeparator) + said;
     }
 }
 
@@ -99,9 +102,10 @@ QString note(const ImportPlan &plan)
     }
     QString out;
     if (cleaned)
-        out += QStringLiteral("有 %1 行的文字里有控制字符（如 NUL），已经去掉。").arg(cleaned);
+        out += LedgerMessages::text(MessageId::ImportNoteControls, {QString::number(cleaned)});
     if (refused)
-        out += QStringLiteral("有 %1 行的项目、备注或订单号超过 %2 个字符，不能导入。").arg(refused).arg(MaxLength);
+        out +=
+            LedgerMessages::text(MessageId::ImportNoteTooLong, {QString::number(refused), QString::number(MaxLength)});
     return out;
 }
 

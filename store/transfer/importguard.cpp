@@ -1,6 +1,7 @@
 #include "importguard.h"
 
 #include "importduplicates.h"
+#include "store/messages/message.h"
 #include "store/sqlite/ledgerbackend.h"
 #include "store/values/ledgererror.h"
 #include "store/values/money.h"
@@ -73,13 +74,10 @@ void ImportGuard::check()
     QStringList names;
     for (const ForeignObject &o : m_objects)
         names << ForeignObjects::list({o});
-    const QString culprits = names.join(QStringLiteral("、"));
+    const QString culprits = names.join(LedgerMessages::text(MessageId::ListSeparator));
     const std::optional<std::vector<LedgerBackend::RowChange>> changes = m_backend.watchedChanges();
     if (!changes)
-        throw LedgerError(LedgerError::Kind::Conflict,
-                          QStringLiteral("账本里有别的程序建立的%1，它们可能在导入时改动别的记录；这个账本不记录更改，"
-                                         "程序无法确认，所以没有导入任何记录。请先删除或修改它们，再导入。")
-                              .arg(culprits));
+        throw LedgerError(LedgerError::Kind::Conflict, Message{MessageId::ImportForeignUnwatched, {culprits}});
 
     // What happened to the entries, by kind: the rows this import wrote,
     // and others added, changed or deleted.
@@ -154,28 +152,28 @@ void ImportGuard::check()
     }
 
     QStringList what;
-    const QString kinds[2] = {QStringLiteral("收入"), QStringLiteral("消费")};
+    const QString kinds[2] = {LedgerMessages::text(MessageId::ImportKindIncome),
+                              LedgerMessages::text(MessageId::ImportKindExpense)};
+    const auto change = [&](MessageId id, qsizetype count, int k) {
+        what << LedgerMessages::text(id, {QString::number(count), kinds[k]});
+    };
     for (int k = 0; k < 2; ++k) {
         if (tally[k].deleted)
-            what << QStringLiteral("删除了 %1 条%2记录").arg(tally[k].deleted).arg(kinds[k]);
+            change(MessageId::ImportForeignDeleted, tally[k].deleted, k);
         if (tally[k].changed)
-            what << QStringLiteral("修改了 %1 条%2记录").arg(tally[k].changed).arg(kinds[k]);
+            change(MessageId::ImportForeignChanged, tally[k].changed, k);
         if (tally[k].added)
-            what << QStringLiteral("另外添加了 %1 条%2记录").arg(tally[k].added).arg(kinds[k]);
+            change(MessageId::ImportForeignAdded, tally[k].added, k);
         if (!tally[k].ownChanged.isEmpty())
-            what << QStringLiteral("改动或删除了这次导入写入的 %1 条%2记录")
-                        .arg(tally[k].ownChanged.size())
-                        .arg(kinds[k]);
+            change(MessageId::ImportForeignOwnChanged, tally[k].ownChanged.size(), k);
     }
     if (records)
-        what << QStringLiteral("改动了 %1 条已导入交易的记录").arg(records);
+        what << LedgerMessages::text(MessageId::ImportForeignOrdersChanged, {QString::number(records)});
     if (what.isEmpty() && !counted)
-        what << QStringLiteral("改变了账本里记录的条数");
+        what << LedgerMessages::text(MessageId::ImportForeignCountChanged);
     if (what.isEmpty())
         return;
-    throw LedgerError(
-        LedgerError::Kind::Conflict,
-        QStringLiteral("导入已撤回，账本没有任何改动：账本里别的程序建立的%1在导入时%2，这些都不是导入要做的。"
-                       "请先用建立它们的程序（例如 sqlite3 或 psql）删除或修改它们，再导入。")
-            .arg(culprits, what.join(QStringLiteral("，"))));
+    throw LedgerError(LedgerError::Kind::Conflict,
+                      Message{MessageId::ImportForeignUndone,
+                              {culprits, what.join(LedgerMessages::text(MessageId::ImportForeignSeparator))}});
 }

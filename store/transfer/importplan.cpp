@@ -1,6 +1,7 @@
 #include "importplan.h"
 
 #include "statementvalues.h"
+#include "store/messages/message.h"
 #include "store/values/money.h"
 
 #include <QRegularExpression>
@@ -13,20 +14,20 @@ QStringList ColumnMapping::missing() const
 {
     QStringList out;
     if (date < 0)
-        out << QStringLiteral("日期");
+        out << LedgerMessages::text(MessageId::ImportFieldDate);
     if (amount < 0)
-        out << QStringLiteral("金额");
+        out << LedgerMessages::text(MessageId::ImportFieldAmount);
     if (rule == KindRule::KindColumn && kind < 0)
-        out << QStringLiteral("收支类型");
+        out << LedgerMessages::text(MessageId::ImportFieldKind);
     return out;
 }
 
 QString ImportPlan::sourceName() const
 {
     switch (source) {
-    case StatementSource::Alipay: return QStringLiteral("支付宝账单");
-    case StatementSource::WeChat: return QStringLiteral("微信支付账单");
-    case StatementSource::Generic: return QStringLiteral("CSV 文件");
+    case StatementSource::Alipay: return LedgerMessages::text(MessageId::ImportSourceAlipay);
+    case StatementSource::WeChat: return LedgerMessages::text(MessageId::ImportSourceWeChat);
+    case StatementSource::Generic: return LedgerMessages::text(MessageId::ImportSourceGeneric);
     }
     return {};
 }
@@ -52,7 +53,10 @@ QString ImportRow::transactionKey() const
 
 namespace ImportText {
 
-QString kindName(EntryKind kind) { return kind == EntryKind::Income ? QStringLiteral("收入") : QStringLiteral("消费"); }
+QString kindName(EntryKind kind)
+{
+    return LedgerMessages::text(kind == EntryKind::Income ? MessageId::ImportKindIncome : MessageId::ImportKindExpense);
+}
 
 QString kindKey(EntryKind kind)
 {
@@ -78,8 +82,8 @@ QString momentOf(const QString &text, const QDate &date)
 QString whereItGoes(const ImportRow &row)
 {
     if (!row.ticked)
-        return QStringLiteral("不导入");
-    return row.asTransfer ? QStringLiteral("转账") : kindName(row.kind);
+        return LedgerMessages::text(MessageId::ImportNotImported);
+    return row.asTransfer ? LedgerMessages::text(MessageId::ImportAsTransfer) : kindName(row.kind);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "importduplicates.h"
 #include "importguard.h"
+#include "store/messages/message.h"
 #include "store/sqlite/ledgerbackend.h"
 #include "store/sqlite/ledgerconnection.h"
 #include "store/sqlite/ledgerhistory.h"
@@ -30,13 +31,15 @@ std::optional<QByteArray> textOrNull(const QString &text)
 // failed: expen.消费者"), as the preview calls it.
 QString fieldNamedIn(const QString &message)
 {
-    const std::pair<const char *, const char *> fields[] = {
-        {"本次进帐", "金额"}, {"消费金额", "金额"}, {"进帐时间", "日期"}, {"消费日期", "日期"},
-        {"进帐人", "项目"},   {"消费者", "项目"},   {"备注", "备注"},
+    const std::pair<const char *, MessageId> fields[] = {
+        {"本次进帐", MessageId::ImportFieldAmount}, {"消费金额", MessageId::ImportFieldAmount},
+        {"进帐时间", MessageId::ImportFieldDate},   {"消费日期", MessageId::ImportFieldDate},
+        {"进帐人", MessageId::ImportFieldItem},     {"消费者", MessageId::ImportFieldItem},
+        {"备注", MessageId::ImportFieldRemark},
     };
     for (const auto &[column, field] : fields)
         if (message.contains(QString::fromUtf8(column)))
-            return QString::fromUtf8(field);
+            return LedgerMessages::text(field);
     return {};
 }
 
@@ -73,13 +76,13 @@ int Summary::leftOutCount() const
 QString leftOutName(LeftOut reason)
 {
     switch (reason) {
-    case LeftOut::None: return QStringLiteral("未勾选");
-    case LeftOut::Neutral: return QStringLiteral("不计收支");
-    case LeftOut::Refund: return QStringLiteral("退款");
-    case LeftOut::Closed: return QStringLiteral("交易未成功");
-    case LeftOut::Duplicate: return QStringLiteral("重复");
-    case LeftOut::Unreadable: return QStringLiteral("无法识别");
-    case LeftOut::NotAnEntry: return QStringLiteral("非记录行");
+    case LeftOut::None: return LedgerMessages::text(MessageId::ImportLeftOutUnticked);
+    case LeftOut::Neutral: return LedgerMessages::text(MessageId::ImportNeutral);
+    case LeftOut::Refund: return LedgerMessages::text(MessageId::ImportLeftOutRefund);
+    case LeftOut::Closed: return LedgerMessages::text(MessageId::ImportLeftOutClosed);
+    case LeftOut::Duplicate: return LedgerMessages::text(MessageId::ImportLeftOutDuplicate);
+    case LeftOut::Unreadable: return LedgerMessages::text(MessageId::ImportLeftOutUnreadable);
+    case LeftOut::NotAnEntry: return LedgerMessages::text(MessageId::ImportLeftOutNotAnEntry);
     }
     return {};
 }
@@ -103,32 +106,34 @@ QString yuan(__int128 units)
 
 QString Summary::text() const
 {
-    QString out = QStringLiteral("已导入 %1 笔：收入 %2 笔，共 %3 元；消费 %4 笔，共 %5 元。")
-                      .arg(addedCount())
-                      .arg(added[int(EntryKind::Income)].count)
-                      .arg(yuan(added[int(EntryKind::Income)].units))
-                      .arg(added[int(EntryKind::Expense)].count)
-                      .arg(yuan(added[int(EntryKind::Expense)].units));
+    const auto number = [](auto n) { return QString::number(n); };
+    QString out = LedgerMessages::text(
+        MessageId::ImportSummaryAdded,
+        {number(addedCount()), number(added[int(EntryKind::Income)].count), yuan(added[int(EntryKind::Income)].units),
+         number(added[int(EntryKind::Expense)].count), yuan(added[int(EntryKind::Expense)].units)});
     QStringList parts;
     for (const auto &[reason, line] : leftOut)
-        parts << QStringLiteral("%1 %2 笔，共 %3 元").arg(leftOutName(reason)).arg(line.count).arg(yuan(line.units));
-    out += QLatin1Char('\n') + QStringLiteral("未导入 %1 笔").arg(leftOutCount())
-           + (parts.isEmpty() ? QStringLiteral("。")
-                              : QStringLiteral("：") + parts.join(QStringLiteral("；")) + QStringLiteral("。"));
+        parts << LedgerMessages::text(MessageId::ImportSummaryLeftOutKind,
+                                      {leftOutName(reason), number(line.count), yuan(line.units)});
+    out += QLatin1Char('\n')
+           + (parts.isEmpty() ? LedgerMessages::text(MessageId::ImportSummaryLeftOut, {number(leftOutCount())})
+                              : LedgerMessages::text(MessageId::ImportSummaryLeftOutKinds,
+                                                     {number(leftOutCount()),
+                                                      parts.join(LedgerMessages::text(MessageId::ClauseSeparator))}));
     if (meanwhile > 0)
-        out += QLatin1Char('\n')
-               + QStringLiteral("其中 %1 笔是另一次导入在这次导入开始之后写入账本的，这次没有再导入。").arg(meanwhile);
+        out += QLatin1Char('\n') + LedgerMessages::text(MessageId::ImportSummaryMeanwhile, {number(meanwhile)});
     if (transfers.count > 0)
-        out += QLatin1Char('\n')
-               + QStringLiteral("另有转账 %1 笔，共 %2 元，记在自己的账户之间，不计收支。")
-                     .arg(transfers.count)
-                     .arg(yuan(transfers.units));
+        out +=
+            QLatin1Char('\n')
+            + LedgerMessages::text(MessageId::ImportSummaryTransfers, {number(transfers.count), yuan(transfers.units)});
     if (firstDate.isValid()) {
-        const auto month = [](const QDate &d) { return QStringLiteral("%1年%2月").arg(d.year()).arg(d.month()); };
+        const auto month = [&](const QDate &d) {
+            return LedgerMessages::text(MessageId::ImportMonth, {number(d.year()), number(d.month())});
+        };
         out += QLatin1Char('\n')
                + (month(firstDate) == month(lastDate)
-                      ? QStringLiteral("导入的记录都在 %1。").arg(month(firstDate))
-                      : QStringLiteral("导入的记录从 %1 到 %2。").arg(month(firstDate), month(lastDate)));
+                      ? LedgerMessages::text(MessageId::ImportSummaryOneMonth, {month(firstDate)})
+                      : LedgerMessages::text(MessageId::ImportSummaryMonths, {month(firstDate), month(lastDate)}));
     }
     return out;
 }
@@ -188,25 +193,14 @@ bool ledgerFault(Kind kind)
 // change typed into the window, which an import has none of.
 LedgerError importFault(const LedgerError &e)
 {
-    QString message;
+    MessageId message = MessageId::ImportLedgerReplaced;
     switch (e.kind()) {
-    case Kind::DiskFull:
-        message = QStringLiteral("磁盘已满，没有导入任何记录，账本没有改变。请腾出磁盘空间后再导入一次。");
-        break;
-    case Kind::Busy:
-        message =
-            QStringLiteral("账本正被其他程序使用（已锁定），没有导入任何记录，账本没有改变。请等它写完后再导入一次。");
-        break;
-    case Kind::ReadOnly:
-        message = QStringLiteral(
-            "账本不能写入（文件或所在文件夹是只读的），没有导入任何记录。请检查文件和文件夹的写入权限后再导入一次。");
-        break;
-    default:
-        message =
-            QStringLiteral("账本文件在导入时被替换、移动或删除了，没有导入任何记录。请重新打开账本后再导入一次。");
-        break;
+    case Kind::DiskFull: message = MessageId::ImportDiskFull; break;
+    case Kind::Busy: message = MessageId::ImportLedgerBusy; break;
+    case Kind::ReadOnly: message = MessageId::ImportLedgerReadOnly; break;
+    default: break;
     }
-    return LedgerError(e.kind(), message, e.detail());
+    return LedgerError(e.kind(), Message{message}, e.detail());
 }
 
 Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Progress &progress,
@@ -234,9 +228,9 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
             continue;
         if (!r.canTick())
             throw LedgerError(Kind::BadValue,
-                              QStringLiteral("第 %1 行无法导入（%2），没有导入任何记录。").arg(r.line).arg(r.reason));
+                              Message{MessageId::ImportRowRefused, {QString::number(r.line), r.reason}});
         if (!r.date.isValid())
-            throw LedgerError(Kind::BadValue, QStringLiteral("第 %1 行的日期无法识别，没有导入任何记录。").arg(r.line));
+            throw LedgerError(Kind::BadValue, Message{MessageId::ImportRowDateUnreadable, {QString::number(r.line)}});
     }
     LedgerBackend &backend = StoreInternal::backend(connection);
     const bool hasOrders = std::any_of(plan.rows.begin(), plan.rows.end(),
@@ -246,11 +240,8 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
     if (hasOrders && connection.isServer()) {
         for (const char *table : {ImportDuplicates::OrderTable, ImportDuplicates::RowTable})
             if (!backend.hasTable(table))
-                throw LedgerError(
-                    Kind::MissingTable,
-                    QStringLiteral("%1缺少记录已导入交易的表 %2，没有导入任何记录。"
-                                   "请让管理账本的人用 scripts/pg-setup-ledger 更新这个共享账本，再导入。")
-                        .arg(connection.filePath(), QLatin1String(table)));
+                throw LedgerError(Kind::MissingTable, Message{MessageId::ImportServerMissingTable,
+                                                              {connection.filePath(), QLatin1String(table)}});
     }
     LedgerBackend::Transaction transaction(backend);
     // No other import writes from here to the commit, so the check below
@@ -315,8 +306,8 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
     }
     // The whole import is one step of the history, taken back as one (the
     // back end's begin() has made the history ready for it).
-    connection.history()->labelStep(
-        QStringLiteral("导入%1 %2 笔").arg(plan.sourceName()).arg(total + qint64(transfers.size())));
+    connection.history()->labelStep(LedgerMessages::text(
+        MessageId::ImportStep, {plan.sourceName(), QString::number(total + qint64(transfers.size()))}));
     QHash<QString, QHash<qint64, qint64>> entryAccounts;
     // The new entries by table, for whoever keeps something per entry.
     QHash<QString, QList<qint64>> newEntries;
@@ -344,16 +335,10 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
                 throw;
             const int line = failed >= 0 ? records.lines[std::size_t(failed)] : records.lines.front();
             if (e.kind() == Kind::BadValue && records.insert.replaceOn.empty())
-                throw LedgerError(e.kind(),
-                                  QStringLiteral("第 %1 行的交易已经记在账本里了（可能另一个程序刚刚导入了它），"
-                                                 "没有导入任何记录。请再导入一次：已导入的交易会被认出。")
-                                      .arg(line),
+                throw LedgerError(e.kind(), Message{MessageId::ImportRowAlreadyInLedger, {QString::number(line)}},
                                   e.detail());
-            throw LedgerError(e.kind(),
-                              QStringLiteral("记录第 %1 行的订单号（交易订单号）时出错，没有导入任何记录。%2")
-                                  .arg(line)
-                                  .arg(e.message()),
-                              e.detail());
+            throw LedgerError(
+                e.kind(), Message{MessageId::ImportOrderWriteFailed, {QString::number(line), e.message()}}, e.detail());
         }
     };
 
@@ -396,13 +381,14 @@ Summary writeRows(LedgerConnection &connection, const ImportPlan &plan, const Pr
                     throw;
                 const QString field = fieldNamedIn(e.message() + QLatin1Char(' ') + e.detail());
                 const int line = failed >= 0 ? of[k][std::size_t(failed)]->line : of[k].front()->line;
-                throw LedgerError(e.kind(),
-                                  QStringLiteral("写入第 %1 行（%2%3）时出错，没有导入任何记录。%4")
-                                      .arg(line)
-                                      .arg(ImportText::kindName(EntryKind(k)),
-                                           field.isEmpty() ? QString() : QStringLiteral("，%1").arg(field),
-                                           e.message()),
-                                  e.detail());
+                throw LedgerError(
+                    e.kind(),
+                    Message{
+                        MessageId::ImportRowWriteFailed,
+                        {QString::number(line), ImportText::kindName(EntryKind(k)),
+                         field.isEmpty() ? QString() : LedgerMessages::text(MessageId::ImportRowWriteField, {field}),
+                         e.message()}},
+                    e.detail());
             }
         }
 

@@ -1,4 +1,5 @@
 #include "sheet.h"
+#include "store/messages/message.h"
 
 #include <algorithm>
 #include <climits>
@@ -148,7 +149,7 @@ bool SheetBuilder::beginRow(std::int64_t line)
     if (m_refusal)
         return false;
     if (line < 1 || line > INT_MAX)
-        return refuse(QStringLiteral("文件的行数超出了能读的范围，不像是一份家庭账单，无法导入。"));
+        return refuse(LedgerMessages::text(MessageId::StatementTooManyLines));
     m_inRow = true;
     m_line = line;
     m_rowStart = d->cells.size();
@@ -166,17 +167,15 @@ bool SheetBuilder::addCell(std::int64_t column, const char *utf8, std::size_t si
     if (!m_inRow && !beginRow(m_line + 1))
         return false;
     if (column < 0 || column >= Sheet::MaxColumns)
-        return refuse(QStringLiteral("第 %1 行在第 %2 列之后还有内容，不像是一份家庭账单，无法导入。")
-                          .arg(m_line)
-                          .arg(Sheet::MaxColumns));
+        return refuse(LedgerMessages::text(MessageId::StatementTooManyColumns,
+                                           {QString::number(m_line), QString::number(Sheet::MaxColumns)}));
     if (d->cells.size() >= Sheet::MaxCells)
-        return refuse(
-            QStringLiteral("文件里有内容的单元格超过 %1 个，不像是一份家庭账单，无法导入。").arg(Sheet::MaxCells));
+        return refuse(LedgerMessages::text(MessageId::StatementTooManyCells, {QString::number(Sheet::MaxCells)}));
     if (std::int64_t(d->text.size()) + std::int64_t(size) > Sheet::MaxTextBytes)
         return refuse(
-            QStringLiteral("文件里的文字超过 %1 MB，不像是一份家庭账单，无法导入。").arg(Sheet::MaxTextBytes >> 20));
+            LedgerMessages::text(MessageId::StatementTooMuchText, {QString::number(Sheet::MaxTextBytes >> 20)}));
     if (d->cells.size() == m_rowStart && std::int64_t(d->rows.size()) >= Sheet::MaxRows)
-        return refuse(QStringLiteral("文件里有内容的行超过 %1 行，不像是一份家庭账单，无法导入。").arg(Sheet::MaxRows));
+        return refuse(LedgerMessages::text(MessageId::StatementTooManyRows, {QString::number(Sheet::MaxRows)}));
     if (int(column) <= m_lastColumn)
         m_rowSorted = false;
     m_lastColumn = std::max(m_lastColumn, int(column));

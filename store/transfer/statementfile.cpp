@@ -51,16 +51,13 @@ StatementFile StatementFile::load(const QString &path, std::optional<TextEncodin
     const QString shown = f.shownName();
     QFile file(path);
     if (const QString kind = PathKind::notARegularFile(path); !kind.isEmpty())
-        throw TransferError(
-            QStringLiteral("“%1”是%2，不是普通文件，不能作为账单导入。请选择一份账单文件（.csv 或 .xlsx）。")
-                .arg(shown, kind));
+        throw TransferError(Message{MessageId::StatementNotAFile, {shown, kind}});
     if (!QFileInfo(path).isFile())
-        throw TransferError(QStringLiteral("找不到文件“%1”。").arg(shown));
+        throw TransferError(Message{MessageId::StatementNotFound, {shown}});
     if (file.size() > MaxFileBytes)
-        throw TransferError(
-            QStringLiteral("文件“%1”太大（超过 %2 MB），不是一份账单。").arg(shown).arg(MaxFileBytes >> 20));
+        throw TransferError(Message{MessageId::StatementTooLarge, {shown, QString::number(MaxFileBytes >> 20)}});
     if (!file.open(QIODevice::ReadOnly))
-        throw TransferError(QStringLiteral("无法读取文件“%1”。请检查文件的权限。").arg(shown), file.errorString());
+        throw TransferError(Message{MessageId::StatementNotReadable, {shown}}, file.errorString());
     f.read(file, encoding, progress);
     return f;
 }
@@ -82,12 +79,12 @@ void StatementFile::read(QIODevice &device, std::optional<TextEncoding::Encoding
     const QString shown = shownName();
     const QByteArray signature = device.peek(4);
     if (signature.isEmpty() && device.atEnd())
-        throw TransferError(QStringLiteral("文件“%1”是空的，没有可导入的记录。").arg(shown));
+        throw TransferError(Message{MessageId::StatementFileEmpty, {shown}});
     if (XlsxReader::looksLikeXlsx(signature)) {
         workbook = true;
         const QByteArray all = device.readAll();
         if (all.size() < device.size())
-            throw TransferError(QStringLiteral("无法读取文件“%1”。").arg(shown), device.errorString());
+            throw TransferError(Message{MessageId::StatementReadFailed, {shown}}, device.errorString());
         sheet = XlsxReader::read(all, progress);
         return;
     }
@@ -102,10 +99,10 @@ void StatementFile::read(QIODevice &device, std::optional<TextEncoding::Encoding
             throw ReadCancelled();
     }
     if (device.pos() < device.size())
-        throw TransferError(QStringLiteral("无法读取文件“%1”。").arg(shown), device.errorString());
+        throw TransferError(Message{MessageId::StatementReadFailed, {shown}}, device.errorString());
     detected = detector.result();
     if (detected != TextEncoding::Encoding::Utf16 && looksBinary(detector.start()))
-        throw TransferError(QStringLiteral("文件“%1”不是 CSV 文本或 Excel 工作簿（.xlsx），无法导入。").arg(shown));
+        throw TransferError(Message{MessageId::StatementNotCsvOrWorkbook, {shown}});
     const TextEncoding::Encoding e = encoding.value_or(detected);
     device.seek(0);
     sheet = CsvReader::read(device, e, share(progress, 1, 10), Piece);
@@ -120,7 +117,7 @@ void StatementFile::reread(TextEncoding::Encoding e, const ReadProgress &progres
     if (bytes.isEmpty()) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw TransferError(QStringLiteral("无法再次读取文件“%1”。").arg(shownName()), file.errorString());
+            throw TransferError(Message{MessageId::StatementRereadFailed, {shownName()}}, file.errorString());
         again = CsvReader::read(file, e, progress, Piece);
     } else {
         QBuffer buffer(&bytes);

@@ -6,6 +6,7 @@
 
 #include "importwriter.h"
 #include "statementvalues.h"
+#include "store/messages/message.h"
 #include "store/values/money.h"
 #include "transfererror.h"
 
@@ -166,12 +167,12 @@ void classifyStatementRow(ImportRow &r, const SheetRow &cells, const Columns &c,
     if (status.contains(QStringLiteral("关闭")) || status.contains(QStringLiteral("失败"))
         || status.contains(QStringLiteral("撤销")) || status.contains(QStringLiteral("取消"))) {
         r.leftOut = LeftOut::Closed;
-        r.reason = QStringLiteral("交易未成功（%1）").arg(status);
+        r.reason = LedgerMessages::text(MessageId::ImportClosed, {status});
         return;
     }
     if (status.contains(QStringLiteral("已退还"))) {
         r.leftOut = LeftOut::Refund;
-        r.reason = QStringLiteral("已退还（%1）").arg(status);
+        r.reason = LedgerMessages::text(MessageId::ImportReturned, {status});
         return;
     }
     const bool refundWords = status.contains(QStringLiteral("退款成功")) || category.contains(QStringLiteral("退款"))
@@ -180,23 +181,25 @@ void classifyStatementRow(ImportRow &r, const SheetRow &cells, const Columns &c,
         isRefund = true;
         r.kind = EntryKind::Income;
         r.leftOut = LeftOut::Refund;
-        r.reason = QStringLiteral("退款（原付款不在此账单中）");
+        r.reason = LedgerMessages::text(MessageId::ImportRefundWithoutPayment);
         return;
     }
     if (direction != QStringLiteral("收入") && direction != QStringLiteral("支出")) {
         r.leftOut = LeftOut::Neutral;
         if (!goods.contains(QStringLiteral("收益")))
             proposeTransferEnds(r, words, source);
-        r.reason = words.contains(ownMove)
-                       ? QStringLiteral("零钱通或余额宝的资金转移，不计收支")
-                       : QStringLiteral("不计收支（%1）").arg(direction.isEmpty() ? QStringLiteral("空") : direction);
+        r.reason =
+            words.contains(ownMove)
+                ? LedgerMessages::text(MessageId::ImportOwnFundMove)
+                : LedgerMessages::text(MessageId::ImportNeutralDirection,
+                                       {direction.isEmpty() ? LedgerMessages::text(MessageId::ValueEmpty) : direction});
         if (goods.contains(QStringLiteral("收益")))
             r.kind = EntryKind::Income;
         return;
     }
     if (words.contains(ownMove)) {
         r.leftOut = LeftOut::Neutral;
-        r.reason = QStringLiteral("零钱通或余额宝的资金转移，不计收支");
+        r.reason = LedgerMessages::text(MessageId::ImportOwnFundMove);
         proposeTransferEnds(r, words, source);
         return;
     }
@@ -204,7 +207,7 @@ void classifyStatementRow(ImportRow &r, const SheetRow &cells, const Columns &c,
         refundInStatus = true;
         r.refundUnits = r.paidUnits;
         r.leftOut = LeftOut::Refund;
-        r.reason = QStringLiteral("已全额退款，不是消费");
+        r.reason = LedgerMessages::text(MessageId::ImportFullyRefunded);
         return;
     }
     if (r.kind == EntryKind::Expense && status.contains(QStringLiteral("已退款"))) {
@@ -213,7 +216,7 @@ void classifyStatementRow(ImportRow &r, const SheetRow &cells, const Columns &c,
         const auto refund = m.hasMatch() ? StatementValues::amount(m.captured(1)) : std::nullopt;
         if (!refund) {
             r.leftOut = LeftOut::Refund;
-            r.reason = QStringLiteral("已退款，金额不明（%1）").arg(status);
+            r.reason = LedgerMessages::text(MessageId::ImportRefundUnknown, {status});
             return;
         }
         r.refundUnits = *refund;
@@ -226,10 +229,10 @@ void applyRefund(ImportRow &payment)
     if (payment.units <= 0) {
         payment.units = payment.paidUnits;
         payment.leftOut = LeftOut::Refund;
-        payment.reason = QStringLiteral("已全额退款，不是消费");
+        payment.reason = LedgerMessages::text(MessageId::ImportFullyRefunded);
     } else if (payment.refundUnits > 0) {
-        payment.reason = QStringLiteral("部分退款：付款 %1，退款 %2，记入 %3")
-                             .arg(fen(payment.paidUnits), fen(payment.refundUnits), fen(payment.units));
+        payment.reason = LedgerMessages::text(MessageId::ImportPartlyRefunded,
+                                              {fen(payment.paidUnits), fen(payment.refundUnits), fen(payment.units)});
     }
 }
 
@@ -259,7 +262,7 @@ void buildStatement(ImportPlan &plan, const Sheet &sheet)
             r.payment = payment;
         if (cell(cells, 0).startsWith(QStringLiteral("---")) || filledCells(cells) < 3) {
             r.leftOut = LeftOut::NotAnEntry;
-            r.reason = QStringLiteral("不是交易记录");
+            r.reason = LedgerMessages::text(MessageId::ImportNotATransaction);
             plan.rows.push_back(std::move(r));
             continue;
         }
@@ -267,8 +270,8 @@ void buildStatement(ImportPlan &plan, const Sheet &sheet)
         const auto date = dateAt(sheet, i, c.at[Time]);
         if (!amount || !date) {
             r.leftOut = LeftOut::Unreadable;
-            r.reason = !amount ? QStringLiteral("金额无法识别：“%1”").arg(cell(cells, c.at[Amount]))
-                               : QStringLiteral("日期无法识别：“%1”").arg(cell(cells, c.at[Time]));
+            r.reason = !amount ? LedgerMessages::text(MessageId::ImportAmountUnreadable, {cell(cells, c.at[Amount])})
+                               : LedgerMessages::text(MessageId::ImportDateUnreadable, {cell(cells, c.at[Time])});
             plan.rows.push_back(std::move(r));
             continue;
         }
@@ -304,7 +307,7 @@ void buildStatement(ImportPlan &plan, const Sheet &sheet)
             const QString key = r.transactionKey();
             if (seenTransactions.contains(key)) {
                 r.leftOut = LeftOut::Duplicate;
-                r.reason = QStringLiteral("同一笔交易（订单号 %1）在文件中已出现过").arg(r.orderNo);
+                r.reason = LedgerMessages::text(MessageId::ImportDuplicateInFile, {r.orderNo});
             }
             seenTransactions.insert(key);
         }
@@ -328,16 +331,16 @@ void buildStatement(ImportPlan &plan, const Sheet &sheet)
             continue;
         ImportRow &paid = plan.rows[payment->row];
         if (payment->closed) {
-            refund.reason = QStringLiteral("退款，原付款（第 %1 行）已关闭").arg(paid.line);
+            refund.reason = LedgerMessages::text(MessageId::ImportRefundPaymentClosed, {QString::number(paid.line)});
         } else if (payment->refundShownInStatus) {
-            refund.reason = QStringLiteral("退款，已在原付款（第 %1 行）中扣除").arg(paid.line);
+            refund.reason = LedgerMessages::text(MessageId::ImportRefundShownInPayment, {QString::number(paid.line)});
         } else {
             // Refunds beyond the payment make it fully refunded; their sum stays in range.
             paid.refundUnits =
                 refund.units > Money::MaxUnits - paid.refundUnits ? Money::MaxUnits : paid.refundUnits + refund.units;
             if (paid.leftOut == LeftOut::None)
                 applyRefund(paid);
-            refund.reason = QStringLiteral("退款，已从原付款（第 %1 行）中扣除").arg(paid.line);
+            refund.reason = LedgerMessages::text(MessageId::ImportRefundTakenFromPayment, {QString::number(paid.line)});
         }
     }
     for (ImportRow &r : plan.rows) {
@@ -387,7 +390,7 @@ void setDefaultText(ImportPlan &plan, const Columns &c)
 ImportPlan recognise(const Sheet &sheet, const ColumnMapping *remembered)
 {
     if (sheet.empty())
-        throw TransferError(QStringLiteral("文件里没有任何内容，没有可导入的记录。"));
+        throw TransferError(Message{MessageId::StatementNothing});
 
     ImportPlan plan;
     // The statement's header: the row among the first 60 that has the most
@@ -437,17 +440,16 @@ ImportPlan recognise(const Sheet &sheet, const ColumnMapping *remembered)
             QStringList missing;
             for (Role r : Required)
                 if (c.at[r] < 0)
-                    missing << QStringLiteral("“%1”").arg(roleName(r, *source));
+                    missing << LedgerMessages::text(MessageId::QuotedName, {roleName(r, *source)});
             plan.source = *source;
             throw TransferError(
-                QStringLiteral("这个文件看起来是%1，但找不到这些列：%2。无法导入；请确认导出的是完整的账单明细。")
-                    .arg(plan.sourceName(), missing.join(QStringLiteral("、"))));
+                Message{MessageId::StatementColumnsMissing,
+                        {plan.sourceName(), missing.join(LedgerMessages::text(MessageId::ListSeparator))}});
         }
     }
     if (claimsStatement) {
         plan.source = StatementSource::Alipay;
-        throw TransferError(
-            QStringLiteral("这个文件提到了支付宝或微信支付，但找不到账单的表头（交易时间、收/支、金额）。无法导入。"));
+        throw TransferError(Message{MessageId::StatementNoHeader});
     }
 
     // A generic sheet: the first row with two or more cells is its header.
@@ -460,7 +462,7 @@ ImportPlan recognise(const Sheet &sheet, const ColumnMapping *remembered)
             plan.notes << sheet[i].join(QLatin1Char(' ')).trimmed();
     }
     if (plan.headerRow < 0)
-        throw TransferError(QStringLiteral("文件里没有表格：至少要有日期和金额两列。"));
+        throw TransferError(Message{MessageId::StatementNoTable});
     plan.header = sheet[std::size_t(plan.headerRow)].toList();
     for (QString &h : plan.header)
         h = h.trimmed();

@@ -162,7 +162,7 @@ Decoder::Decoder(Encoding encoding) : m_encoding(encoding)
     const QByteArray from = name(encoding).toLatin1();
     iconv_t cd = iconv_open("UTF-8", from.constData());
     if (cd == iconv_t(-1))
-        throw TransferError(QStringLiteral("系统不支持 %1 编码，无法读出文件。").arg(name(encoding)),
+        throw TransferError(Message{MessageId::StatementEncodingUnsupported, {name(encoding)}},
                             QString::fromLocal8Bit(std::strerror(errno)));
     m_iconv = cd;
 }
@@ -175,9 +175,7 @@ Decoder::~Decoder()
 
 void Decoder::refuse(qint64 offset, int error) const
 {
-    throw TransferError(QStringLiteral("文件第 %1 个字节处的内容不是 %2 编码的文字。请换一种编码再试。")
-                            .arg(offset + 1)
-                            .arg(name(m_encoding)),
+    throw TransferError(Message{MessageId::StatementEncodingMismatch, {QString::number(offset + 1), name(m_encoding)}},
                         QString::fromLocal8Bit(std::strerror(error)));
 }
 
@@ -194,7 +192,7 @@ void Decoder::decode(const char *data, std::size_t size, QByteArray &out)
         if (m_encoding == Encoding::Utf8 && startsWith(first, {0xEF, 0xBB, 0xBF}))
             skip = 3;
         if (m_encoding == Encoding::Utf16 && !startsWith(first, {0xFF, 0xFE}) && !startsWith(first, {0xFE, 0xFF}))
-            throw TransferError(QStringLiteral("文件不是带字节顺序标记（BOM）的 UTF-16 文本。请选择其他编码。"));
+            throw TransferError(Message{MessageId::StatementNoUtf16Mark});
         m_offset = skip;
         decode(first.constData() + skip, std::size_t(first.size() - skip), out);
         return;
@@ -262,7 +260,7 @@ void Decoder::finish(QByteArray &out)
         m_atStart = false;
         const QByteArray first = std::exchange(m_pending, QByteArray());
         if (m_encoding == Encoding::Utf16 && !startsWith(first, {0xFF, 0xFE}) && !startsWith(first, {0xFE, 0xFF}))
-            throw TransferError(QStringLiteral("文件不是带字节顺序标记（BOM）的 UTF-16 文本。请选择其他编码。"));
+            throw TransferError(Message{MessageId::StatementNoUtf16Mark});
         decode(first.constData(), std::size_t(first.size()), out);
     }
     if (!m_pending.isEmpty())

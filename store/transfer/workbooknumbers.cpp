@@ -21,9 +21,7 @@ constexpr qsizetype CellStartSize = sizeof CellStart - 1;
 
 TransferError cannotRewrite(const QString &shownPath, const QString &detail)
 {
-    return TransferError(QStringLiteral("无法写入文件“%1”。请检查文件夹是否可写、磁盘是否已满，或换一个位置。")
-                             .arg(QDir::toNativeSeparators(shownPath)),
-                         detail);
+    return TransferError(Message{MessageId::ExportFileNotWritable, {QDir::toNativeSeparators(shownPath)}}, detail);
 }
 
 struct Archive {

@@ -27,9 +27,7 @@ struct Archive {
 
 TransferError notAWorkbook(const QString &detail)
 {
-    return TransferError(
-        QStringLiteral("文件不是可以读取的 Excel 工作簿（.xlsx）。请确认文件完整，或另存为 .xlsx 或 CSV 后再试。"),
-        detail);
+    return TransferError(Message{MessageId::StatementWorkbookUnreadable}, detail);
 }
 
 // A workbook part larger than this is not a household statement.
@@ -225,12 +223,11 @@ public:
     void append(const QString &text)
     {
         if (m_ends.size() >= Sheet::MaxCells)
-            throw TransferError(
-                QStringLiteral("工作簿里的文字超过 %1 段，不像是一份家庭账单，无法导入。").arg(Sheet::MaxCells));
+            throw TransferError(Message{MessageId::StatementWorkbookTooManyTexts, {QString::number(Sheet::MaxCells)}});
         m_text += text.toUtf8();
         if (m_text.size() > Sheet::MaxTextBytes)
-            throw TransferError(QStringLiteral("工作簿里的文字超过 %1 MB，不像是一份家庭账单，无法导入。")
-                                    .arg(Sheet::MaxTextBytes >> 20));
+            throw TransferError(
+                Message{MessageId::StatementWorkbookTooMuchText, {QString::number(Sheet::MaxTextBytes >> 20)}});
         m_ends.append(std::uint32_t(m_text.size()));
     }
 
