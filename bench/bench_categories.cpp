@@ -12,6 +12,7 @@
 // 400 expense items (a tenth of them Chinese words), filed under a three-
 // level tree of 60 categories; 200 rules, the matching one near the end.
 #include "bench/support/benchledger.h"
+#include "bench/support/benchserver.h"
 #include "store/categories/categories.h"
 #include "store/categories/categoriespart.h"
 #include "store/categories/categorysums.h"
@@ -45,19 +46,6 @@ QString itemName(int n)
     if (n < 20)
         return QString::fromUtf8(Words[n]);
     return QStringLiteral("商户%1").arg(n);
-}
-
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 // Gives the ledger on `connection` a three-level tree of 60 categories and
@@ -130,15 +118,11 @@ int main(int argc, char *argv[])
     PgTestServer server;
     LedgerConnection serverLedger;
     if (useServer) {
-        if (const QString failed = server.start(); !failed.isEmpty())
-            BenchLedger::fail(failed);
         const QString database = QStringLiteral("benchcategories");
-        if (const QString out = server.setupLedger(
-                {QStringLiteral("--database"), database, QStringLiteral("--member"), QStringLiteral("mother")});
-            !out.isEmpty())
-            BenchLedger::fail(out);
-        const QString info = server.connectionInfo(QStringLiteral("mother"), database);
-        LedgerMove::copyToServer(path, info);
+        const BenchServerLedger made = serverWithLedger(server, database, path);
+        if (!made.failure.isEmpty())
+            BenchLedger::fail(made.failure);
+        const QString info = made.connectionInfo;
         server.psql(database, QStringLiteral("DELETE FROM category; VACUUM ANALYZE gain; VACUUM ANALYZE expen"));
         PgBackend::use(serverLedger, info);
         serverLedger.open();

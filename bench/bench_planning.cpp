@@ -16,6 +16,7 @@
 // 30,000 recorded ones. The budgets: one per expense item, a third rolling
 // over since January 2027, a tenth yearly.
 #include "bench/support/benchledger.h"
+#include "bench/support/benchserver.h"
 #include "store/planning/budgets.h"
 #include "store/planning/planningpart.h"
 #include "store/planning/recurring.h"
@@ -154,20 +155,11 @@ int main(int argc, char *argv[])
     PgTestServer server;
     LedgerConnection serverLedger;
     if (useServer) {
-        if (const QString failed = server.start(); !failed.isEmpty())
-            fail(failed);
-        const QString database = QStringLiteral("benchplanning");
-        if (const QString out = server.setupLedger(
-                {QStringLiteral("--database"), database, QStringLiteral("--member"), QStringLiteral("mother")});
-            !out.isEmpty())
-            fail(out);
-        const QString info = server.connectionInfo(QStringLiteral("mother"), database);
         std::fprintf(stderr, "copying the entries to the server…\n");
-        try {
-            LedgerMove::copyToServer(ledger, info);
-        } catch (const LedgerError &e) {
-            fail(e.message() + QLatin1Char(' ') + e.detail());
-        }
+        const BenchServerLedger made = serverWithLedger(server, QStringLiteral("benchplanning"), ledger);
+        if (!made.failure.isEmpty())
+            fail(made.failure);
+        const QString info = made.connectionInfo;
         PgBackend::use(serverLedger, info);
     }
     LedgerConnection connection;

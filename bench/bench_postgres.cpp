@@ -19,6 +19,7 @@
 // against the one computed while the entries were written; a wrong one
 // stops the benchmark. The COPY line is a floor: psql sending the same
 // entries as COPY text, beside the program's batched array inserts.
+#include "bench/support/benchserver.h"
 #include "bench/support/gridspainted.h"
 #include "store/dataset/dataset.h"
 #include "store/postgres/ledgermove.h"
@@ -59,19 +60,6 @@ constexpr int BenchMonth = 6;
 {
     std::fprintf(stderr, "bench_postgres: %s\n", qPrintable(message));
     std::exit(1);
-}
-
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
 }
 
 void row(const char *what, qint64 entries, double file, double server, const char *target)

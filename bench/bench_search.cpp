@@ -15,6 +15,7 @@
 // A figure is the median of the runs. Each search's count is checked
 // against SQL's; a difference stops the benchmark.
 #include "bench/support/benchledger.h"
+#include "bench/support/benchserver.h"
 #include "store/accounts/accountspart.h"
 #include "store/categories/categories.h"
 #include "store/categories/categoriespart.h"
@@ -46,19 +47,6 @@
 #include <vector>
 
 namespace {
-
-double medianMs(int runs, const std::function<void()> &work)
-{
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 void row(const char *what, double file, double server, const char *target, qint64 found)
 {
@@ -187,15 +175,11 @@ int main(int argc, char **argv)
     LedgerConnection serverLedger;
     PgConnection pg;
     if (useServer) {
-        if (const QString failed = server.start(); !failed.isEmpty())
-            BenchLedger::fail(failed);
         const QString database = QStringLiteral("benchsearch");
-        if (const QString out = server.setupLedger(
-                {QStringLiteral("--database"), database, QStringLiteral("--member"), QStringLiteral("mother")});
-            !out.isEmpty())
-            BenchLedger::fail(out);
-        const QString info = server.connectionInfo(QStringLiteral("mother"), database);
-        LedgerMove::copyToServer(file, info);
+        const BenchServerLedger made = serverWithLedger(server, database, file);
+        if (!made.failure.isEmpty())
+            BenchLedger::fail(made.failure);
+        const QString info = made.connectionInfo;
         server.psql(database, QStringLiteral("VACUUM ANALYZE gain; VACUUM ANALYZE expen"));
         PgBackend::use(serverLedger, info);
         serverLedger.open();
