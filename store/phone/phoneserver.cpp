@@ -276,6 +276,27 @@ PairedPhone *PhoneServer::phoneOf(const Request &request)
     return phone;
 }
 
+std::optional<QHttpServerResponse> PhoneServer::refuseOtherHost(const RequestGuard::Headers &headers) const
+{
+    if (RequestGuard::rightHost(headers, origin().mid(7)))
+        return std::nullopt;
+    return refusal(QStringLiteral("请用电脑上显示的地址打开这个页面。"), Status::MisdirectedRequest);
+}
+
+PairedPhone *PhoneServer::writingPhone(const Request &request, std::optional<QHttpServerResponse> &refused)
+{
+    if ((refused = refuseOtherHost(request.headers())))
+        return nullptr;
+    PairedPhone *phone = phoneOf(request);
+    if (!phone) {
+        refused = notPaired();
+        return nullptr;
+    }
+    if ((refused = refuseWrite(request, phone)))
+        return nullptr;
+    return phone;
+}
+
 std::optional<QHttpServerResponse> PhoneServer::refuseWrite(const Request &request, const PairedPhone *phone)
 {
     const QByteArray csrf = phone ? RequestGuard::csrfToken(m_secret, phone->id) : QByteArray();
@@ -294,8 +315,8 @@ std::optional<QHttpServerResponse> PhoneServer::refuseWrite(const Request &reque
 QHttpServerResponse PhoneServer::page(const QHttpServerRequest &request, const QString &resource,
                                       const QByteArray &type)
 {
-    if (!RequestGuard::rightHost(request.headers(), origin().mid(7)))
-        return refusal(QStringLiteral("请用电脑上显示的地址打开这个页面。"), Status::MisdirectedRequest);
+    if (auto refused = refuseOtherHost(request.headers()))
+        return std::move(*refused);
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly))
         return QHttpServerResponse(Status::NotFound);
@@ -383,8 +404,8 @@ QJsonArray PhoneServer::items(int kind)
 
 QHttpServerResponse PhoneServer::state(const Request &request)
 {
-    if (!RequestGuard::rightHost(request.headers(), origin().mid(7)))
-        return refusal(QStringLiteral("请用电脑上显示的地址打开这个页面。"), Status::MisdirectedRequest);
+    if (auto refused = refuseOtherHost(request.headers()))
+        return std::move(*refused);
     PairedPhone *phone = phoneOf(request);
     if (!phone)
         return notPaired();
@@ -404,8 +425,8 @@ QHttpServerResponse PhoneServer::state(const Request &request)
 
 QHttpServerResponse PhoneServer::pair(const Request &request)
 {
-    if (!RequestGuard::rightHost(request.headers(), origin().mid(7)))
-        return refusal(QStringLiteral("请用电脑上显示的地址打开这个页面。"), Status::MisdirectedRequest);
+    if (auto refused = refuseOtherHost(request.headers()))
+        return std::move(*refused);
     if (auto refused = refuseWrite(request, nullptr))
         return std::move(*refused);
     const std::optional<QJsonObject> body = jsonBody(request);
@@ -438,12 +459,9 @@ QHttpServerResponse PhoneServer::pair(const Request &request)
 
 QHttpServerResponse PhoneServer::entry(const Request &request)
 {
-    if (!RequestGuard::rightHost(request.headers(), origin().mid(7)))
-        return refusal(QStringLiteral("请用电脑上显示的地址打开这个页面。"), Status::MisdirectedRequest);
-    PairedPhone *phone = phoneOf(request);
+    std::optional<QHttpServerResponse> refused;
+    PairedPhone *phone = writingPhone(request, refused);
     if (!phone)
-        return notPaired();
-    if (auto refused = refuseWrite(request, phone))
         return std::move(*refused);
     const std::optional<QJsonObject> body = jsonBody(request);
     if (!body)
@@ -497,12 +515,9 @@ QHttpServerResponse PhoneServer::entry(const Request &request)
 
 QHttpServerResponse PhoneServer::takeBack(const Request &request)
 {
-    if (!RequestGuard::rightHost(request.headers(), origin().mid(7)))
-        return refusal(QStringLiteral("请用电脑上显示的地址打开这个页面。"), Status::MisdirectedRequest);
-    PairedPhone *phone = phoneOf(request);
+    std::optional<QHttpServerResponse> refused;
+    PairedPhone *phone = writingPhone(request, refused);
     if (!phone)
-        return notPaired();
-    if (auto refused = refuseWrite(request, phone))
         return std::move(*refused);
     if (phone->entries.isEmpty())
         return refusal(QStringLiteral("这部手机还没有可以撤回的记录。"), Status::Conflict);

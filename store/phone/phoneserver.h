@@ -2,6 +2,7 @@
 
 #include "pairedphones.h"
 #include "pairingcodes.h"
+#include "requestguard.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -131,8 +132,15 @@ private:
     QHttpServerResponse takeBack(const Request &request);
     // The phone whose cookie the request carries, its last seen noted; or nullptr.
     PairedPhone *phoneOf(const Request &request);
+    // The refusal of a request that names another host than this server's
+    // address (DNS rebinding), or nothing.
+    std::optional<QHttpServerResponse> refuseOtherHost(const RequestGuard::Headers &headers) const;
     // The refusal of a write that is not the page's own, or nothing.
     std::optional<QHttpServerResponse> refuseWrite(const Request &request, const PairedPhone *phone);
+    // The paired phone of a write that passes every check (the host, the
+    // phone's cookie, the page's own origin and token); else nullptr, with
+    // the refusal of the first check that failed in `refused`.
+    PairedPhone *writingPhone(const Request &request, std::optional<QHttpServerResponse> &refused);
     QJsonObject stateOf(const PairedPhone &phone, int year, int month);
     void save();
     void saveSoon();
